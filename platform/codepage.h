@@ -1,0 +1,20 @@
+// Windows-1252, the 8-bit text of the system: case mapping and conversion to
+// and from UTF-8, which the window toolkit and file names use.
+#pragma once
+
+#include "platform/export.h"
+
+#include <string>
+#include <string_view>
+
+ZAV_API char ToUpper1252(char c);
+ZAV_API char ToLower1252(char c);
+ZAV_API bool IsAlpha1252(char c);
+
+// Every byte has a UTF-8 form; the five bytes that Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same
+// number, as Windows itself converts them.
+ZAV_API std::string Utf8From1252(std::string_view text);
+// A character without a Windows-1252 form, or a malformed UTF-8 sequence,
+// becomes `replacement`.
+ZAV_API std::string Cp1252FromUtf8(std::string_view text, char replacement = '?');
