@@ -1,22 +1,23 @@
 # Tables kept as data files are turned into constant C++ arrays at build time
 # by tools/tablegen.py.
 
-# zav_table(OUTVAR data.tsv "header.h" "element type" symbol [--sorted])
+# zav_table(OUTVAR "data1.tsv;data2.tsv" "header.h" "element type" symbol [--sorted])
 function(zav_table outvar data header type symbol)
-  get_filename_component(stem ${data} NAME_WE)
-  set(out ${CMAKE_BINARY_DIR}/generated/${stem}_table.cpp)
+  list(GET data 0 first)
+  get_filename_component(stem ${first} NAME_WE)
+  set(out ${CMAKE_BINARY_DIR}/generated/${symbol}_table.cpp)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/tablegen.py
-            --include ${header} --type ${type} --name ${symbol} ${ARGN} ${data} ${out}
+            --include ${header} --type ${type} --name ${symbol} ${ARGN} --out ${out} ${data}
     DEPENDS ${data} ${CMAKE_SOURCE_DIR}/tools/tablegen.py
     COMMENT "Generating ${symbol} from ${stem}"
     VERBATIM)
   set(${outvar} ${out} PARENT_SCOPE)
 endfunction()
 
-# zav_string_table(OUTVAR strings.tsv symbol): a module's string table.
+# zav_string_table(OUTVAR "strings.tsv;..." symbol): a module's string table.
 function(zav_string_table outvar data symbol)
-  zav_table(out ${data} "platform/resources.h" "const ResourceString" ${symbol} --sorted)
+  zav_table(out "${data}" "platform/resources.h" "const ResourceString" ${symbol} --sorted)
   set(${outvar} ${out} PARENT_SCOPE)
 endfunction()

@@ -1,0 +1,49 @@
+// The registry layer: Windows-style calls over one SQLite database per root
+// key.  HKEY_LOCAL_MACHINE lives in a system folder (default
+// /var/lib/orvanta/registry/), HKEY_CURRENT_USER under
+// $XDG_CONFIG_HOME/orvanta/ (default ~/.config/orvanta/); the environment
+// variable ORVANTA_REGISTRY_DIR moves both.  Key paths and value names
+// compare without regard to case.  The calls answer the Windows codes
+// (ERROR_SUCCESS, 2 not found, 5 access denied, 234 more data ...); a root
+// whose database file cannot be written refuses writes with 5.
+#pragma once
+
+#include "platform/export.h"
+#include "platform/wintypes.h"
+
+HKEY__* const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY__*>(static_cast<uintptr_t>(0x80000000u));
+HKEY__* const HKEY_CURRENT_USER = reinterpret_cast<HKEY__*>(static_cast<uintptr_t>(0x80000001u));
+HKEY__* const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY__*>(static_cast<uintptr_t>(0x80000002u));
+HKEY__* const HKEY_USERS = reinterpret_cast<HKEY__*>(static_cast<uintptr_t>(0x80000003u));
+
+using REGSAM = DWORD;
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr REGSAM KEY_SET_VALUE = 0x0002;
+constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr REGSAM KEY_NOTIFY = 0x0010;
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+constexpr DWORD REG_CREATED_NEW_KEY = 1;
+constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+ZAV_API LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD options, REGSAM access, HKEY* result);
+ZAV_API LONG RegCreateKeyEx(HKEY root, const char* subKey, DWORD reserved, char* className,
+                            DWORD options, REGSAM access, void* security, HKEY* result,
+                            DWORD* disposition);
+ZAV_API LONG RegCloseKey(HKEY key);
+// `type` and `size` may be null; with a null `data` the size is reported.
+// A buffer too small answers ERROR_MORE_DATA (234) with the needed size.
+ZAV_API LONG RegQueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
+                             DWORD* size);
+ZAV_API LONG RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type,
+                           const BYTE* data, DWORD size);
+ZAV_API LONG RegDeleteValue(HKEY key, const char* name);
+// Deletes a sub-key that has no sub-keys of its own.
+ZAV_API LONG RegDeleteKey(HKEY key, const char* subKey);
+ZAV_API LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
+                          char* className, DWORD* classSize, void* lastWrite);
+ZAV_API LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
+                          DWORD* type, BYTE* data, DWORD* dataSize);
