@@ -74,3 +74,16 @@ CString KPXDN_GetPathFromFullFileName(CString& path)
         return CString(text.substr(0, colon + 1));
     return CString();
 }
+
+bool IsPlainFileName(const char* name)
+{
+    if (name == nullptr || *name == '\0' || *name == '-')
+        return false;
+    const std::string_view text = name;
+    if (text.find("..") != std::string_view::npos)
+        return false;
+    for (char ch : text)
+        if (IsPathSeparator(ch))
+            return false;
+    return true;
+}

@@ -48,3 +48,8 @@ ZAV_API CString KPXDN_GetPathFromFullFileName(CString& path);
 
 // True for the characters that separate path elements: '\' and '/'.
 inline bool IsPathSeparator(char ch) { return ch == '\\' || ch == '/'; }
+
+// True for a name from outside (the server, a database row) that may become
+// one element of a local path: not empty, no '\' or '/', no "..", no
+// leading '-'.
+ZAV_API bool IsPlainFileName(const char* name);

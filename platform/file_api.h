@@ -1,0 +1,70 @@
+// Files as the Windows file calls offer them, over POSIX descriptors: open
+// with access, share mode and creation disposition, read, write, move the
+// file pointer, ask the size, close with CloseHandle.  Share modes become
+// advisory flock locks: an open that shares nothing holds an exclusive lock,
+// any other open a shared one, and an open that meets a conflicting lock
+// fails with ERROR_SHARING_VIOLATION.  Descriptors are close-on-exec.
+#pragma once
+
+#include "platform/export.h"
+#include "platform/handles.h"
+#include "platform/wintypes.h"
+
+#include <string>
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD GENERIC_ALL = 0x10000000u;
+
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+
+// The name as the file system takes it: '\' separates path elements like
+// '/', and the Windows-1252 text becomes UTF-8.
+ZAV_API std::string NativeFileName(const char* name);
+
+// Opens or creates a file; INVALID_HANDLE_VALUE and the last error on
+// failure.  CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
+// the last error ERROR_ALREADY_EXISTS; a folder cannot be opened
+// (ERROR_ACCESS_DENIED).  The security and template arguments are ignored.
+ZAV_API HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
+                           DWORD disposition, DWORD flags, HANDLE templateFile);
+inline HANDLE CreateFile(const char* name, DWORD access, DWORD shareMode, void* security,
+                         DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    return CreateFileA(name, access, shareMode, security, disposition, flags, templateFile);
+}
+
+// Reads up to `count` bytes at the file pointer; TRUE with *read 0 at the
+// end of the file.  The overlapped argument must be null.
+ZAV_API BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, void* overlapped);
+// Writes all `count` bytes at the file pointer (retrying short writes).
+ZAV_API BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, void* overlapped);
+// Moves the file pointer; the result is its new low 32 bits, or
+// INVALID_SET_FILE_POINTER with the last error set.
+ZAV_API DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+// The size's low 32 bits (high bits in *high when given), or
+// INVALID_FILE_SIZE with the last error set.
+ZAV_API DWORD GetFileSize(HANDLE file, DWORD* high);
+// Forces the file's data to the disk.
+ZAV_API BOOL FlushFileBuffers(HANDLE file);
+
+// The descriptor behind a file handle, or -1; for our own layers that need
+// a POSIX call the Windows calls do not offer.
+ZAV_API int FileDescriptorOf(HANDLE file);
