@@ -1,7 +1,12 @@
 // CRegistry: one open key of the configuration registry, below the system's
 // root path "SOFTWARE\Orvanta\Sonvale" or any other path the caller names.
 // The object owns its key and closes it when destroyed.  Reads and writes
-// answer 1 on success and 0 on failure.
+// answer 1 on success and 0 on failure.  The class has no run-time class
+// record of its own: GetRuntimeClass answers CObject's.
+//
+// Opening: read-only asks for query, enumerate and notify rights, otherwise
+// also set value and create sub-key; the key is created when missing only
+// when create is set and read-only is not.
 #pragma once
 
 #include "platform/cobject.h"
@@ -37,6 +42,17 @@ private:
     int m_opened = 0;
 };
 
+// The computer name reported to the server: CLIENTNAME (the terminal
+// client's device) unless it is "Console", else the host name's NetBIOS form;
+// at most 15 characters.
 ZAV_API CString GetSpecialComputerName();
+// The system id "SystemUUID" of the user's hive, made and stored when there
+// is none (the overwrite form always makes a new one); the result is the
+// id's length.
 ZAV_API unsigned long GenerateAndFetchSystemUUID(CString& id);
 ZAV_API unsigned long GenerateAndFetchSystemUUIDWithOverwrite(CString& id);
+
+// A new system id: the system's UUID in its lower-case 8-4-4-4-12 form, or,
+// when the system cannot give one (or useSystemUuid is false), the computer
+// name and two pseudo-random numbers "%s_%d_%d".
+CString MakeSystemId(bool useSystemUuid);

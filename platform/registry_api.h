@@ -1,8 +1,10 @@
 // The registry layer: Windows-style calls over one SQLite database per root
 // key.  HKEY_LOCAL_MACHINE lives in a system folder (default
-// /var/lib/orvanta/registry/), HKEY_CURRENT_USER under
-// $XDG_CONFIG_HOME/orvanta/ (default ~/.config/orvanta/); the environment
-// variable ORVANTA_REGISTRY_DIR moves both.  Key paths and value names
+// /var/lib/orvanta/registry/HKLM.db), HKEY_CURRENT_USER under
+// $XDG_CONFIG_HOME/orvanta/ (default ~/.config/orvanta/HKCU.db); the
+// environment variable ORVANTA_REGISTRY_DIR moves both ($DIR/HKLM.db and
+// $DIR/HKCU.db).  HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE's
+// "SOFTWARE\Classes".  Key paths and value names
 // compare without regard to case.  The calls answer the Windows codes
 // (ERROR_SUCCESS, 2 not found, 5 access denied, 234 more data ...); a root
 // whose database file cannot be written refuses writes with 5.
@@ -10,6 +12,9 @@
 
 #include "platform/export.h"
 #include "platform/wintypes.h"
+
+#include <string>
+#include <vector>
 
 HKEY__* const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY__*>(static_cast<uintptr_t>(0x80000000u));
 HKEY__* const HKEY_CURRENT_USER = reinterpret_cast<HKEY__*>(static_cast<uintptr_t>(0x80000001u));
@@ -47,3 +52,22 @@ ZAV_API LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DW
                           char* className, DWORD* classSize, void* lastWrite);
 ZAV_API LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
                           DWORD* type, BYTE* data, DWORD* dataSize);
+
+// The database file that holds a root key's hive at this moment (after
+// ORVANTA_REGISTRY_DIR and XDG_CONFIG_HOME); empty for a root without one.
+ZAV_API std::string RegHiveFile(HKEY root);
+// Whether a root's hive may be written: its file (or, before it exists, its
+// folder) and the folder carry write permission for this user.  For the
+// superuser, who passes every permission check, a hive whose mode has no
+// write bit at all counts as read-only, so "chmod a-w" stands for "not an
+// administrator" in every case.
+ZAV_API bool RegHiveWritable(HKEY root);
+// Closes the cached database connections of this process (tests use it when
+// they move ORVANTA_REGISTRY_DIR; open key handles stay valid and reconnect).
+ZAV_API void RegCloseHives();
+
+// REG_MULTI_SZ images: each item with its terminating zero, then one more
+// zero.  Empty items cannot be stored (they would end the list) and are left
+// out; reading stops at the first empty item or at the end of the data.
+ZAV_API std::string RegMultiSzImage(const std::vector<std::string>& items);
+ZAV_API std::vector<std::string> RegMultiSzItems(const BYTE* data, DWORD size);
