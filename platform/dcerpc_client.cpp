@@ -1,0 +1,266 @@
+// Client associations and the pool per binding.  An association is used by
+// one call at a time; a call takes an idle association (or connects a new
+// one), adds a presentation context for its interface when the association
+// has none yet (bind on a new association, alter_context on a used one),
+// sends the request in fragments and reassembles the response.
+#include "platform/dcerpc_client.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace dcerpc {
+
+class Association {
+public:
+    Socket sock;
+    bool broken = false;
+
+    uint32_t EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId);
+    uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out);
+
+private:
+    struct Context {
+        SyntaxId iface;
+        uint16_t id;
+    };
+    bool bound_ = false;
+    uint16_t sendFrag_ = kDefaultMaxFrag;
+    uint16_t recvFrag_ = kDefaultMaxFrag;
+    uint32_t assocGroup_ = 0;
+    uint16_t nextContext_ = 0;
+    uint32_t nextCallId_ = 1;
+    std::vector<Context> contexts_;
+};
+
+namespace {
+
+bool IsLocalHost(const std::string& host)
+{
+    return host.empty() || host == "." || host == "localhost" || host == "127.0.0.1" || host == "::1";
+}
+
+// Stub bytes of a response fragment, without a security trailer.
+bool StubOf(const Header& h, const std::vector<uint8_t>& pdu, size_t* offset, size_t* length)
+{
+    ResponseFields f;
+    size_t bodyLen = h.fragLength - kHeaderSize;
+    size_t trailer = h.authLength ? size_t(h.authLength) + 8 : 0;
+    if (trailer > bodyLen) return false;
+    if (!DecodeResponse(h, pdu.data() + kHeaderSize, bodyLen - trailer, &f)) return false;
+    *offset = kHeaderSize + f.stubOffset;
+    *length = bodyLen - trailer - f.stubOffset;
+    return true;
+}
+
+}  // namespace
+
+uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId)
+{
+    for (const Context& c : contexts_)
+        if (SameInterface(c.iface, iface) && c.iface.minor == iface.minor) {
+            *contextId = c.id;
+            return 0;
+        }
+    BindBody body;
+    body.maxXmit = offeredFrag;
+    body.maxRecv = offeredFrag;
+    body.assocGroup = assocGroup_;
+    ContextElement element;
+    element.contextId = nextContext_;
+    element.abstract = iface;
+    element.transfers.push_back(kNdr20Syntax);
+    body.contexts.push_back(element);
+    uint32_t callId = nextCallId_++;
+    // A new association that cannot be set up means the server is not
+    // there for us; losing a used one means the call did not execute.
+    const uint32_t lost = bound_ ? RPC_S_CALL_FAILED_DNE : RPC_S_SERVER_UNAVAILABLE;
+    if (!sock.SendAll(EncodeBind(bound_ ? kAlterContext : kBind, callId, body))) {
+        broken = true;
+        return lost;
+    }
+    Header h;
+    std::vector<uint8_t> pdu;
+    ReadResult rr = ReadPdu(sock, 0xFFFF, &h, &pdu);
+    if (rr != ReadResult::kOk) {
+        broken = true;
+        return rr == ReadResult::kClosed ? lost : RPC_S_PROTOCOL_ERROR;
+    }
+    if (h.callId != callId) {
+        broken = true;
+        return RPC_S_PROTOCOL_ERROR;
+    }
+    if (h.type == kBindNak) {
+        broken = true;
+        uint16_t reason = pdu.size() >= kHeaderSize + 2 ? uint16_t(pdu[16] | pdu[17] << 8) : 0;
+        return reason == 1 || reason == 2 ? RPC_S_SERVER_TOO_BUSY : RPC_S_SERVER_UNAVAILABLE;
+    }
+    if (h.type == kFault) {  // some servers fault an alter_context they do not take
+        ResponseFields f;
+        broken = !bound_;
+        if (DecodeResponse(h, pdu.data() + kHeaderSize, pdu.size() - kHeaderSize, &f))
+            return WindowsCodeFromFault(f.status);
+        return RPC_S_PROTOCOL_ERROR;
+    }
+    BindAckBody ack;
+    if (h.type != (bound_ ? kAlterContextResp : kBindAck) ||
+        !DecodeBindAck(pdu.data() + kHeaderSize, h.fragLength - kHeaderSize - h.authLength, &ack) ||
+        ack.results.size() != 1) {
+        broken = true;
+        return RPC_S_PROTOCOL_ERROR;
+    }
+    if (!bound_) {
+        if (ack.maxRecv < kMinMaxFrag || ack.maxXmit < kMinMaxFrag) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        sendFrag_ = std::min(offeredFrag, ack.maxRecv);
+        recvFrag_ = offeredFrag;
+        assocGroup_ = ack.assocGroup;
+        bound_ = true;
+    }
+    ++nextContext_;
+    if (ack.results[0].result != 0) return RPC_S_UNKNOWN_IF;
+    contexts_.push_back({iface, element.contextId});
+    *contextId = element.contextId;
+    return 0;
+}
+
+uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
+                              std::vector<uint8_t>* out)
+{
+    const uint32_t callId = nextCallId_++;
+    const size_t chunk = (sendFrag_ - kRequestHeaderSize) & ~size_t(7);
+    size_t sent = 0;
+    do {
+        size_t n = std::min(chunk, in.size() - sent);
+        uint8_t flags = 0;
+        if (sent == 0) flags |= kFlagFirstFrag;
+        if (sent + n == in.size()) flags |= kFlagLastFrag;
+        std::vector<uint8_t> frag = EncodeRequestFragment(callId, flags, uint32_t(in.size() - sent), contextId,
+                                                          opnum, in.data() + sent, n);
+        if (!sock.SendAll(frag)) {
+            broken = true;
+            return RPC_S_CALL_FAILED_DNE;
+        }
+        sent += n;
+    } while (sent < in.size());
+
+    out->clear();
+    bool first = true;
+    for (;;) {
+        Header h;
+        std::vector<uint8_t> pdu;
+        ReadResult rr = ReadPdu(sock, recvFrag_, &h, &pdu);
+        if (rr != ReadResult::kOk) {
+            broken = true;
+            return rr == ReadResult::kClosed ? RPC_S_CALL_FAILED : RPC_S_PROTOCOL_ERROR;
+        }
+        if (h.type == kShutdown) {  // the server is ending: our call has no answer coming
+            broken = true;
+            return RPC_S_CALL_FAILED;
+        }
+        if (h.callId != callId || (h.type != kResponse && h.type != kFault)) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        if (h.type == kFault) {
+            ResponseFields f;
+            if (!DecodeResponse(h, pdu.data() + kHeaderSize, pdu.size() - kHeaderSize, &f)) {
+                broken = true;
+                return RPC_S_PROTOCOL_ERROR;
+            }
+            return WindowsCodeFromFault(f.status);
+        }
+        size_t offset = 0, length = 0;
+        if (!StubOf(h, pdu, &offset, &length) || (first && !(h.flags & kFlagFirstFrag)) ||
+            out->size() + length > kMaxStubSize) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        first = false;
+        out->insert(out->end(), pdu.begin() + long(offset), pdu.begin() + long(offset + length));
+        if (h.flags & kFlagLastFrag) return 0;
+    }
+}
+
+uint32_t ClientEndpoint::Create(const StringBindingParts& parts, std::shared_ptr<ClientEndpoint>* out)
+{
+    std::shared_ptr<ClientEndpoint> e(new ClientEndpoint);
+    e->parts_ = parts;
+    if (parts.protseq == "ncacn_ip_tcp") {
+        char* end = nullptr;
+        long port = std::strtol(parts.endpoint.c_str(), &end, 10);
+        if (parts.endpoint.empty() || *end || port <= 0 || port > 65535) return RPC_S_INVALID_ENDPOINT_FORMAT;
+        e->port_ = uint16_t(port);
+    } else if (parts.protseq == "ncacn_np") {
+        if (!IsLocalHost(parts.networkAddress)) return RPC_S_PROTSEQ_NOT_SUPPORTED;
+        if (LocalPipePath(parts.endpoint).empty()) return RPC_S_INVALID_ENDPOINT_FORMAT;
+        e->localPipe_ = true;
+    } else if (parts.protseq == "ncacn_spx" || parts.protseq == "ncacn_http" || parts.protseq == "ncalrpc") {
+        return RPC_S_PROTSEQ_NOT_SUPPORTED;
+    } else {
+        return RPC_S_INVALID_RPC_PROTSEQ;
+    }
+    *out = std::move(e);
+    return 0;
+}
+
+ClientEndpoint::~ClientEndpoint() = default;
+
+uint32_t ClientEndpoint::Connect(std::unique_ptr<Association>* out)
+{
+    auto a = std::make_unique<Association>();
+    uint32_t status = localPipe_ ? ConnectLocalPipe(parts_.endpoint, &a->sock)
+                                 : ConnectTcp(parts_.networkAddress, port_, connectTimeoutMs_, &a->sock);
+    if (status) return status;
+    *out = std::move(a);
+    return 0;
+}
+
+std::unique_ptr<Association> ClientEndpoint::TakeIdle()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (!idle_.empty()) {
+        std::unique_ptr<Association> a = std::move(idle_.back());
+        idle_.pop_back();
+        if (!a->sock.ReadableNow()) return a;  // else closed by the server, or a shutdown PDU waits
+    }
+    return nullptr;
+}
+
+void ClientEndpoint::GiveBack(std::unique_ptr<Association> a)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(a));
+}
+
+void ClientEndpoint::CloseIdle()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.clear();
+}
+
+size_t ClientEndpoint::IdleCount()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return idle_.size();
+}
+
+uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
+                              std::vector<uint8_t>* response)
+{
+    if (request.size() > kMaxStubSize) return RPC_X_BAD_STUB_DATA;
+    std::unique_ptr<Association> a = TakeIdle();
+    if (!a) {
+        uint32_t status = Connect(&a);
+        if (status) return status;
+    }
+    uint16_t contextId = 0;
+    uint32_t status = a->EnsureContext(iface, maxFrag_, &contextId);
+    if (status == 0) status = a->Request(contextId, opnum, request, response);
+    if (!a->broken) GiveBack(std::move(a));
+    return status;
+}
+
+}  // namespace dcerpc

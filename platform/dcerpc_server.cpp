@@ -1,0 +1,337 @@
+// Connection handling of the RPC server: association set-up, request
+// reassembly (capped, call id checked), dispatch through the interface
+// tables, responses in fragments, faults.
+#include "platform/dcerpc_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dcerpc_pdu.h"
+#include "platform/rpc_mgmt.h"
+#include "platform/seh.h"
+
+namespace dcerpc {
+
+struct RpcServer::Connection {
+    Socket socket;
+    std::mutex writeMutex;
+    std::atomic<bool> busy{false};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+RpcServer::RpcServer()
+{
+    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+}
+
+RpcServer::~RpcServer()
+{
+    Stop();
+    for (int fd : wake_)
+        if (fd >= 0) ::close(fd);
+}
+
+void RpcServer::RegisterInterface(const NdrInterface& table, std::vector<RpcHandler> handlers)
+{
+    auto r = std::make_unique<Registered>();
+    r->table = &table;
+    r->handlers = std::move(handlers);
+    interfaces_.push_back(std::move(r));
+}
+
+uint32_t RpcServer::ListenTcp(const std::string& address, uint16_t port, uint16_t* boundPort)
+{
+    auto l = std::make_unique<Listener>();
+    uint16_t actual = 0;
+    uint32_t status = dcerpc::ListenTcp(address, port, &l->socket, &actual);
+    if (status) return status;
+    l->endpoint = std::to_string(actual);
+    if (boundPort) *boundPort = actual;
+    listeners_.push_back(std::move(l));
+    return 0;
+}
+
+uint32_t RpcServer::ListenPipe(const std::string& pipeName)
+{
+    auto l = std::make_unique<Listener>();
+    uint32_t status = ListenLocalPipe(pipeName, &l->socket);
+    if (status) return status;
+    l->endpoint = pipeName;
+    l->pipePath = LocalPipePath(pipeName);
+    listeners_.push_back(std::move(l));
+    return 0;
+}
+
+void RpcServer::Start()
+{
+    if (started_) return;
+    started_ = true;
+    // The management interface answers with the list of the others.
+    std::vector<RpcHandler> mgmt(3);
+    mgmt[kMgmtInqIfIds] = [this](NdrServerFrame& f) -> uint32_t {
+        auto* v = static_cast<std::vector<uint8_t>*>(f.args()[0]);
+        for (const auto& r : interfaces_) {
+            if (r->table == &kMgmtInterface) continue;
+            uint8_t id[20];
+            UuidToWire(r->table->syntax.uuid, id);
+            id[16] = uint8_t(r->table->syntax.major);
+            id[17] = uint8_t(r->table->syntax.major >> 8);
+            id[18] = uint8_t(r->table->syntax.minor);
+            id[19] = uint8_t(r->table->syntax.minor >> 8);
+            v->insert(v->end(), id, id + 20);
+        }
+        std::memset(f.args()[1], 0, 4);
+        return 0;
+    };
+    mgmt[kMgmtIsServerListening] = [](NdrServerFrame& f) -> uint32_t {
+        std::memset(f.args()[0], 0, 4);
+        return 1;
+    };
+    RegisterInterface(kMgmtInterface, std::move(mgmt));
+    for (auto& l : listeners_) {
+        Listener* raw = l.get();
+        l->thread = std::thread([this, raw] { AcceptLoop(raw); });
+    }
+}
+
+void RpcServer::Stop()
+{
+    if (stopping_.exchange(true)) return;
+    if (wake_[1] >= 0) {
+        char c = 1;
+        (void)!::write(wake_[1], &c, 1);
+    }
+    for (auto& l : listeners_) {
+        if (l->thread.joinable()) l->thread.join();
+        l->socket.Close();
+        if (!l->pipePath.empty()) ::unlink(l->pipePath.c_str());
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& c : connections_) {
+            std::lock_guard<std::mutex> w(c->writeMutex);
+            if (!c->busy && !c->done) c->socket.SendAll(EncodeShutdown(0));
+            c->socket.Shutdown();
+        }
+    }
+    Reap(true);
+}
+
+void RpcServer::Reap(bool all)
+{
+    std::list<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (all || (*it)->done) {
+                finished.push_back(std::move(*it));
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& c : finished)
+        if (c->thread.joinable()) c->thread.join();
+}
+
+void RpcServer::AcceptLoop(Listener* listener)
+{
+    for (;;) {
+        pollfd fds[2] = {{listener->socket.fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        int n = ::poll(fds, 2, 1000);
+        if (stopping_) return;
+        Reap(false);
+        if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
+        int fd = ::accept4(listener->socket.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (faults_.refuse) {
+            linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+            continue;
+        }
+        auto c = std::make_unique<Connection>();
+        c->socket = Socket(fd);
+        Connection* raw = c.get();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return;
+        connections_.push_back(std::move(c));
+        raw->thread = std::thread([this, raw, ep = listener->endpoint] {
+            Serve(raw, ep);
+            raw->done = true;
+        });
+    }
+}
+
+namespace {
+
+struct Pending {
+    bool active = false;
+    uint32_t callId = 0;
+    uint16_t contextId = 0;
+    uint16_t opnum = 0;
+    std::vector<uint8_t> stub;
+};
+
+const RpcServer::Registered* FindInterface(const std::vector<std::unique_ptr<RpcServer::Registered>>& list,
+                                           const SyntaxId& wanted)
+{
+    for (const auto& r : list)
+        if (SameInterface(r->table->syntax, wanted) && r->table->syntax.minor >= wanted.minor) return r.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void RpcServer::Serve(Connection* c, const std::string& endpoint)
+{
+    Socket& s = c->socket;
+    bool bound = false;
+    uint16_t sendFrag = maxFrag_, recvFrag = maxFrag_;
+    std::vector<std::pair<uint16_t, const Registered*>> contexts;
+    Pending pending;
+    auto send = [c](const std::vector<uint8_t>& pdu) {
+        std::lock_guard<std::mutex> lock(c->writeMutex);
+        return c->socket.SendAll(pdu);
+    };
+
+    for (;;) {
+        Header h;
+        std::vector<uint8_t> pdu;
+        if (ReadPdu(s, bound ? recvFrag : 0xFFFF, &h, &pdu) != ReadResult::kOk || stopping_) return;
+        const uint8_t* body = pdu.data() + kHeaderSize;
+        size_t bodyLen = h.fragLength - kHeaderSize;
+
+        if (h.type == kBind || h.type == kAlterContext) {
+            BindBody bind;
+            if ((h.type == kBind) == bound || !DecodeBind(body, bodyLen - h.authLength, &bind)) {
+                send(EncodeBindNak(h.callId, 0));
+                return;
+            }
+            BindAckBody ack;
+            if (h.type == kBind) {
+                if (bind.maxXmit < 256 || bind.maxRecv < 256) {
+                    send(EncodeBindNak(h.callId, 0));
+                    return;
+                }
+                sendFrag = std::min(bind.maxRecv, maxFrag_);
+                recvFrag = std::min(bind.maxXmit, maxFrag_);
+                ack.secondaryAddress = endpoint;
+                ack.assocGroup = bind.assocGroup ? bind.assocGroup : nextGroup_++;
+                bound = true;
+            }
+            ack.maxXmit = sendFrag;
+            ack.maxRecv = recvFrag;
+            for (const ContextElement& e : bind.contexts) {
+                ContextResult r;
+                const Registered* reg = FindInterface(interfaces_, e.abstract);
+                bool ndr = std::any_of(e.transfers.begin(), e.transfers.end(), [](const SyntaxId& t) {
+                    return t.uuid == kNdr20Syntax.uuid && t.major == kNdr20Syntax.major;
+                });
+                if (!reg) {
+                    r.result = 2;
+                    r.reason = 1;
+                } else if (!ndr) {
+                    r.result = 2;
+                    r.reason = 2;
+                } else {
+                    r.transfer = kNdr20Syntax;
+                    contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
+                                                  [&](const auto& p) { return p.first == e.contextId; }),
+                                   contexts.end());
+                    contexts.emplace_back(e.contextId, reg);
+                }
+                ack.results.push_back(r);
+            }
+            if (!send(EncodeBindAck(h.type == kBind ? kBindAck : kAlterContextResp, h.callId, ack))) return;
+            continue;
+        }
+        if (h.type != kRequest) continue;  // shutdown, cancel, orphaned, auth3: nothing to answer
+        if (!bound) return;
+
+        RequestFields f;
+        size_t trailer = h.authLength ? size_t(h.authLength) + 8 : 0;
+        if (trailer > bodyLen || !DecodeRequest(h, body, bodyLen - trailer, &f)) {
+            send(EncodeFault(h.callId, 0, kNcaProtocolError, kFlagDidNotExecute));
+            return;
+        }
+        if (h.flags & kFlagFirstFrag) {
+            if (pending.active) {
+                send(EncodeFault(h.callId, 0, kNcaProtocolError, kFlagDidNotExecute));
+                return;
+            }
+            pending = Pending{true, h.callId, f.contextId, f.opnum, {}};
+        } else if (!pending.active || pending.callId != h.callId) {
+            send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
+            return;
+        }
+        size_t stubLen = bodyLen - trailer - f.stubOffset;
+        if (pending.stub.size() + stubLen > kMaxStubSize) {
+            send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
+            return;
+        }
+        pending.stub.insert(pending.stub.end(), body + f.stubOffset, body + f.stubOffset + stubLen);
+        if (!(h.flags & kFlagLastFrag)) continue;
+
+        Pending call = std::move(pending);
+        pending = Pending{};
+        uint64_t number = ++requests_;
+        if (faults_.dropAfter && number > faults_.dropAfter) return;  // the call is dropped with its connection
+        c->busy = true;
+        const Registered* reg = nullptr;
+        for (const auto& p : contexts)
+            if (p.first == call.contextId) reg = p.second;
+        uint32_t fault = 0;
+        std::vector<uint8_t> out;
+        if (!reg) {
+            fault = kNcaUnknownInterface;
+        } else if (faults_.faultOpnum == int(call.opnum) && reg->table != &kMgmtInterface) {
+            fault = faults_.faultStatus;
+        } else if (call.opnum >= reg->table->procedureCount || !reg->table->procedures[call.opnum].name ||
+                   call.opnum >= reg->handlers.size() || !reg->handlers[call.opnum]) {
+            fault = kNcaOpRangeError;
+        } else {
+            const NdrProcedure& proc = reg->table->procedures[call.opnum];
+            NdrServerFrame frame;
+            fault = frame.Unmarshal(proc, call.stub.data(), call.stub.size());
+            if (!fault) {
+                try {
+                    uint32_t result = reg->handlers[call.opnum](frame);
+                    fault = frame.Marshal(proc, result, &out);
+                } catch (const StructuredException& e) {
+                    fault = e.code ? e.code : RPC_S_CALL_FAILED;
+                } catch (...) {
+                    fault = RPC_S_CALL_FAILED;
+                }
+            }
+        }
+        bool ok;
+        if (fault) {
+            ok = send(EncodeFault(call.callId, call.contextId, fault, 0));
+        } else {
+            ok = true;
+            const size_t chunk = (sendFrag - kResponseHeaderSize) & ~size_t(7);
+            size_t sent = 0;
+            do {
+                size_t n = std::min(chunk, out.size() - sent);
+                uint8_t flags = 0;
+                if (sent == 0) flags |= kFlagFirstFrag;
+                if (sent + n == out.size()) flags |= kFlagLastFrag;
+                ok = send(EncodeResponseFragment(call.callId, flags, uint32_t(out.size() - sent), call.contextId,
+                                                 out.data() + sent, n));
+                sent += n;
+            } while (ok && sent < out.size());
+        }
+        c->busy = false;
+        if (!ok) return;
+    }
+}
+
+}  // namespace dcerpc

@@ -1,0 +1,89 @@
+// The server side of the connection-oriented protocol: listens on TCP ports
+// and local pipes, answers bind and alter_context for the interfaces
+// registered with it, reassembles requests, unmarshals them by the
+// interface's table, runs the handler and sends the response (fragmented
+// to what the client accepts) or a fault.  The management interface is
+// answered for every server.  One thread per connection.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dcerpc_transport.h"
+#include "platform/export.h"
+#include "platform/ndr_engine.h"
+
+namespace dcerpc {
+
+// A procedure's implementation: reads its in arguments from frame.args(),
+// writes the out ones, returns the procedure's return value.  A failure
+// raised inside (RaiseException) becomes a fault with that code.
+using RpcHandler = std::function<uint32_t(NdrServerFrame& frame)>;
+
+// Faults to inject, for tests.
+struct FaultInjection {
+    bool refuse = false;          // every connection is reset as soon as it is accepted
+    uint64_t dropAfter = 0;       // when non-zero, requests after the first dropAfter lose their connection
+    int faultOpnum = -1;          // that opnum of any interface but management answers a fault
+    uint32_t faultStatus = RPC_S_CALL_FAILED;
+};
+
+class ZAV_API RpcServer {
+public:
+    RpcServer();
+    ~RpcServer();
+    RpcServer(const RpcServer&) = delete;
+    RpcServer& operator=(const RpcServer&) = delete;
+
+    // handlers[i] serves the table's procedure i; missing ones answer
+    // "operation out of range".  Register before Start.
+    void RegisterInterface(const NdrInterface& table, std::vector<RpcHandler> handlers);
+    uint32_t ListenTcp(const std::string& address, uint16_t port, uint16_t* boundPort);
+    uint32_t ListenPipe(const std::string& pipeName);
+    void SetFaults(const FaultInjection& faults) { faults_ = faults; }
+    void SetMaxFragment(uint16_t bytes) { maxFrag_ = bytes < kMinMaxFrag ? kMinMaxFrag : bytes; }
+
+    void Start();
+    // Sends shutdown to idle clients, closes every connection, joins the threads.
+    void Stop();
+    uint64_t requestCount() const { return requests_.load(); }
+
+    struct Registered {
+        const NdrInterface* table;
+        std::vector<RpcHandler> handlers;
+    };
+
+private:
+    struct Listener {
+        Socket socket;
+        std::string endpoint;  // the secondary address told in bind_ack
+        std::string pipePath;
+        std::thread thread;
+    };
+    struct Connection;
+
+    void AcceptLoop(Listener* listener);
+    void Serve(Connection* c, const std::string& endpoint);
+    void Reap(bool all);
+
+    std::vector<std::unique_ptr<Registered>> interfaces_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
+    std::mutex mutex_;
+    std::list<std::unique_ptr<Connection>> connections_;
+    FaultInjection faults_;
+    uint16_t maxFrag_ = kDefaultMaxFrag;
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> requests_{0};
+    std::atomic<uint32_t> nextGroup_{0x1000};
+    int wake_[2] = {-1, -1};
+    bool started_ = false;
+};
+
+}  // namespace dcerpc

@@ -1,0 +1,227 @@
+// TCP and local-pipe streams for the RPC run time.
+#include "platform/dcerpc_transport.h"
+
+#include "platform/runtime_dir.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace dcerpc {
+
+Socket& Socket::operator=(Socket&& o) noexcept
+{
+    if (this != &o) {
+        Close();
+        fd_ = o.fd_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+void Socket::Close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void Socket::Shutdown()
+{
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool Socket::SendAll(const void* data, size_t length)
+{
+    const char* p = static_cast<const char*>(data);
+    while (length) {
+        ssize_t n = ::send(fd_, p, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+bool Socket::RecvExact(void* data, size_t length)
+{
+    char* p = static_cast<char*>(data);
+    while (length) {
+        ssize_t n = ::recv(fd_, p, length, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+bool Socket::ReadableNow() const
+{
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+}
+
+namespace {
+
+void TuneStream(int fd)
+{
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool ConnectWithin(int fd, const sockaddr* addr, socklen_t len, int timeoutMs)
+{
+    int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int rc = ::connect(fd, addr, len);
+    if (rc < 0 && errno != EINPROGRESS) return false;
+    if (rc < 0) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                             std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd, POLLOUT, 0};
+            int n = ::poll(&p, 1, int(left.count()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            int err = 0;
+            socklen_t el = sizeof err;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &el);
+            if (err) return false;
+            break;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return true;
+}
+
+}  // namespace
+
+uint32_t ConnectTcp(const std::string& host, uint16_t port, int timeoutMs, Socket* out)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::string service = std::to_string(port);
+    if (::getaddrinfo(host.empty() ? "127.0.0.1" : host.c_str(), service.c_str(), &hints, &list) != 0)
+        return RPC_S_SERVER_UNAVAILABLE;
+    uint32_t status = RPC_S_SERVER_UNAVAILABLE;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        if (ConnectWithin(fd, a->ai_addr, a->ai_addrlen, timeoutMs)) {
+            TuneStream(fd);
+            *out = Socket(fd);
+            status = 0;
+            break;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(list);
+    return status;
+}
+
+std::string RunTimeFolder() { return GetRuntimeFolder(); }
+
+std::string LocalPipePath(const std::string& pipeName)
+{
+    std::string name = pipeName;
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    const std::string prefix = "\\pipe\\";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return {};
+    name = name.substr(prefix.size());
+    if (name.find('\\') != std::string::npos || name == "." || name == ".." || name[0] == '-') return {};
+    std::string base = RunTimeFolder();
+    if (base.empty()) return {};
+    std::string dir = base + "/pipe";
+    ::mkdir(dir.c_str(), 0700);
+    std::string path = dir + "/" + name;
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) return {};
+    return path;
+}
+
+uint32_t ConnectLocalPipe(const std::string& pipeName, Socket* out)
+{
+    std::string path = LocalPipePath(pipeName);
+    if (path.empty()) return RPC_S_INVALID_ENDPOINT_FORMAT;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return RPC_S_OUT_OF_RESOURCES;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return RPC_S_SERVER_UNAVAILABLE;
+    }
+    *out = Socket(fd);
+    return 0;
+}
+
+uint32_t ListenTcp(const std::string& address, uint16_t port, Socket* out, uint16_t* boundPort)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.empty() ? "127.0.0.1" : address.c_str(), &addr.sin_addr) != 1)
+        return RPC_S_INVALID_NET_ADDR;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return RPC_S_OUT_OF_RESOURCES;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return RPC_S_CANT_CREATE_ENDPOINT;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (boundPort) *boundPort = ntohs(addr.sin_port);
+    *out = Socket(fd);
+    return 0;
+}
+
+uint32_t ListenLocalPipe(const std::string& pipeName, Socket* out)
+{
+    std::string path = LocalPipePath(pipeName);
+    if (path.empty()) return RPC_S_INVALID_ENDPOINT_FORMAT;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return RPC_S_OUT_OF_RESOURCES;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ::unlink(path.c_str());  // a socket file left by an ended server
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return RPC_S_CANT_CREATE_ENDPOINT;
+    }
+    *out = Socket(fd);
+    return 0;
+}
+
+ReadResult ReadPdu(Socket& s, size_t maxFrag, Header* header, std::vector<uint8_t>* pdu)
+{
+    pdu->resize(kHeaderSize);
+    if (!s.RecvExact(pdu->data(), kHeaderSize)) return ReadResult::kClosed;
+    if (!DecodeHeader(pdu->data(), header) || header->fragLength > maxFrag) return ReadResult::kMalformed;
+    pdu->resize(header->fragLength);
+    if (!s.RecvExact(pdu->data() + kHeaderSize, header->fragLength - kHeaderSize)) return ReadResult::kClosed;
+    if (size_t(header->authLength) + kHeaderSize > header->fragLength) return ReadResult::kMalformed;
+    return ReadResult::kOk;
+}
+
+}  // namespace dcerpc

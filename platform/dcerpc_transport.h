@@ -1,0 +1,66 @@
+// Byte streams under the RPC run time: TCP connections with a bounded
+// connect time, Unix-domain sockets standing for local named pipes, and
+// reading whole PDUs off either.  Every descriptor is close-on-exec.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dcerpc_pdu.h"
+#include "platform/export.h"
+
+namespace dcerpc {
+
+class ZAV_API Socket {
+public:
+    Socket() = default;
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() { Close(); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    Socket(Socket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Socket& operator=(Socket&& o) noexcept;
+
+    int fd() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void Close();
+    // Shuts both directions without closing, so that a thread blocked on
+    // the descriptor wakes up.
+    void Shutdown();
+    bool SendAll(const void* data, size_t length);
+    bool SendAll(const std::vector<uint8_t>& bytes) { return SendAll(bytes.data(), bytes.size()); }
+    // False on end of stream or error.
+    bool RecvExact(void* data, size_t length);
+    // True when the peer has closed or sent something unasked: an idle
+    // connection in that state is not reused.
+    bool ReadableNow() const;
+
+private:
+    int fd_ = -1;
+};
+
+// 0, or RPC_S_SERVER_UNAVAILABLE for a name that does not resolve, a
+// refused or unreachable peer, or no answer within timeoutMs.
+ZAV_API uint32_t ConnectTcp(const std::string& host, uint16_t port, int timeoutMs, Socket* out);
+// The Unix-domain socket that stands for a local named pipe such as
+// "\pipe\svcomm": <run-time folder>/pipe/<name>.  Empty when the name is not
+// a plain pipe name.
+ZAV_API std::string LocalPipePath(const std::string& pipeName);
+// The per-user run-time folder (platform/runtime_dir.h); "" when unsafe.
+ZAV_API std::string RunTimeFolder();
+ZAV_API uint32_t ConnectLocalPipe(const std::string& pipeName, Socket* out);
+
+// Listening sockets; port 0 picks a free port.  0 or a Windows code.
+ZAV_API uint32_t ListenTcp(const std::string& address, uint16_t port, Socket* out, uint16_t* boundPort);
+ZAV_API uint32_t ListenLocalPipe(const std::string& pipeName, Socket* out);
+
+enum class ReadResult { kOk, kClosed, kMalformed };
+// Reads one PDU whole (header included) of at most maxFrag bytes.
+ZAV_API ReadResult ReadPdu(Socket& s, size_t maxFrag, Header* header, std::vector<uint8_t>* pdu);
+
+// The largest reassembled stub data accepted in either direction.
+constexpr size_t kMaxStubSize = 8u << 20;
+
+}  // namespace dcerpc
