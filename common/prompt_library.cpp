@@ -158,8 +158,11 @@ int QuietBuildVoiceLibrary(const char* root, _PromptLibraryFixedRecord* library)
     const std::string target = NativeFileName(libraryPath);
     std::string temporary = target + ".XXXXXX";
     Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.get() < 0)
-        return Refuse(libraryPath, SetLastErrorFromErrno(errno));
+    if (out.get() < 0) {
+        // The file is new, so "no such entry" can only be its folder.
+        const DWORD error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno);
+        return Refuse(libraryPath, error);
+    }
     ::fchmod(out.get(), 0644);
 
     auto fail = [&](int err) {

@@ -85,6 +85,8 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* /*secu
         // Windows answers "file exists" for CREATE_NEW on an existing file.
         if (errno == EEXIST)
             SetLastError(ERROR_FILE_EXISTS);
+        else if (errno == ENOENT && (oflags & O_CREAT))
+            SetLastError(ERROR_PATH_NOT_FOUND); // a file being created: its folder is missing
         else
             SetLastErrorFromErrno(errno);
         return INVALID_HANDLE_VALUE;
