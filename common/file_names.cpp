@@ -58,8 +58,10 @@ CString KPXDN_GetFileNameFromFullPath(CString& path)
     size_t cut = LastSeparator(text);
     if (cut == std::string_view::npos)
         cut = text.rfind(':');
+    // A bare name is its own file name; cutting it to "" would drop the
+    // name from the records that show it.
     if (cut == std::string_view::npos)
-        return CString();
+        return path;
     return CString(text.substr(cut + 1));
 }
 

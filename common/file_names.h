@@ -39,7 +39,7 @@ private:
 };
 
 // The text after the last separator, or when there is none after the last
-// colon; "" when the path holds neither.
+// colon; a bare name (neither) is returned whole.
 ZAV_API CString KPXDN_GetFileNameFromFullPath(CString& path);
 
 // The text before the last separator (without it); when there is none, the

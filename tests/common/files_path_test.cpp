@@ -74,7 +74,7 @@ const FullPathCase kFullPathCases[] = {
     {"/tmp/orvanta/GeneralLog.txt", "GeneralLog.txt", "/tmp/orvanta"},
     {"a\\b/c", "c", "a\\b"},
     {"C:name", "name", "C:"},
-    {"plain", "", ""},
+    {"plain", "plain", ""},
     {"dir\\", "", "dir"},
     {"", "", ""},
 };
