@@ -115,11 +115,30 @@ std::string ParentFolder(const std::string& path)
     return path.substr(0, slash);
 }
 
+// SQLite gives the WAL and shared-memory files the mode of the database
+// file when it creates them, so a reader that came while the hive was
+// read-only leaves them read-only after the hive is made writable again.
+// Ours are brought back in line with the hive; others' decide.
+bool CompanionsWritable(const HiveLocation& loc, const struct stat& hive)
+{
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::string path = loc.file + suffix;
+        struct stat st{};
+        if (stat(path.c_str(), &st) != 0 || PathAllowsWrite(path))
+            continue;
+        if (st.st_uid != geteuid() || chmod(path.c_str(), hive.st_mode & 0777) != 0 ||
+            !PathAllowsWrite(path))
+            return false;
+    }
+    return true;
+}
+
 bool HiveWritable(const HiveLocation& loc)
 {
     struct stat st{};
     if (stat(loc.file.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) && PathAllowsWrite(loc.file) && PathAllowsWrite(loc.folder);
+        return S_ISREG(st.st_mode) && PathAllowsWrite(loc.file) && PathAllowsWrite(loc.folder) &&
+               CompanionsWritable(loc, st);
     // Before the hive exists: the nearest folder that exists decides.
     std::string dir = loc.folder;
     for (;;) {
@@ -234,6 +253,7 @@ struct Connection {
     sqlite3* db = nullptr;
     bool readWrite = false;
     bool hasSchema = false;
+    bool immutable = false;
     pid_t pid = 0;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -319,9 +339,12 @@ LONG OpenConnection(const HiveLocation& loc, bool readWrite, std::shared_ptr<Con
         conn->hasSchema = true;
     } else {
         LONG err = CheckSchema(*conn);
-        if (err == ERROR_CANTOPEN) {
+        if (err == ERROR_CANTOPEN || err == ERROR_ACCESS_DENIED) {
             // A WAL database in a folder we may not write, without its
             // shared-memory file: read it as a file that nobody changes.
+            // Such a view is used for one call only, so that it never
+            // stays behind the writers.
+            conn->immutable = true;
             sqlite3_close_v2(conn->db);
             conn->db = nullptr;
             rc = sqlite3_open_v2(FileUri(loc.file, "?immutable=1").c_str(), &conn->db,
@@ -380,12 +403,14 @@ LONG AcquireConnection(const HiveLocation& loc, bool forWrite, std::shared_ptr<C
     if (!exists && !MakeFolders(loc.folder, loc.hive == Hive::User ? 0700 : 0755))
         return errno == EACCES || errno == EPERM || errno == EROFS ? ERROR_ACCESS_DENIED
                                                                     : ERROR_PATH_NOT_FOUND;
-    bool readWrite = forWrite || HiveWritable(loc);
+    // HiveWritable also mends the modes of the WAL files before a writer opens.
+    bool readWrite = HiveWritable(loc) || forWrite;
     std::shared_ptr<Connection> conn;
     LONG err = OpenConnection(loc, readWrite, conn);
     if (err != ERROR_SUCCESS)
         return err;
-    g_connections[loc.file] = conn;
+    if (!conn->immutable)
+        g_connections[loc.file] = conn;
     out = std::move(conn);
     return ERROR_SUCCESS;
 }

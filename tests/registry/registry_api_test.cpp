@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,12 +279,14 @@ TEST_F(RegistryApi, hiveThatCannotBeWrittenRefusesWritesButReads)
         const char* label;
         mode_t fileMode;
         mode_t folderMode;
-    } cases[] = {{"file read-only", 0444, 0755}, {"folder read-only", 0644, 0555}};
+    } cases[] = {{"folder read-only", 0644, 0555}, {"file read-only", 0444, 0755}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // Closing first lets the last writer remove the WAL files, so the
+        // first reader meets a read-only folder without them.
+        RegCloseHives();
         ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
         ASSERT_EQ(chmod(Dir().c_str(), c.folderMode), 0);
-        RegCloseHives();
         EXPECT_FALSE(RegHiveWritable(HKEY_LOCAL_MACHINE));
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Sonvale", 0, KEY_WRITE, &key), 5);
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Sonvale", 0, KEY_SET_VALUE, &key), 5);
@@ -311,6 +314,68 @@ TEST_F(RegistryApi, hiveThatCannotBeWrittenRefusesWritesButReads)
     ASSERT_EQ(chmod(file.c_str(), 0644), 0);
     EXPECT_TRUE(RegHiveWritable(HKEY_LOCAL_MACHINE));
     EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, "v", REG_SZ, Bytes("", 1)), 0);
+}
+
+// The same for an ordinary user, whom the file modes really stop: reading a
+// hive in a folder it may not write (no WAL files there yet), and writing
+// again once the hive is writable (the WAL files a reader left behind carry
+// the read-only mode).  Run as the superuser, the check runs in a child that
+// takes an ordinary user's identity.
+int ReadOnlyHiveSteps(const std::string& dir)
+{
+    const std::string file = RegHiveFile(HKEY_LOCAL_MACHINE);
+    const std::string v = "mail";
+    auto set = [&] {
+        return RegSetValueEx(HKEY_LOCAL_MACHINE, "SMTPServer", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(v.c_str()), 5);
+    };
+    auto get = [] {
+        DWORD size = 0;
+        return RegQueryValueEx(HKEY_LOCAL_MACHINE, "SMTPServer", nullptr, nullptr, nullptr, &size);
+    };
+    if (set() != 0)
+        return 1;
+    RegCloseHives();
+    if (chmod(dir.c_str(), 0555) != 0)
+        return 2;
+    if (get() != 0)
+        return 3;
+    if (set() != 5)
+        return 4;
+    RegCloseHives();
+    if (chmod(dir.c_str(), 0755) != 0 || chmod(file.c_str(), 0444) != 0)
+        return 5;
+    if (get() != 0)
+        return 6;
+    if (set() != 5)
+        return 7;
+    if (chmod(file.c_str(), 0644) != 0)
+        return 8;
+    if (set() != 0)
+        return 9;
+    RegCloseHives();
+    return 0;
+}
+
+TEST_F(RegistryApi, hiveThatCannotBeWrittenForAnOrdinaryUser)
+{
+    if (geteuid() != 0) {
+        EXPECT_EQ(ReadOnlyHiveSteps(Dir()), 0);
+        return;
+    }
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chown(Dir().c_str(), nobody, nobody), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(100);
+        _exit(ReadOnlyHiveSteps(Dir()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
 }
 
 TEST_F(RegistryApi, threadsWritingAtOnceLoseNothing)
