@@ -151,6 +151,7 @@ void RpcServer::AcceptLoop(Listener* listener)
         if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
         int fd = ::accept4(listener->socket.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        ++accepted_;
         if (faults_.refuse) {
             linger reset{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -209,6 +210,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         const uint8_t* body = pdu.data() + kHeaderSize;
         size_t bodyLen = h.fragLength - kHeaderSize;
 
+        if (h.type == kAlterContext && faults_.dropAlterContext) return;
         if (h.type == kBind || h.type == kAlterContext) {
             BindBody bind;
             if ((h.type == kBind) == bound || !DecodeBind(body, bodyLen - h.authLength, &bind)) {

@@ -33,6 +33,7 @@ struct FaultInjection {
     uint64_t dropAfter = 0;       // when non-zero, requests after the first dropAfter lose their connection
     int faultOpnum = -1;          // that opnum of any interface but management answers a fault
     uint32_t faultStatus = RPC_S_CALL_FAILED;
+    bool dropAlterContext = false;  // an alter_context loses its connection
 };
 
 class ZAV_API RpcServer {
@@ -54,6 +55,7 @@ public:
     // Sends shutdown to idle clients, closes every connection, joins the threads.
     void Stop();
     uint64_t requestCount() const { return requests_.load(); }
+    uint64_t connectionCount() const { return accepted_.load(); }
 
     struct Registered {
         const NdrInterface* table;
@@ -81,6 +83,7 @@ private:
     uint16_t maxFrag_ = kDefaultMaxFrag;
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> requests_{0};
+    std::atomic<uint64_t> accepted_{0};
     std::atomic<uint32_t> nextGroup_{0x1000};
     int wake_[2] = {-1, -1};
     bool started_ = false;

@@ -1,6 +1,8 @@
 // Composing and parsing string bindings.  The characters that delimit the
-// parts ('@', ':', '[', ']', ',') are escaped with a backslash when they
-// occur inside a part, and unescaped when parsed.
+// parts ('@', ':', '[', ']', ',') and the backslash itself are escaped with
+// a backslash when they occur inside a part; parsing undoes that, and keeps
+// a backslash before any other character as it stands ("\pipe\x" typed
+// by hand).
 #include "platform/string_binding.h"
 
 #include <cstdlib>
@@ -24,7 +26,7 @@ size_t ReadPart(const std::string& text, size_t pos, const char* stops, std::str
     part->clear();
     while (pos < text.size()) {
         char c = text[pos];
-        if (c == '\\' && pos + 1 < text.size()) {
+        if (c == '\\' && pos + 1 < text.size() && std::strchr("@:[],\\", text[pos + 1])) {
             *part += text[pos + 1];
             pos += 2;
             continue;
@@ -59,7 +61,7 @@ std::string ComposeStringBinding(const StringBindingParts& parts)
     AppendEscaped(out, parts.networkAddress, "@:[],\\");
     if (!parts.endpoint.empty() || !parts.options.empty()) {
         out += '[';
-        AppendEscaped(out, parts.endpoint, "[],");
+        AppendEscaped(out, parts.endpoint, "[],\\");
         if (!parts.options.empty()) {
             out += ',';
             AppendEscaped(out, parts.options, "[]");

@@ -1,0 +1,163 @@
+// testserver: plays the central server for the tests and the demo.  Listens
+// on the endpoint table's TCP ports (shifted by --port-offset, or the ports
+// given with --port) on 127.0.0.1, answers the management interface and the
+// registered interfaces, and injects faults on request.  Runs until SIGINT
+// or SIGTERM.
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dcerpc_server.h"
+#include "testserver/server_interfaces.h"
+
+namespace {
+
+const uint16_t kEndpointPorts[] = {4022, 4023, 4024, 4025, 4026, 4050, 4051,
+                                   4052, 4053, 4054, 4055, 4056, 4057, 4060};
+
+void Usage(FILE* out)
+{
+    std::fputs(
+        "Usage: testserver [options]\n"
+        "Test and demonstration server of the dictation client family.\n"
+        "\n"
+        "  --address ADDR       listen on ADDR (default 127.0.0.1)\n"
+        "  --port-offset N      add N to every port of the endpoint table\n"
+        "                       (4022-4026, 4050-4057, 4060)\n"
+        "  --port P             listen on port P only (repeatable; 0 picks a free port)\n"
+        "  --pipe NAME          also listen on the local pipe NAME, e.g. \\pipe\\svcomm (repeatable)\n"
+        "  --refuse             reset every connection as soon as it is accepted\n"
+        "  --drop-after N       answer the first N requests, then drop the connection of every later one\n"
+        "  --drop-alter-context lose the connection of every alter_context (a second interface)\n"
+        "  --fault-opnum N      answer procedure N of every interface but management with a fault\n"
+        "  --fault-status S     status of that fault (decimal or 0x hex; default 1726)\n"
+        "  --max-fragment B     largest fragment the server sends or accepts (default 5840)\n"
+        "  --help               show this text\n"
+        "\n"
+        "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
+        "interrupted.\n",
+        out);
+}
+
+bool Number(const char* text, unsigned long max, unsigned long* out)
+{
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text, &end, 0);
+    if (errno || *end || v > max) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string address = "127.0.0.1";
+    unsigned long offset = 0;
+    std::vector<uint16_t> ports;
+    std::vector<std::string> pipes;
+    dcerpc::FaultInjection faults;
+    unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long n = 0;
+        auto needNumber = [&](unsigned long max) {
+            if (!Number(value, max, &n)) {
+                std::fprintf(stderr, "testserver: %s needs a number up to %lu\n", a.c_str(), max);
+                std::exit(2);
+            }
+            ++i;
+        };
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--address" && value) {
+            address = value;
+            ++i;
+        } else if (a == "--port-offset") {
+            needNumber(60000);
+            offset = n;
+        } else if (a == "--port") {
+            needNumber(65535);
+            ports.push_back(uint16_t(n));
+        } else if (a == "--pipe" && value) {
+            pipes.push_back(value);
+            ++i;
+        } else if (a == "--refuse") {
+            faults.refuse = true;
+        } else if (a == "--drop-after") {
+            needNumber(0xFFFFFFFFul);
+            faults.dropAfter = n;
+        } else if (a == "--drop-alter-context") {
+            faults.dropAlterContext = true;
+        } else if (a == "--fault-opnum") {
+            needNumber(65535);
+            faults.faultOpnum = int(n);
+        } else if (a == "--fault-status") {
+            needNumber(0xFFFFFFFFul);
+            faults.faultStatus = uint32_t(n);
+        } else if (a == "--max-fragment") {
+            needNumber(65535);
+            maxFragment = n;
+        } else {
+            std::fprintf(stderr, "testserver: unknown option %s\n", a.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (ports.empty())
+        for (uint16_t p : kEndpointPorts) {
+            if (p + offset > 65535) {
+                std::fprintf(stderr, "testserver: port offset %lu is too large\n", offset);
+                return 2;
+            }
+            ports.push_back(uint16_t(p + offset));
+        }
+
+    // Signals are taken by sigwait below; threads started later inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    dcerpc::RpcServer server;
+    RegisterServerInterfaces(server);
+    server.SetFaults(faults);
+    server.SetMaxFragment(uint16_t(maxFragment));
+    for (uint16_t p : ports) {
+        uint16_t bound = 0;
+        uint32_t status = server.ListenTcp(address, p, &bound);
+        if (status) {
+            std::fprintf(stderr, "testserver: cannot listen on %s:%u (error %u)\n", address.c_str(), unsigned(p),
+                         status);
+            return 1;
+        }
+        std::printf("listening %s:%u\n", address.c_str(), unsigned(bound));
+    }
+    for (const std::string& pipe : pipes) {
+        uint32_t status = server.ListenPipe(pipe);
+        if (status) {
+            std::fprintf(stderr, "testserver: cannot listen on pipe %s (error %u)\n", pipe.c_str(), status);
+            return 1;
+        }
+        std::printf("listening pipe %s\n", pipe.c_str());
+    }
+    server.Start();
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+    return 0;
+}
