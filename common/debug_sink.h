@@ -31,8 +31,9 @@ ZAV_API int KPXDN_CloseDebugSink();
 // too long for a socket.  The folders are not created here.
 ZAV_API std::string KPXDN_GetLocalMailslotPath(const char* application);
 
-// The UDP port of the mailslots of other machines.
-constexpr int kDebugSinkUdpPort = 4053;
+// The UDP port of the mailslots of other machines (clear of the RPC
+// endpoints 4022-4060).
+constexpr int kDebugSinkUdpPort = 4071;
 // Changes the UDP port that the next opening uses (a listening tool on a
 // port of its own, tests).
 ZAV_API void KPXDN_SetDebugSinkUdpPort(int port);
