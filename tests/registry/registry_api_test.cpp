@@ -194,6 +194,57 @@ TEST_F(RegistryApi, missingHiveReadsAsEmpty)
     EXPECT_EQ(RegHiveFile(HKEY_LOCAL_MACHINE), Dir() + "/HKLM.db");
 }
 
+TEST_F(RegistryApi, hiveFilesFollowTheEnvironment)
+{
+    unsetenv("ORVANTA_REGISTRY_DIR");
+    const char* savedXdg = getenv("XDG_CONFIG_HOME");
+    std::string xdg = savedXdg ? savedXdg : "";
+    setenv("XDG_CONFIG_HOME", (Dir() + "/config").c_str(), 1);
+    EXPECT_EQ(RegHiveFile(HKEY_CURRENT_USER), Dir() + "/config/orvanta/HKCU.db");
+    EXPECT_EQ(RegHiveFile(HKEY_LOCAL_MACHINE), "/var/lib/orvanta/registry/HKLM.db");
+    EXPECT_EQ(RegHiveFile(HKEY_CLASSES_ROOT), "/var/lib/orvanta/registry/HKLM.db");
+    EXPECT_EQ(RegHiveFile(HKEY_USERS), "");
+    // The user's folder is made on the first write, for the user alone.
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, "v", REG_DWORD, Bytes("\1\0\0\0", 4)), 0);
+    struct stat st{};
+    ASSERT_EQ(stat((Dir() + "/config/orvanta").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    const char* home = getenv("HOME");
+    if (home) {
+        EXPECT_EQ(RegHiveFile(HKEY_CURRENT_USER), std::string(home) + "/.config/orvanta/HKCU.db");
+    }
+    if (savedXdg)
+        setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(RegistryApi, damagedHiveIsReportedAndLeftAsItIs)
+{
+    const std::string file = RegHiveFile(HKEY_CURRENT_USER);
+    const std::string garbage(4096, 'g');
+    {
+        FILE* f = fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(garbage.data(), 1, garbage.size(), f);
+        fclose(f);
+    }
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE", 0, KEY_READ, &key), 1015);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &key, nullptr),
+              1015);
+    EXPECT_EQ(Set(HKEY_CURRENT_USER, "v", REG_SZ, Bytes("", 1)), 1015);
+    std::string content(garbage.size() + 16, '\0');
+    FILE* f = fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    content.resize(fread(content.data(), 1, content.size(), f));
+    fclose(f);
+    EXPECT_EQ(content, garbage);
+}
+
 TEST_F(RegistryApi, enumerationOrderIsStable)
 {
     HKEY key = Create(HKEY_CURRENT_USER, "Order");
