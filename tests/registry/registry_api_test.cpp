@@ -474,6 +474,30 @@ void WriteValuesAndExit(int writer, int count)
     _exit(0);
 }
 
+// Two writers start together on a hive that does not exist yet: both make
+// the file and its tables at once.
+TEST_F(RegistryApi, twoProcessesMakingOneHiveAtOnceLoseNothing)
+{
+    constexpr int kValues = 50;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0)
+            WriteValuesAndExit(w, kValues);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Shared", 0, KEY_READ, &key), 0);
+    EXPECT_EQ(ValueNames(key).size(), 2u * kValues);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryApi, twoProcessesWritingOneHiveLoseNothing)
 {
     constexpr int kValues = 200;
