@@ -1,0 +1,145 @@
+// Independent checks of our wire format: impacket (Debian's python3-impacket)
+// as a client of the test server, and tshark dissecting a capture of our
+// client talking to it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+#include "platform/rpc_runtime.h"
+#include "testserver/test_interfaces.h"
+
+namespace {
+
+// The testserver program on a free port.
+class TestServerProcess {
+public:
+    bool Start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        if (!child.Start(argv)) return false;
+        std::string line;
+        while (child.ReadLine(&line, 20000)) {
+            if (line.rfind("listening 127.0.0.1:", 0) == 0) port = std::stoi(line.substr(20));
+            if (line == "ready") return port > 0;
+        }
+        return false;
+    }
+    ChildProcess child;
+    int port = 0;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/rpc_peers_XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+TEST(RpcPeers, impacketBindsListsInterfacesAndCallsInFragments)
+{
+    TestServerProcess server;
+    ASSERT_TRUE(server.Start());
+    std::string output;
+    int code = RunProgram({"/usr/bin/python3", std::string(ZAV_TEST_SOURCE_DIR) + "/tests/rpc/impacket_client.py",
+                           std::to_string(server.port)},
+                          60000, &output);
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("count 3\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("interface 7b71cd10-8e5d-11cf-bece-0020afd01d51 95.1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("interface 5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001 1.0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("listening-status 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("echo-equal 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("echo-sum-equal 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("upper DICTATION\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("done\n"), std::string::npos) << output;
+}
+
+// Our client's traffic: bind, management, fragments both ways, a second
+// interface (alter_context) and a fault.
+void Converse(int port)
+{
+    std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]";
+    RPC_BINDING_HANDLE h = nullptr;
+    ASSERT_EQ(RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h), 0);
+    RpcBindingSetTransport(h, 0, 2048);
+    RPC_IF_ID_VECTOR* v = nullptr;
+    EXPECT_EQ(RpcMgmtInqIfIds(h, &v), 0);
+    RpcIfIdVectorFree(&v);
+    uint32_t n = 12000;
+    std::vector<uint8_t> in(n, 0x5A), out(n);
+    void* args[] = {&n, in.data(), out.data()};
+    uint32_t ret = 0;
+    EXPECT_EQ(NdrClientCallStatus(h, kRpcTestInterface, kTestEchoBlock, args, &ret), 0u);
+    uint32_t x = 4, y = 0;
+    void* twice[] = {&x, &y};
+    EXPECT_EQ(NdrClientCallStatus(h, kRpcTestSecondInterface, 0, twice, &ret), 0u);
+    uint32_t code = RPC_S_SERVER_TOO_BUSY;
+    void* raise[] = {&code};
+    EXPECT_EQ(NdrClientCallStatus(h, kRpcTestInterface, kTestRaise, raise, &ret), RPC_S_SERVER_TOO_BUSY);
+    RpcBindingFree(&h);
+}
+
+std::string Dissect(const std::string& file, int port, const std::string& filter)
+{
+    std::string output, errors;
+    RunProgram({"/usr/bin/tshark", "-r", file, "-d", "tcp.port==" + std::to_string(port) + ",dcerpc", "-Y", filter},
+               60000, &output, &errors);
+    return output;
+}
+
+TEST(RpcPeers, tsharkFindsNoMalformedFrame)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "capturing on the loopback interface needs root";
+    ASSERT_EQ(::access("/usr/bin/tshark", X_OK), 0) << "tshark is not installed";
+    TestServerProcess server;
+    ASSERT_TRUE(server.Start());
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string file = dir.path + "/capture.pcapng";
+    ChildProcess capture;
+    ASSERT_TRUE(capture.Start({"/usr/bin/tshark", "-i", "lo", "-f", "tcp port " + std::to_string(server.port), "-w",
+                               file}));
+    std::string seen;
+    if (!capture.WaitFor("Capturing on", 30000, true, &seen)) {
+        capture.Stop(SIGTERM);
+        GTEST_SKIP() << "tshark cannot capture here: " << seen;
+    }
+    // The capture process reports when packets are really being taken;
+    // "Capturing on" comes before that.
+    capture.WaitFor("Capture started", 10000, true, &seen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Converse(server.port);
+    // Let the last frames reach the file before the capture ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    capture.Stop(SIGINT);
+
+    EXPECT_EQ(Dissect(file, server.port, "_ws.malformed"), "");
+    EXPECT_EQ(Dissect(file, server.port, "_ws.expert.severity == error"), "");
+    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 11"), "") << "no bind seen";
+    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 14"), "") << "no alter_context seen";
+    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 3"), "") << "no fault seen";
+    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 0 && dcerpc.cn_flags.last_frag == 0"), "")
+        << "the request was not fragmented";
+    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 2 && dcerpc.cn_flags.last_frag == 0"), "")
+        << "the response was not fragmented";
+    EXPECT_NE(Dissect(file, server.port, "mgmt"), "") << "the management dissector saw nothing";
+}
+
+}  // namespace
