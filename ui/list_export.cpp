@@ -1,0 +1,135 @@
+// Export lines of the list control and the export file writer.
+#include "ui/list_export.h"
+
+#include "platform/file_api.h"
+#include "platform/last_error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+CString CellAt(const ListRowTexts& row, size_t column)
+{
+    return column < row.size() ? row[column] : CString();
+}
+
+int FittingLength(const CString& text, int pixelWidth, const MeasureTextWidth& measure)
+{
+    int length = text.GetLength();
+    while (length > 0 && measure(text.Left(length)) > pixelWidth)
+        --length;
+    return length;
+}
+}
+
+std::vector<int> ColumnCharacterWidths(const std::vector<int>& pixelWidths, int averageCharWidth,
+                                       const ListRowTexts& headers,
+                                       const std::vector<ListRowTexts>& rows,
+                                       const MeasureTextWidth& measure)
+{
+    std::vector<int> widths;
+    for (size_t col = 0; col < pixelWidths.size(); ++col) {
+        const int pixels = pixelWidths[col];
+        int n = averageCharWidth > 0 ? pixels / averageCharWidth : 0;
+        n = std::max(n, FittingLength(CellAt(headers, col), pixels, measure));
+        for (const ListRowTexts& row : rows)
+            n = std::max(n, FittingLength(CellAt(row, col), pixels, measure));
+        widths.push_back(std::max(n, 0));
+    }
+    return widths;
+}
+
+CString FixedWidthCell(const CString& text, int width)
+{
+    CString cell(text.GetLength() > width ? text.Left(width) : text);
+    if (cell.GetLength() < width)
+        cell += CString(' ', width - cell.GetLength());
+    return " " + cell + " ";
+}
+
+std::vector<CString> FixedWidthLines(const ListRowTexts& headers,
+                                     const std::vector<ListRowTexts>& rows,
+                                     const std::vector<int>& charWidths)
+{
+    std::vector<CString> lines;
+    auto lineOf = [&](const ListRowTexts& texts) {
+        CString line;
+        for (size_t col = 0; col < charWidths.size(); ++col)
+            line += FixedWidthCell(CellAt(texts, col), charWidths[col]);
+        return line;
+    };
+    lines.push_back(lineOf(headers));
+    for (const ListRowTexts& row : rows)
+        lines.push_back(lineOf(row));
+    return lines;
+}
+
+std::vector<CString> CsvLines(const ListRowTexts& headers, const std::vector<ListRowTexts>& rows)
+{
+    std::vector<CString> lines;
+    CString head;
+    for (size_t col = 0; col < headers.size(); ++col) {
+        if (col)
+            head += ",";
+        head += headers[col];
+    }
+    lines.push_back(head);
+    for (const ListRowTexts& row : rows) {
+        CString line;
+        for (size_t col = 0; col < headers.size(); ++col) {
+            CString cell = CellAt(row, col);
+            cell.Replace(',', ' ');
+            if (col)
+                line += ",";
+            line += cell;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+DWORD WriteExportFile(const CString& path, const std::vector<CString>& lines)
+{
+    if (path.IsEmpty())
+        return ERROR_INVALID_PARAMETER;
+    const std::string target = NativeFileName(path);
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return WinErrorFromErrno(errno);
+    std::string bytes;
+    for (const CString& line : lines)
+        bytes.append(line.str()).append("\r\n");
+    int err = 0;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    // An export is a user's file, not a private temporary one: a replaced
+    // file keeps its mode, a new one is readable by others.
+    if (!err) {
+        struct stat old {};
+        const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+            err = errno;
+    }
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        return WinErrorFromErrno(err);
+    }
+    return 0;
+}
