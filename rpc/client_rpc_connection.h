@@ -1,0 +1,177 @@
+// CClientRpcConnection: one client connection to one service of the server
+// (chosen by CLIENT_TYPES), holding protocol, address, endpoint, the binding,
+// the server's interface list, the session token, the retry policy and the
+// HTTP settings.  Every proxy of the server's interfaces derives from it.
+// The HTTP tunnel's exchanges belong to the tunnel layer; here they answer
+// "protocol sequence not supported" until it is present.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "common/msg_out.h"
+#include "platform/cstring.h"
+#include "platform/export.h"
+#include "platform/wintypes.h"
+
+// The handler that answers a failed call: -309 another attempt, -310 give
+// up, or any other status.
+typedef long (*RPCEXCEPTIONHANDLER)(unsigned long code, int attempt, int maxAttempts, int pauseMs);
+
+ZAV_API long DefaultRpcExceptionHandler(unsigned long code, int attempt, int maxAttempts, int pauseMs);
+ZAV_API long BareBonesRpcExceptionHandler(unsigned long code, int attempt, int maxAttempts, int pauseMs);
+
+// Display names of the server interfaces by UUID text.
+class ZAV_API CUUIDNameMap {
+public:
+    CUUIDNameMap();
+    BOOL Lookup(const char* uuid, CString& name) const;
+    void SetAt(const char* uuid, const char* name);
+    int GetCount() const { return int(m_map.size()); }
+
+private:
+    std::map<CString, CString> m_map;
+};
+ZAV_API extern CUUIDNameMap ZAVUUIDNameMap;
+
+// Per-thread statistics record (created, never filled).
+struct CRpcConnectionStats {
+    DWORD dwCalls = 0;
+    DWORD dwFailures = 0;
+};
+
+// The internet session of the HTTP tunnel: made by SetProtocol for
+// "ncacn_http"/"ncacn_https", used by the tunnel layer.
+struct CRpcInternetSession {
+    CString strUserAgent;
+    DWORD dwContext = 0;
+};
+
+constexpr int ZAV_MAX_SERVER_INTERFACES = 20;
+
+class ZAV_API CClientRpcConnection : public CMsgOut {
+    DECLARE_DYNAMIC(CClientRpcConnection)
+public:
+    enum CLIENT_TYPES : int {
+        CLIENT_TYPE_MAIN_SERVER = 0,
+        CLIENT_TYPE_AUP = 1,
+        CLIENT_TYPE_VR_SERVER = 2,
+        CLIENT_TYPE_DJT = 3,
+        CLIENT_TYPE_API = 4,
+        CLIENT_TYPE_TEVRA = 5,
+        CLIENT_TYPE_COMMANDER = 6,
+        CLIENT_TYPE_AUTOUPGRADE = 7,
+        CLIENT_TYPE_SERVER_TEVRA = 8,
+        CLIENT_TYPE_REMOTE_DB = 9,
+        CLIENT_TYPE_TRANSCODER = 10,
+        CLIENT_TYPE_DJT_TARGET = 11,
+        CLIENT_TYPE_BRIDGE = 12,
+        CLIENT_TYPE_TEVRA_POLLER = 13,
+        CLIENT_TYPE_MEDIA = 14,
+    };
+
+    CClientRpcConnection();
+    CClientRpcConnection(CLIENT_TYPES type, const char* protocol, const char* networkAddress, const char* endpoint);
+    explicit CClientRpcConnection(const CClientRpcConnection* other);
+    CClientRpcConnection& operator=(const CClientRpcConnection& other);
+    CClientRpcConnection(const CClientRpcConnection&) = delete;
+    ~CClientRpcConnection() override;
+
+    CLIENT_TYPES GetClientType() const { return m_ClientType; }
+    void* GetBindingHandle() const { return m_hBinding; }
+    // A handle set from outside is not this connection's to free.
+    void SetBindingHandle(void* binding)
+    {
+        m_hBinding = binding;
+        m_bOwnsBinding = FALSE;
+    }
+    void SetLastError(long error) { m_lLastError = error; }
+    long GetLastError() const { return m_lLastError; }
+    char* GetNetworkAddress() { return m_szNetworkAddress; }
+    void SetNetworkAddress(const char* address);
+    char* GetProtocol() { return m_szProtocol; }
+    const char* GetEndpoint() const { return m_szEndpoint; }
+    void SetEndpoint(const char* endpoint);
+    BOOL IsSecureHTTP() const { return m_bSecure; }
+    DWORD GetToken() const { return m_dwToken; }
+    void SetToken(DWORD token) { m_dwToken = token; }
+    RPCEXCEPTIONHANDLER GetRpcExceptionHandler() const { return m_pExceptionHandler; }
+    void SetRpcExceptionHandler(RPCEXCEPTIONHANDLER handler) { m_pExceptionHandler = handler; }
+    int GetRpcRetryCount() const { return m_nRetryCount; }
+    void SetRpcRetryCount(int count) { m_nRetryCount = count; }
+    int GetRpcRetrySleep() const { return m_nRetrySleep; }
+    void SetRpcRetrySleep(int ms) { m_nRetrySleep = ms; }
+    const char* GetHttpAddress() const { return m_szHttpAddress; }
+    void SetHttpAddress(const char* address);
+    BOOL GetVerbose() const { return m_bVerbose; }
+    void SetVerbose(BOOL verbose) { m_bVerbose = verbose; }
+    DWORD GetLastInternetError() const { return m_dwLastInternetError; }
+    void ClearLastInternetError() { m_dwLastInternetError = 0; }
+    int GetNumberInterfaces() const { return m_nInterfaces; }
+    // Entry `index` of the interface table; an index outside 0-19 gives
+    // zeros and empty texts.
+    void GetInterfaceInformation(int index, unsigned short& major, unsigned short& minor, CString& uuid,
+                                 CString& name) const;
+    CRpcInternetSession* GetInternetSession() const { return m_pInternetSession.get(); }
+    // Marks the binding as borrowed from another connection: it is then
+    // never released by this one.
+    void SetBorrowedBinding(BOOL borrowed) { m_bOwnsBinding = !borrowed; }
+
+    int UseHttp() const;
+    void SetProtocol(const char* protocol);
+    static void GetEndpointByProtocal(char* endpoint, CLIENT_TYPES type, const char* protocol);
+    void SetEndpointByClientType(CLIENT_TYPES type);
+    long CreateBinding();
+    long FreeBinding();
+    long DoHttpRpc(const char* procedure, CLIENT_TYPES selector, int parameterCount, ...);
+    long IsServerListening();
+    long GetComTimeout(unsigned* timeout);
+    long SetComTimeout(unsigned timeout);
+    int QueryInterfaceVersion(unsigned short& major, unsigned short& minor);
+    int PingTest();
+    int LoadNewSonvaleClientRegistrySettingsForThinClients(char* address, char* protocol);
+    int LoadTevraRegistrySettings();
+    CRpcConnectionStats* GetOrCreateStats();
+    int VerifyConnection() const;
+    void SetTranslator() const;
+    int CheckForInterrupt(int ms) const;
+    int ReturnExceptionCode() const { return 1; }
+
+    // The reachability test's deadline in seconds (15); tests shorten it.
+    static void SetPingTimeoutSeconds(int seconds);
+    // The next tunnel sequence number: 1, 2, ..., 4294967294, 0, 1, ...
+    static DWORD NextSequenceNumber();
+    // The caller's id for the tunnel: system id followed by the thread id.
+    static CString MakeClientId();
+
+protected:
+    long CreateRpcBinding();
+    long CreateHttpBinding(void* request, const char* clientId, const char* sequence);
+    // Fills the interface table from the server's answer; 0 or its status.
+    long InquireInterfaces(long* result);
+
+    char m_szNetworkAddress[32] = {};
+    char m_szProtocol[15] = {};
+    char m_szEndpoint[33] = {};
+    long m_lLastError = 0;
+    void* m_hBinding = nullptr;
+    RPCEXCEPTIONHANDLER m_pExceptionHandler = nullptr;
+    int m_nRetryCount = 10;
+    int m_nRetrySleep = 50;
+    CLIENT_TYPES m_ClientType = CLIENT_TYPE_MAIN_SERVER;
+    DWORD m_dwToken = 0;
+    BOOL m_bSecure = 1;
+    unsigned short m_wMajor[ZAV_MAX_SERVER_INTERFACES] = {};
+    unsigned short m_wMinor[ZAV_MAX_SERVER_INTERFACES] = {};
+    CString m_strUUID[ZAV_MAX_SERVER_INTERFACES];
+    int m_nInterfaces = 0;
+    CString m_strName[ZAV_MAX_SERVER_INTERFACES];
+    std::map<std::thread::id, std::unique_ptr<CRpcConnectionStats>> m_Stats;
+    BOOL m_bSocketsInitialised = 0;
+    std::unique_ptr<CRpcInternetSession> m_pInternetSession;
+    char m_szHttpAddress[256] = {};
+    BOOL m_bVerbose = 0;
+    DWORD m_dwLastInternetError = 0;
+    BOOL m_bOwnsBinding = 1;
+};
