@@ -1,0 +1,13 @@
+// Fills the placeholders of a string-table text without handing the text to
+// printf: each "%s" or "%d" takes the next argument in order, "%%" is a
+// percent sign, anything else stays as it stands.
+#pragma once
+
+#include "platform/cstring.h"
+
+#include <initializer_list>
+
+CString FillResourceText(const CString& pattern, std::initializer_list<CString> args);
+// The text of a string id, filled.
+CString FormatStringId(int id, std::initializer_list<CString> args);
+CString NumberText(long value);
