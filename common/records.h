@@ -45,3 +45,244 @@ static_assert(offsetof(_PromptLibraryFixedRecord, NextBuildNumber) == 240);
 static_assert(offsetof(_PromptLibraryFixedRecord, SectionalTrailNumber) == 244);
 static_assert(offsetof(_PromptLibraryFixedRecord, TCLGrammarFile) == 248);
 static_assert(offsetof(_PromptLibraryFixedRecord, P_Site) == 316);
+
+// ---------------------------------------------------------------------------
+// Job records: the job row of the audio tables, its bookmarks, the list of
+// its accession numbers and the age-critical rule that dates it.
+// ---------------------------------------------------------------------------
+
+#include "common/timestamp.h"
+
+#pragma pack(push, 1)
+
+// One job (tables Aud_Online and Aud_Purged).  Dates are GMT; the all-zero
+// stamp means "not set".  Ids and user fields are right-aligned in 25
+// characters with blanks in front; LZFieldN counts the leading zeros that
+// were taken off FieldN.  Biases are minutes, GMT = local + bias.  The gaps
+// carry no data and are kept as they arrive.
+struct _AudioFixedRecord {
+    uint32_t JobId;
+    char DictatorId[26];
+    char Field1[26];
+    char Field2[26];
+    char Field3[26];
+    char Field4[26];
+    char Field5[26];
+    char Field6[26];
+    uint8_t gap186[2];
+    _qdTIMESTAMP_STRUCT DateDictCreated;
+    _qdTIMESTAMP_STRUCT DateDictClosed;
+    _qdTIMESTAMP_STRUCT DateTransBegin;
+    _qdTIMESTAMP_STRUCT DateTransCompleted;
+    _qdTIMESTAMP_STRUCT DateAudioPurged;
+    int32_t Length; // seconds
+    char AudioFilePath[81];
+    char TranscriptionistId[26];
+    uint8_t gap379[1];
+    int32_t RunningTAT; // seconds, transcription begun to completed
+    char DictatedMachine[21];
+    char TranscribedMachine[21];
+    uint16_t Priority;
+    uint8_t CurrentAudioTableIndex; // 0 to 9
+    uint8_t ChannelDictated;
+    uint8_t gap430[2];
+    int32_t DictatorSite;
+    int32_t PlayTAT;
+    _qdTIMESTAMP_STRUCT DateAgeCriticalDue;
+    int32_t BackRefJobId;
+    uint8_t RecordingMethod;
+    uint8_t gap461[3];
+    uint32_t Flags;
+    int32_t TranscriptionistSite;
+    int32_t TotalTAT; // seconds, dictation closed to transcription completed
+    int32_t DictationConnectionTime;
+    _qdTIMESTAMP_STRUCT DateSourceClosed;
+    int32_t ProfilePointer;
+    int8_t LZField1;
+    int8_t LZField2;
+    int8_t LZField3;
+    int8_t LZField4;
+    int8_t LZField5;
+    int8_t LZField6;
+    int16_t DateSourceClosedTZ;
+    int16_t DateDictTZ;   // DateDictCreated, DateDictClosed, DateAgeCriticalDue
+    int16_t DateTransTZ;  // DateTransBegin, DateTransCompleted
+    int16_t DatePurgedTZ; // DateAudioPurged
+    uint8_t gap514[2];
+    int32_t OriginalJobId;
+    int32_t ProxyDictatorSite;
+    char ProxyDictatorId[26];
+    uint8_t gap550[2];
+    int32_t ProxyTranscriptionistSite;
+    char ProxyTranscriptionistId[26];
+    int16_t DictatorTrueTZ;
+    int16_t ReadLock;
+    uint8_t WriteLock;
+    uint8_t ExclusiveLock;
+    uint8_t ZASCurrentState;
+    uint8_t gap589[3];
+    int32_t ZASCorrectedTextLen;
+    char ZASRecognitionMachine[21];
+    uint8_t gap617[3];
+    uint32_t Flags2;
+    uint8_t InputType;
+    uint8_t gap625[7]; // outside the checksum
+};
+
+// Up to ten audio positions of one job (table Bookmarks); the list ends at
+// the first 0.
+struct _BookmarksFixedRecord {
+    uint32_t JobId;
+    uint32_t Bookmark1;
+    uint32_t Bookmark2;
+    uint32_t Bookmark3;
+    uint32_t Bookmark4;
+    uint32_t Bookmark5;
+    uint32_t Bookmark6;
+    uint32_t Bookmark7;
+    uint32_t Bookmark8;
+    uint32_t Bookmark9;
+    uint32_t Bookmark10;
+};
+
+// The accession numbers of one job: up to 18 texts of 25 characters and the
+// count in use.
+constexpr int ZAV_MAX_ACCESSION_NUMBERS = 18;
+struct _AccessionNumberList {
+    char AccessionNumber[ZAV_MAX_ACCESSION_NUMBERS][26];
+    int32_t Count;
+};
+
+// One age-critical rule (table AgeCritical): masks on site, dictator, the
+// six user fields and priority, and the target time (Type: 0 minutes,
+// 1 hours, 2 days, 3 weeks, 4 months of 31 days; Value: the count).
+struct _AgeCriticalFixedRecord {
+    int32_t UniqueId;
+    char Description[61];
+    char Site[61];
+    char UserId[61];
+    char Field1[61];
+    char Field2[61];
+    char Field3[61];
+    char Field4[61];
+    char Field5[61];
+    char Field6[61];
+    char Priority[61];
+    uint8_t gap614[2];
+    int32_t SortOrder;
+    int16_t Type;
+    uint8_t gap622[2];
+    int32_t Value;
+    int16_t PriorityFilter;
+    uint8_t EnableTargetTime;
+    uint8_t EnablePriority;
+    char QMRDiscipline[51];
+    uint8_t EnableQMRDiscipline;
+    uint8_t EnableSpeechRecRouting;
+    uint8_t gap685[3];
+    double TargetThreshold;
+    char TargetPath[61];
+    uint8_t gap757[3];
+    int32_t TransCodeMethod;
+    uint8_t TransCodeFlag;
+    uint8_t AudioExportFlag;
+    uint8_t MarkAsTransfered;
+    uint8_t CreateDemographics;
+    int32_t P_Site;
+    int32_t CAS_SenderSite;
+    int32_t CAS_Sender;
+    _qdTIMESTAMP_STRUCT CAS_InitialTime;
+    _qdTIMESTAMP_STRUCT CAS_ExpirationTime;
+    int32_t CAS_Duration;
+    uint8_t CAS_TimeIncr;
+    uint8_t gap817[3];
+    int32_t CAS_TzFactor;
+    uint8_t CAS_Enable;
+    uint8_t gap825[7];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(_AudioFixedRecord) == 632);
+static_assert(offsetof(_AudioFixedRecord, JobId) == 0);
+static_assert(offsetof(_AudioFixedRecord, DictatorId) == 4);
+static_assert(offsetof(_AudioFixedRecord, Field1) == 30);
+static_assert(offsetof(_AudioFixedRecord, Field2) == 56);
+static_assert(offsetof(_AudioFixedRecord, Field3) == 82);
+static_assert(offsetof(_AudioFixedRecord, Field4) == 108);
+static_assert(offsetof(_AudioFixedRecord, Field5) == 134);
+static_assert(offsetof(_AudioFixedRecord, Field6) == 160);
+static_assert(offsetof(_AudioFixedRecord, DateDictCreated) == 188);
+static_assert(offsetof(_AudioFixedRecord, DateDictClosed) == 204);
+static_assert(offsetof(_AudioFixedRecord, DateTransBegin) == 220);
+static_assert(offsetof(_AudioFixedRecord, DateTransCompleted) == 236);
+static_assert(offsetof(_AudioFixedRecord, DateAudioPurged) == 252);
+static_assert(offsetof(_AudioFixedRecord, Length) == 268);
+static_assert(offsetof(_AudioFixedRecord, AudioFilePath) == 272);
+static_assert(offsetof(_AudioFixedRecord, TranscriptionistId) == 353);
+static_assert(offsetof(_AudioFixedRecord, RunningTAT) == 380);
+static_assert(offsetof(_AudioFixedRecord, DictatedMachine) == 384);
+static_assert(offsetof(_AudioFixedRecord, TranscribedMachine) == 405);
+static_assert(offsetof(_AudioFixedRecord, Priority) == 426);
+static_assert(offsetof(_AudioFixedRecord, CurrentAudioTableIndex) == 428);
+static_assert(offsetof(_AudioFixedRecord, ChannelDictated) == 429);
+static_assert(offsetof(_AudioFixedRecord, DictatorSite) == 432);
+static_assert(offsetof(_AudioFixedRecord, PlayTAT) == 436);
+static_assert(offsetof(_AudioFixedRecord, DateAgeCriticalDue) == 440);
+static_assert(offsetof(_AudioFixedRecord, BackRefJobId) == 456);
+static_assert(offsetof(_AudioFixedRecord, RecordingMethod) == 460);
+static_assert(offsetof(_AudioFixedRecord, Flags) == 464);
+static_assert(offsetof(_AudioFixedRecord, TranscriptionistSite) == 468);
+static_assert(offsetof(_AudioFixedRecord, TotalTAT) == 472);
+static_assert(offsetof(_AudioFixedRecord, DictationConnectionTime) == 476);
+static_assert(offsetof(_AudioFixedRecord, DateSourceClosed) == 480);
+static_assert(offsetof(_AudioFixedRecord, ProfilePointer) == 496);
+static_assert(offsetof(_AudioFixedRecord, LZField1) == 500);
+static_assert(offsetof(_AudioFixedRecord, LZField2) == 501);
+static_assert(offsetof(_AudioFixedRecord, LZField3) == 502);
+static_assert(offsetof(_AudioFixedRecord, LZField4) == 503);
+static_assert(offsetof(_AudioFixedRecord, LZField5) == 504);
+static_assert(offsetof(_AudioFixedRecord, LZField6) == 505);
+static_assert(offsetof(_AudioFixedRecord, DateSourceClosedTZ) == 506);
+static_assert(offsetof(_AudioFixedRecord, DateDictTZ) == 508);
+static_assert(offsetof(_AudioFixedRecord, DateTransTZ) == 510);
+static_assert(offsetof(_AudioFixedRecord, DatePurgedTZ) == 512);
+static_assert(offsetof(_AudioFixedRecord, OriginalJobId) == 516);
+static_assert(offsetof(_AudioFixedRecord, ProxyDictatorSite) == 520);
+static_assert(offsetof(_AudioFixedRecord, ProxyDictatorId) == 524);
+static_assert(offsetof(_AudioFixedRecord, ProxyTranscriptionistSite) == 552);
+static_assert(offsetof(_AudioFixedRecord, ProxyTranscriptionistId) == 556);
+static_assert(offsetof(_AudioFixedRecord, DictatorTrueTZ) == 582);
+static_assert(offsetof(_AudioFixedRecord, ReadLock) == 584);
+static_assert(offsetof(_AudioFixedRecord, WriteLock) == 586);
+static_assert(offsetof(_AudioFixedRecord, ExclusiveLock) == 587);
+static_assert(offsetof(_AudioFixedRecord, ZASCurrentState) == 588);
+static_assert(offsetof(_AudioFixedRecord, ZASCorrectedTextLen) == 592);
+static_assert(offsetof(_AudioFixedRecord, ZASRecognitionMachine) == 596);
+static_assert(offsetof(_AudioFixedRecord, Flags2) == 620);
+static_assert(offsetof(_AudioFixedRecord, InputType) == 624);
+
+static_assert(sizeof(_BookmarksFixedRecord) == 44);
+static_assert(offsetof(_BookmarksFixedRecord, Bookmark1) == 4);
+static_assert(offsetof(_BookmarksFixedRecord, Bookmark10) == 40);
+
+static_assert(sizeof(_AccessionNumberList) == 472);
+static_assert(offsetof(_AccessionNumberList, Count) == 468);
+
+static_assert(sizeof(_AgeCriticalFixedRecord) == 832);
+static_assert(offsetof(_AgeCriticalFixedRecord, Site) == 65);
+static_assert(offsetof(_AgeCriticalFixedRecord, UserId) == 126);
+static_assert(offsetof(_AgeCriticalFixedRecord, Field1) == 187);
+static_assert(offsetof(_AgeCriticalFixedRecord, Field6) == 492);
+static_assert(offsetof(_AgeCriticalFixedRecord, Priority) == 553);
+static_assert(offsetof(_AgeCriticalFixedRecord, SortOrder) == 616);
+static_assert(offsetof(_AgeCriticalFixedRecord, Type) == 620);
+static_assert(offsetof(_AgeCriticalFixedRecord, Value) == 624);
+static_assert(offsetof(_AgeCriticalFixedRecord, QMRDiscipline) == 632);
+static_assert(offsetof(_AgeCriticalFixedRecord, TargetThreshold) == 688);
+static_assert(offsetof(_AgeCriticalFixedRecord, TargetPath) == 696);
+static_assert(offsetof(_AgeCriticalFixedRecord, TransCodeMethod) == 760);
+static_assert(offsetof(_AgeCriticalFixedRecord, P_Site) == 768);
+static_assert(offsetof(_AgeCriticalFixedRecord, CAS_InitialTime) == 780);
+static_assert(offsetof(_AgeCriticalFixedRecord, CAS_TzFactor) == 820);
+static_assert(offsetof(_AgeCriticalFixedRecord, CAS_Enable) == 824);
