@@ -9,8 +9,9 @@
 #include <climits>
 #include <cstring>
 
+// pszValidIdFieldCharacters itself is defined with the job record, whose id
+// checks use the same set.
 extern "C" {
-const char pszValidIdFieldCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*";
 const char pszValidAlphaIdFieldCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*";
 const char pszValidNonAlphaIdFieldCharacters[] = "1234567890";
 const char pszValidSiteSearchCharacters[] = "1234567890";
@@ -18,7 +19,7 @@ const char pszValidLoginIdCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzAB
 const char szCallAlertTokens[8] = {'J', '1', '2', '3', '4', '5', '6', 'S'};
 }
 
-static_assert(sizeof(pszValidIdFieldCharacters) == 71);
+static_assert(sizeof(pszValidAlphaIdFieldCharacters) == 71);
 static_assert(sizeof(szCallAlertTokens) == 8);
 
 long long ReadLeadingNumber(const char* text)
