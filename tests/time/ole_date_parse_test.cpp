@@ -5,6 +5,7 @@
 #include "common/timestamp.h"
 #include "platform/date_order.h"
 #include "platform/oledatetime.h"
+#include "ui/date_entry_exchange.h"
 #include "time_test_support.h"
 
 namespace {
@@ -175,5 +176,31 @@ TEST(OleDate, valuesBreakDownToTheMillisecond)
     EXPECT_EQ(COleDateTime(-1.25).Format("%Y-%m-%d %H:%M:%S"), "1899-12-29 06:00:00");
     EXPECT_DOUBLE_EQ(COleDateTime(1899, 12, 29, 6, 0, 0).m_dt, -1.25);
     EXPECT_EQ(COleDateTime(1, 1, 1, 0, 0, 0).GetStatus(), COleDateTime::invalid);
+}
+} // namespace
+
+namespace {
+TEST(TimestampExchange, editTextReadsBackInTheUsersOrder)
+{
+    ScopedRegistry registry;
+    struct {
+        const char* setting;
+        const char* text;
+    } cases[] = {{"M/d/yyyy", "03/05/26 14:07:09.042"}, {"dd.MM.yyyy", "05/03/26 14:07:09.042"},
+                 {"yyyy-MM-dd", "26/03/05 14:07:09.042"}};
+    for (const auto& c : cases) {
+        registry.SetShortDate(c.setting);
+        _qdTIMESTAMP_STRUCT stamp{};
+        stamp.year = 2026, stamp.month = 3, stamp.day = 5, stamp.hour = 14, stamp.minute = 7, stamp.second = 9;
+        stamp.fraction = 42;
+        CQDTimestamp value(stamp);
+        EXPECT_EQ(TimestampEditText(value), c.text) << c.setting;
+
+        CQDTimestamp read;
+        EXPECT_EQ(TimestampFromEditText(CString(c.text), read), 1) << c.setting;
+        EXPECT_EQ(read.Format("%Y-%m-%d %H:%M:%S.%t"), "2026-03-05 14:07:09.042") << c.setting;
+        EXPECT_EQ(TimestampFromEditText(CString("soon"), read), 0);
+        EXPECT_EQ(read.Format("%Y-%m-%d %H:%M:%S.%t"), "2026-03-05 14:07:09.042");
+    }
 }
 } // namespace
