@@ -1,0 +1,1237 @@
+// The in-place chunk editor of wave files (see wave_editor.h).  Every chunk
+// size is checked against the RIFF chunk and the file's real length when the
+// chunk list is loaded, so later reads and writes stay inside the file.
+// Changes that would move the chunks after the one edited (inserting into or
+// removing from a chunk that is not the last) write the file anew beside
+// itself and rename it over the file, so no following chunk is overwritten,
+// cut or hidden.
+#include "audio/wave_editor.h"
+
+#include "audio/wave_guard.h"
+#include "platform/last_error.h"
+#include "platform/riff_lock.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+IMPLEMENT_DYNAMIC(CZAVWaveObject2, CMsgOut)
+
+namespace {
+
+constexpr long kBlock = 32768;
+constexpr long kExportBlock = 32764;
+const FOURCC kWave = mmioStringToFOURCC("WAVE", 0);
+const FOURCC kRiffCode = mmioStringToFOURCC("RIFF", 0);
+
+int64_t ChunkEnd(const MMCKINFO& ck) { return static_cast<int64_t>(ck.dwDataOffset) + ck.cksize; }
+
+int64_t PaddedEnd(const MMCKINFO& ck) { return ChunkEnd(ck) + (ck.cksize & 1); }
+
+int64_t PathLength(const char* path)
+{
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+bool IsGeneratedName(FOURCC code)
+{
+    char t[5];
+    FourccToText(code, t);
+    if (t[0] != 'E' || t[1] != 'X' || t[2] < '0' || t[2] > '9')
+        return false;
+    return t[3] == ' ' || (t[3] >= '0' && t[3] <= '9');
+}
+
+} // namespace
+
+CZAVWaveObject2::CZAVWaveObject2() { std::memset(m_chunks, 0, sizeof m_chunks); }
+
+CZAVWaveObject2::~CZAVWaveObject2()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void CZAVWaveObject2::SetLastErrorString(const char* format, ...)
+{
+    m_strLastError.Empty();
+    try {
+        va_list args;
+        va_start(args, format);
+        CString text;
+        text.FormatV(format, args);
+        va_end(args);
+        m_strLastError = text.Left(500);
+    } catch (...) {
+    }
+}
+
+long CZAVWaveObject2::Fail(long code, const char* routine, int line, const char* format, ...)
+{
+    m_strLastError.Empty();
+    try {
+        va_list args;
+        va_start(args, format);
+        CString text;
+        text.FormatV(format, args);
+        va_end(args);
+        text.AppendFormat(" <%s, %s, %d>", routine, __FILE_NAME__, line);
+        m_strLastError = text.Left(500);
+    } catch (...) {
+    }
+    return code;
+}
+
+CString CZAVWaveObject2::GetChunkName(FOURCC code)
+{
+    char text[5];
+    FourccToText(code, text);
+    return CString(text);
+}
+
+long CZAVWaveObject2::GetChunkInformation(int index, MMCKINFO* info) const
+{
+    if (info && index >= 0 && index < m_nCount)
+        *info = m_chunks[index];
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Opening, loading and closing
+
+long CZAVWaveObject2::Open(const char* path, DWORD mode)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::Open";
+    if (!path || ::access(path, F_OK) != 0)
+        return Fail(-239, kRoutine, __LINE__, "Error Opening file <%s>", path ? path : "");
+    int err = m_file.Open(path, mode);
+    if (err != 0) {
+        SetLastErrorFromErrno(err);
+        return Fail(-443, kRoutine, __LINE__, "Error Opening file <%s> Flags: <%d>", path,
+                    static_cast<int>(mode));
+    }
+    m_bWritten = false;
+    m_bBeyondFileEnd = false;
+    SetFilename(path);
+    return LoadChunkInformation();
+}
+
+long CZAVWaveObject2::AddChunkInformation(const MMCKINFO& info)
+{
+    if (m_nCount >= kMaxEntries)
+        return Fail(-491, "CZAVWaveObject2::AddChunkInformation", __LINE__,
+                    "Error adding Chunk to the Internal List (%d)", kMaxEntries);
+    m_chunks[m_nCount++] = info;
+    return 0;
+}
+
+long CZAVWaveObject2::LoadChunkInformation()
+{
+    static const char* const kRoutine = "CZAVWaveObject2::LoadChunkInformation";
+    InitializeChunkInformation();
+    if (!m_file.IsOpen())
+        return Fail(-459, kRoutine, __LINE__, "Wave file not opened");
+    m_file.Seek(0, SEEK_SET);
+    MMCKINFO riff{};
+    riff.fccType = kWave;
+    MMRESULT rc = m_file.Descend(&riff, nullptr, MMIO_FINDRIFF);
+    if (rc != 0)
+        return Fail(-483, kRoutine, __LINE__,
+                    "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                    static_cast<int>(kWave), static_cast<int>(rc));
+    AddChunkInformation(riff);
+    const int64_t fileLength = m_file.Length();
+    for (;;) {
+        MMCKINFO sub{};
+        if (m_file.Descend(&sub, &riff, 0) != 0)
+            break;
+        if (ChunkEnd(sub) > ChunkEnd(riff) || ChunkEnd(sub) > fileLength) {
+            if (ChunkEnd(sub) <= ChunkEnd(riff))
+                m_bBeyondFileEnd = true;
+            return Fail(-472, kRoutine, __LINE__,
+                        "Chunk header structure is corrupt.  Chunk <%s, %d> ends at position "
+                        "<%d>. Riff chunk ends at position <%d>.",
+                        GetChunkName(sub.ckid).GetString(), static_cast<int>(sub.ckid),
+                        static_cast<int>(ChunkEnd(sub)), static_cast<int>(ChunkEnd(riff)));
+        }
+        long status = AddChunkInformation(sub);
+        if (status != 0)
+            return status;
+        if (m_file.Ascend(&sub) != 0)
+            return Fail(-484, kRoutine, __LINE__,
+                        "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
+                        GetChunkName(sub.ckid).GetString(), static_cast<int>(sub.ckid),
+                        MMIOERR_CANNOTSEEK);
+    }
+    if (m_file.Ascend(&riff) != 0)
+        return Fail(-484, kRoutine, __LINE__,
+                    "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                    static_cast<int>(kWave), MMIOERR_CANNOTSEEK);
+    return 0;
+}
+
+void CZAVWaveObject2::ResetEOFPointerOnClose(DWORD position)
+{
+    m_bCutOnClose = 1;
+    m_dwCutPosition = position;
+}
+
+long CZAVWaveObject2::ResetEOFPosition()
+{
+    static const char* const kRoutine = "CZAVWaveObject2::ResetEOFPosition";
+    long status = 0;
+    int fd = ::open(m_strFileName.GetString(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        status = Fail(-492, kRoutine, __LINE__,
+                      "Failed to reset the EOF Position <%d>.  Error <%d> in file <%s>.",
+                      static_cast<int>(m_dwCutPosition), static_cast<int>(WinErrorFromErrno(errno)),
+                      m_strFileName.GetString());
+    } else {
+        if (::ftruncate(fd, static_cast<off_t>(m_dwCutPosition)) != 0)
+            status = Fail(-492, kRoutine, __LINE__,
+                          "Failed to SetEofFile Position <%d>.  Error <%d>.",
+                          static_cast<int>(m_dwCutPosition),
+                          static_cast<int>(WinErrorFromErrno(errno)));
+        else if (::fsync(fd) != 0)
+            status = Fail(-492, kRoutine, __LINE__,
+                          "Failed to SetEofFile Position <%d>.  Error <%d>.",
+                          static_cast<int>(m_dwCutPosition),
+                          static_cast<int>(WinErrorFromErrno(errno)));
+        ::close(fd);
+    }
+    m_bCutOnClose = 0;
+    m_dwCutPosition = 0;
+    return status;
+}
+
+long CZAVWaveObject2::Close()
+{
+    long status = 0;
+    if (m_file.IsOpen()) {
+        if (m_bWritten && m_file.Sync() != 0)
+            status = Fail(-482, "CZAVWaveObject2::Close", __LINE__,
+                          "Error <%d> closing file <%s>", static_cast<int>(WinErrorFromErrno(errno)),
+                          m_strFileName.GetString());
+        int err = m_file.Close();
+        if (err != 0 && status == 0)
+            status = Fail(-482, "CZAVWaveObject2::Close", __LINE__,
+                          "Error <%d> closing file <%s>", static_cast<int>(WinErrorFromErrno(err)),
+                          m_strFileName.GetString());
+    }
+    if (m_bCutOnClose) {
+        if (status == 0)
+            status = ResetEOFPosition();
+        m_bCutOnClose = 0;
+        m_dwCutPosition = 0;
+    }
+    m_bWritten = false;
+    return status;
+}
+
+int CZAVWaveObject2::FindChunkPosition(FOURCC code) const
+{
+    for (int i = 1; i < m_nCount; ++i)
+        if (m_chunks[i].ckid == code)
+            return i;
+    return -1;
+}
+
+int CZAVWaveObject2::FindChunkPosition(const char* name) const
+{
+    return FindChunkPosition(mmioStringToFOURCC(name, 0));
+}
+
+long CZAVWaveObject2::CheckConsistent(const char* routine)
+{
+    const int64_t length = m_file.Length();
+    const MMCKINFO& riff = m_chunks[0];
+    if (m_nCount > 0 && ChunkEnd(riff) == length)
+        return 0;
+    return Fail(-497, routine, __LINE__,
+                "Invalid RIFF header (Invalid Size).  FileSize<%d>, RIFFSize<%d, (%d + %d)>",
+                static_cast<int>(length), static_cast<int>(ChunkEnd(riff)),
+                static_cast<int>(riff.dwDataOffset), static_cast<int>(riff.cksize));
+}
+
+// ---------------------------------------------------------------------------
+// Adding and replacing
+
+long CZAVWaveObject2::AddChunkToFile(const char* path, const char* name, const char* data,
+                                     long size)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::AddChunkToFile";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        MsgOut("%s+", kRoutine);
+        long status;
+        if (size < 0 || (size > 0 && !data)) {
+            status = Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
+                          name ? name : "", static_cast<int>(mmioStringToFOURCC(name, 0)),
+                          MMIOERR_CANNOTWRITE);
+        } else {
+            CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
+            RiffFileLock lock(path, true);
+            status = Open(path, MMIO_READWRITE | MMIO_ALLOCBUF);
+            if (status == 0)
+                status = AddChunk(normal, data, size);
+            long closed = Close();
+            if (status == 0)
+                status = closed;
+        }
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    });
+}
+
+long CZAVWaveObject2::AddChunk(const char* name, const char* data, long size)
+{
+    long status = CheckConsistent("CZAVWaveObject2::AddChunk");
+    if (status != 0)
+        return status;
+    const int i = FindChunkPosition(name);
+    const int n = m_nCount;
+    const int subChunks = n - 1;
+    if (i < 0) {
+        if (subChunks + 1 > kMaxEntries - 1) {
+            // Full: the oldest kept older versions give way to the new chunk.
+            std::vector<int> drop = OldestGeneratedChunks(1);
+            if (drop.empty())
+                return Fail(-491, "CZAVWaveObject2::AddChunk", __LINE__,
+                            "Error adding Chunk to the Internal List (%d)", kMaxEntries);
+            return Rebuild(-1, mmioStringToFOURCC(name, 0),
+                           [&](RiffFile& out) -> long {
+                               return out.Write(data, size) == size ? 0 : -485;
+                           },
+                           drop);
+        }
+        return AppendChunkToEOF(name, data, size);
+    }
+    if (static_cast<long>(m_chunks[i].cksize) == size)
+        return UpdateChunkInPlace(i, data, size);
+    if (i == n - 1)
+        return UpdateChunkAtEOF(i, data, size);
+    return ReplaceByAppending(i, name, data, size);
+}
+
+long CZAVWaveObject2::AppendChunkToEOF(const char* name, const char* data, long size)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::AppendChunkToEOF";
+    MsgOut("%s+", kRoutine);
+    long status = 0;
+    const FOURCC code = mmioStringToFOURCC(name, 0);
+    MMCKINFO riff{};
+    MMCKINFO ck{};
+    int64_t oldLength = m_file.Length();
+    DWORD oldRiffSize = 0;
+    if (!m_file.IsOpen()) {
+        status = Fail(-459, kRoutine, __LINE__, "Wave file not opened");
+        goto done;
+    }
+    m_file.Seek(0, SEEK_SET);
+    riff.fccType = kWave;
+    if (m_file.Descend(&riff, nullptr, MMIO_FINDRIFF) != 0) {
+        status = Fail(-483, kRoutine, __LINE__,
+                      "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                      static_cast<int>(kWave), MMIOERR_CHUNKNOTFOUND);
+        goto done;
+    }
+    oldRiffSize = riff.cksize;
+    for (;;) {
+        MMCKINFO sub{};
+        if (m_file.Descend(&sub, &riff, 0) != 0)
+            break;
+        if (m_file.Ascend(&sub) != 0) {
+            status = Fail(-484, kRoutine, __LINE__,
+                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
+                          GetChunkName(sub.ckid).GetString(), static_cast<int>(sub.ckid),
+                          MMIOERR_CANNOTSEEK);
+            goto done;
+        }
+    }
+    ck.ckid = code;
+    ck.cksize = 0;
+    m_bWritten = true;
+    if (m_file.CreateChunk(&ck, 0) != 0) {
+        status = Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
+                      name, static_cast<int>(code), MMIOERR_CANNOTWRITE);
+    } else if (m_file.Write(data, size) != size) {
+        status = Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
+                      name, static_cast<int>(code), MMIOERR_CANNOTWRITE);
+    } else if (m_file.Ascend(&ck) != 0) {
+        status = Fail(-484, kRoutine, __LINE__,
+                      "Failed to ascend from created chunk <%s, %d>.  Error <%d>.", name,
+                      static_cast<int>(code), MMIOERR_CANNOTWRITE);
+    } else {
+        riff.dwFlags |= MMIO_DIRTY;
+        if (m_file.Ascend(&riff) != 0)
+            status = Fail(-484, kRoutine, __LINE__,
+                          "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                          static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+    }
+    if (status != 0) {
+        // Leave the file as it was: no half-written chunk at its end.
+        m_file.Truncate(oldLength);
+        unsigned char le[4] = {static_cast<unsigned char>(oldRiffSize),
+                               static_cast<unsigned char>(oldRiffSize >> 8),
+                               static_cast<unsigned char>(oldRiffSize >> 16),
+                               static_cast<unsigned char>(oldRiffSize >> 24)};
+        m_file.Seek(4, SEEK_SET);
+        m_file.Write(le, 4);
+    }
+done:
+    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+    return status;
+}
+
+long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::UpdateChunkAtEOF";
+    MsgOut("%s+", kRoutine);
+    long status = 0;
+    MMCKINFO riff = m_chunks[0];
+    MMCKINFO ck = m_chunks[index];
+    const DWORD oldSize = ck.cksize;
+    m_bWritten = true;
+    m_file.Seek(ck.dwDataOffset, SEEK_SET);
+    if (m_file.Write(data, size) != size) {
+        status = Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
+                      GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
+                      MMIOERR_CANNOTWRITE);
+    } else {
+        ck.dwFlags |= MMIO_DIRTY;
+        if (m_file.Ascend(&ck) != 0) {
+            status = Fail(-484, kRoutine, __LINE__,
+                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
+                          GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
+                          MMIOERR_CANNOTWRITE);
+        } else {
+            if (oldSize > ck.cksize)
+                ResetEOFPointerOnClose(static_cast<DWORD>(PaddedEnd(ck)));
+            m_chunks[index] = ck;
+            riff.dwFlags |= MMIO_DIRTY;
+            if (m_file.Ascend(&riff) != 0)
+                status = Fail(-484, kRoutine, __LINE__,
+                              "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                              static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+            m_chunks[0] = riff;
+        }
+    }
+    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+    return status;
+}
+
+long CZAVWaveObject2::UpdateChunkInPlace(int index, const char* data, long size)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::UpdateChunkInPlace";
+    MsgOut("%s+", kRoutine);
+    long status = 0;
+    const MMCKINFO& ck = m_chunks[index];
+    if (static_cast<long>(ck.cksize) != size) {
+        status = Fail(-486, kRoutine, __LINE__,
+                      "Error Updating Chunk <%s, %d>.  Existing size is <%d>.  Modified size is "
+                      "<%d>.",
+                      GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
+                      static_cast<int>(ck.cksize), static_cast<int>(size));
+    } else {
+        m_bWritten = true;
+        m_file.Seek(ck.dwDataOffset, SEEK_SET);
+        if (m_file.Write(data, size) != size)
+            status = Fail(-485, kRoutine, __LINE__,
+                          "Failed to write chunk <%s, %d>.  Error <%d>.",
+                          GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
+                          MMIOERR_CANNOTWRITE);
+    }
+    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+    return status;
+}
+
+// Keeps the old chunk under a generated name.  The new version is appended
+// first and made durable, so the file always holds a complete chunk of the
+// name; the old one is renamed only then (one 4-byte write), and when that
+// fails the appended chunk is taken off again.  When no generated name is
+// free, or the file has no room for another sub-chunk, the chunk is written
+// anew in its place instead (the file is rebuilt beside itself), so older
+// versions never lock a file out of later edits.
+long CZAVWaveObject2::ReplaceByAppending(int index, const char* name, const char* data, long size)
+{
+    const int subChunks = m_nCount - 1;
+    bool nameFree = false;
+    {
+        CString candidate;
+        for (int k = 0; k < 100 && !nameFree; ++k) {
+            CString text;
+            text.Format("EX%d", k);
+            if (FindChunkPosition(text.GetString()) < 0)
+                nameFree = true;
+        }
+    }
+    if (!nameFree || subChunks + 1 > kMaxEntries - 1) {
+        return Rebuild(index, 0,
+                       [&](RiffFile& out) -> long {
+                           return out.Write(data, size) == size ? 0 : -485;
+                       },
+                       {});
+    }
+    const MMCKINFO old = m_chunks[index];
+    const int64_t oldLength = m_file.Length();
+    const DWORD oldRiffSize = m_chunks[0].cksize;
+    long status = AppendChunkToEOF(name, data, size);
+    if (status != 0)
+        return status;
+    if (m_file.Sync() != 0)
+        return Fail(-485, "CZAVWaveObject2::ReplaceByAppending", __LINE__,
+                    "Failed to write chunk <%s, %d>.  Error <%d>.", name,
+                    static_cast<int>(old.ckid), MMIOERR_CANNOTWRITE);
+    status = LoadChunkInformation();
+    int oldIndex = -1;
+    for (int i = 1; i < m_nCount; ++i)
+        if (m_chunks[i].dwDataOffset == old.dwDataOffset)
+            oldIndex = i;
+    if (status == 0 && oldIndex > 0)
+        status = RenameChunkToUniqueName(oldIndex, "EX", nullptr);
+    else if (status == 0)
+        status = Fail(-450, "CZAVWaveObject2::ReplaceByAppending", __LINE__,
+                      "Failed to find chunk <%s>", name);
+    if (status != 0) {
+        // Roll back: the old chunk keeps its name, the appended one goes.
+        CString keep = m_strLastError;
+        m_file.Truncate(oldLength);
+        unsigned char le[4] = {static_cast<unsigned char>(oldRiffSize),
+                               static_cast<unsigned char>(oldRiffSize >> 8),
+                               static_cast<unsigned char>(oldRiffSize >> 16),
+                               static_cast<unsigned char>(oldRiffSize >> 24)};
+        m_file.Seek(4, SEEK_SET);
+        m_file.Write(le, 4);
+        unsigned char code[4] = {static_cast<unsigned char>(old.ckid),
+                                 static_cast<unsigned char>(old.ckid >> 8),
+                                 static_cast<unsigned char>(old.ckid >> 16),
+                                 static_cast<unsigned char>(old.ckid >> 24)};
+        m_file.Seek(old.dwDataOffset - 8, SEEK_SET);
+        m_file.Write(code, 4);
+        m_strLastError = keep;
+    }
+    return status;
+}
+
+long CZAVWaveObject2::RenameChunkToUniqueName(int index, const char* root, CString* chosen)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::RenameChunkToUniqueName";
+    MsgOut("%s+", kRoutine);
+    long status = 0;
+    const int rootLength = static_cast<int>(std::strlen(root));
+    int candidates = 0;
+    if (rootLength <= 4) {
+        candidates = 1;
+        for (int k = rootLength; k < 4; ++k)
+            candidates *= 10;
+    }
+    CString found;
+    for (int k = 0; k < candidates && found.IsEmpty(); ++k) {
+        CString text;
+        if (candidates == 1)
+            text = root;
+        else
+            text.Format("%s%d", root, k);
+        CString normal = GetChunkName(mmioStringToFOURCC(text, 0));
+        if (FindChunkPosition(normal.GetString()) < 0)
+            found = normal;
+    }
+    if (found.IsEmpty()) {
+        status = Fail(-487, kRoutine, __LINE__,
+                      "Failed to generate a Unique Chunk name.  Chunk root <%s>", root);
+    } else if (index <= 0 || index >= m_nCount) {
+        status = Fail(-450, kRoutine, __LINE__, "Failed to find chunk <%s>", root);
+    } else {
+        MMCKINFO ck = m_chunks[index];
+        status = RenameChunk(&ck, found);
+        if (status == 0 && chosen)
+            *chosen = found;
+    }
+    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+    return status;
+}
+
+long CZAVWaveObject2::RenameChunk(MMCKINFO* chunk, const char* newName)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::RenameChunk";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        MsgOut("%s+", kRoutine);
+        long status = 0;
+        const FOURCC newCode = mmioStringToFOURCC(newName, 0);
+        CString oldName = chunk ? GetChunkName(chunk->ckid) : CString();
+        CString newText = GetChunkName(newCode);
+        if (!m_file.IsOpen() || !chunk) {
+            status = Fail(-459, kRoutine, __LINE__, "Wave file not opened");
+        } else {
+            MsgOut("Rename <%s> to <%s>", oldName.GetString(), newText.GetString());
+            const int64_t header = static_cast<int64_t>(chunk->dwDataOffset) - 8;
+            unsigned char code[4];
+            if (m_file.Seek(header, SEEK_SET) != header) {
+                status = Fail(-489, kRoutine, __LINE__,
+                              "Failed to seek to update Chunk structure for chunk <%s, %d>.  "
+                              "Current position <%d> Needed position <%d>",
+                              oldName.GetString(), static_cast<int>(chunk->ckid),
+                              static_cast<int>(m_file.Tell()), static_cast<int>(header));
+            } else if (long got = m_file.Read(code, 4); got != 4) {
+                status = Fail(-58, kRoutine, __LINE__,
+                              "Failed to read Chunk <%s, %d> header.  Read <%d>.  Size of "
+                              "structure <%d>",
+                              oldName.GetString(), static_cast<int>(chunk->ckid),
+                              static_cast<int>(got), static_cast<int>(sizeof(MMCKINFO)));
+            } else if (m_file.Seek(header, SEEK_SET) != header) {
+                status = Fail(-489, kRoutine, __LINE__,
+                              "Failed to seek to update Chunk structure for chunk <%s, %d>.  "
+                              "Current position <%d> Needed position <%d>",
+                              oldName.GetString(), static_cast<int>(chunk->ckid),
+                              static_cast<int>(m_file.Tell()), static_cast<int>(header));
+            } else {
+                unsigned char le[4] = {static_cast<unsigned char>(newCode),
+                                       static_cast<unsigned char>(newCode >> 8),
+                                       static_cast<unsigned char>(newCode >> 16),
+                                       static_cast<unsigned char>(newCode >> 24)};
+                m_bWritten = true;
+                long wrote = m_file.Write(le, 4);
+                if (wrote != 4) {
+                    status = Fail(-110, kRoutine, __LINE__,
+                                  "Failed to write updated Chunk structure for chunk <%s, %d>.  "
+                                  "Wrote <%d>.  Size of structure <%d>",
+                                  oldName.GetString(), static_cast<int>(chunk->ckid),
+                                  static_cast<int>(wrote), static_cast<int>(sizeof(MMCKINFO)));
+                }
+            }
+            if (status == 0) {
+                // Check the chunk at that place now carries the new code.
+                status = LoadChunkInformation();
+                int at = -1;
+                for (int i = 1; i < m_nCount; ++i)
+                    if (m_chunks[i].dwDataOffset == chunk->dwDataOffset)
+                        at = i;
+                if (status == 0 && at > 0 && m_chunks[at].ckid == chunk->ckid)
+                    status = Fail(-488, kRoutine, __LINE__,
+                                  "Failed to rename Chunk <%s> to <%s>.  <%s> still exists in the "
+                                  "file.",
+                                  oldName.GetString(), newText.GetString(), oldName.GetString());
+                else if (status == 0 && (at < 0 || m_chunks[at].ckid != newCode))
+                    status = Fail(-488, kRoutine, __LINE__,
+                                  "Failed to rename Chunk <%s> to <%s>.  <%s> does not exists in "
+                                  "the file.",
+                                  oldName.GetString(), newText.GetString(), newText.GetString());
+                if (status == 0) {
+                    chunk->ckid = newCode;
+                    MsgOut("Chunk <%s> renamed to <%s>", oldName.GetString(), newText.GetString());
+                }
+            }
+        }
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    });
+}
+
+std::vector<int> CZAVWaveObject2::OldestGeneratedChunks(int needed) const
+{
+    std::vector<int> drop;
+    for (int i = 1; i < m_nCount && static_cast<int>(drop.size()) < needed; ++i)
+        if (IsGeneratedName(m_chunks[i].ckid))
+            drop.push_back(i);
+    if (static_cast<int>(drop.size()) < needed)
+        drop.clear();
+    return drop;
+}
+
+long CZAVWaveObject2::CopyBytes(RiffFile& out, int64_t offset, int64_t size, const char* routine)
+{
+    std::unique_ptr<char[]> block(new char[kBlock]);
+    m_file.Seek(offset, SEEK_SET);
+    while (size > 0) {
+        long want = size > kBlock ? kBlock : static_cast<long>(size);
+        if (!m_file.ReadExact(block.get(), want))
+            return Fail(-58, routine, __LINE__, "Failed to Read file <%s, %s, %d>.  Error <%d>.",
+                        m_strFileName.GetString(), __FILE_NAME__, __LINE__,
+                        MMIOERR_CANNOTREAD);
+        if (out.Write(block.get(), want) != want)
+            return Fail(-110, routine, __LINE__, "Failed to Write file <%s, %d>.  Error <%d>.",
+                        m_strFileName.GetString(), __LINE__, MMIOERR_CANNOTWRITE);
+        size -= want;
+    }
+    return 0;
+}
+
+long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& produce,
+                              const std::vector<int>& drop)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::Rebuild";
+    std::string folder = m_strFileName.str();
+    size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    char beside[4096];
+    int fd = MakeTemporaryFile(folder.c_str(), ".ZAVWave", beside, sizeof beside);
+    if (fd < 0)
+        return Fail(-460, kRoutine, __LINE__, "Failed to created Temporary file <%s>",
+                    folder.c_str());
+    struct stat st {};
+    if (::stat(m_strFileName.GetString(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    RiffFile out;
+    out.Attach(fd);
+    long status = 0;
+    MMCKINFO riff{};
+    riff.fccType = kWave;
+    auto writeOne = [&](FOURCC code, const std::function<long()>& body) -> long {
+        MMCKINFO ck{};
+        ck.ckid = code;
+        if (out.CreateChunk(&ck, 0) != 0)
+            return Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
+                        GetChunkName(code).GetString(), static_cast<int>(code),
+                        MMIOERR_CANNOTWRITE);
+        long s = body();
+        if (s == 0 && out.Ascend(&ck) != 0)
+            s = Fail(-484, kRoutine, __LINE__,
+                     "Failed to ascend from created chunk <%s, %d>.  Error <%d>.",
+                     GetChunkName(code).GetString(), static_cast<int>(code), MMIOERR_CANNOTWRITE);
+        return s;
+    };
+    if (out.CreateChunk(&riff, MMIO_CREATERIFF) != 0)
+        status = Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
+                      "RIFF", static_cast<int>(kRiffCode), MMIOERR_CANNOTWRITE);
+    for (int i = 1; status == 0 && i < m_nCount; ++i) {
+        bool dropped = false;
+        for (int d : drop)
+            dropped = dropped || d == i;
+        if (dropped)
+            continue;
+        const MMCKINFO ck = m_chunks[i];
+        if (i == index)
+            status = writeOne(ck.ckid, [&]() { return produce(out); });
+        else
+            status = writeOne(ck.ckid, [&]() {
+                return CopyBytes(out, ck.dwDataOffset, ck.cksize, kRoutine);
+            });
+    }
+    if (status == 0 && index < 0)
+        status = writeOne(appendCode, [&]() { return produce(out); });
+    if (status == 0 && out.Ascend(&riff) != 0)
+        status = Fail(-484, kRoutine, __LINE__,
+                      "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                      static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+    if (status == 0 && out.Sync() != 0)
+        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
+                      static_cast<int>(WinErrorFromErrno(errno)));
+    if (out.Close() != 0 && status == 0)
+        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
+                      static_cast<int>(WinErrorFromErrno(errno)));
+    if (status == 0 && ::rename(beside, m_strFileName.GetString()) != 0)
+        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
+                      m_strFileName.GetString(), static_cast<int>(WinErrorFromErrno(errno)));
+    if (status != 0) {
+        ::unlink(beside);
+        if (status == -485)
+            Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
+                 GetChunkName(appendCode).GetString(), static_cast<int>(appendCode),
+                 MMIOERR_CANNOTWRITE);
+        return status;
+    }
+    SyncParentFolder(m_strFileName.GetString());
+    // The open handle now refers to the old file; nothing more is written
+    // through it and no cut applies to the new one.
+    m_bCutOnClose = 0;
+    m_bWritten = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Simple queries
+
+long CZAVWaveObject2::DoesChunkExist(const char* path, const char* name)
+{
+    return ZAV_WAVE_GUARD("CZAVWaveObject2::DoesChunkExist",
+                          [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        RiffFileLock lock(path, false);
+        long status = Open(path, MMIO_READ);
+        if (status == 0 && !m_file.IsOpen())
+            status = Fail(-459, "CZAVWaveObject2::DoesChunkExist", __LINE__,
+                          "Wave file not opened");
+        else if (status == 0 && FindChunkPosition(name) < 0)
+            status = -458;
+        long closed = Close();
+        return status != 0 ? status : closed;
+    });
+}
+
+long CZAVWaveObject2::FindChunk(const char* name, CZAVWaveChunk*)
+{
+    if (!m_file.IsOpen())
+        return Fail(-459, "CZAVWaveObject2::FindChunk", __LINE__, "Wave file not opened");
+    (void)name;
+    return 0;
+}
+
+long CZAVWaveObject2::FindChunk(const char* path, const char* name, CZAVWaveChunk* chunk)
+{
+    return ZAV_WAVE_GUARD("CZAVWaveObject2::FindChunk",
+                          [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        RiffFileLock lock(path, false);
+        long status = Open(path, MMIO_READ);
+        if (status == 0)
+            status = FindChunk(name, chunk);
+        long closed = Close();
+        return status != 0 ? status : closed;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Exporting part of a chunk
+
+long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, const char* target)
+{
+    return CreateFileFromChunk(path, name, 0, -1, target);
+}
+
+long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, long offset,
+                                          long length, const char* target)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::CreateFileFromChunk";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        long status = 0;
+        int out = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0) {
+            SetLastErrorString("Can not access file <%s>.  Error <%d>", target ? target : "",
+                               static_cast<int>(WinErrorFromErrno(errno)));
+            MsgOut("%s- (%d)", kRoutine, -239);
+            return -239L;
+        }
+        RiffFile targetFile;
+        targetFile.Attach(out);
+        bool found = false;
+        bool keepTarget = false;
+        {
+            RiffFileLock lock(path, false);
+            status = Open(path, MMIO_READ);
+            const FOURCC code = mmioStringToFOURCC(name, 0);
+            const int i = status == 0 ? FindChunkPosition(code) : -1;
+            if (i > 0) {
+                found = true;
+                const MMCKINFO ck = m_chunks[i];
+                if (static_cast<unsigned long>(offset) > ck.cksize) {
+                    status = Fail(-473, kRoutine, __LINE__,
+                                  "Invalid Offset.  Offset <%d>, Chunk Length <%d>.",
+                                  static_cast<int>(offset), static_cast<int>(ck.cksize));
+                } else {
+                    keepTarget = true;
+                    int64_t rest = static_cast<int64_t>(ck.cksize) - offset;
+                    if (length >= 0 && length < rest)
+                        rest = length;
+                    std::unique_ptr<char[]> block(new char[kExportBlock]);
+                    m_file.Seek(static_cast<int64_t>(ck.dwDataOffset) + offset, SEEK_SET);
+                    while (rest > 0 && status == 0) {
+                        long want = rest > kExportBlock ? kExportBlock : static_cast<long>(rest);
+                        long got = m_file.Read(block.get(), want);
+                        if (got != want) {
+                            status = Fail(-110, kRoutine, __LINE__,
+                                          "Failed to Read file <%s, %s, %d>.  Error <%d>.", path,
+                                          __FILE_NAME__, __LINE__, MMIOERR_CANNOTREAD);
+                            break;
+                        }
+                        long wrote = targetFile.Write(block.get(), got);
+                        if (wrote < 0)
+                            status = Fail(-110, kRoutine, __LINE__,
+                                          "Failed to Write file <%s>.  Error <%d>.", target,
+                                          static_cast<int>(WinErrorFromErrno(errno)));
+                        else if (wrote != got)
+                            status = Fail(-110, kRoutine, __LINE__,
+                                          "Failed to Write file <%s>  read <%d> bytes, wrote "
+                                          "<%d>.  Error <%d>.",
+                                          target, static_cast<int>(got), static_cast<int>(wrote),
+                                          static_cast<int>(WinErrorFromErrno(errno)));
+                        rest -= got;
+                    }
+                }
+            }
+            long closed = Close();
+            if (status == 0)
+                status = closed;
+        }
+        if (targetFile.Sync() != 0 && status == 0 && keepTarget)
+            status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
+                          target, static_cast<int>(WinErrorFromErrno(errno)));
+        targetFile.Close();
+        if (!found || !keepTarget)
+            ::unlink(target);
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Writing into a chunk
+
+long CZAVWaveObject2::WriteIntoChunk(const char* routine, const CString& name, long offset,
+                                     const std::function<long(RiffFile&, int64_t*)>& write)
+{
+    const FOURCC code = mmioStringToFOURCC(name, 0);
+    const int i = FindChunkPosition(code);
+    if (i < 0)
+        return Fail(-458, routine, __LINE__, "Failed to find chunk <%s, %d>.  Error <%d>.",
+                    name.GetString(), static_cast<int>(code), MMIOERR_CHUNKNOTFOUND);
+    const MMCKINFO old = m_chunks[i];
+    if (offset < 0 || static_cast<unsigned long>(offset) > old.cksize)
+        return Fail(-473, routine, __LINE__, "Invalid Offset.  Offset <%d>, Chunk Length <%d>.",
+                    static_cast<int>(offset), static_cast<int>(old.cksize));
+    long status = CheckConsistent(routine);
+    if (status != 0)
+        return status;
+    if (i != m_nCount - 1) {
+        // Not the last chunk: the file is written anew so the chunks after
+        // it move instead of being overwritten.
+        return Rebuild(i, 0,
+                       [&](RiffFile& out) -> long {
+                           long s = CopyBytes(out, old.dwDataOffset, offset, routine);
+                           int64_t written = 0;
+                           return s != 0 ? s : write(out, &written);
+                       },
+                       {});
+    }
+    MMCKINFO ck = old;
+    MMCKINFO riff = m_chunks[0];
+    m_bWritten = true;
+    m_file.Seek(static_cast<int64_t>(ck.dwDataOffset) + offset, SEEK_SET);
+    int64_t written = 0;
+    status = write(m_file, &written);
+    if (status == 0) {
+        ck.dwFlags |= MMIO_DIRTY;
+        if (m_file.Ascend(&ck) != 0)
+            status = Fail(-484, routine, __LINE__,
+                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.", name.GetString(),
+                          static_cast<int>(code), MMIOERR_CANNOTWRITE);
+    }
+    if (status == 0) {
+        // A shorter chunk: the old bytes behind it go, so that the file
+        // still ends where the RIFF size says.
+        if (PaddedEnd(ck) < PaddedEnd(old))
+            ResetEOFPointerOnClose(static_cast<DWORD>(PaddedEnd(ck)));
+        riff.dwFlags |= MMIO_DIRTY;
+        if (m_file.Ascend(&riff) != 0)
+            status = Fail(-484, routine, __LINE__,
+                          "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                          static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+    }
+    return status;
+}
+
+long CZAVWaveObject2::InsertIntoChunk(const char* source, const char* path, const char* name,
+                                      long offset)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::InsertIntoChunk";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        RiffFile src;
+        int err = src.Open(source, MMIO_READ);
+        if (err != 0)
+            return Fail(-91, kRoutine, __LINE__, "Failed to open file <%s>.  Error <%d>.",
+                        source ? source : "", static_cast<int>(WinErrorFromErrno(err)));
+        RiffFileLock lock(path, true);
+        long status = Open(path, MMIO_READWRITE);
+        CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
+        if (status == 0)
+            status = WriteIntoChunk(kRoutine, normal, offset,
+                                    [&](RiffFile& out, int64_t* written) -> long {
+                std::unique_ptr<char[]> block(new char[kBlock]);
+                src.Seek(0, SEEK_SET);
+                for (;;) {
+                    long got = src.Read(block.get(), kBlock);
+                    if (got < 0)
+                        return Fail(-58, kRoutine, __LINE__, "Failed to read file <%s>.  Error <%d>.",
+                                    source, static_cast<int>(WinErrorFromErrno(errno)));
+                    if (got == 0)
+                        return 0;
+                    long wrote = out.Write(block.get(), got);
+                    if (wrote != got)
+                        return Fail(-110, kRoutine, __LINE__,
+                                    "Failed to Write file <%s, %s, %d>.  Bytes Read <%d>, Bytes "
+                                    "Written <%d>.  Error <%d>.",
+                                    path, __FILE_NAME__, __LINE__, static_cast<int>(got),
+                                    static_cast<int>(wrote), MMIOERR_CANNOTWRITE);
+                    *written += got;
+                }
+            });
+        long closed = Close();
+        return status != 0 ? status : closed;
+    });
+}
+
+long CZAVWaveObject2::InsertBufferIntoChunk(const char* data, unsigned long size, const char* path,
+                                            const char* name, long offset)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::InsertBufferIntoChunk";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        RiffFileLock lock(path, true);
+        long status = Open(path, MMIO_READWRITE);
+        CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
+        if (status == 0)
+            status = WriteIntoChunk(kRoutine, normal, offset,
+                                    [&](RiffFile& out, int64_t* written) -> long {
+                long want = static_cast<long>(size);
+                long wrote = size ? out.Write(data, want) : 0;
+                if (wrote != want)
+                    return Fail(-110, kRoutine, __LINE__,
+                                "Failed to Write file <%s, %s, %d>.  Bytes Read <%d>, Bytes "
+                                "Written <%d>.  Error <%d>.",
+                                path, __FILE_NAME__, __LINE__, static_cast<int>(want),
+                                static_cast<int>(wrote), MMIOERR_CANNOTWRITE);
+                *written = wrote;
+                return 0;
+            });
+        long closed = Close();
+        return status != 0 ? status : closed;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Removing a range
+
+long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long offset, long length,
+                                      const char* target)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::RemoveFromChunk";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        int outFd = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (outFd < 0)
+            return Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
+                        target ? target : "", static_cast<int>(WinErrorFromErrno(errno)));
+        RiffFile out;
+        out.Attach(outFd);
+        bool removedBytesSaved = false;
+        long status;
+        {
+            RiffFileLock lock(path, true);
+            status = Open(path, MMIO_READWRITE);
+            const FOURCC code = mmioStringToFOURCC(name, 0);
+            const int i = status == 0 ? FindChunkPosition(code) : -1;
+            if (status == 0 && i < 0)
+                status = Fail(-458, kRoutine, __LINE__,
+                              "Failed to descend into <%s> chunk <%d>.  Error <%d>.",
+                              name ? name : "", static_cast<int>(code), MMIOERR_CHUNKNOTFOUND);
+            MMCKINFO old{};
+            if (status == 0) {
+                old = m_chunks[i];
+                if (offset < 0 || length < 0 ||
+                    static_cast<int64_t>(offset) + length > static_cast<int64_t>(old.cksize))
+                    status = Fail(-473, kRoutine, __LINE__,
+                                  "Invalid Offset.  Offset <%d>, Chunk Length <%d>.",
+                                  static_cast<int>(offset), static_cast<int>(old.cksize));
+            }
+            if (status == 0)
+                status = CheckConsistent(kRoutine);
+            if (status == 0) {
+                // The removed bytes are saved first; the wave file changes
+                // only once they are safely in the target.
+                status = CopyBytes(out, static_cast<int64_t>(old.dwDataOffset) + offset, length,
+                                   kRoutine);
+                if (status == 0 && out.Sync() != 0)
+                    status = Fail(-110, kRoutine, __LINE__,
+                                  "Failed to Write file <%s, %s, %d>.  Error <%d>.", target,
+                                  __FILE_NAME__, __LINE__,
+                                  static_cast<int>(WinErrorFromErrno(errno)));
+                removedBytesSaved = status == 0;
+            }
+            if (status == 0 && i != m_nCount - 1) {
+                status = Rebuild(i, 0,
+                                 [&](RiffFile& o) -> long {
+                                     long s = CopyBytes(o, old.dwDataOffset, offset, kRoutine);
+                                     if (s == 0)
+                                         s = CopyBytes(o,
+                                                       static_cast<int64_t>(old.dwDataOffset) +
+                                                           offset + length,
+                                                       old.cksize - offset - length, kRoutine);
+                                     return s;
+                                 },
+                                 {});
+            } else if (status == 0) {
+                std::unique_ptr<char[]> block(new char[kBlock]);
+                int64_t from = static_cast<int64_t>(old.dwDataOffset) + offset + length;
+                int64_t to = static_cast<int64_t>(old.dwDataOffset) + offset;
+                int64_t rest = static_cast<int64_t>(old.cksize) - offset - length;
+                m_bWritten = true;
+                while (rest > 0 && status == 0) {
+                    long want = rest > kBlock ? kBlock : static_cast<long>(rest);
+                    m_file.Seek(from, SEEK_SET);
+                    if (!m_file.ReadExact(block.get(), want)) {
+                        status = Fail(-58, kRoutine, __LINE__,
+                                      "Failed to Read file <%s, %s, %d>.  Error <%d>.", path,
+                                      __FILE_NAME__, __LINE__, MMIOERR_CANNOTREAD);
+                        break;
+                    }
+                    m_file.Seek(to, SEEK_SET);
+                    if (m_file.Write(block.get(), want) != want)
+                        status = Fail(-110, kRoutine, __LINE__,
+                                      "Failed to Write file <%s, %d>.  Error <%d>.", path, __LINE__,
+                                      MMIOERR_CANNOTWRITE);
+                    from += want;
+                    to += want;
+                    rest -= want;
+                }
+                if (status == 0) {
+                    MMCKINFO ck = old;
+                    MMCKINFO riff = m_chunks[0];
+                    m_file.Seek(to, SEEK_SET);
+                    ck.dwFlags |= MMIO_DIRTY;
+                    if (m_file.Ascend(&ck) != 0)
+                        status = Fail(-484, kRoutine, __LINE__,
+                                      "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
+                                      GetChunkName(code).GetString(), static_cast<int>(code),
+                                      MMIOERR_CANNOTWRITE);
+                    if (status == 0) {
+                        ResetEOFPointerOnClose(static_cast<DWORD>(PaddedEnd(ck)));
+                        riff.dwFlags |= MMIO_DIRTY;
+                        if (m_file.Ascend(&riff) != 0)
+                            status = Fail(-484, kRoutine, __LINE__,
+                                          "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.",
+                                          "WAVE", static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+                    }
+                }
+            }
+            long closed = Close();
+            if (status == 0)
+                status = closed;
+        }
+        out.Close();
+        // A failed removal keeps the removed bytes once they were saved.
+        if (status != 0 && !removedBytesSaved)
+            ::unlink(target);
+        return status;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Verifying and recovering
+
+long CZAVWaveObject2::VerifyFile(const char* path)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::VerifyFile";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        MsgOut("%s+", kRoutine);
+        RiffFileLock lock(path, false);
+        const int64_t length = PathLength(path);
+        long status = Open(path, MMIO_READ);
+        if (status == -472 && m_bBeyondFileEnd)
+            status = 0; // a chunk runs past the real end: the size check below says so
+        if (status == 0 && m_file.IsOpen()) {
+            const MMCKINFO& riff = m_chunks[0];
+            if (ChunkEnd(riff) != length || m_bBeyondFileEnd) {
+                SetLastErrorString(
+                    "Invalid RIFF header (Invalid Size).  FileSize<%d>, RIFFSize<%d, (%d + %d)>",
+                    static_cast<int>(length), static_cast<int>(ChunkEnd(riff)),
+                    static_cast<int>(riff.dwDataOffset), static_cast<int>(riff.cksize));
+                status = -497;
+            }
+        }
+        Close();
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    });
+}
+
+long CZAVWaveObject2::RecoverFile(const char* path)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::RecoverFile";
+    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        MsgOut("%s+", kRoutine);
+        RiffFileLock lock(path, true);
+        long status = VerifyFile(path);
+        if (status == -497)
+            status = RecoverInvalidRIFFSize(path);
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    });
+}
+
+long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::RecoverInvalidRIFFSize";
+    MsgOut("%s+", kRoutine);
+    long status = 0;
+    RiffFile file;
+    int err = file.Open(path, MMIO_READWRITE);
+    if (err != 0) {
+        SetLastErrorString("Error Opening file <%s> Flags: <%d> Error <%d>", path,
+                           static_cast<int>(MMIO_READWRITE),
+                           static_cast<int>(WinErrorFromErrno(err)));
+        MsgOut("%s- (%d)", kRoutine, -443);
+        return -443;
+    }
+    const int64_t length = file.Seek(0, SEEK_END);
+    file.Seek(0, SEEK_SET);
+    MMCKINFO riff{};
+    riff.fccType = kWave;
+    bool haveRiff = file.Descend(&riff, nullptr, MMIO_FINDRIFF) == 0;
+    MsgOut("FileSize is <%d>.  RIFF header size <%d, (%d + %d)>", static_cast<int>(length),
+           static_cast<int>(ChunkEnd(riff)), static_cast<int>(riff.dwDataOffset),
+           static_cast<int>(riff.cksize));
+    MMCKINFO last = riff;
+    bool haveSub = false;
+    if (haveRiff) {
+        // Walk every chunk whose header lies in the file, whatever the RIFF
+        // size says: a RIFF size that was never written must not make an
+        // earlier chunk swallow the audio that follows it.
+        MMCKINFO whole = riff;
+        whole.cksize = static_cast<DWORD>(length - riff.dwDataOffset);
+        for (;;) {
+            MMCKINFO sub{};
+            if (file.Descend(&sub, &whole, 0) != 0)
+                break;
+            last = sub;
+            haveSub = true;
+            if (ChunkEnd(sub) >= length)
+                break;
+            file.Ascend(&sub);
+        }
+    }
+    MsgOut("Last valid chunk is: <%d (%s), %d, %d>", static_cast<int>(last.ckid),
+           GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
+           static_cast<int>(last.cksize));
+    if (!haveRiff) {
+        status = Fail(-483, kRoutine, __LINE__,
+                      "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                      static_cast<int>(kWave), MMIOERR_CHUNKNOTFOUND);
+    } else if (!haveSub) {
+        status = Fail(-483, kRoutine, __LINE__, "Failed to descend into chunk <%s, %d>.  Error <%d>.",
+                      GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
+                      MMIOERR_CHUNKNOTFOUND);
+    } else {
+        file.Seek(0, SEEK_END);
+        last.dwFlags |= MMIO_DIRTY;
+        if (file.Ascend(&last) != 0) {
+            status = Fail(-484, kRoutine, __LINE__,
+                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
+                          GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
+                          MMIOERR_CANNOTWRITE);
+        } else {
+            MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(last.ckid),
+                   GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
+                   static_cast<int>(last.cksize));
+            riff.dwFlags |= MMIO_DIRTY;
+            if (file.Ascend(&riff) != 0)
+                status = Fail(-484, kRoutine, __LINE__,
+                              "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                              static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+            else
+                MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(riff.ckid),
+                       GetChunkName(riff.ckid).GetString(), static_cast<int>(riff.dwDataOffset),
+                       static_cast<int>(riff.cksize));
+        }
+    }
+    if (status == 0 && file.Sync() != 0)
+        status = Fail(-482, kRoutine, __LINE__, "Error <%d> closing file <%s>",
+                      static_cast<int>(WinErrorFromErrno(errno)), path);
+    file.Close();
+    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+    return status;
+}

@@ -1,0 +1,103 @@
+// CZAVWaveObject2: edits a RIFF/WAVE file where it lies.  A chunk of
+// unchanged size is overwritten in place, the file's last chunk is rewritten
+// at the end, any other chunk is kept under a generated name ("EX" and a
+// number) after its new version has been appended.  Also: writing a file or
+// a buffer into a chunk, exporting and removing part of a chunk, and checking
+// and repairing the RIFF size.  Chunk names are matched exactly (four
+// characters, case kept), as the RIFF format and the chunk reader do.
+#pragma once
+
+#include "audio/wave_chunk.h"
+#include "common/msg_out.h"
+#include "platform/cstring.h"
+#include "platform/export.h"
+#include "platform/riff_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class ZAV_API CZAVWaveObject2 : public CMsgOut {
+    DECLARE_DYNAMIC(CZAVWaveObject2)
+public:
+    static constexpr int kMaxEntries = 50; // the RIFF chunk and 49 sub-chunks
+
+    CZAVWaveObject2();
+    ~CZAVWaveObject2() override;
+    CZAVWaveObject2(const CZAVWaveObject2&) = delete;
+    CZAVWaveObject2& operator=(const CZAVWaveObject2&) = delete;
+
+    long AddChunkToFile(const char* path, const char* name, const char* data, long size);
+    long DoesChunkExist(const char* path, const char* name);
+    long FindChunk(const char* path, const char* name, CZAVWaveChunk* chunk);
+    long CreateFileFromChunk(const char* path, const char* name, const char* target);
+    long CreateFileFromChunk(const char* path, const char* name, long offset, long length,
+                             const char* target);
+    long InsertIntoChunk(const char* source, const char* path, const char* name, long offset);
+    long InsertBufferIntoChunk(const char* data, unsigned long size, const char* path,
+                               const char* name, long offset);
+    long RemoveFromChunk(const char* path, const char* name, long offset, long length,
+                         const char* target);
+    long VerifyFile(const char* path);
+    long RecoverFile(const char* path);
+    // Works on the file that is open (inside AddChunkToFile).
+    long RenameChunk(MMCKINFO* chunk, const char* newName);
+
+    static CString GetChunkName(FOURCC code);
+    int GetChunkCount() const { return m_nCount; }
+    CString GetLastErrorString() const { return m_strLastError; }
+
+private:
+    void SetFilename(const char* name) { m_strFileName = name; }
+    CString GetFilename() const { return m_strFileName; }
+    void SetLastErrorString(const char* format, ...) ZAV_PRINTF(2, 3);
+    // Sets the text followed by the routine context; answers code.
+    long Fail(long code, const char* routine, int line, const char* format, ...)
+        ZAV_PRINTF(5, 6);
+    long GetChunkInformation(int index, MMCKINFO* info) const;
+
+    long Open(const char* path, DWORD mode);
+    long Close();
+    void InitializeChunkInformation() { m_nCount = 0; }
+    long AddChunkInformation(const MMCKINFO& info);
+    long LoadChunkInformation();
+    int FindChunkPosition(const char* name) const;
+    int FindChunkPosition(FOURCC code) const;
+    long AddChunk(const char* name, const char* data, long size);
+    long AppendChunkToEOF(const char* name, const char* data, long size);
+    long UpdateChunkAtEOF(int index, const char* data, long size);
+    long UpdateChunkInPlace(int index, const char* data, long size);
+    long ReplaceByAppending(int index, const char* name, const char* data, long size);
+    long RenameChunkToUniqueName(int index, const char* root, CString* chosen);
+    long FindChunk(const char* name, CZAVWaveChunk* chunk);
+    void ResetEOFPointerOnClose(DWORD position);
+    long ResetEOFPosition();
+    long RecoverInvalidRIFFSize(const char* path);
+
+    // The file's length agrees with the RIFF size (else -497 with its text).
+    long CheckConsistent(const char* routine);
+    // Writes the file anew beside itself and renames it over the file: every
+    // sub-chunk in order except those in drop, chunk `index` (when >= 0)
+    // with the bytes that produce writes, and a new chunk `appendCode` with
+    // produce's bytes at the end when index is -1.
+    using Producer = std::function<long(RiffFile& out)>;
+    long Rebuild(int index, FOURCC appendCode, const Producer& produce,
+                 const std::vector<int>& drop);
+    // Copies size bytes from the open file at offset into out.
+    long CopyBytes(RiffFile& out, int64_t offset, int64_t size, const char* routine);
+    // Oldest generated-name chunks that must give way so that `needed` more
+    // sub-chunks fit.
+    std::vector<int> OldestGeneratedChunks(int needed) const;
+    long WriteIntoChunk(const char* routine, const CString& name, long offset,
+                        const std::function<long(RiffFile& out, int64_t* written)>& write);
+
+    MMCKINFO m_chunks[kMaxEntries];
+    int m_nCount = 0;
+    CString m_strLastError;
+    CString m_strFileName;
+    RiffFile m_file;
+    int m_bCutOnClose = 0;
+    DWORD m_dwCutPosition = 0;
+    bool m_bWritten = false;        // something was written since Open
+    bool m_bBeyondFileEnd = false;  // Load found a chunk past the real end
+};

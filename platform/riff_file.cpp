@@ -1,0 +1,378 @@
+// RIFF chunk I/O over a POSIX descriptor, and replacing a file through a new
+// one written beside it.  Chunk headers are little-endian; the descriptor is
+// used with pread/pwrite at a position of our own, so no stdio buffering
+// stands between a write and the file.
+#include "platform/riff_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr FOURCC Code(char a, char b, char c, char d)
+{
+    return static_cast<FOURCC>(static_cast<unsigned char>(a)) |
+           (static_cast<FOURCC>(static_cast<unsigned char>(b)) << 8) |
+           (static_cast<FOURCC>(static_cast<unsigned char>(c)) << 16) |
+           (static_cast<FOURCC>(static_cast<unsigned char>(d)) << 24);
+}
+constexpr FOURCC kRiff = Code('R', 'I', 'F', 'F');
+constexpr FOURCC kList = Code('L', 'I', 'S', 'T');
+
+DWORD GetLE32(const unsigned char* p)
+{
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
+           (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+}
+
+void PutLE32(unsigned char* p, DWORD v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+std::string FolderOf(const char* path)
+{
+    std::string p(path ? path : "");
+    size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return p.substr(0, slash);
+}
+
+} // namespace
+
+FOURCC mmioStringToFOURCC(const char* name, UINT)
+{
+    char c[4] = {' ', ' ', ' ', ' '};
+    if (name) {
+        for (int i = 0; i < 4 && name[i]; ++i)
+            c[i] = name[i];
+    }
+    return Code(c[0], c[1], c[2], c[3]);
+}
+
+void FourccToText(FOURCC code, char text[5])
+{
+    for (int i = 0; i < 4; ++i)
+        text[i] = static_cast<char>((code >> (8 * i)) & 0xFF);
+    text[4] = 0;
+}
+
+RiffFile::~RiffFile() { Close(); }
+
+int RiffFile::Open(const char* path, DWORD mode)
+{
+    Close();
+    int flags = O_CLOEXEC;
+    if (mode & MMIO_CREATE)
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else if (mode & MMIO_READWRITE)
+        flags |= O_RDWR;
+    else if (mode & MMIO_WRITE)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    int fd = ::open(path ? path : "", flags, 0600);
+    if (fd < 0)
+        return errno;
+    m_fd = fd;
+    m_pos = 0;
+    return 0;
+}
+
+int RiffFile::Close()
+{
+    if (m_fd < 0)
+        return 0;
+    int rc = ::close(m_fd);
+    m_fd = -1;
+    m_pos = 0;
+    return rc == 0 ? 0 : errno;
+}
+
+int64_t RiffFile::Seek(int64_t offset, int origin)
+{
+    if (m_fd < 0)
+        return -1;
+    int64_t base = 0;
+    if (origin == SEEK_CUR)
+        base = m_pos;
+    else if (origin == SEEK_END) {
+        base = Length();
+        if (base < 0)
+            return -1;
+    }
+    int64_t target = base + offset;
+    if (target < 0)
+        return -1;
+    m_pos = target;
+    return m_pos;
+}
+
+long RiffFile::Read(void* buffer, long size)
+{
+    if (m_fd < 0 || size < 0)
+        return -1;
+    long total = 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (total < size) {
+        ssize_t n = ::pread(m_fd, out + total, static_cast<size_t>(size - total), m_pos);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return total ? total : -1;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        m_pos += n;
+    }
+    return total;
+}
+
+bool RiffFile::ReadExact(void* buffer, long size) { return Read(buffer, size) == size; }
+
+long RiffFile::Write(const void* buffer, long size)
+{
+    if (m_fd < 0 || size < 0)
+        return -1;
+    long total = 0;
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    while (total < size) {
+        ssize_t n = ::pwrite(m_fd, in + total, static_cast<size_t>(size - total), m_pos);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return total ? total : -1;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        m_pos += n;
+    }
+    return total;
+}
+
+int64_t RiffFile::Length() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+int RiffFile::Truncate(int64_t length)
+{
+    if (m_fd < 0)
+        return EBADF;
+    return ::ftruncate(m_fd, length) == 0 ? 0 : errno;
+}
+
+int RiffFile::Sync()
+{
+    if (m_fd < 0)
+        return EBADF;
+    return ::fsync(m_fd) == 0 ? 0 : errno;
+}
+
+MMRESULT RiffFile::Descend(MMCKINFO* ck, const MMCKINFO* parent, UINT flags)
+{
+    if (m_fd < 0 || !ck)
+        return MMIOERR_CANNOTREAD;
+    int64_t end = -1;
+    if (parent)
+        end = static_cast<int64_t>(parent->dwDataOffset) + parent->cksize;
+    int64_t fileLength = Length();
+    if (fileLength < 0)
+        return MMIOERR_CANNOTREAD;
+    if (end < 0 || end > fileLength)
+        end = fileLength;
+    const FOURCC wantId = ck->ckid;
+    const FOURCC wantType = ck->fccType;
+    for (;;) {
+        int64_t at = m_pos;
+        if (at + 8 > end)
+            return MMIOERR_CHUNKNOTFOUND;
+        unsigned char header[12];
+        if (!ReadExact(header, 8)) {
+            m_pos = at;
+            return MMIOERR_CHUNKNOTFOUND;
+        }
+        MMCKINFO found{};
+        found.ckid = GetLE32(header);
+        found.cksize = GetLE32(header + 4);
+        found.dwDataOffset = static_cast<DWORD>(at + 8);
+        bool hasType = found.ckid == kRiff || found.ckid == kList;
+        if (hasType) {
+            if (at + 12 > fileLength || !ReadExact(header + 8, 4)) {
+                m_pos = at;
+                return MMIOERR_CHUNKNOTFOUND;
+            }
+            found.fccType = GetLE32(header + 8);
+        }
+        bool match = true;
+        if (flags & MMIO_FINDRIFF)
+            match = found.ckid == kRiff && found.fccType == wantType;
+        else if (flags & MMIO_FINDLIST)
+            match = found.ckid == kList && found.fccType == wantType;
+        else if (flags & MMIO_FINDCHUNK)
+            match = found.ckid == wantId;
+        if (match) {
+            *ck = found;
+            return MMSYSERR_NOERROR;
+        }
+        // Step over the chunk and its pad byte.
+        m_pos = static_cast<int64_t>(found.dwDataOffset) + found.cksize + (found.cksize & 1);
+    }
+}
+
+MMRESULT RiffFile::Ascend(MMCKINFO* ck, UINT)
+{
+    if (m_fd < 0 || !ck)
+        return MMIOERR_CANNOTWRITE;
+    if (ck->dwFlags & MMIO_DIRTY) {
+        int64_t size = m_pos - static_cast<int64_t>(ck->dwDataOffset);
+        if (size < 0 || size > 0xFFFFFFFFLL)
+            return MMIOERR_CANNOTSEEK;
+        unsigned char le[4];
+        PutLE32(le, static_cast<DWORD>(size));
+        int64_t here = m_pos;
+        m_pos = static_cast<int64_t>(ck->dwDataOffset) - 4;
+        if (Write(le, 4) != 4) {
+            m_pos = here;
+            return MMIOERR_CANNOTWRITE;
+        }
+        ck->cksize = static_cast<DWORD>(size);
+        if (size & 1) {
+            m_pos = here;
+            unsigned char pad = 0;
+            if (Write(&pad, 1) != 1)
+                return MMIOERR_CANNOTWRITE;
+        }
+        ck->dwFlags &= ~MMIO_DIRTY;
+    }
+    m_pos = static_cast<int64_t>(ck->dwDataOffset) + ck->cksize + (ck->cksize & 1);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT RiffFile::CreateChunk(MMCKINFO* ck, UINT flags)
+{
+    if (m_fd < 0 || !ck)
+        return MMIOERR_CANNOTWRITE;
+    unsigned char header[12];
+    long length = 8;
+    if (flags & MMIO_CREATERIFF)
+        ck->ckid = kRiff;
+    else if (flags & MMIO_CREATELIST)
+        ck->ckid = kList;
+    PutLE32(header, ck->ckid);
+    PutLE32(header + 4, ck->cksize);
+    if (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) {
+        PutLE32(header + 8, ck->fccType);
+        length = 12;
+    }
+    int64_t at = m_pos;
+    if (Write(header, length) != length) {
+        m_pos = at;
+        return MMIOERR_CANNOTWRITE;
+    }
+    ck->dwDataOffset = static_cast<DWORD>(at + 8);
+    ck->dwFlags = MMIO_DIRTY;
+    return MMSYSERR_NOERROR;
+}
+
+int MakeTemporaryFile(const char* folder, const char* prefix, char* path, size_t pathSize)
+{
+    std::string name(folder && *folder ? folder : ".");
+    if (name.back() != '/')
+        name += '/';
+    name += prefix ? prefix : "";
+    name += "XXXXXX";
+    std::string buffer = name;
+    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (path && pathSize)
+            path[0] = 0;
+        return -1;
+    }
+    ::fchmod(fd, 0600);
+    if (path && pathSize)
+        std::snprintf(path, pathSize, "%s", buffer.c_str());
+    return fd;
+}
+
+int SyncParentFolder(const char* path)
+{
+    std::string folder = FolderOf(path);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
+}
+
+int ReplaceFileFromDescriptor(int sourceFd, const char* target)
+{
+    if (sourceFd < 0 || !target || !*target)
+        return EINVAL;
+    std::string folder = FolderOf(target);
+    char beside[4096];
+    int out = MakeTemporaryFile(folder.c_str(), ".ZAVWave", beside, sizeof beside);
+    if (out < 0)
+        return errno ? errno : EIO;
+    int rc = 0;
+    struct stat st {};
+    if (::stat(target, &st) == 0)
+        ::fchmod(out, st.st_mode & 07777);
+    char block[65536];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = ::pread(sourceFd, block, sizeof block, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            rc = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        ssize_t done = 0;
+        while (done < n) {
+            ssize_t w = ::pwrite(out, block + done, static_cast<size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                rc = w < 0 ? errno : EIO;
+                break;
+            }
+            done += w;
+        }
+        if (rc)
+            break;
+        at += n;
+    }
+    if (rc == 0 && ::fsync(out) != 0)
+        rc = errno;
+    if (::close(out) != 0 && rc == 0)
+        rc = errno;
+    if (rc == 0 && ::rename(beside, target) != 0)
+        rc = errno;
+    if (rc != 0) {
+        ::unlink(beside);
+        return rc;
+    }
+    SyncParentFolder(target);
+    return 0;
+}

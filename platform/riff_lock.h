@@ -1,0 +1,27 @@
+// Advisory locks on wave files for read-modify-write: flock on the file
+// itself.  A file that is replaced by rename is a new inode, so a lock is
+// taken again when the path no longer names the locked file.  Locks nest on
+// one thread: an inner lock of a file that the thread already holds is a
+// no-op, so a caller may hold a file across several operations that each
+// lock it themselves.
+#pragma once
+
+#include "platform/export.h"
+
+class ZAV_API RiffFileLock {
+public:
+    // Waits for the lock; a file that cannot be opened is not locked (the
+    // operation that follows reports the failure to open it).
+    RiffFileLock(const char* path, bool exclusive);
+    ~RiffFileLock();
+    RiffFileLock(const RiffFileLock&) = delete;
+    RiffFileLock& operator=(const RiffFileLock&) = delete;
+
+    bool Held() const { return m_fd >= 0 || m_nested; }
+
+private:
+    int m_fd = -1;
+    bool m_nested = false;
+    unsigned long long m_dev = 0;
+    unsigned long long m_ino = 0;
+};
