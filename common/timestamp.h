@@ -7,6 +7,7 @@
 // GMT = local + bias (positive west of Greenwich).
 #pragma once
 
+#include "common/time_entry.h"
 #include "platform/ctime.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
