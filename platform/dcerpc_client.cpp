@@ -31,6 +31,7 @@ private:
     uint16_t nextContext_ = 0;
     uint32_t nextCallId_ = 1;
     std::vector<Context> contexts_;
+    std::vector<uint8_t> buffer_;  // fragments as they arrive, kept between calls
 };
 
 namespace {
@@ -132,6 +133,7 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
     const uint32_t callId = nextCallId_++;
     const size_t chunk = (sendFrag_ - kRequestHeaderSize) & ~size_t(7);
     size_t sent = 0;
+    std::vector<uint8_t> wire;  // every fragment in one write
     do {
         size_t n = std::min(chunk, in.size() - sent);
         uint8_t flags = 0;
@@ -139,18 +141,19 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
         if (sent + n == in.size()) flags |= kFlagLastFrag;
         std::vector<uint8_t> frag = EncodeRequestFragment(callId, flags, uint32_t(in.size() - sent), contextId,
                                                           opnum, in.data() + sent, n);
-        if (!sock.SendAll(frag)) {
-            broken = true;
-            return RPC_S_CALL_FAILED_DNE;
-        }
+        wire.insert(wire.end(), frag.begin(), frag.end());
         sent += n;
     } while (sent < in.size());
+    if (!sock.SendAll(wire)) {
+        broken = true;
+        return RPC_S_CALL_FAILED_DNE;
+    }
 
     out->clear();
     bool first = true;
+    std::vector<uint8_t>& pdu = buffer_;
     for (;;) {
         Header h;
-        std::vector<uint8_t> pdu;
         ReadResult rr = ReadPdu(sock, recvFrag_, &h, &pdu);
         if (rr != ReadResult::kOk) {
             broken = true;

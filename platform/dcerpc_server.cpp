@@ -4,6 +4,8 @@
 #include "platform/dcerpc_server.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -158,6 +160,10 @@ void RpcServer::AcceptLoop(Listener* listener)
             ::close(fd);
             continue;
         }
+        if (listener->pipePath.empty()) {
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        }
         auto c = std::make_unique<Connection>();
         c->socket = Socket(fd);
         Connection* raw = c.get();
@@ -203,9 +209,12 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         return c->socket.SendAll(pdu);
     };
 
+    // Buffers live as long as the connection, so that large calls do not
+    // allocate afresh each time.
+    std::vector<uint8_t> pdu, out, wire;
+    NdrServerFrame frame;
     for (;;) {
         Header h;
-        std::vector<uint8_t> pdu;
         if (ReadPdu(s, bound ? recvFrag : 0xFFFF, &h, &pdu) != ReadResult::kOk || stopping_) return;
         const uint8_t* body = pdu.data() + kHeaderSize;
         size_t bodyLen = h.fragLength - kHeaderSize;
@@ -269,7 +278,11 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 send(EncodeFault(h.callId, 0, kNcaProtocolError, kFlagDidNotExecute));
                 return;
             }
-            pending = Pending{true, h.callId, f.contextId, f.opnum, {}};
+            pending.active = true;
+            pending.callId = h.callId;
+            pending.contextId = f.contextId;
+            pending.opnum = f.opnum;
+            pending.stub.clear();
         } else if (!pending.active || pending.callId != h.callId) {
             send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
             return;
@@ -282,8 +295,10 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         pending.stub.insert(pending.stub.end(), body + f.stubOffset, body + f.stubOffset + stubLen);
         if (!(h.flags & kFlagLastFrag)) continue;
 
-        Pending call = std::move(pending);
-        pending = Pending{};
+        Pending call;
+        std::swap(call, pending);
+        pending.active = false;
+        pending.stub.clear();
         uint64_t number = ++requests_;
         if (faults_.dropAfter && number > faults_.dropAfter) return;  // the call is dropped with its connection
         c->busy = true;
@@ -291,7 +306,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         for (const auto& p : contexts)
             if (p.first == call.contextId) reg = p.second;
         uint32_t fault = 0;
-        std::vector<uint8_t> out;
+        out.clear();
         if (!reg) {
             fault = kNcaUnknownInterface;
         } else if (faults_.faultOpnum == int(call.opnum) && reg->table != &kMgmtInterface) {
@@ -301,7 +316,6 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             fault = kNcaOpRangeError;
         } else {
             const NdrProcedure& proc = reg->table->procedures[call.opnum];
-            NdrServerFrame frame;
             fault = frame.Unmarshal(proc, call.stub.data(), call.stub.size());
             if (!fault) {
                 try {
@@ -318,18 +332,22 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         if (fault) {
             ok = send(EncodeFault(call.callId, call.contextId, fault, 0));
         } else {
-            ok = true;
+            // All fragments go out in one write: no fragment waits for the
+            // peer's acknowledgement of the one before.
             const size_t chunk = (sendFrag - kResponseHeaderSize) & ~size_t(7);
+            wire.clear();
             size_t sent = 0;
             do {
                 size_t n = std::min(chunk, out.size() - sent);
                 uint8_t flags = 0;
                 if (sent == 0) flags |= kFlagFirstFrag;
                 if (sent + n == out.size()) flags |= kFlagLastFrag;
-                ok = send(EncodeResponseFragment(call.callId, flags, uint32_t(out.size() - sent), call.contextId,
-                                                 out.data() + sent, n));
+                std::vector<uint8_t> frag = EncodeResponseFragment(call.callId, flags, uint32_t(out.size() - sent),
+                                                                   call.contextId, out.data() + sent, n);
+                wire.insert(wire.end(), frag.begin(), frag.end());
                 sent += n;
-            } while (ok && sent < out.size());
+            } while (sent < out.size());
+            ok = send(wire);
         }
         c->busy = false;
         if (!ok) return;

@@ -302,8 +302,13 @@ uint32_t NdrUnmarshalResponse(const NdrProcedure& proc, void* const* args, const
 uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length)
 {
     const size_t n = proc.paramCount;
-    storage_.assign(n, {});
-    vectors_.assign(n, {});
+    // Buffers are kept from call to call: a connection's frame reuses them.
+    storage_.resize(n);
+    vectors_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        storage_[i].clear();
+        vectors_[i].clear();
+    }
     args_.assign(n, nullptr);
     capacity_.assign(n, 0);
     std::vector<bool> isNull(n, false);

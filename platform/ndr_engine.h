@@ -83,7 +83,8 @@ ZAV_API uint32_t NdrMarshalRequest(const NdrProcedure& proc, void* const* args, 
 ZAV_API uint32_t NdrUnmarshalResponse(const NdrProcedure& proc, void* const* args, const uint8_t* stub,
                                       size_t length, uint32_t* returnValue);
 
-// Server side: a call's arguments held in storage of the frame's own.
+// Server side: a call's arguments held in storage of the frame's own
+// (kept for the next call of the same connection).
 class ZAV_API NdrServerFrame {
 public:
     NdrServerFrame() = default;
