@@ -65,7 +65,7 @@ CSimpleBitmapButton::~CSimpleBitmapButton() = default;
 
 void CSimpleBitmapButton::OnInitialUpdate(int controlId, wxWindow* parent)
 {
-    m_pButton = parent ? wxDynamicCast(parent->FindWindow(controlId), wxButton) : nullptr;
+    m_pButton = parent ? dynamic_cast<wxButton*>(parent->FindWindow(controlId)) : nullptr;
     if (m_pButton)
         m_pButton->SetBitmap(m_bitmap);
 }

@@ -40,7 +40,7 @@ void CDataExchange::Fail()
     if (m_pDlgWnd && m_idLastControl)
         if (wxWindow* ctrl = m_pDlgWnd->FindWindow(m_idLastControl)) {
             ctrl->SetFocus();
-            if (auto* text = wxDynamicCast(ctrl, wxTextCtrl))
+            if (auto* text = dynamic_cast<wxTextCtrl*>(ctrl))
                 text->SelectAll();
         }
     throw CDataExchangeFailure{};
@@ -51,7 +51,7 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value)
     wxWindow* ctrl = pDX->PrepareCtrl(id);
     if (!ctrl)
         return;
-    if (auto* text = wxDynamicCast(ctrl, wxTextCtrl)) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(ctrl)) {
         if (pDX->m_bSaveAndValidate)
             value = TextFromWx(text->GetValue());
         else
@@ -82,7 +82,7 @@ void DDX_Text(CDataExchange* pDX, int id, int& value)
 
 void DDX_Check(CDataExchange* pDX, int id, int& value)
 {
-    auto* box = wxDynamicCast(pDX->PrepareCtrl(id), wxCheckBox);
+    auto* box = dynamic_cast<wxCheckBox*>(pDX->PrepareCtrl(id));
     if (!box)
         return;
     if (pDX->m_bSaveAndValidate)
@@ -121,7 +121,7 @@ void DDX_LBIndex(CDataExchange* pDX, int id, int& index)
 void DDX_DateTimeCtrl(CDataExchange* pDX, int id, DateTimeParts& value)
 {
     wxWindow* ctrl = pDX->PrepareCtrl(id);
-    if (auto* date = wxDynamicCast(ctrl, wxDatePickerCtrl)) {
+    if (auto* date = dynamic_cast<wxDatePickerCtrl*>(ctrl)) {
         if (pDX->m_bSaveAndValidate) {
             const wxDateTime d = date->GetValue();
             if (d.IsValid()) {
@@ -133,7 +133,7 @@ void DDX_DateTimeCtrl(CDataExchange* pDX, int id, DateTimeParts& value)
             date->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(value.day),
                                       static_cast<wxDateTime::Month>(value.month - 1), value.year));
         }
-    } else if (auto* time = wxDynamicCast(ctrl, wxTimePickerCtrl)) {
+    } else if (auto* time = dynamic_cast<wxTimePickerCtrl*>(ctrl)) {
         if (pDX->m_bSaveAndValidate) {
             time->GetTime(&value.hour, &value.minute, &value.second);
         } else {

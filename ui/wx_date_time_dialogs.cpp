@@ -134,7 +134,7 @@ void CDlgDateTimePicker::BuildTemplate()
 
 int CDlgDateTimePicker::Selection() const
 {
-    auto* range = wxDynamicCast(FindWindow(IDC_RANGE_SELECTION), wxChoice);
+    auto* range = dynamic_cast<wxChoice*>(FindWindow(IDC_RANGE_SELECTION));
     return range ? range->GetSelection() : DATE_RANGE_NONE;
 }
 

@@ -1,0 +1,175 @@
+// Toolkit start, event pumping, clicks and screenshots of the window tests.
+#include "gui_support.h"
+
+#include <gtk/gtk.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace {
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (m_started) {
+            wxTheApp->OnExit();
+            wxEntryCleanup();
+        }
+    }
+    void Start()
+    {
+        if (m_started)
+            return;
+        static int argc = 1;
+        static char name[] = "test_gui";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the window tests";
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        wxInitAllImageHandlers();
+        m_started = true;
+    }
+    bool m_started = false;
+};
+
+ToolkitEnvironment* g_environment =
+    static_cast<ToolkitEnvironment*>(::testing::AddGlobalTestEnvironment(new ToolkitEnvironment));
+}
+
+void EnsureToolkit()
+{
+    g_environment->Start();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (true) {
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->Yield(true);
+        if (done && done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return done ? done() : true;
+        wxMilliSleep(5);
+    }
+}
+
+void Pump(int milliseconds)
+{
+    PumpUntil(nullptr, milliseconds);
+}
+
+void ClickButton(wxWindow* parent, int id)
+{
+    wxWindow* button = parent->FindWindow(id);
+    ASSERT_NE(button, nullptr) << "no control " << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+bool SaveScreenshot(wxWindow* window, const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(ZAV_TEST_BINARY_DIR) / "screenshots";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    window->Refresh();
+    window->Update();
+    PumpUntil([window] { return window->IsShownOnScreen(); }, 2000);
+    Pump(200);
+    // The window draws itself into an image of its own, so windows of tests
+    // that run beside this one on the same display never show in it.
+    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    if (width <= 1 || height <= 1)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    const std::string path = (folder / (name + ".png")).string();
+    const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written && std::filesystem::file_size(path, ec) > 0;
+}
+
+namespace {
+class ModalWatcher : public wxTimer {
+public:
+    ModalWatcher(std::function<void()> action, int milliseconds)
+        : m_action(std::move(action)),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds))
+    {
+    }
+    void Notify() override
+    {
+        wxDialog* modal = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
+                modal = d;
+        if (modal && m_action) {
+            auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        } else if (modal && Past()) {
+            ADD_FAILURE() << "a modal dialog was still open: ended with Cancel";
+            modal->EndModal(wxID_CANCEL);
+        }
+        if (!modal && (!m_action || Past())) {
+            Stop();
+            CallAfter();
+        }
+    }
+
+private:
+    bool Past() const { return std::chrono::steady_clock::now() > m_deadline; }
+    void CallAfter()
+    {
+        wxTheApp->CallAfter([this] { delete this; });
+    }
+    std::function<void()> m_action;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+}
+
+void WhenModal(std::function<void()> action, int milliseconds)
+{
+    auto* watcher = new ModalWatcher(std::move(action), milliseconds);
+    watcher->Start(20);
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zav-gui-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+        m_path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    if (!m_path.empty()) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m_path, ec))
+            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(m_path, ec);
+    }
+}

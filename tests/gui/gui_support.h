@@ -1,0 +1,34 @@
+// Window tests: the toolkit starts once, when the first test runs; events
+// are pumped for a bounded time; screenshots go into the build tree.
+#pragma once
+
+#include <wx/window.h>
+
+#include <functional>
+#include <string>
+
+// Starts the toolkit if needed (every window test calls it first).
+void EnsureToolkit();
+// Runs the event loop until `done` answers true or `milliseconds` passed;
+// the result is `done`'s last answer.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
+void Pump(int milliseconds = 100);
+// Sends a button click with that id to the window's button.
+void ClickButton(wxWindow* parent, int id);
+// Saves the window as screenshots/<name>.png in the build tree; true when
+// the file was written.
+bool SaveScreenshot(wxWindow* window, const std::string& name);
+// Runs `action` from the event loop once a modal dialog is running; a
+// dialog still open after `milliseconds` is ended with Cancel, so no test
+// can hang.
+void WhenModal(std::function<void()> action, int milliseconds = 5000);
+// A unique temporary folder, removed by the destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
