@@ -31,7 +31,7 @@ private:
     uint16_t nextContext_ = 0;
     uint32_t nextCallId_ = 1;
     std::vector<Context> contexts_;
-    std::vector<uint8_t> buffer_;  // fragments as they arrive, kept between calls
+    std::vector<uint8_t> buffer_;  // faults and security trailers, kept between calls
 };
 
 namespace {
@@ -39,19 +39,6 @@ namespace {
 bool IsLocalHost(const std::string& host)
 {
     return host.empty() || host == "." || host == "localhost" || host == "127.0.0.1" || host == "::1";
-}
-
-// Stub bytes of a response fragment, without a security trailer.
-bool StubOf(const Header& h, const std::vector<uint8_t>& pdu, size_t* offset, size_t* length)
-{
-    ResponseFields f;
-    size_t bodyLen = h.fragLength - kHeaderSize;
-    size_t trailer = h.authLength ? size_t(h.authLength) + 8 : 0;
-    if (trailer > bodyLen) return false;
-    if (!DecodeResponse(h, pdu.data() + kHeaderSize, bodyLen - trailer, &f)) return false;
-    *offset = kHeaderSize + f.stubOffset;
-    *length = bodyLen - trailer - f.stubOffset;
-    return true;
 }
 
 }  // namespace
@@ -149,15 +136,19 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
         return RPC_S_CALL_FAILED_DNE;
     }
 
+    // Each response fragment's stub data is read straight into *out.
     out->clear();
     bool first = true;
-    std::vector<uint8_t>& pdu = buffer_;
     for (;;) {
+        uint8_t head[kResponseHeaderSize];
         Header h;
-        ReadResult rr = ReadPdu(sock, recvFrag_, &h, &pdu);
-        if (rr != ReadResult::kOk) {
+        if (!sock.RecvExact(head, kHeaderSize)) {
             broken = true;
-            return rr == ReadResult::kClosed ? RPC_S_CALL_FAILED : RPC_S_PROTOCOL_ERROR;
+            return RPC_S_CALL_FAILED;
+        }
+        if (!DecodeHeader(head, &h) || h.fragLength > recvFrag_) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
         }
         if (h.type == kShutdown) {  // the server is ending: our call has no answer coming
             broken = true;
@@ -167,22 +158,48 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
+        const size_t bodyLen = h.fragLength - kHeaderSize;
         if (h.type == kFault) {
+            buffer_.resize(bodyLen);
             ResponseFields f;
-            if (!DecodeResponse(h, pdu.data() + kHeaderSize, pdu.size() - kHeaderSize, &f)) {
+            if (!sock.RecvExact(buffer_.data(), bodyLen)) {
+                broken = true;
+                return RPC_S_CALL_FAILED;
+            }
+            if (!DecodeResponse(h, buffer_.data(), bodyLen, &f)) {
                 broken = true;
                 return RPC_S_PROTOCOL_ERROR;
             }
             return WindowsCodeFromFault(f.status);
         }
-        size_t offset = 0, length = 0;
-        if (!StubOf(h, pdu, &offset, &length) || (first && !(h.flags & kFlagFirstFrag)) ||
-            out->size() + length > kMaxStubSize) {
+        const size_t fields = kResponseHeaderSize - kHeaderSize;
+        const size_t trailer = h.authLength ? size_t(h.authLength) + 8 : 0;
+        if (bodyLen < fields + trailer || (first && !(h.flags & kFlagFirstFrag))) {
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
+        if (!sock.RecvExact(head + kHeaderSize, fields)) {
+            broken = true;
+            return RPC_S_CALL_FAILED;
+        }
+        const size_t stubLen = bodyLen - fields - trailer;
+        if (out->size() + stubLen > kMaxStubSize) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        if (first) {
+            uint32_t allocHint = uint32_t(head[16]) | uint32_t(head[17]) << 8 | uint32_t(head[18]) << 16 |
+                                 uint32_t(head[19]) << 24;
+            out->reserve(std::min<size_t>(allocHint, kMaxStubSize));
+        }
         first = false;
-        out->insert(out->end(), pdu.begin() + long(offset), pdu.begin() + long(offset + length));
+        size_t at = out->size();
+        out->resize(at + stubLen);
+        buffer_.resize(trailer);
+        if (!sock.RecvExact(out->data() + at, stubLen) || !sock.RecvExact(buffer_.data(), trailer)) {
+            broken = true;
+            return RPC_S_CALL_FAILED;
+        }
         if (h.flags & kFlagLastFrag) return 0;
     }
 }
