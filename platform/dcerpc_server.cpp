@@ -172,6 +172,9 @@ void RpcServer::AcceptLoop(Listener* listener)
         connections_.push_back(std::move(c));
         raw->thread = std::thread([this, raw, ep = listener->endpoint] {
             Serve(raw, ep);
+            // The peer sees the end at once; the descriptor goes when reaped.
+            std::lock_guard<std::mutex> w(raw->writeMutex);
+            raw->socket.Shutdown();
             raw->done = true;
         });
     }
