@@ -12,6 +12,7 @@
 #include <wx/dc.h>
 #include <wx/dcprint.h>
 #include <wx/dcps.h>
+#include <wx/log.h>
 #include <wx/printdlg.h>
 
 #include <cerrno>
@@ -154,6 +155,9 @@ DWORD CPrinterObject::ExecutePrint(const char* documentName)
     // page holds lines: none is printed past the bottom edge.
     const std::vector<PrintedPage> pages =
         PaginateLines(m_strHeader, m_lines, m_nLineHeight, m_nPageHeight - kOriginY);
+    // Failures are reported below, once; the toolkit's own log boxes would
+    // say it a second time.
+    wxLogNull quiet;
     bool printed = dc.StartDoc(WxText(documentName ? documentName : ""));
     if (printed) {
         for (const PrintedPage& page : pages) {

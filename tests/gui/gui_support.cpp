@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -39,6 +40,9 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the window tests";
         ASSERT_TRUE(wxTheApp->CallOnInit());
         wxInitAllImageHandlers();
+        // Toolkit messages go to standard error, never into a window that
+        // would wait for a click.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         m_started = true;
     }
     bool m_started = false;

@@ -1,0 +1,111 @@
+// The printer object printing PostScript into a file.
+#include "gui_support.h"
+
+#include "platform/message_box.h"
+#include "ui/print_layout.h"
+#include "ui/wx_printer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class Printer : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureToolkit(); }
+    void TearDown() override { CPrinterObject::SetPrinterChooser(m_previous); }
+    void PrintTo(const std::string& path)
+    {
+        CPrinterObject::PrinterChooser chooser = CPrinterObject::PostScriptFileChooser(path.c_str());
+        CPrinterObject::PrinterChooser old = CPrinterObject::SetPrinterChooser(chooser);
+        if (!m_saved) {
+            m_previous = old;
+            m_saved = true;
+        }
+    }
+    TempFolder m_dir;
+    CPrinterObject::PrinterChooser m_previous;
+    bool m_saved = false;
+};
+
+TEST_F(Printer, everyPageStartsWithTheHeaderAndHoldsWhatThePaginationDecided)
+{
+    const std::string path = m_dir.Path() + "/list.ps";
+    PrintTo(path);
+    CPrinterObject printer;
+    ASSERT_EQ(printer.GetConnected(), 1);
+    ASSERT_GT(printer.GetLineHeight(), 0);
+    printer.SetHeaderLine("HEADER-LINE");
+    // Enough lines for two and a half pages.
+    const int count = printer.GetPageHeight() / printer.GetLineHeight() * 5 / 2;
+    for (int i = 0; i < count; ++i)
+        printer.AddLine(CString("line-" + std::to_string(i)).GetString());
+    printer.AddBlankLine(2);
+    EXPECT_EQ(printer.GetQueuedCount(), count + 2);
+    std::deque<CString> copy(static_cast<size_t>(count + 2), CString("x"));
+    const size_t expectedPages =
+        PaginateLines("HEADER-LINE", copy, printer.GetLineHeight(), printer.GetPageHeight() - 60).size();
+    ASSERT_GT(expectedPages, 2u);
+    EXPECT_EQ(printer.ExecutePrint("NoName"), 0u);
+    EXPECT_EQ(printer.GetQueuedCount(), 0);
+    const std::string ps = ReadFile(path);
+    EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+    EXPECT_EQ(Count(ps, "HEADER-LINE"), static_cast<int>(expectedPages));
+    EXPECT_EQ(Count(ps, "%%Page:"), static_cast<int>(expectedPages));
+    EXPECT_NE(ps.find("line-" + std::to_string(count - 1)), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+}
+
+TEST_F(Printer, cancelledPrinterQueuesStringsButPrintsNothing)
+{
+    CPrinterObject::PrinterChooser old =
+        CPrinterObject::SetPrinterChooser([](PrinterChoice&) { return false; });
+    m_previous = old;
+    m_saved = true;
+    CPrinterObject printer;
+    EXPECT_EQ(printer.GetConnected(), 0);
+    printer.AddLine(CString("queued"));
+    printer.AddLine("ignored");
+    printer.AddBlankLine(3);
+    EXPECT_EQ(printer.GetQueuedCount(), 1);
+    EXPECT_EQ(printer.ExecutePrint("NoName"), 0u);
+}
+
+TEST_F(Printer, aFailedPrintIsReportedAndLeavesNoFile)
+{
+    const std::string path = m_dir.Path() + "/missing/folder/list.ps";
+    PrintTo(path);
+    ScopedMessageBoxRecorder boxes;
+    CPrinterObject printer;
+    if (!printer.GetConnected())
+        GTEST_SUCCEED() << "the printer could not even be opened";
+    printer.AddLine("a line");
+    if (printer.GetConnected()) {
+        EXPECT_NE(printer.ExecutePrint("NoName"), 0u);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+}
+
+} // namespace
