@@ -42,6 +42,16 @@ int64_t PathLength(const char* path)
     return st.st_size;
 }
 
+bool IsPrintableCode(FOURCC code)
+{
+    for (int i = 0; i < 4; ++i) {
+        unsigned c = (code >> (8 * i)) & 0xFF;
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 bool IsGeneratedName(FOURCC code)
 {
     char t[5];
@@ -1180,12 +1190,14 @@ long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
     if (haveRiff) {
         // Walk every chunk whose header lies in the file, whatever the RIFF
         // size says: a RIFF size that was never written must not make an
-        // earlier chunk swallow the audio that follows it.
+        // earlier chunk swallow the audio that follows it.  Audio bytes
+        // behind a chunk whose size was never written are no chunk header:
+        // a code of other than printable characters ends the walk.
         MMCKINFO whole = riff;
         whole.cksize = static_cast<DWORD>(length - riff.dwDataOffset);
         for (;;) {
             MMCKINFO sub{};
-            if (file.Descend(&sub, &whole, 0) != 0)
+            if (file.Descend(&sub, &whole, 0) != 0 || !IsPrintableCode(sub.ckid))
                 break;
             last = sub;
             haveSub = true;

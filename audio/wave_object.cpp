@@ -793,8 +793,11 @@ long CZAVWaveObject::GetFileStatistics(ZAV_WAVEFILESTATICTICS* statistics)
             statistics->dwMilliseconds =
                 format.nAvgBytesPerSec == 0
                     ? 0
-                    : static_cast<DWORD>(static_cast<double>(info.GetChunkSize()) /
-                                         format.nAvgBytesPerSec * 1000.0);
+                    // Multiplied first, so that an exact number of
+                    // milliseconds is not lost to rounding (16016 bytes at
+                    // 16000 per second are 1001 ms, not 1000).
+                    : static_cast<DWORD>(static_cast<double>(info.GetChunkSize()) * 1000.0 /
+                                         format.nAvgBytesPerSec);
         }
         return 0L;
     });
