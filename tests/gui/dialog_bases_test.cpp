@@ -99,7 +99,7 @@ TEST_F(DialogBases, dataExchangeFillsControlsAndRefusesTooLongText)
     EXPECT_EQ(dialog->GetResult(), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "Please enter no more than 8 characters.");
-    edit->SetValue("Ren\xc3\xa9");
+    edit->SetValue(wxString::FromUTF8("Ren\xc3\xa9"));
     EXPECT_TRUE(SaveScreenshot(dialog, "dialog_base_name"));
     ClickButton(dialog, IDOK);
     EXPECT_EQ(dialog->GetResult(), IDOK);

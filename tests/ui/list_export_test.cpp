@@ -2,7 +2,6 @@
 #include "ui/list_export.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -85,15 +84,16 @@ TEST_F(ExportFile, writesEveryLineWithCarriageReturnAndLineFeed)
 
 TEST_F(ExportFile, aFailedWriteIsReportedAndLeavesNoFile)
 {
-    std::filesystem::create_directory(m_dir / "locked");
-    chmod((m_dir / "locked").c_str(), 0500);
-    const auto path = m_dir / "locked" / "out.csv";
-    if (access((m_dir / "locked").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    // A path below a plain file cannot be written, whatever the user's rights.
+    {
+        std::ofstream plain(m_dir / "plain");
+    }
+    const auto path = m_dir / "plain" / "out.csv";
     EXPECT_NE(WriteExportFile(path.string().c_str(), {"a"}), 0u);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_NE(WriteExportFile((m_dir / "missing" / "x.csv").string().c_str(), {"a"}), 0u);
     EXPECT_NE(WriteExportFile("", {"a"}), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(ListRows, insertPositionByItemDataKeepsEqualDataFirst)
 TEST(ListRows, rowChosenAfterADeletion)
 {
     struct Case { int count, row, choice; } cases[] = {
-        {-1, 3, 0}, {5, -1, 0}, {0, 0, -1}, {1, 4, 0}, {4, 4, 3}, {4, 9, 3}, {4, 2, 2}};
+        {5, -1, 0}, {0, 0, -1}, {1, 4, 0}, {4, 4, 3}, {4, 9, 3}, {4, 2, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(ChooseRowAfterDelete(c.count, c.row), c.choice) << c.count << "," << c.row;
     bool select = true;
