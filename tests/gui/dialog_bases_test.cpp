@@ -6,6 +6,8 @@
 #include "platform/message_box.h"
 #include "ui/help_map.h"
 #include "ui/wx_dialog.h"
+#include "ui/wx_edit_control.h"
+#include "ui/wx_help.h"
 #include "ui/wx_message_box.h"
 #include "ui/wx_property_sheet.h"
 #include "ui/wx_text.h"
@@ -16,6 +18,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -140,8 +144,8 @@ TEST_F(DialogBases, modalRunsEndWithTheButtonPressed)
 
 class EditPage : public CXPropertyPage {
 public:
-    EditPage(UINT templateId, int editId, const char* value)
-        : CXPropertyPage(templateId), m_value(value), m_editId(editId) {}
+    EditPage(UINT templateId, UINT captionId, int editId, const char* value)
+        : CXPropertyPage(templateId, captionId), m_value(value), m_editId(editId) {}
     CString m_value;
     int m_applied = 0;
 
@@ -172,8 +176,8 @@ private:
 TEST_F(DialogBases, pagesBuildTheirControlsWhenFirstShownAndApplyRefusesBadPages)
 {
     auto* sheet = new CXPropertySheet("Report", nullptr, 0);
-    auto* one = new EditPage(IDD_PAGE_ONE, IDC_PAGE_ONE_EDIT, "one");
-    auto* two = new EditPage(IDD_PAGE_TWO, IDC_PAGE_TWO_EDIT, "two");
+    auto* one = new EditPage(IDD_PAGE_ONE, 25230, IDC_PAGE_ONE_EDIT, "one");
+    auto* two = new EditPage(IDD_PAGE_TWO, 25350, IDC_PAGE_TWO_EDIT, "two");
     sheet->AddPage(one);
     sheet->AddPage(two);
     ASSERT_TRUE(sheet->CreateModeless());
@@ -220,6 +224,51 @@ TEST_F(DialogBases, toolkitMessageBoxAnswersWithTheButtonPressed)
     UninstallWindowMessageBoxes();
     EXPECT_EQ(TextFromWx(WxText("\x80 \xe9")), "\x80 \xe9");
     EXPECT_EQ(TextFromWx(wxString::FromUTF8("\xe2\x82\xac \xe4\xb8\xad")), "\x80 ?");
+}
+
+TEST_F(DialogBases, validatorEditControlSelectsAndFocusesTheTextControl)
+{
+    auto* dialog = new NameDialog;
+    ASSERT_TRUE(dialog->CreateModeless());
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog->GetDlgItem(IDC_NAME));
+    CWxEditControl control(edit);
+    control.SetText("Caf\xe9 12");
+    EXPECT_EQ(edit->GetValue(), wxString::FromUTF8("Caf\xc3\xa9 12"));
+    EXPECT_EQ(control.GetText(), "Caf\xe9 12");
+    control.SetSel(0, -1);
+    long from = -1, to = -1;
+    edit->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 7);
+    control.SetSel(1, 3);
+    edit->GetSelection(&from, &to);
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(to, 3);
+    control.SetFocus();
+    PumpUntil([edit] { return wxWindow::FindFocus() == edit; }, 1000);
+    dialog->Destroy();
+}
+
+TEST_F(DialogBases, helpBookOpensAtTheContextOfItsContents)
+{
+    TempFolder dir;
+    const std::string book = dir.Path() + "/client.hhp";
+    std::ofstream(book) << "[OPTIONS]\nContents file=toc.hhc\nTitle=Client help\n"
+                           "Default topic=name.htm\n\n[FILES]\nname.htm\n";
+    std::ofstream(dir.Path() + "/toc.hhc")
+        << "<HTML><BODY><UL><LI><OBJECT type=\"text/sitemap\">"
+           "<param name=\"Name\" value=\"Name dialog\"><param name=\"ID\" value=7001>"
+           "<param name=\"Local\" value=\"name.htm\"></OBJECT></UL></BODY></HTML>\n";
+    std::ofstream(dir.Path() + "/name.htm") << "<html><body><h1>Name</h1></body></html>\n";
+    InstallHtmlHelp();
+    SetHelpFilePath(book.c_str());
+    EXPECT_EQ(OpenHelpContext(7001, nullptr), 1);
+    EXPECT_EQ(OpenHelpContext(9999, nullptr), 0);
+    SetHelpFilePath((dir.Path() + "/none.hhp").c_str());
+    EXPECT_EQ(OpenHelpContext(7001, nullptr), 0);
+    ShutdownHtmlHelp();
+    SetHelpFilePath("");
+    Pump(100);
 }
 
 } // namespace
