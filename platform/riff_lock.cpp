@@ -2,6 +2,8 @@
 #include "platform/riff_lock.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
@@ -10,6 +12,8 @@
 #include <utility>
 
 namespace {
+
+constexpr std::chrono::seconds kMaxWait(20);
 
 thread_local std::set<std::pair<unsigned long long, unsigned long long>> t_heldFiles;
 
@@ -30,10 +34,22 @@ RiffFileLock::RiffFileLock(const char* path, bool exclusive)
         int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
+        // Waits a bounded time: two operations that each hold one file and
+        // want the other's must not hang for ever; after the wait the
+        // operation goes on without the lock, as it would without locks.
         int rc;
-        do {
-            rc = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH);
-        } while (rc != 0 && errno == EINTR);
+        auto deadline = std::chrono::steady_clock::now() + kMaxWait;
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+            if (rc == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+                break;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(pause);
+            if (pause < std::chrono::milliseconds(20))
+                pause *= 2;
+        }
         struct stat held {};
         struct stat now {};
         if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(path, &now) == 0 &&

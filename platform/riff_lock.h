@@ -10,8 +10,9 @@
 
 class ZAV_API RiffFileLock {
 public:
-    // Waits for the lock; a file that cannot be opened is not locked (the
-    // operation that follows reports the failure to open it).
+    // Waits for the lock (at most 20 seconds, then goes on without it); a
+    // file that cannot be opened is not locked (the operation that follows
+    // reports the failure to open it).
     RiffFileLock(const char* path, bool exclusive);
     ~RiffFileLock();
     RiffFileLock(const RiffFileLock&) = delete;
