@@ -1,7 +1,7 @@
 // The G.711 driver: a-law (tag 6) and mu-law (tag 7), 8 bits per sample,
 // any channel count and rate.  The companding follows the ITU-T G.711
-// segment tables: 16-bit input is reduced to 13 (a-law) or 14 (mu-law) bits
-// by an arithmetic shift first.
+// segment tables: 16-bit input is first rounded to 13 (a-law) or 14
+// (mu-law) bits, as sox does, so that both give the same bytes.
 #include "platform/codec_builtin.h"
 
 #include <cstring>
@@ -23,7 +23,9 @@ const int kMuLawEnds[8] = {0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF}
 
 uint8_t LinearToALaw(int16_t sample)
 {
-    int value = sample >> 3;
+    int value = (sample + 4) >> 3;
+    if (value > 4095)
+        value = 4095;
     int mask;
     if (value >= 0) {
         mask = 0xD5;
@@ -55,7 +57,9 @@ int16_t ALawToLinear(uint8_t code)
 
 uint8_t LinearToMuLaw(int16_t sample)
 {
-    int value = sample >> 2;
+    int value = (sample + 2) >> 2;
+    if (value > 8191)
+        value = 8191;
     int mask;
     if (value < 0) {
         value = -value;
