@@ -507,9 +507,22 @@ long CZAVWaveObject2::ReplaceByAppending(int index, const char* name, const char
     for (int i = 1; i < m_nCount; ++i)
         if (m_chunks[i].dwDataOffset == old.dwDataOffset)
             oldIndex = i;
-    if (status == 0 && oldIndex > 0)
-        status = RenameChunkToUniqueName(oldIndex, "EX", nullptr);
-    else if (status == 0)
+    if (status == 0 && oldIndex > 0) {
+        // Chunks of the name left between the old one and the new one by an
+        // earlier attempt that was cut short are older versions too; they
+        // are renamed first, the old chunk last, so the new chunk is the
+        // only one of the name afterwards.
+        for (int i = m_nCount - 2; status == 0 && i > oldIndex; --i) {
+            if (m_chunks[i].ckid != old.ckid)
+                continue;
+            status = RenameChunkToUniqueName(i, "EX", nullptr);
+            for (int k = 1; k < m_nCount; ++k)
+                if (m_chunks[k].dwDataOffset == old.dwDataOffset)
+                    oldIndex = k;
+        }
+        if (status == 0)
+            status = RenameChunkToUniqueName(oldIndex, "EX", nullptr);
+    } else if (status == 0)
         status = Fail(-450, "CZAVWaveObject2::ReplaceByAppending", __LINE__,
                       "Failed to find chunk <%s>", name);
     if (status != 0) {

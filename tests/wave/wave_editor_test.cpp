@@ -103,6 +103,26 @@ INSTANTIATE_TEST_SUITE_P(
                     8 + 15 + 1, {"fmt ", "data", "EX0 ", "NOTE", "VORN"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
+TEST_F(EditorTest, replacementAfterAnInterruptedOneLeavesOneCurrentChunk)
+{
+    // An earlier replacement appended its chunk and stopped before the old
+    // one was renamed: two chunks of the name, the reader sees the first.
+    std::string path = ToneWithVorn("tone.wav", "first");
+    CZAVWaveObject2 editor;
+    ASSERT_EQ(editor.AddChunkToFile(path.c_str(), "NOTE", "n", 1), 0);
+    std::string b = Bytes(path) + std::string("VORN\x06\0\0\0second", 14);
+    PutLE32(b, 4, static_cast<uint32_t>(b.size() - 8));
+    WriteBytes(path, b);
+    ASSERT_EQ(editor.AddChunkToFile(path.c_str(), "VORN", "the third", 9), 0)
+        << editor.GetLastErrorString().GetString();
+    EXPECT_EQ(Ids(path), (std::vector<std::string>{"fmt ", "data", "EX1 ", "NOTE", "EX0 ", "VORN"}));
+    CZAVWaveFile wave;
+    CZAVWaveChunk chunk;
+    ASSERT_EQ(wave.GetChunkFromFile(path.c_str(), "VORN", &chunk), 0);
+    EXPECT_EQ(std::string(chunk.GetChunkData(), chunk.GetChunkDataSize()), "the third");
+    ExpectConsistent(path);
+}
+
 TEST_F(EditorTest, namesAreMatchedExactly)
 {
     std::string path = ToneWithVorn("tone.wav", "TEXT");
