@@ -268,6 +268,10 @@ long CZAVWaveObject2::CheckConsistent(const char* routine)
     const MMCKINFO& riff = m_chunks[0];
     if (m_nCount > 0 && ChunkEnd(riff) == length)
         return 0;
+    // Some writers leave the last chunk's pad byte out of the RIFF size.
+    if (m_nCount > 1 && ChunkEnd(riff) + 1 == length && (m_chunks[m_nCount - 1].cksize & 1) &&
+        PaddedEnd(m_chunks[m_nCount - 1]) == length)
+        return 0;
     return Fail(-497, routine, __LINE__,
                 "Invalid RIFF header (Invalid Size).  FileSize<%d>, RIFFSize<%d, (%d + %d)>",
                 static_cast<int>(length), static_cast<int>(ChunkEnd(riff)),

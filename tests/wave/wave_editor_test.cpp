@@ -395,6 +395,18 @@ TEST_F(EditorTest, addingToAFileOfWrongSizeIsRefused)
     EXPECT_TRUE(Bytes(path) == b) << "the file changed";
 }
 
+TEST_F(EditorTest, riffSizeWithoutTheLastPadByteIsAccepted)
+{
+    std::string path = ToneWithVorn("tone.wav", "odd");
+    std::string b = Bytes(path);
+    PutLE32(b, 4, LE32(b, 4) - 1);
+    WriteBytes(path, b);
+    CZAVWaveObject2 editor;
+    ASSERT_EQ(editor.AddChunkToFile(path.c_str(), "NOTE", "n", 1), 0)
+        << editor.GetLastErrorString().GetString();
+    ExpectConsistent(path);
+}
+
 TEST_F(EditorTest, missingAndForeignFiles)
 {
     CZAVWaveObject2 editor;
