@@ -23,6 +23,7 @@ struct AcmStreamHandle {
     soxr_t resampler = nullptr;
     std::vector<unsigned char> carry;   // undecoded bytes (without block alignment)
     std::vector<unsigned char> pending; // encoded bytes not yet handed out
+    std::vector<int16_t> decoded;       // kept to spare an allocation per call
     bool started = false;
     bool ended = false;
 
@@ -258,15 +259,24 @@ MMRESULT acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, DWORD flag
     }
     if (!s.ended && (header->cbSrcLength > 0 || final)) {
         s.started = true;
-        std::vector<unsigned char> input;
-        input.reserve(s.carry.size() + header->cbSrcLength);
-        input.insert(input.end(), s.carry.begin(), s.carry.end());
-        input.insert(input.end(), header->pbSrc, header->pbSrc + header->cbSrcLength);
-        std::vector<int16_t> decoded;
-        long consumed = s.decoder->Decode(input.data(), input.size(), final, decoded);
+        // The caller's bytes are decoded where they lie unless bytes from
+        // an earlier call come first.
+        std::vector<unsigned char> joined;
+        const unsigned char* input = header->pbSrc;
+        size_t inputSize = header->cbSrcLength;
+        if (!s.carry.empty()) {
+            joined.reserve(s.carry.size() + header->cbSrcLength);
+            joined.insert(joined.end(), s.carry.begin(), s.carry.end());
+            joined.insert(joined.end(), header->pbSrc, header->pbSrc + header->cbSrcLength);
+            input = joined.data();
+            inputSize = joined.size();
+        }
+        std::vector<int16_t>& decoded = s.decoded;
+        decoded.clear();
+        long consumed = s.decoder->Decode(input, inputSize, final, decoded);
         if (consumed < 0)
             return MMSYSERR_ERROR;
-        size_t rest = input.size() - static_cast<size_t>(consumed);
+        size_t rest = inputSize - static_cast<size_t>(consumed);
         if (aligned && !final) {
             // The caller hands the unconsumed bytes again.
             size_t fromCarry = s.carry.size();
@@ -276,7 +286,8 @@ MMRESULT acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, DWORD flag
                           s.carry.begin() + static_cast<long>(std::min(fromCarry, static_cast<size_t>(consumed))));
             header->cbSrcLengthUsed = static_cast<DWORD>(usedOfBlock);
         } else {
-            s.carry.assign(input.end() - static_cast<long>(final ? 0 : rest), input.end());
+            std::vector<unsigned char> left(input + inputSize - (final ? 0 : rest), input + inputSize);
+            s.carry.swap(left);
             header->cbSrcLengthUsed = header->cbSrcLength;
         }
         std::vector<int16_t> mixed;

@@ -87,6 +87,26 @@ int16_t MuLawToLinear(uint8_t code)
 
 namespace {
 
+// Every 16-bit sample's code, computed once.
+struct G711Tables {
+    uint8_t alaw[65536];
+    uint8_t mulaw[65536];
+    G711Tables()
+    {
+        for (int v = 0; v < 65536; ++v) {
+            int16_t sample = static_cast<int16_t>(static_cast<uint16_t>(v));
+            alaw[v] = LinearToALaw(sample);
+            mulaw[v] = LinearToMuLaw(sample);
+        }
+    }
+};
+
+const G711Tables& Tables()
+{
+    static const G711Tables tables;
+    return tables;
+}
+
 bool IsG711(const WAVEFORMATEX& f)
 {
     return (f.wFormatTag == WAVE_FORMAT_ALAW || f.wFormatTag == WAVE_FORMAT_MULAW) &&
@@ -99,8 +119,10 @@ public:
     long Decode(const unsigned char* data, size_t size, bool, std::vector<int16_t>& samples) override
     {
         size_t use = size - size % m_channels;
+        size_t at = samples.size();
+        samples.resize(at + use);
         for (size_t i = 0; i < use; ++i)
-            samples.push_back(m_alaw ? ALawToLinear(data[i]) : MuLawToLinear(data[i]));
+            samples[at + i] = m_alaw ? ALawToLinear(data[i]) : MuLawToLinear(data[i]);
         return static_cast<long>(use);
     }
 
@@ -114,8 +136,12 @@ public:
     explicit G711Encoder(const WAVEFORMATEX& f) : m_alaw(f.wFormatTag == WAVE_FORMAT_ALAW), m_channels(f.nChannels) {}
     long Encode(const int16_t* samples, size_t frames, bool, std::vector<unsigned char>& out) override
     {
-        for (size_t i = 0; i < frames * m_channels; ++i)
-            out.push_back(m_alaw ? LinearToALaw(samples[i]) : LinearToMuLaw(samples[i]));
+        const uint8_t* table = m_alaw ? Tables().alaw : Tables().mulaw;
+        size_t n = frames * m_channels;
+        size_t at = out.size();
+        out.resize(at + n);
+        for (size_t i = 0; i < n; ++i)
+            out[at + i] = table[static_cast<uint16_t>(samples[i])];
         return 0;
     }
 

@@ -18,12 +18,15 @@ public:
     long Decode(const unsigned char* data, size_t size, bool, std::vector<int16_t>& samples) override
     {
         size_t use = size - size % m_frame;
+        size_t at = samples.size();
         if (m_bits == 8) {
+            samples.resize(at + use);
             for (size_t i = 0; i < use; ++i)
-                samples.push_back(static_cast<int16_t>((static_cast<int>(data[i]) - 128) * 256));
+                samples[at + i] = static_cast<int16_t>((static_cast<int>(data[i]) - 128) * 256);
         } else {
-            for (size_t i = 0; i + 1 < use; i += 2)
-                samples.push_back(static_cast<int16_t>(data[i] | (data[i + 1] << 8)));
+            samples.resize(at + use / 2);
+            for (size_t i = 0; i < use / 2; ++i)
+                samples[at + i] = static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
         }
         return static_cast<long>(use);
     }
@@ -39,18 +42,19 @@ public:
     long Encode(const int16_t* samples, size_t frames, bool, std::vector<unsigned char>& out) override
     {
         size_t n = frames * m_channels;
+        size_t at = out.size();
         if (m_bits == 8) {
+            out.resize(at + n);
             for (size_t i = 0; i < n; ++i) {
                 int v = (samples[i] + 128) >> 8;
-                if (v > 127)
-                    v = 127;
-                out.push_back(static_cast<unsigned char>(v + 128));
+                out[at + i] = static_cast<unsigned char>((v > 127 ? 127 : v) + 128);
             }
         } else {
+            out.resize(at + 2 * n);
             for (size_t i = 0; i < n; ++i) {
                 uint16_t v = static_cast<uint16_t>(samples[i]);
-                out.push_back(static_cast<unsigned char>(v & 0xFF));
-                out.push_back(static_cast<unsigned char>(v >> 8));
+                out[at + 2 * i] = static_cast<unsigned char>(v & 0xFF);
+                out[at + 2 * i + 1] = static_cast<unsigned char>(v >> 8);
             }
         }
         return 0;
