@@ -1,0 +1,421 @@
+// The user-rights object: loading the record, the option tests, the field
+// captions and masks, and the checks made at logon.
+#include "ui/sonvale_security.h"
+
+#include "common/tmv_error.h"
+#include "common/tmv_string.h"
+#include "common/vocab.h"
+#include "ui/password_wipe.h"
+#include "ui/resource_format.h"
+#include "ui/wx_logon.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int IDS_FIELD1 = 25232;
+constexpr int IDS_NO_VALID_ACCOUNT = 25208;
+constexpr int IDS_BAD_PASSWORD = 25209;
+constexpr int IDS_NO_APP_PERMISSION = 25210;
+constexpr int IDS_ADMIN_DISABLED = 25211;
+constexpr int IDS_NO_OPTION_PERMISSION = 25212;
+
+SecurityRecordFetcher g_fetcher = nullptr;
+
+CString SlotText(const char* slot, std::size_t size)
+{
+    CString text;
+    text = CString(slot, static_cast<int>(strnlen(slot, size)));
+    return text;
+}
+
+void CopySlot(char* to, const char* from, std::size_t size)
+{
+    const std::size_t length = strnlen(from, size - 1);
+    std::memset(to, 0, size);
+    std::memcpy(to, from, length);
+}
+
+uint32_t WordAt(const _RPC_AdminGroupFixedRecord* group, int offset)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(group) + offset, sizeof word);
+    return word;
+}
+
+void Warn(const CString& text)
+{
+    CTMVError::MessageBoxA(text.GetString(), IDS_ERROR_CAPTION, MB_OK | MB_ICONWARNING, 1);
+}
+
+}
+
+void SetSecurityRecordFetcher(SecurityRecordFetcher fetcher)
+{
+    g_fetcher = fetcher;
+}
+
+SonvaleSecurity::SonvaleSecurity(int kind, const char* domain, const char* login, const char* password,
+                                 const char* server, int reserved)
+    : m_strDomain(domain ? domain : ""), m_strLogin(login ? login : ""),
+      m_strPassword(password ? password : ""), m_strServer(server ? server : ""), m_nReserved(reserved)
+{
+    std::memset(&m_record, 0, sizeof m_record);
+    std::memset(m_szFieldSubst, 0, sizeof m_szFieldSubst);
+    SetClientType(kind);
+    for (int i = 0; i < ZAV_ID_FIELDS; ++i) {
+        const CTMVString caption(IDS_FIELD1 + i, 1);
+        CopySlot(m_szFieldSubst[i], caption.GetString(), ZAV_FIELD_SUBST_SIZE);
+    }
+}
+
+SonvaleSecurity::SonvaleSecurity(const _RPC_AdminGroupFixedRecord* group)
+{
+    std::memset(&m_record, 0, sizeof m_record);
+    std::memset(m_szFieldSubst, 0, sizeof m_szFieldSubst);
+    if (group)
+        std::memcpy(&m_record.Group, group, sizeof m_record.Group);
+    m_bLoaded = 1;
+}
+
+SonvaleSecurity::SonvaleSecurity(const SonvaleSecurity& other)
+{
+    CopyFrom(other);
+}
+
+SonvaleSecurity& SonvaleSecurity::operator=(const SonvaleSecurity& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+void SonvaleSecurity::CopyFrom(const SonvaleSecurity& other)
+{
+    std::memcpy(&m_record, &other.m_record, sizeof m_record);
+    m_strDomain = other.m_strDomain;
+    m_strLogin = other.m_strLogin;
+    ReplaceSecret(m_strPassword, other.m_strPassword.GetString());
+    m_strServer = other.m_strServer;
+    m_bLoaded = other.m_bLoaded;
+    m_nLastStatus = other.m_nLastStatus;
+    m_nClientType = other.m_nClientType;
+    m_nReserved = other.m_nReserved;
+    std::memcpy(m_szFieldSubst, other.m_szFieldSubst, sizeof m_szFieldSubst);
+}
+
+SonvaleSecurity::~SonvaleSecurity()
+{
+    m_bLoaded = 0;
+    m_nClientType = CT_NONE;
+    WipeRecord();
+    WipeString(m_strPassword);
+}
+
+void SonvaleSecurity::WipeRecord()
+{
+    WipeMemory(&m_record, sizeof m_record);
+}
+
+int SonvaleSecurity::GetSonvaleSecurityRecord()
+{
+    return 0;
+}
+
+int SonvaleSecurity::LoadUser()
+{
+    WipeRecord();
+    m_bLoaded = 0;
+    m_nLastStatus = 0;
+    m_nLastStatus = GetSonvaleSecurityRecord();
+    if (m_nLastStatus == 0) {
+        m_bLoaded = 1;
+        LoadFieldSubst();
+    } else {
+        WipeRecord();
+    }
+    return m_bLoaded;
+}
+
+void SonvaleSecurity::LoadFieldSubst()
+{
+    for (int i = 0; i < ZAV_ID_FIELDS; ++i) {
+        const char* caption = m_record.Group.FieldSubst[i];
+        if (caption[0] != '\0')
+            CopySlot(m_szFieldSubst[i], caption, ZAV_FIELD_SUBST_SIZE);
+    }
+}
+
+int SonvaleSecurity::SetClientType(int kind)
+{
+    if (kind >= CT_NONE && kind <= CT_KIND_LAST) {
+        m_nClientType = kind;
+        return 1;
+    }
+    m_nLastStatus = ZAV_STATUS_BAD_CLIENT_KIND;
+    m_nClientType = CT_NONE;
+    return 0;
+}
+
+int SonvaleSecurity::GetFieldSubst(int field, char* buffer) const
+{
+    if (!m_bLoaded || !buffer || field < 0 || field >= ZAV_ID_FIELDS)
+        return 0;
+    CopySlot(buffer, m_szFieldSubst[field], ZAV_FIELD_SUBST_SIZE);
+    return 1;
+}
+
+int SonvaleSecurity::GetPermissionMask(_PermissionMaskStruct* masks) const
+{
+    if (!masks)
+        return 0;
+    std::memset(masks, 0, sizeof *masks);
+    if (m_bLoaded) {
+        // The ten mask columns lie one after the other in the record, in the
+        // order of the structure.
+        static_assert(offsetof(_RPC_AdminGroupFixedRecord, MaskField) + sizeof(_RPC_AdminGroupFixedRecord::MaskField) -
+                          offsetof(_RPC_AdminGroupFixedRecord, MaskDictatorSite) ==
+                      sizeof(_PermissionMaskStruct));
+        const char* from = m_record.Group.MaskDictatorSite;
+        char* to = masks->DictatorSite;
+        for (int i = 0; i < ZAV_PERMISSION_MASKS; ++i)
+            CopySlot(to + i * ZAV_PERMISSION_MASK_SIZE, from + i * ZAV_PERMISSION_MASK_SIZE,
+                     ZAV_PERMISSION_MASK_SIZE);
+    }
+    return m_bLoaded;
+}
+
+int SonvaleSecurity::GetAdminGroupUniqueId() const
+{
+    return m_bLoaded ? m_record.Group.UniqueId : 0;
+}
+
+int SonvaleSecurity::GetPrivilegeInformation(_RPC_AdminGroupFixedRecord* group) const
+{
+    if (m_bLoaded && group)
+        std::memcpy(group, &m_record.Group, sizeof *group);
+    return m_bLoaded;
+}
+
+int SonvaleSecurity::GetWorkingWord(const _RPC_AdminGroupFixedRecord* group, int kind, uint32_t* word,
+                                    _PrivilegeStruct* row, int option)
+{
+    const _PrivilegeStruct& entry = GetClientPrivileges(kind, option);
+    if (row)
+        *row = entry;
+    if (!group || entry.nStringId == 0)
+        return 0;
+    const int offset = GetPermissionWordOffset(kind, entry.nWordKind);
+    if (offset < 0 || offset + 4 > ZAV_ADMIN_GROUP_RECORD_SIZE)
+        return 0;
+    if (word)
+        *word = WordAt(group, offset);
+    return 1;
+}
+
+int SonvaleSecurity::GetWorkingWord(int kind, uint32_t* word, _PrivilegeStruct* row, int option) const
+{
+    return GetWorkingWord(&m_record.Group, kind, word, row, option);
+}
+
+int SonvaleSecurity::IsOptionAvailable(const _RPC_AdminGroupFixedRecord* group, const char* login, int kind,
+                                       int option, int show)
+{
+    uint32_t word = 0;
+    _PrivilegeStruct row{};
+    if (!GetWorkingWord(group, kind, &word, &row, option))
+        return 0;
+    if (word & row.dwMask)
+        return 1;
+    if (show) {
+        const CTMVString name(row.nStringId, 1);
+        Warn(FormatStringId(IDS_NO_OPTION_PERMISSION, {CString(login ? login : ""), name}));
+    }
+    return 0;
+}
+
+int SonvaleSecurity::IsOptionAvailable(int kind, int option, int show) const
+{
+    if (!m_bLoaded)
+        return 0;
+    return IsOptionAvailable(&m_record.Group, m_strLogin.GetString(), kind, option, show);
+}
+
+int SonvaleSecurity::IsOptionAvailable(int option, int show) const
+{
+    return IsOptionAvailable(m_nClientType, option, show);
+}
+
+void SonvaleSecurity::SetOption(int option)
+{
+    const _PrivilegeStruct& row = GetClientPrivileges(m_nClientType, option);
+    const int offset = GetPermissionWordOffset(m_nClientType, row.nWordKind);
+    if (row.nStringId == 0 || offset < 0)
+        return;
+    uint32_t word = WordAt(&m_record.Group, offset) | row.dwMask;
+    std::memcpy(reinterpret_cast<unsigned char*>(&m_record.Group) + offset, &word, sizeof word);
+}
+
+void SonvaleSecurity::ClearOption(int option)
+{
+    const _PrivilegeStruct& row = GetClientPrivileges(m_nClientType, option);
+    const int offset = GetPermissionWordOffset(m_nClientType, row.nWordKind);
+    if (row.nStringId == 0 || offset < 0)
+        return;
+    uint32_t word = WordAt(&m_record.Group, offset) & ~row.dwMask;
+    std::memcpy(reinterpret_cast<unsigned char*>(&m_record.Group) + offset, &word, sizeof word);
+}
+
+int SonvaleSecurity::GroupAccountAddressToPrivelegeName(int offset, uint32_t mask, CString& name)
+{
+    name.Empty();
+    for (std::size_t i = 0; i < g_privilegeAddresses_count; ++i) {
+        const PrivilegeAddress& address = g_privilegeAddresses[i];
+        if (address.nWordKind == 0)
+            return 0;
+        if (address.nOffset != offset)
+            continue;
+        const int count = GetPrivilegeCount(address.nKind);
+        for (int option = 0; option < count; ++option) {
+            const _PrivilegeStruct& row = GetClientPrivileges(address.nKind, option);
+            if (row.dwMask == mask && row.nWordKind == address.nWordKind) {
+                name = CTMVString(row.nStringId, 1);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    return 0;
+}
+
+int SonvaleSecurity::GetSecurityClientType(int registrationType)
+{
+    switch (registrationType) {
+    case 1001: return 0;
+    case 3486: return 1;
+    case 10023: return 2;
+    case 9000: return 3;
+    case 694: return 4;
+    case 12295: return 5;
+    case 4563: return 6;
+    case 118: return 13;
+    default: return CT_NONE;
+    }
+}
+
+int SonvaleSecurity::PasswordMatchesAdminPassword() const
+{
+    const CString admin = SlotText(m_record.User.AdminPassword, sizeof m_record.User.AdminPassword);
+    const int same = m_strPassword.Compare(admin.GetString()) == 0 &&
+                     m_strPassword.GetLength() == admin.GetLength();
+    CString wipe = admin;
+    WipeString(wipe);
+    return same;
+}
+
+int SonvaleSecurity::VerifyAndValidateUser(int option, const char* login, const char* password)
+{
+    m_strLogin = login ? login : "";
+    ReplaceSecret(m_strPassword, password);
+    LoadUser();
+    return m_bLoaded && !m_strLogin.IsEmpty() && (option < 0 || IsOptionAvailable(option, 0));
+}
+
+int SonvaleSecurity::VerifyAndValidateUser(int option)
+{
+    LoadUser();
+    return m_bLoaded && !m_strLogin.IsEmpty() && PasswordMatchesAdminPassword() &&
+           (option < 0 || IsOptionAvailable(option, 0)) && m_record.Group.Status == 0 &&
+           m_record.User.AdminStatus == 0;
+}
+
+int SonvaleSecurity::ExecuteValidated(int option, const char* appName) const
+{
+    if (IsOptionAvailable(option, 0))
+        return 1;
+    Warn(FormatStringId(IDS_NO_APP_PERMISSION, {m_strLogin, CString(appName ? appName : "")}));
+    return 0;
+}
+
+int SonvaleSecurity::CheckLoaded() const
+{
+    if (m_bLoaded)
+        return 1;
+    Warn(FormatStringId(IDS_NO_VALID_ACCOUNT, {m_strLogin, NumberText(m_nLastStatus)}));
+    return 0;
+}
+
+int SonvaleSecurity::CheckPassword()
+{
+    if (PasswordMatchesAdminPassword())
+        return 1;
+    m_nLastStatus = ZAV_STATUS_BAD_PASSWORD;
+    Warn(FormatStringId(IDS_BAD_PASSWORD, {m_strLogin, NumberText(ZAV_STATUS_BAD_PASSWORD)}));
+    return 0;
+}
+
+int SonvaleSecurity::CheckGroupEnabled(const char*) const
+{
+    if (m_record.Group.Status == 0)
+        return 1;
+    Warn(FormatStringId(IDS_ADMIN_DISABLED, {m_strLogin}));
+    return 0;
+}
+
+int SonvaleSecurity::CheckAdminEnabled(const char*) const
+{
+    if (m_record.User.AdminStatus == 0)
+        return 1;
+    Warn(FormatStringId(IDS_ADMIN_DISABLED, {m_strLogin}));
+    return 0;
+}
+
+int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
+{
+    _LogonDialogData data;
+    SetLogonText(data.szDomainName, m_strDomain.GetString());
+    SetLogonText(data.szLoginName, m_strLogin.GetString());
+    SetLogonText(data.szPassword, m_strPassword.GetString());
+    SetLogonText(data.szServerName, m_strServer.GetString());
+    const int result = runner ? runner(&data) : RunLogonDialog(&data, nullptr);
+    if (result != IDOK) {
+        WipeLogonData(data);
+        return 0;
+    }
+    m_strDomain = SlotText(data.szDomainName, sizeof data.szDomainName);
+    m_strLogin = SlotText(data.szLoginName, sizeof data.szLoginName);
+    ReplaceSecret(m_strPassword, "");
+    m_strPassword = SlotText(data.szPassword, sizeof data.szPassword);
+    WipeLogonData(data);
+    LoadUser();
+    return 1;
+}
+
+CClientSonvaleSecurity::CClientSonvaleSecurity(CServerRpcConnection* rpc, int kind, DWORD appCode,
+                                               const char* domain, const char* login, const char* password,
+                                               const char* server, int reserved)
+    : SonvaleSecurity(kind, domain, login, password, server, reserved), m_dwAppCode(appCode), m_pRpc(rpc)
+{
+}
+
+CClientSonvaleSecurity::~CClientSonvaleSecurity() = default;
+
+int CClientSonvaleSecurity::UpdateRPCClientInformation(CServerRpcConnection* rpc)
+{
+    m_pRpc = rpc;
+    return 1;
+}
+
+int CClientSonvaleSecurity::ExecuteValidated(int option) const
+{
+    return SonvaleSecurity::ExecuteValidated(option, GetFullAppNamesString(static_cast<int>(m_dwAppCode)));
+}
+
+int CClientSonvaleSecurity::GetSonvaleSecurityRecord()
+{
+    if (m_fetch)
+        return m_fetch(m_strDomain.GetString(), m_strLogin.GetString(), &m_record);
+    if (!m_pRpc || !g_fetcher)
+        return ZAV_STATUS_NO_BINDING;
+    return g_fetcher(m_pRpc, m_strDomain.GetString(), m_strLogin.GetString(), &m_record);
+}
