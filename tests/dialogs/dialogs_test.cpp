@@ -218,3 +218,49 @@ TEST_F(Dialogs, servicePasswordAdmitsOnlyTheConfiguredPassword)
 }
 
 }
+
+namespace {
+
+TEST_F(Dialogs, renamingOntoAnotherServerAsksFirst)
+{
+    ASSERT_EQ(SaveServerEntry(nullptr, "alpha", "a.example", "TCP/IP", false), SaveServerResult::Saved);
+    ASSERT_EQ(SaveServerEntry(nullptr, "beta", "b.example", "TCP/IP", false), SaveServerResult::Saved);
+    ScopedMessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDNO);
+    boxes.QueueAnswer(IDYES);
+    auto* dialog = new DlgRegisterNewServer("alpha", nullptr);
+    ASSERT_TRUE(dialog->CreateModeless());
+    EXPECT_EQ(Control<wxTextCtrl>(dialog, IDC_REG_ADDRESS)->GetValue(), "a.example");
+    Control<wxTextCtrl>(dialog, IDC_REG_NAME)->ChangeValue("beta");
+    ClickButton(dialog, IDOK);
+    EXPECT_EQ(dialog->GetResult(), 0) << "No keeps the dialog open";
+    EXPECT_TRUE(ServerEntryExists(HKEY_CURRENT_USER, "alpha"));
+    ClickButton(dialog, IDOK);
+    EXPECT_EQ(dialog->GetResult(), IDOK);
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_STREQ(boxes.Calls()[0].caption.GetString(), "Please confirm!");
+    EXPECT_FALSE(ServerEntryExists(HKEY_CURRENT_USER, "alpha"));
+    for (const ServerEntry& e : ReadServerEntries(HKEY_CURRENT_USER)) {
+        if (e.name.Compare("beta") == 0) {
+            EXPECT_STREQ(e.address.GetString(), "a.example");
+        }
+    }
+    dialog->Destroy();
+}
+
+TEST_F(Dialogs, selectionCommandsWithoutARowSelected)
+{
+    ScopedMessageBoxRecorder boxes;
+    auto* dialog = new CDlgServerSelection(0, nullptr);
+    ASSERT_TRUE(dialog->CreateModeless());
+    ClickButton(dialog, IDC_SERVER_DELETE);
+    EXPECT_TRUE(boxes.Calls().empty());
+    ClickButton(dialog, IDC_SERVER_MODIFY);
+    ClickButton(dialog, IDOK);
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_STREQ(boxes.Calls()[1].text.GetString(), "No server has been selected.");
+    EXPECT_EQ(dialog->GetResult(), 0);
+    dialog->Destroy();
+}
+
+}
