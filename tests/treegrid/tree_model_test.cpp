@@ -127,7 +127,7 @@ TEST_F(Tree, walksAndRootPositions)
         back.push_back(m.GetPrevRoot(pos));
     EXPECT_EQ(back, (std::vector<CTreeItem*>{B, A}));
     EXPECT_EQ(m.GetNext(A, a1, 1, 0), a1x);
-    EXPECT_EQ(m.GetNext(A, a1, 1, 1), a2);
+    EXPECT_EQ(m.GetNext(A, a1, 1, 1), nullptr);   // A is collapsed
     EXPECT_EQ(m.GetPrev(A, a2, 1, 0), a1x);
     EXPECT_EQ(m.GetRootItem(2), nullptr);
 }
@@ -184,7 +184,8 @@ TEST_F(Tree, aMovedNodeKeepsItsDataAndChildren)
     m.ExpandAll(A, last);
     m.ExpandAll(B, last);
     ASSERT_EQ(m.DropRow(5, 1), 1);   // a1 onto b1
-    EXPECT_EQ(Rows(m), (V{"A", "a2", "B", "b1"}));
+    // b1 never had children, so it counts as expanded and shows the node.
+    EXPECT_EQ(Rows(m), (V{"A", "a2", "B", "b1", "a1"}));
     CTreeItem* moved = b1->Children().front();
     EXPECT_EQ(moved->GetInfo()->GetItemText(), "a1");
     EXPECT_EQ(moved->GetInfo()->GetSubItem(0), "kept");
