@@ -8,7 +8,7 @@
 #include "ui/language_dialog.h"
 #include "ui/password_rules.h"
 #include "ui/resource_format.h"
-#include "ui/wx_common_dialogs.h"
+#include "ui/wx_password_dialogs.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_text.h"
 

@@ -8,6 +8,7 @@
 #include "ui/server_selection.h"
 #include "ui/service_password.h"
 #include "ui/wx_common_dialogs.h"
+#include "ui/wx_server_dialogs.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_logon.h"
 

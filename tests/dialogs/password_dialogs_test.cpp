@@ -7,7 +7,7 @@
 #include "platform/message_box.h"
 #include "ui/about.h"
 #include "ui/password_rules.h"
-#include "ui/wx_common_dialogs.h"
+#include "ui/wx_password_dialogs.h"
 
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
