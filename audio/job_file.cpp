@@ -79,10 +79,18 @@ long CJobWaveFile::ReadFromWaveFile(CAudioFixedRecord& record, const char* path,
     return 0;
 }
 
-unsigned int CJobWaveFile::Write(const CAudioFixedRecord& record, CString& error, const char* path)
+unsigned int CJobWaveFile::Write(const CAudioFixedRecord& record, CString& error, const char* path,
+                                 const char* jobFolder)
 {
     const unsigned int failed = static_cast<unsigned int>(-226);
-    CString target = path ? CString(path) : CString(record.GetAudioFilePath());
+    CString target;
+    if (!record.ResolveWriteTarget(path, jobFolder, target)) {
+        const CString named(record.GetAudioFilePath(),
+                            static_cast<int>(strnlen(record.GetAudioFilePath(), 81)));
+        error.Format("The record's audio path <%s> is not a file of the job folder <%s>",
+                     named.GetString(), jobFolder ? jobFolder : "");
+        return failed;
+    }
     char bytes[5];
     int got = 0;
     if (!FirstFourBytes(target, bytes, &got)) {

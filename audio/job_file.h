@@ -23,9 +23,11 @@ public:
     // the chunk's text as the original job-data text).
     static long ReadFromWaveFile(CAudioFixedRecord& record, const char* path, CString& error);
     // 0, or -226 (as an unsigned value): the target is path, else the
-    // record's AudioFilePath; it must begin with "RIFF".
+    // record's AudioFilePath, which comes from the server or an imported
+    // text and so is taken only when it names a plain file directly in the
+    // caller's job folder; the target must begin with "RIFF".
     static unsigned int Write(const CAudioFixedRecord& record, CString& error,
-                              const char* path = nullptr);
+                              const char* path = nullptr, const char* jobFolder = nullptr);
     // 1 when the record was valid and its job-data text replaced the file's
     // "VORN" chunk, else 0.
     static int WriteToWaveFile(const CAudioFixedRecord& record, const char* path, CString& error);

@@ -232,3 +232,35 @@ TEST_F(JobFileTest, lengthFromThePlayingTime)
 }
 
 } // namespace
+
+namespace {
+class JobFileTargetTest : public JobFileTest {};
+} // namespace
+
+// The record's own audio path comes from the server or an imported text: a
+// write without an explicit path goes there only when it names a plain file
+// directly in the caller's job folder.
+TEST_F(JobFileTargetTest, recordsOwnPathIsUsedOnlyInsideTheJobFolder)
+{
+    const std::string path = MakeTone("own.wav");
+    const std::string folder = path.substr(0, path.rfind('/'));
+    struct Case {
+        std::string audioPath;
+        const char* jobFolder;
+        unsigned int want;
+    } cases[] = {
+        {"own.wav", folder.c_str(), 0u},
+        {path, folder.c_str(), 0u},
+        {"../own.wav", folder.c_str(), static_cast<unsigned>(-226)},
+        {"/etc/passwd", folder.c_str(), static_cast<unsigned>(-226)},
+        {"own.wav", nullptr, static_cast<unsigned>(-226)},
+    };
+    for (const Case& c : cases) {
+        CAudioFixedRecord record = SampleRecord();
+        record.SetAudioFilePath(c.audioPath.c_str());
+        CString error;
+        EXPECT_EQ(CJobWaveFile::Write(record, error, nullptr, c.jobFolder), c.want)
+            << c.audioPath << " " << error.GetString();
+    }
+    EXPECT_EQ(ValueOf(Vorn(path), "JOBID="), "4711");
+}
