@@ -1,6 +1,7 @@
 // Registration of the test server's interfaces.
 #include "testserver/server_interfaces.h"
 
+#include "testserver/main_interface.h"
 #include "testserver/test_interfaces.h"
 
 const NdrInterface kServerMainInterface = {
@@ -12,6 +13,6 @@ const NdrInterface kServerMainInterface = {
 
 void RegisterServerInterfaces(dcerpc::RpcServer& server)
 {
-    server.RegisterInterface(kServerMainInterface, {});
+    RegisterMainInterface(server);
     RegisterRpcTestInterfaces(server);
 }

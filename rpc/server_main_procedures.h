@@ -1,0 +1,56 @@
+// The procedure table of the server's main interface: for each procedure
+// its number, its parameters as the NDR engine marshals them (the binding
+// handle is not a parameter; the token, where the procedure takes one, is
+// parameter 0) and its tunnel form (name and descriptors).  The RPC stubs,
+// the tunnel calls and the test server's handlers all read this table.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/export.h"
+#include "platform/ndr_engine.h"
+
+constexpr uint16_t ZAV_MAIN_PROCEDURE_COUNT = 186;
+
+// Procedure numbers of the main interface.
+enum ServerMainOpnum : uint16_t {
+    kOpRegisterClient = 1,
+    kOpShutdownClient = 11,
+    kOpExecuteBareRPCCall = 31,
+    kOpCheckinWithServer = 36,
+    kOpGetUserCountBySiteUniqueIdandClientType = 181,
+    kOpUploadMSINFOLog = 183,
+    kOpUploadEnvironmentData = 184,
+    kOpCheckinWithServerWithActivity = 185,
+};
+
+// One descriptor of a tunnel call: the direction of the tunnel's triple
+// (0 in, 1 out, 2 in text, 3 out text), the NDR parameter it carries and
+// its size in bytes; kTunnelTextLength stands for the current length of
+// the text in that parameter.
+constexpr int32_t kTunnelTextLength = -1;
+struct ZavTunnelDescriptor {
+    uint8_t direction;
+    uint8_t param;
+    int32_t bytes;
+};
+
+struct ZavMainProcedure {
+    uint16_t opnum;
+    bool hasToken;                  // parameter 0 is the connection's token
+    const char* tunnelName;         // nullptr: the tunnel does not offer the procedure
+    const ZavTunnelDescriptor* tunnel;
+    uint8_t tunnelCount;
+};
+
+// The interface 7b71cd10-8e5d-11cf-bece-0020afd01d51 95.1, its procedures
+// indexed by number (rows without a name are not described yet).
+ZAV_API extern const NdrInterface ServerMainRpcInterface;
+// The tunnel and token facts of procedure `opnum`; nullptr when the table
+// has no row for it.
+ZAV_API const ZavMainProcedure* FindMainProcedure(uint16_t opnum);
+// The row whose tunnel name is `name` ("_CS_..."), or nullptr.
+ZAV_API const ZavMainProcedure* FindMainProcedureByTunnelName(const char* name);
+
+// The size of the environment record that procedure 184 carries.
+constexpr uint32_t ZAV_ENVIRONMENT_RECORD_SIZE = 10336;

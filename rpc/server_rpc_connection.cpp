@@ -1,0 +1,205 @@
+// The server connection's call pattern: tunnel or stub, the retry loop and
+// the token, plus the procedure methods and the two registry loaders.
+#include "rpc/server_rpc_connection.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <utility>
+
+#include "common/registry.h"
+#include "common/seh_exception.h"
+#include "platform/rpc_runtime.h"
+
+IMPLEMENT_DYNAMIC(CServerRpcConnection, CClientRpcConnection)
+
+namespace {
+
+constexpr long kNotConnected = -9;
+constexpr long kTryAgain = -309;
+constexpr long kUnsupportedOperation = -415;
+
+// One triple of a tunnel call as the tunnel's variadic entry reads it.
+struct TunnelTriple {
+    int direction;
+    void* pointer;
+    int size;
+};
+
+constexpr size_t kMaxTunnelTriples = 32;
+
+// Argument k of the expanded triple list: direction, pointer, size, ...
+template <size_t K>
+auto TripleComponent(const TunnelTriple* t)
+{
+    if constexpr (K % 3 == 0) return t[K / 3].direction;
+    else if constexpr (K % 3 == 1) return t[K / 3].pointer;
+    else return t[K / 3].size;
+}
+
+template <size_t N>
+long ExpandTunnelCall(CClientRpcConnection* c, const char* name, const TunnelTriple* t)
+{
+    return [&]<size_t... K>(std::index_sequence<K...>) {
+        return c->DoHttpRpc(name, CClientRpcConnection::CLIENT_TYPE_MAIN_SERVER, int(N), TripleComponent<K>(t)...);
+    }(std::make_index_sequence<3 * N>{});
+}
+
+using TunnelCaller = long (*)(CClientRpcConnection*, const char*, const TunnelTriple*);
+constexpr auto kTunnelCallers = []<size_t... N>(std::index_sequence<N...>) {
+    return std::array<TunnelCaller, sizeof...(N)>{&ExpandTunnelCall<N>...};
+}(std::make_index_sequence<kMaxTunnelTriples + 1>{});
+
+void SleepMs(int ms)
+{
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+CServerRpcConnection::CServerRpcConnection() : CClientRpcConnection(CLIENT_TYPE_MAIN_SERVER, nullptr, nullptr, nullptr)
+{
+}
+
+CServerRpcConnection::~CServerRpcConnection() = default;
+
+long CServerRpcConnection::CallMainProcedure(uint16_t opnum, void** args, bool plainSleep)
+{
+    const ZavMainProcedure* row = FindMainProcedure(opnum);
+    if (UseHttp()) return row ? CallThroughTunnel(*row, args) : kUnsupportedOperation;
+    return CallStub(opnum, args, row && row->hasToken, plainSleep);
+}
+
+long CServerRpcConnection::CallThroughTunnel(const ZavMainProcedure& row, void** args)
+{
+    if (!row.tunnelName || row.tunnelCount > kMaxTunnelTriples) return kUnsupportedOperation;
+    TunnelTriple triples[kMaxTunnelTriples];
+    for (uint8_t i = 0; i < row.tunnelCount; ++i) {
+        const ZavTunnelDescriptor& d = row.tunnel[i];
+        void* p = args[d.param];
+        // The tunnel reads and writes through every pointer it is given.
+        if (!p) return long(RPC_X_NULL_REF_POINTER);
+        int size = d.bytes;
+        if (size == kTunnelTextLength) size = int(std::strlen(static_cast<const char*>(p)));
+        triples[i] = {d.direction, p, size};
+    }
+    return kTunnelCallers[row.tunnelCount](this, row.tunnelName, triples);
+}
+
+long CServerRpcConnection::CallStub(uint16_t opnum, void** args, bool hasToken, bool plainSleep)
+{
+    if (!VerifyConnection()) return kNotConnected;
+    const int maxAttempts = GetRpcRetryCount();
+    const int pause = GetRpcRetrySleep();
+    int attempt = 0;
+    unsigned int code = 0;
+    long result = 0;
+    SetTranslator();
+    for (;;) {
+        code = 0;
+        try {
+            // The token as it stands now: a re-registration on another
+            // thread reaches the next attempt.
+            if (hasToken) *static_cast<DWORD*>(args[0]) = GetToken();
+            result = long(int32_t(NdrClientCall(GetBindingHandle(), ServerMainRpcInterface, opnum, args)));
+            break;
+        } catch (const CSEHException& e) {
+            code = e._exception_code();
+            ++attempt;
+            RPCEXCEPTIONHANDLER handler = GetRpcExceptionHandler();
+            if (!handler) break;  // taken away by another thread: no more attempts
+            result = handler(code, attempt, maxAttempts, pause);
+            if (plainSleep) SleepMs(pause);
+            else if (CheckForInterrupt(pause)) return result;
+            if (result != kTryAgain || attempt >= maxAttempts) break;
+        }
+    }
+    // The last attempt's failure is the answer, never the handler's verdict.
+    if (ReturnExceptionCode() && code != 0) result = long(int32_t(code));
+    return result;
+}
+
+long CServerRpcConnection::RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5,
+                                          short p6, DWORD* p7)
+{
+    if (!p7) {
+        // Nowhere to receive the token: the connection stays unregistered.
+        SetToken(0);
+        return long(RPC_X_NULL_REF_POINTER);
+    }
+    void* args[] = {const_cast<char*>(p1), const_cast<char*>(p2), const_cast<char*>(p3), const_cast<char*>(p4),
+                    &p5, &p6, p7};
+    long result = CallMainProcedure(kOpRegisterClient, args, true);
+    SetToken(*p7);
+    return result;
+}
+
+long CServerRpcConnection::ShutdownClient(const char* p1)
+{
+    void* args[] = {const_cast<char*>(p1)};
+    return CallMainProcedure(kOpShutdownClient, args);
+}
+
+long CServerRpcConnection::ExecuteBareRPCCall() { return CallMainProcedure(kOpExecuteBareRPCCall, nullptr); }
+
+long CServerRpcConnection::CheckinWithServer()
+{
+    DWORD token = 0;
+    void* args[] = {&token};
+    return CallMainProcedure(kOpCheckinWithServer, args);
+}
+
+long CServerRpcConnection::GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3)
+{
+    DWORD token = 0;
+    void* args[] = {&token, &p1, &p2, p3};
+    return CallMainProcedure(kOpGetUserCountBySiteUniqueIdandClientType, args);
+}
+
+long CServerRpcConnection::UploadMSINFOLog(unsigned char* p1, DWORD p2, const char* p3)
+{
+    DWORD token = 0;
+    void* args[] = {&token, p1, &p2, const_cast<char*>(p3)};
+    return CallMainProcedure(kOpUploadMSINFOLog, args);
+}
+
+long CServerRpcConnection::UploadEnvironmentData(_RPCEnvironmentDataRecord* p1)
+{
+    DWORD token = 0;
+    void* args[] = {&token, p1};
+    return CallMainProcedure(kOpUploadEnvironmentData, args);
+}
+
+long CServerRpcConnection::CheckinWithServerWithActivity()
+{
+    DWORD token = 0;
+    void* args[] = {&token};
+    return CallMainProcedure(kOpCheckinWithServerWithActivity, args);
+}
+
+int CServerRpcConnection::LoadServiceRegistrySettings(const char* keyPath)
+{
+    CRegistry key(keyPath, HKEY_LOCAL_MACHINE, 1, 0);
+    CString address, protocol;
+    if (!key.GetValue("ZAVServerAddress", address)) return 0;
+    if (!key.GetValue("ZAVServerProtocol", protocol)) return 0;
+    SetNetworkAddress(address);
+    SetProtocol(protocol);
+    return 1;
+}
+
+int CServerRpcConnection::LoadVRRegistrySettings()
+{
+    return LoadServiceRegistrySettings("SOFTWARE\\Orvanta\\Sonvale\\VR");
+}
+
+int CServerRpcConnection::LoadDJTRegistrySettings()
+{
+    return LoadServiceRegistrySettings("SOFTWARE\\Orvanta\\Sonvale\\DJT");
+}
+
+extern "C" void* MIDL_user_allocate(size_t size) { return new (std::nothrow) unsigned char[size]; }
+
+extern "C" void MIDL_user_free(void* block) { delete[] static_cast<unsigned char*>(block); }

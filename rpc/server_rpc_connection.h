@@ -1,0 +1,74 @@
+// CServerRpcConnection: the client of the server's main interface.  One
+// method per procedure; every method runs one call pattern: the HTTP tunnel
+// when the connection uses it, otherwise the procedure's stub inside the
+// retry loop that the connection's exception handler steers.  The class
+// holds no state of its own beyond the base connection's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/export.h"
+#include "platform/wintypes.h"
+#include "rpc/client_rpc_connection.h"
+#include "rpc/server_main_procedures.h"
+
+// The environment record of procedure 184 (its fields belong to the
+// procedure's callers); the connection only carries its memory image.
+struct _RPCEnvironmentDataRecord;
+
+class ZAV_API CServerRpcConnection : public CClientRpcConnection {
+    DECLARE_DYNAMIC(CServerRpcConnection)
+public:
+    CServerRpcConnection();
+    CServerRpcConnection(const CServerRpcConnection&) = delete;
+    CServerRpcConnection& operator=(const CServerRpcConnection& other)
+    {
+        CClientRpcConnection::operator=(other);
+        return *this;
+    }
+    ~CServerRpcConnection() override;
+
+    // Point the connection at the server named under HKLM
+    // "SOFTWARE\Orvanta\Sonvale\VR" (or "...\DJT"): 1 when both
+    // "ZAVServerAddress" and "ZAVServerProtocol" were read and applied.
+    int LoadVRRegistrySettings();
+    int LoadDJTRegistrySettings();
+
+    // Procedure 1: registers the client; the token that p7 then holds
+    // becomes the connection's token, whatever the outcome.
+    long RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5, short p6,
+                        DWORD* p7);
+    // Procedure 11: the client ends.
+    long ShutdownClient(const char* p1);
+    // Procedure 31: a call without parameters.
+    long ExecuteBareRPCCall();
+    // Procedure 36: the periodic check-in.
+    long CheckinWithServer();
+    // Procedure 181 (not offered by the tunnel).
+    long GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3);
+    // Procedure 183: p2 bytes of the compressed client log and its file name
+    // (not offered by the tunnel).
+    long UploadMSINFOLog(unsigned char* p1, DWORD p2, const char* p3);
+    // Procedure 184: the environment record, or none (not offered by the tunnel).
+    long UploadEnvironmentData(_RPCEnvironmentDataRecord* p1);
+    // Procedure 185: the check-in that also counts as user activity (not
+    // offered by the tunnel).
+    long CheckinWithServerWithActivity();
+
+protected:
+    // The call pattern for procedure `opnum` with its NDR arguments (args[0]
+    // is the token slot when the procedure takes one).  plainSleep: the
+    // pause after the handler is a plain sleep rather than the interrupt
+    // check.
+    long CallMainProcedure(uint16_t opnum, void** args, bool plainSleep = false);
+
+private:
+    long CallThroughTunnel(const ZavMainProcedure& row, void** args);
+    long CallStub(uint16_t opnum, void** args, bool hasToken, bool plainSleep);
+    int LoadServiceRegistrySettings(const char* keyPath);
+};
+
+// The RPC run time's allocation hooks: blocks from the array allocator.
+extern "C" ZAV_API void* MIDL_user_allocate(size_t size);
+extern "C" ZAV_API void MIDL_user_free(void* block);

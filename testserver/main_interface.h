@@ -1,0 +1,30 @@
+// Test equipment: the test server's side of the main interface, answering
+// from the client's own procedure table with sample answers, and a probe
+// procedure that tells the tests how many requests the server has seen.
+//
+// Sample answers:
+//   RegisterClient    0 and a new token (0x10000 + n for the n-th
+//                     registration); a registration name "status:N"
+//                     answers N and the token 0
+//   ShutdownClient    0, or N for the name "status:N"
+//   ExecuteBareRPCCall, CheckinWithServer, CheckinWithServerWithActivity  0
+//   GetUserCountBySiteUniqueIdandClientType  p3 = the token it was sent,
+//                     answers p1 - p2
+//   UploadMSINFOLog   answers the byte count when the name is not empty, else -1
+//   UploadEnvironmentData  1 with a record, 0 without
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dcerpc_server.h"
+#include "platform/ndr_engine.h"
+
+// The main interface as the test server offers it: the client's table plus
+// one probe procedure past its end, kServerProbeOpnum:
+// (out u32 requests, out u32 connections) -> 0, the server's counts so far
+// (requests of every interface, the probe's own included).
+constexpr uint16_t kServerProbeOpnum = 186;
+const NdrInterface& ServerMainTestInterface();
+
+// Registers the main interface with its sample handlers and the probe.
+void RegisterMainInterface(dcerpc::RpcServer& server);
