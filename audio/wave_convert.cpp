@@ -378,7 +378,9 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     dst.Seek(0, SEEK_END);
     dstData.dwFlags |= MMIO_DIRTY;
     dstRiff.dwFlags |= MMIO_DIRTY;
-    if ((dst.Ascend(&dstData) != 0 || dst.Ascend(&dstRiff) != 0 || dst.Sync() != 0) && status == 0) {
+    // No sync here: a step's file is a temporary one, and the file that
+    // replaces the converted one is synced when it is put in place.
+    if ((dst.Ascend(&dstData) != 0 || dst.Ascend(&dstRiff) != 0) && status == 0) {
         SetLastErrorString("Failed to write to file <%s> in routine <CZAVWaveConvert::ConvertStep, %s, %d>",
                            target, __FILE_NAME__, __LINE__);
         status = -110;
