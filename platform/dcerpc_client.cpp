@@ -5,6 +5,8 @@
 // sends the request in fragments and reassembles the response.
 #include "platform/dcerpc_client.h"
 
+#include "platform/ntlm_rpc.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +18,12 @@ public:
     Socket sock;
     bool broken = false;
 
-    uint32_t EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId);
+    uint32_t EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId,
+                           const ntlm::Credentials* credentials = nullptr);
     uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out);
+    // Request on an association authenticated at packet privacy.
+    uint32_t SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
+                           std::vector<uint8_t>* out);
 
 private:
     struct Context {
@@ -32,6 +38,8 @@ private:
     uint32_t nextCallId_ = 1;
     std::vector<Context> contexts_;
     std::vector<uint8_t> buffer_;  // faults and security trailers, kept between calls
+    std::unique_ptr<ntlm::SecurityContext> security_;
+    static constexpr uint32_t kAuthContextId = 1;
 };
 
 namespace {
@@ -43,7 +51,8 @@ bool IsLocalHost(const std::string& host)
 
 }  // namespace
 
-uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId)
+uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId,
+                                    const ntlm::Credentials* credentials)
 {
     for (const Context& c : contexts_)
         if (SameInterface(c.iface, iface) && c.iface.minor == iface.minor) {
@@ -63,7 +72,13 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
     // A new association that cannot be set up means the server is not
     // there for us; losing a used one means the call did not execute.
     const uint32_t lost = bound_ ? RPC_S_CALL_FAILED_DNE : RPC_S_SERVER_UNAVAILABLE;
-    if (!sock.SendAll(EncodeBind(bound_ ? kAlterContext : kBind, callId, body))) {
+    std::vector<uint8_t> bindPdu = EncodeBind(bound_ ? kAlterContext : kBind, callId, body);
+    std::unique_ptr<ntlm::ClientHandshake> handshake;
+    if (!bound_ && credentials) {  // NTLM's negotiate rides on the bind
+        handshake = std::make_unique<ntlm::ClientHandshake>(*credentials);
+        AppendAuthValue(&bindPdu, kAuthContextId, handshake->Negotiate());
+    }
+    if (!sock.SendAll(bindPdu)) {
         broken = true;
         return lost;
     }
@@ -102,6 +117,23 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
+        if (handshake) {  // the challenge comes with bind_ack, the answer goes in auth3
+            AuthTrailer t;
+            std::vector<uint8_t> answer;
+            auto context = std::make_unique<ntlm::SecurityContext>();
+            if (!ParseAuthTrailer(pdu.data(), h, &t) || t.type != ntlm::kAuthTypeNtlm) {
+                broken = true;
+                return RPC_S_UNKNOWN_AUTHN_SERVICE;
+            }
+            uint32_t status = handshake->Authenticate(t.value, t.valueLength, &answer, context.get());
+            if (status == 0 && !sock.SendAll(EncodeAuth3(nextCallId_++, kAuthContextId, answer)))
+                status = RPC_S_SERVER_UNAVAILABLE;
+            if (status) {
+                broken = true;
+                return status;
+            }
+            security_ = std::move(context);
+        }
         sendFrag_ = std::min(offeredFrag, ack.maxRecv);
         recvFrag_ = offeredFrag;
         assocGroup_ = ack.assocGroup;
@@ -117,6 +149,7 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
 uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
                               std::vector<uint8_t>* out)
 {
+    if (security_) return SealedRequest(contextId, opnum, in, out);
     const uint32_t callId = nextCallId_++;
     const size_t chunk = (sendFrag_ - kRequestHeaderSize) & ~size_t(7);
     size_t sent = 0;
@@ -204,6 +237,70 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
     }
 }
 
+uint32_t Association::SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
+                                    std::vector<uint8_t>* out)
+{
+    const uint32_t callId = nextCallId_++;
+    // Room for the padding to 16, the trailer and the signature.
+    const size_t chunk =
+        (sendFrag_ - kRequestHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15);
+    size_t sent = 0;
+    std::vector<uint8_t> wire;
+    do {
+        size_t n = std::min(chunk, in.size() - sent);
+        uint8_t flags = 0;
+        if (sent == 0) flags |= kFlagFirstFrag;
+        if (sent + n == in.size()) flags |= kFlagLastFrag;
+        std::vector<uint8_t> frag = EncodeRequestFragment(callId, flags, uint32_t(in.size() - sent), contextId,
+                                                          opnum, in.data() + sent, n);
+        SealFragment(&frag, kRequestHeaderSize, kAuthContextId, security_.get());
+        wire.insert(wire.end(), frag.begin(), frag.end());
+        sent += n;
+    } while (sent < in.size());
+    if (!sock.SendAll(wire)) {
+        broken = true;
+        return RPC_S_CALL_FAILED_DNE;
+    }
+    out->clear();
+    bool first = true;
+    for (;;) {
+        Header h;
+        ReadResult rr = ReadPdu(sock, recvFrag_, &h, &buffer_);
+        if (rr != ReadResult::kOk) {
+            broken = true;
+            return rr == ReadResult::kClosed ? RPC_S_CALL_FAILED : RPC_S_PROTOCOL_ERROR;
+        }
+        if (h.type == kShutdown) {
+            broken = true;
+            return RPC_S_CALL_FAILED;
+        }
+        if (h.callId != callId || (h.type != kResponse && h.type != kFault)) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        ResponseFields f;
+        if (!DecodeResponse(h, buffer_.data() + kHeaderSize, h.fragLength - kHeaderSize, &f)) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        if (h.type == kFault) return WindowsCodeFromFault(f.status);
+        size_t stubLength = 0;
+        if ((first && !(h.flags & kFlagFirstFrag)) ||
+            !UnsealFragment(buffer_.data(), h, kResponseHeaderSize, security_.get(), &stubLength)) {
+            broken = true;  // a response that is not ours, or was changed on the way
+            return h.authLength ? RPC_S_CALL_FAILED : RPC_S_PROTOCOL_ERROR;
+        }
+        if (out->size() + stubLength > kMaxStubSize) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        first = false;
+        const uint8_t* stub = buffer_.data() + kResponseHeaderSize;
+        out->insert(out->end(), stub, stub + stubLength);
+        if (h.flags & kFlagLastFrag) return 0;
+    }
+}
+
 uint32_t ClientEndpoint::Create(const StringBindingParts& parts, std::shared_ptr<ClientEndpoint>* out)
 {
     std::shared_ptr<ClientEndpoint> e(new ClientEndpoint);
@@ -255,6 +352,13 @@ void ClientEndpoint::GiveBack(std::unique_ptr<Association> a)
     idle_.push_back(std::move(a));
 }
 
+void ClientEndpoint::SetAuthentication(std::shared_ptr<const ntlm::Credentials> credentials)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auth_ = std::move(credentials);
+    idle_.clear();
+}
+
 void ClientEndpoint::CloseIdle()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -277,7 +381,12 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
         if (status) return status;
     }
     uint16_t contextId = 0;
-    uint32_t status = a->EnsureContext(iface, maxFrag_, &contextId);
+    std::shared_ptr<const ntlm::Credentials> auth;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auth = auth_;
+    }
+    uint32_t status = a->EnsureContext(iface, maxFrag_, &contextId, auth.get());
     if (status == 0) status = a->Request(contextId, opnum, request, response);
     if (!a->broken) GiveBack(std::move(a));
     return status;

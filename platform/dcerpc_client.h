@@ -13,6 +13,7 @@
 #include "platform/dcerpc_pdu.h"
 #include "platform/dcerpc_transport.h"
 #include "platform/export.h"
+#include "platform/ntlm.h"
 #include "platform/string_binding.h"
 
 namespace dcerpc {
@@ -34,6 +35,9 @@ public:
     void SetMaxFragment(uint16_t bytes) { maxFrag_ = bytes < kMinMaxFrag ? kMinMaxFrag : bytes; }
     uint16_t maxFragment() const { return maxFrag_; }
     uint32_t comTimeout = 5;
+    // NTLM at packet privacy for the associations made from now on (null:
+    // none); idle ones, made without it, are dropped.
+    void SetAuthentication(std::shared_ptr<const ntlm::Credentials> credentials);
 
     // One call: 0 with the response's stub data, or the Windows code of the
     // failure (RPC_S_SERVER_UNAVAILABLE, RPC_S_CALL_FAILED_DNE,
@@ -57,6 +61,7 @@ private:
     uint16_t maxFrag_ = kDefaultMaxFrag;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Association>> idle_;
+    std::shared_ptr<const ntlm::Credentials> auth_;
 };
 
 }  // namespace dcerpc

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/dcerpc_pdu.h"
+#include "platform/ntlm_rpc.h"
 #include "platform/rpc_mgmt.h"
 #include "platform/seh.h"
 
@@ -216,6 +217,11 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
     // allocate afresh each time.
     std::vector<uint8_t> pdu, out, wire;
     NdrServerFrame frame;
+    // NTLM: the handshake between bind and auth3, then the association's keys.
+    std::unique_ptr<ntlm::ServerHandshake> handshake;
+    std::unique_ptr<ntlm::SecurityContext> security;
+    uint32_t authContextId = 0;
+    bool authFailed = false;
     for (;;) {
         Header h;
         if (ReadPdu(s, bound ? recvFrag : 0xFFFF, &h, &pdu) != ReadResult::kOk || stopping_) return;
@@ -230,6 +236,22 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 return;
             }
             BindAckBody ack;
+            std::vector<uint8_t> challenge;
+            if (h.type == kBind && h.authLength && credentials_) {
+                AuthTrailer t;
+                if (!ParseAuthTrailer(pdu.data(), h, &t) || t.type != ntlm::kAuthTypeNtlm ||
+                    t.level != ntlm::kAuthLevelPrivacy) {
+                    send(EncodeBindNak(h.callId, 8));  // authentication type or level not taken
+                    return;
+                }
+                handshake = std::make_unique<ntlm::ServerHandshake>(credentials_);
+                if (handshake->Challenge(t.value, t.valueLength, &challenge) != 0) {
+                    send(EncodeBindNak(h.callId, 8));
+                    return;
+                }
+                authContextId = t.contextId;
+                authFailed = true;  // until auth3 proves the password
+            }
             if (h.type == kBind) {
                 if (bind.maxXmit < 256 || bind.maxRecv < 256) {
                     send(EncodeBindNak(h.callId, 0));
@@ -264,7 +286,21 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 }
                 ack.results.push_back(r);
             }
-            if (!send(EncodeBindAck(h.type == kBind ? kBindAck : kAlterContextResp, h.callId, ack))) return;
+            std::vector<uint8_t> answer = EncodeBindAck(h.type == kBind ? kBindAck : kAlterContextResp, h.callId, ack);
+            if (!challenge.empty()) AppendAuthValue(&answer, authContextId, challenge);
+            if (!send(answer)) return;
+            continue;
+        }
+        if (h.type == kAuth3) {
+            AuthTrailer t;
+            if (handshake && ParseAuthTrailer(pdu.data(), h, &t)) {
+                auto context = std::make_unique<ntlm::SecurityContext>();
+                if (handshake->Accept(t.value, t.valueLength, context.get(), nullptr) == 0) {
+                    security = std::move(context);
+                    authFailed = false;
+                }
+            }
+            handshake.reset();
             continue;
         }
         if (h.type != kRequest) continue;  // shutdown, cancel, orphaned, auth3: nothing to answer
@@ -291,6 +327,12 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             return;
         }
         size_t stubLen = bodyLen - trailer - f.stubOffset;
+        if (security) {  // every sealed fragment must carry a good signature
+            if (!UnsealFragment(pdu.data(), h, kHeaderSize + f.stubOffset, security.get(), &stubLen)) {
+                send(EncodeFault(h.callId, f.contextId, ERROR_ACCESS_DENIED, kFlagDidNotExecute));
+                return;
+            }
+        }
         if (pending.stub.size() + stubLen > kMaxStubSize) {
             send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
             return;
@@ -310,7 +352,9 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             if (p.first == call.contextId) reg = p.second;
         uint32_t fault = 0;
         out.clear();
-        if (!reg) {
+        if (!security && (authFailed || requirePrivacy_)) {
+            fault = authFailed ? ERROR_ACCESS_DENIED : RPC_S_UNKNOWN_AUTHN_SERVICE;
+        } else if (!reg) {
             fault = kNcaUnknownInterface;
         } else if (faults_.faultOpnum == int(call.opnum) && reg->table != &kMgmtInterface) {
             fault = faults_.faultStatus;
@@ -337,7 +381,9 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         } else {
             // All fragments go out in one write: no fragment waits for the
             // peer's acknowledgement of the one before.
-            const size_t chunk = (sendFrag - kResponseHeaderSize) & ~size_t(7);
+            const size_t chunk =
+                security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
+                         : (sendFrag - kResponseHeaderSize) & ~size_t(7);
             wire.clear();
             size_t sent = 0;
             do {
@@ -347,6 +393,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 if (sent + n == out.size()) flags |= kFlagLastFrag;
                 std::vector<uint8_t> frag = EncodeResponseFragment(call.callId, flags, uint32_t(out.size() - sent),
                                                                    call.contextId, out.data() + sent, n);
+                if (security) SealFragment(&frag, kResponseHeaderSize, authContextId, security.get());
                 wire.insert(wire.end(), frag.begin(), frag.end());
                 sent += n;
             } while (sent < out.size());

@@ -19,6 +19,7 @@
 #include "platform/dcerpc_transport.h"
 #include "platform/export.h"
 #include "platform/ndr_engine.h"
+#include "platform/ntlm.h"
 
 namespace dcerpc {
 
@@ -50,6 +51,15 @@ public:
     uint32_t ListenPipe(const std::string& pipeName);
     void SetFaults(const FaultInjection& faults) { faults_ = faults; }
     void SetMaxFragment(uint16_t bytes) { maxFrag_ = bytes < kMinMaxFrag ? kMinMaxFrag : bytes; }
+    // NTLM at packet privacy for the users of `store`.  With requirePrivacy
+    // every call without it answers RPC_S_UNKNOWN_AUTHN_SERVICE.  A failed
+    // authentication answers ERROR_ACCESS_DENIED; a sealed PDU with a bad
+    // signature is refused and its connection closed.
+    void SetAuthentication(std::shared_ptr<const ntlm::CredentialStore> store, bool requirePrivacy)
+    {
+        credentials_ = std::move(store);
+        requirePrivacy_ = requirePrivacy;
+    }
 
     void Start();
     // Sends shutdown to idle clients, closes every connection, joins the threads.
@@ -81,6 +91,8 @@ private:
     std::list<std::unique_ptr<Connection>> connections_;
     FaultInjection faults_;
     uint16_t maxFrag_ = kDefaultMaxFrag;
+    std::shared_ptr<const ntlm::CredentialStore> credentials_;
+    bool requirePrivacy_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> requests_{0};
     std::atomic<uint64_t> accepted_{0};

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/codepage.h"
 #include "platform/dcerpc_client.h"
+#include "platform/ntlm_credentials.h"
 #include "platform/rpc_mgmt.h"
 #include "platform/seh.h"
 
@@ -68,11 +70,32 @@ RPC_STATUS RpcMgmtSetComTimeout(RPC_BINDING_HANDLE binding, unsigned timeout)
     return RPC_S_OK;
 }
 
-RPC_STATUS RpcBindingSetAuthInfoA(RPC_BINDING_HANDLE binding, const unsigned char*, uint32_t, uint32_t, void*,
-                                  uint32_t)
+RPC_STATUS RpcBindingSetAuthInfoA(RPC_BINDING_HANDLE binding, const unsigned char*, uint32_t level,
+                                  uint32_t service, void* identity, uint32_t)
 {
     if (!binding) return RPC_S_INVALID_BINDING;
-    return RPC_S_UNKNOWN_AUTHN_SERVICE;
+    if (level == RPC_C_AUTHN_LEVEL_NONE || service == RPC_C_AUTHN_NONE) {
+        Handle(binding)->endpoint->SetAuthentication(nullptr);
+        return RPC_S_OK;
+    }
+    if (service != RPC_C_AUTHN_WINNT) return RPC_S_UNKNOWN_AUTHN_SERVICE;
+    if (level != RPC_C_AUTHN_LEVEL_PKT_PRIVACY && level != RPC_C_AUTHN_LEVEL_DEFAULT) return RPC_S_UNKNOWN_AUTHN_LEVEL;
+    auto credentials = std::make_shared<ntlm::Credentials>();
+    if (identity) {
+        const auto* id = static_cast<const SEC_WINNT_AUTH_IDENTITY_A*>(identity);
+        if (id->Flags != SEC_WINNT_AUTH_IDENTITY_ANSI || !id->User || !id->UserLength)
+            return RPC_S_INVALID_AUTH_IDENTITY;
+        auto text = [](const unsigned char* p, uint32_t n) {
+            return p ? Utf8From1252(std::string_view(reinterpret_cast<const char*>(p), n)) : std::string();
+        };
+        std::string password = text(id->Password, id->PasswordLength);
+        *credentials = ntlm::MakeCredentials(text(id->User, id->UserLength), text(id->Domain, id->DomainLength),
+                                             &password);
+    } else if (ntlm::LoadProcessIdentity(credentials.get()) != 0) {
+        return RPC_S_INVALID_AUTH_IDENTITY;
+    }
+    Handle(binding)->endpoint->SetAuthentication(std::move(credentials));
+    return RPC_S_OK;
 }
 
 uint32_t RpcRawCall(RPC_BINDING_HANDLE binding, const dcerpc::SyntaxId& iface, uint16_t opnum,

@@ -30,6 +30,22 @@ struct RPC_IF_ID_VECTOR {
 constexpr uint32_t RPC_C_AUTHN_LEVEL_PKT_PRIVACY = 6;
 constexpr uint32_t RPC_C_AUTHN_WINNT = 10;
 constexpr uint32_t RPC_C_AUTHZ_NONE = 0;
+constexpr uint32_t RPC_C_AUTHN_LEVEL_DEFAULT = 0;
+constexpr uint32_t RPC_C_AUTHN_LEVEL_NONE = 1;
+constexpr uint32_t RPC_C_AUTHN_NONE = 0;
+constexpr uint32_t SEC_WINNT_AUTH_IDENTITY_ANSI = 1;
+
+// An explicit identity for RpcBindingSetAuthInfoA (8-bit texts, lengths
+// without the NUL).
+struct SEC_WINNT_AUTH_IDENTITY_A {
+    unsigned char* User;
+    uint32_t UserLength;
+    unsigned char* Domain;
+    uint32_t DomainLength;
+    unsigned char* Password;
+    uint32_t PasswordLength;
+    uint32_t Flags;
+};
 
 ZAV_API RPC_STATUS RpcBindingFromStringBindingA(const unsigned char* stringBinding, RPC_BINDING_HANDLE* binding);
 ZAV_API RPC_STATUS RpcBindingFree(RPC_BINDING_HANDLE* binding);
@@ -39,8 +55,12 @@ ZAV_API RPC_STATUS RpcIfIdVectorFree(RPC_IF_ID_VECTOR** vector);
 ZAV_API RPC_STATUS RpcMgmtIsServerListening(RPC_BINDING_HANDLE binding);
 ZAV_API RPC_STATUS RpcMgmtInqComTimeout(RPC_BINDING_HANDLE binding, unsigned* timeout);
 ZAV_API RPC_STATUS RpcMgmtSetComTimeout(RPC_BINDING_HANDLE binding, unsigned timeout);
-// Authentication is not offered by this run time yet: the call answers
-// RPC_S_UNKNOWN_AUTHN_SERVICE and the binding stays unauthenticated.
+// NTLM (service 10) at packet privacy (level 6) for the calls made on the
+// binding from now on; level none (or service none) goes back to plain
+// calls.  With no identity the process's own is read from its identity file
+// (ntlm_credentials.h).  RPC_S_UNKNOWN_AUTHN_SERVICE for another service,
+// RPC_S_UNKNOWN_AUTHN_LEVEL for another level, RPC_S_INVALID_AUTH_IDENTITY
+// when no usable identity exists; the binding is unchanged then.
 ZAV_API RPC_STATUS RpcBindingSetAuthInfoA(RPC_BINDING_HANDLE binding, const unsigned char* principal,
                                           uint32_t level, uint32_t service, void* identity, uint32_t authz);
 

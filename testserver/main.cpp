@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dcerpc_server.h"
+#include "platform/ntlm_credentials.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -37,6 +39,9 @@ void Usage(FILE* out)
         "  --fault-opnum N      answer procedure N of every interface but management with a fault\n"
         "  --fault-status S     status of that fault (decimal or 0x hex; default 1726)\n"
         "  --max-fragment B     largest fragment the server sends or accepts (default 5840)\n"
+        "  --ntlm-credentials F accept NTLM at packet privacy for the users of file F\n"
+        "                       (\"user:password\" or \"DOMAIN\\user:password\" a line, mode 0600)\n"
+        "  --require-privacy    answer every call without NTLM packet privacy with 1747\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -65,6 +70,8 @@ int main(int argc, char** argv)
     std::vector<std::string> pipes;
     dcerpc::FaultInjection faults;
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
+    std::string credentialFile;
+    bool requirePrivacy = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -108,6 +115,11 @@ int main(int argc, char** argv)
         } else if (a == "--max-fragment") {
             needNumber(65535);
             maxFragment = n;
+        } else if (a == "--ntlm-credentials" && value) {
+            credentialFile = value;
+            ++i;
+        } else if (a == "--require-privacy") {
+            requirePrivacy = true;
         } else {
             std::fprintf(stderr, "testserver: unknown option %s\n", a.c_str());
             Usage(stderr);
@@ -134,6 +146,21 @@ int main(int argc, char** argv)
     RegisterServerInterfaces(server);
     server.SetFaults(faults);
     server.SetMaxFragment(uint16_t(maxFragment));
+    if (requirePrivacy && credentialFile.empty()) {
+        std::fprintf(stderr, "testserver: --require-privacy needs --ntlm-credentials\n");
+        return 2;
+    }
+    if (!credentialFile.empty()) {
+        auto store = std::make_shared<ntlm::CredentialStore>();
+        uint32_t status = ntlm::LoadCredentialFile(credentialFile, store.get());
+        if (status) {
+            std::fprintf(stderr, "testserver: cannot use the credential file %s (error %u%s)\n",
+                         credentialFile.c_str(), status,
+                         status == 5 ? ": it must be a regular file readable by its owner only" : "");
+            return 1;
+        }
+        server.SetAuthentication(store, requirePrivacy);
+    }
     for (uint16_t p : ports) {
         uint16_t bound = 0;
         uint32_t status = server.ListenTcp(address, p, &bound);
