@@ -214,9 +214,33 @@ void SetHostedAddressRewrites(std::vector<HostedAddressRewrite> rewrites)
     Rewrites() = std::move(rewrites);
 }
 
+std::vector<HostedAddressRewrite> ReadHostedAddressRewrites()
+{
+    std::vector<HostedAddressRewrite> rewrites;
+    CRegistry key(ZAV_HOSTED_REWRITES_KEY, HKEY_LOCAL_MACHINE, 0, 1);
+    if (!key.GetOpened())
+        return rewrites;
+    for (DWORD i = 0;; ++i) {
+        char name[256] = {};
+        DWORD nameSize = sizeof name;
+        BYTE data[256] = {};
+        DWORD dataSize = sizeof data - 1;
+        DWORD type = 0;
+        const LONG rc = RegEnumValue(key.GetHandle(), i, name, &nameSize, nullptr, &type, data, &dataSize);
+        if (rc == ERROR_MORE_DATA)
+            continue;
+        if (rc != ERROR_SUCCESS)
+            break;
+        if (type == REG_SZ && name[0])
+            rewrites.push_back({name, reinterpret_cast<const char*>(data)});
+    }
+    return rewrites;
+}
+
 CString RewriteHostedAddress(const CString& address)
 {
-    for (const HostedAddressRewrite& r : Rewrites())
+    const std::vector<HostedAddressRewrite> table = Rewrites().empty() ? ReadHostedAddressRewrites() : Rewrites();
+    for (const HostedAddressRewrite& r : table)
         if (!r.retired.empty() && address.Find(r.retired.c_str()) >= 0)
             return CString(r.current.c_str());
     return address;

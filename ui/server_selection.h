@@ -55,6 +55,12 @@ struct HostedAddressRewrite {
     std::string current;
 };
 ZAV_API void SetHostedAddressRewrites(std::vector<HostedAddressRewrite> rewrites);
+// The deployment's table: the values of the machine-wide key
+// "SOFTWARE\Orvanta\Sonvale\Client\HostedAddressRewrites", each named
+// after a retired host name with the current name as its text.  Used when
+// the program has set none.
+constexpr const char* ZAV_HOSTED_REWRITES_KEY = "SOFTWARE\\Orvanta\\Sonvale\\Client\\HostedAddressRewrites";
+ZAV_API std::vector<HostedAddressRewrite> ReadHostedAddressRewrites();
 ZAV_API CString RewriteHostedAddress(const CString& address);
 
 // The user's list as the selection dialog shows it: addresses lower-cased

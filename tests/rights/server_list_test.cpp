@@ -116,6 +116,17 @@ TEST_F(ServerList, defaultsAreSetAndClearedAndAddressesLowerCasedAndRewritten)
     EXPECT_EQ(ReadServerEntries(HKEY_CURRENT_USER).size(), 1u);
 }
 
+TEST_F(ServerList, theDeploymentsRewriteTableComesFromTheMachineSettings)
+{
+    {
+        CRegistry key(ZAV_HOSTED_REWRITES_KEY, HKEY_LOCAL_MACHINE, 1, 0);
+        ASSERT_TRUE(key.GetOpened());
+        key.SetValue("retired-one", "current.example", REG_SZ);
+    }
+    EXPECT_STREQ(RewriteHostedAddress("x.retired-one.net").GetString(), "current.example");
+    EXPECT_STREQ(RewriteHostedAddress("other.example").GetString(), "other.example");
+}
+
 TEST_F(ServerList, publishingForAllUsersCopiesAndStampsOrReportsFailure)
 {
     Add(HKEY_CURRENT_USER, "alpha", "ncacn_ip_tcp", "a.example", 1);
