@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/dcerpc_transport.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/client_tables.h"
+#include "rpc/http_tunnel_exchange.h"
 
 IMPLEMENT_DYNAMIC(CClientRpcConnection, CMsgOut)
 
@@ -220,15 +222,19 @@ long CClientRpcConnection::CreateBinding()
     return CreateRpcBinding();
 }
 
-long CClientRpcConnection::CreateHttpBinding(void*, const char*, const char*)
+long CClientRpcConnection::CreateHttpBinding(void* request, const char* clientId, const char* sequence)
 {
-    // The tunnel's binding exchange is provided by the HTTP layer.
-    return long(RPC_S_PROTSEQ_NOT_SUPPORTED);
+    // Without an open request: the whole binding exchange with its attempts.
+    return CHttpTunnelExchange::Bind(*this, request, clientId, sequence);
 }
 
-long CClientRpcConnection::DoHttpRpc(const char*, CLIENT_TYPES, int, ...)
+long CClientRpcConnection::DoHttpRpc(const char* procedure, CLIENT_TYPES selector, int parameterCount, ...)
 {
-    return long(RPC_S_PROTSEQ_NOT_SUPPORTED);
+    va_list args;
+    va_start(args, parameterCount);
+    long result = CHttpTunnelExchange::CallV(*this, procedure, selector, parameterCount, args);
+    va_end(args);
+    return result;
 }
 
 long CClientRpcConnection::InquireInterfaces(long* result)
@@ -311,7 +317,7 @@ long CClientRpcConnection::FreeBinding()
 {
     long status = 0;
     if (UseHttp() && m_ClientType != CLIENT_TYPE_TEVRA_POLLER) {
-        status = 0;  // the tunnel's release exchange belongs to the HTTP layer
+        status = CHttpTunnelExchange::Free(*this);
     } else if (m_bOwnsBinding && m_hBinding) {
         RPC_BINDING_HANDLE handle = m_hBinding;
         status = RpcBindingFree(&handle);

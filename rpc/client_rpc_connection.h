@@ -50,6 +50,10 @@ struct CRpcInternetSession {
 
 constexpr int ZAV_MAX_SERVER_INTERFACES = 20;
 
+// The HTTP tunnel's exchanges and their per-connection state (rpc/http_tunnel*).
+class CHttpTunnelExchange;
+struct CHttpTunnelState;
+
 class ZAV_API CClientRpcConnection : public CMsgOut {
     DECLARE_DYNAMIC(CClientRpcConnection)
 public:
@@ -174,4 +178,7 @@ protected:
     BOOL m_bVerbose = 0;
     DWORD m_dwLastInternetError = 0;
     BOOL m_bOwnsBinding = 1;
+    // The tunnel's exchange lock and accepted certificate; not copied.
+    std::shared_ptr<CHttpTunnelState> m_pTunnelState;
+    friend class CHttpTunnelExchange;
 };

@@ -15,6 +15,7 @@
 
 #include "platform/dcerpc_server.h"
 #include "platform/ntlm_credentials.h"
+#include "testserver/http_tunnel.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -42,6 +43,12 @@ void Usage(FILE* out)
         "  --ntlm-credentials F accept NTLM at packet privacy for the users of file F\n"
         "                       (\"user:password\" or \"DOMAIN\\user:password\" a line, mode 0600)\n"
         "  --require-privacy    answer every call without NTLM packet privacy with 1747\n"
+        "  --http-port P        also answer the HTTP tunnel on port P (0 picks a free port)\n"
+        "  --https-port P       the same over HTTPS, with --cert FILE and --key FILE (PEM)\n"
+        "  --http-status S      answer every tunnel query with HTTP status S\n"
+        "  --http-status-count N  ... only the first N queries\n"
+        "  --truncate-reply B   cut every tunnel reply body to B bytes\n"
+        "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -69,6 +76,7 @@ int main(int argc, char** argv)
     std::vector<uint16_t> ports;
     std::vector<std::string> pipes;
     dcerpc::FaultInjection faults;
+    HttpTunnelOptions tunnel;
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
     std::string credentialFile;
     bool requirePrivacy = false;
@@ -112,6 +120,30 @@ int main(int argc, char** argv)
         } else if (a == "--fault-status") {
             needNumber(0xFFFFFFFFul);
             faults.faultStatus = uint32_t(n);
+        } else if (a == "--http-port") {
+            needNumber(65535);
+            tunnel.httpPort = int(n);
+        } else if (a == "--https-port") {
+            needNumber(65535);
+            tunnel.httpsPort = int(n);
+        } else if (a == "--cert" && value) {
+            tunnel.certFile = value;
+            ++i;
+        } else if (a == "--key" && value) {
+            tunnel.keyFile = value;
+            ++i;
+        } else if (a == "--http-status") {
+            needNumber(999);
+            tunnel.forcedStatus = int(n);
+        } else if (a == "--http-status-count") {
+            needNumber(0xFFFFFFFFul);
+            tunnel.forcedCount = n;
+        } else if (a == "--truncate-reply") {
+            needNumber(0x7FFFFFFFul);
+            tunnel.truncateAt = long(n);
+        } else if (a == "--result-line-width") {
+            needNumber(100000);
+            tunnel.resultLineWidth = int(n);
         } else if (a == "--max-fragment") {
             needNumber(65535);
             maxFragment = n;
@@ -170,6 +202,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("listening %s:%u\n", address.c_str(), unsigned(bound));
+        if (!tunnel.rpcPort) tunnel.rpcPort = bound;
     }
     for (const std::string& pipe : pipes) {
         uint32_t status = server.ListenPipe(pipe);
@@ -180,11 +213,24 @@ int main(int argc, char** argv)
         std::printf("listening pipe %s\n", pipe.c_str());
     }
     server.Start();
+    HttpTunnelServer tunnelServer;
+    if (tunnel.httpPort >= 0 || tunnel.httpsPort >= 0) {
+        tunnel.address = address;
+        std::string error;
+        if (!tunnelServer.Start(tunnel, &error)) {
+            std::fprintf(stderr, "testserver: %s\n", error.c_str());
+            server.Stop();
+            return 1;
+        }
+        if (tunnel.httpPort >= 0) std::printf("listening http %s:%d\n", address.c_str(), tunnelServer.httpPort());
+        if (tunnel.httpsPort >= 0) std::printf("listening https %s:%d\n", address.c_str(), tunnelServer.httpsPort());
+    }
     std::printf("ready\n");
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    tunnelServer.Stop();
     server.Stop();
     return 0;
 }
