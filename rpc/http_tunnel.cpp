@@ -112,6 +112,7 @@ unsigned long CreateHttpConnection(CRpcInternetSession* session, CHttpTunnelConn
     connection->userAgent = static_cast<const char*>(session->strUserAgent);
     request = new CHttpTunnelRequest;
     request->path = path;
+    request->connection = connection;
     return 0;
 }
 

@@ -37,6 +37,8 @@ public:
     std::string body;
     // The largest reply accepted; the call exchange sets it from its out bytes.
     size_t maxReply = 1 << 20;
+    // The connection the request was opened on.
+    CHttpTunnelConnection* connection = nullptr;
 
     // Sends the body: 0 or the internet error.  Status() is then the HTTP status.
     DWORD EndRequest(CHttpTunnelConnection* connection);

@@ -179,7 +179,10 @@ long CHttpTunnelExchange::ReadBindReply(CClientRpcConnection& c, void* request)
     ReadHttpOutputLine(r, &count);
     if (r->Error()) return result;
     char endpoint[sizeof c.m_szEndpoint];
-    std::snprintf(endpoint, sizeof endpoint, "%s", line);
+    // The endpoint field holds 32 characters: a longer text is cut.
+    size_t length = strnlen(line, sizeof endpoint - 1);
+    std::memcpy(endpoint, line, length);
+    endpoint[length] = 0;
     // The table holds 20 entries: further ones are not read.
     int stored = count < 0 ? 0 : count > ZAV_MAX_SERVER_INTERFACES ? ZAV_MAX_SERVER_INTERFACES : count;
     unsigned short major[ZAV_MAX_SERVER_INTERFACES] = {}, minor[ZAV_MAX_SERVER_INTERFACES] = {};
@@ -225,7 +228,22 @@ long CHttpTunnelExchange::BindLocked(CClientRpcConnection& c, void* request, con
         // One exchange on a request the caller opened.
         auto* r = static_cast<CHttpTunnelRequest*>(request);
         writeBody(r);
-        return 0;
+        if (!r->connection) return long(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+        DWORD error = r->EndRequest(r->connection);
+        if (error) {
+            c.m_dwLastInternetError = error;
+            return InternetErrorToKVError(error);
+        }
+        if (r->Status() != 200) {
+            c.m_dwLastInternetError = DWORD(r->Status());
+            return HTTPErrorToKVError(r->Status());
+        }
+        long result = ReadBindReply(c, r);
+        if (r->Error()) {
+            c.m_dwLastInternetError = r->Error();
+            return InternetErrorToKVError(r->Error());
+        }
+        return result;
     }
     if (!CheckIEVersion()) return kNoBrowser;
     Hooks hooks;

@@ -277,3 +277,29 @@ TEST_P(TunnelExchange, threadsOnOneConnectionTakeTurns)
 
 INSTANTIATE_TEST_SUITE_P(Transports, TunnelExchange, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "https" : "http"; });
+
+// The general-purpose POST: the body as given, the reply terminated after
+// its bytes; a failing server is tried ten times.
+TEST_P(TunnelExchange, generalPostSendsItsDataAndTerminatesTheReply)
+{
+    ASSERT_TRUE(StartServer());
+    CRpcInternetSession* session = nullptr;
+    const char body[] = "77\nclient\n1\n";
+    char reply[64];
+    std::memset(reply, 'x', sizeof reply);
+    std::string path = std::string("/tmv/isapi/ZavIsapi.dll?ServerFree2") + (Secure() ? "" : "NonSSL");
+    EXPECT_EQ(DoHttp(session, body, int(std::strlen(body)), reply, 32, "127.0.0.1", path.c_str(), 0, Secure(),
+                     server.http),
+              0u);
+    ASSERT_NE(session, nullptr);
+    EXPECT_STREQ(reply, "1702\r\n");  // no such binding
+    EXPECT_EQ(Parse(server.Log(1).at(0)).body, body);
+    delete session;
+    session = nullptr;
+
+    TunnelServer failing;
+    ASSERT_TRUE(failing.Start(dir, Secure() ? "good" : "", {"--http-status", "500"}));
+    EXPECT_EQ(long(DoHttp(session, "127.0.0.1", path.c_str(), 0, Secure(), failing.http)), -434);
+    EXPECT_EQ(failing.Log(10).size(), 10u);
+    delete session;
+}
