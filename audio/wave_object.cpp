@@ -3,6 +3,7 @@
 // temporary file, and the whole-file queries.
 #include "audio/wave_object.h"
 
+#include "audio/wave_convert_details.h"
 #include "audio/wave_editor.h"
 #include "audio/wave_guard.h"
 #include "common/directories.h"
@@ -65,6 +66,9 @@ CZAVWaveObject::~CZAVWaveObject()
     try {
         FreeChunkList();
         RemoveTemporaryFile();
+        // The conversion detail maps keep one entry per thread that used them.
+        RemoveFormatDetailsInfoMapEntry(ZavCurrentThreadId());
+        RemoveDriverDetailsInfoMapEntry(ZavCurrentThreadId());
     } catch (...) {
     }
 }
@@ -972,5 +976,5 @@ long CZAVWaveObject::GetDriverDetails(void** array, int& count)
     if (array)
         *array = nullptr;
     count = 0;
-    return 0;
+    return EnumerateDriverDetails(array, count);
 }

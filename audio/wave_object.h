@@ -86,6 +86,7 @@ private:
     long GetChunkInformation(RiffFile& file, FOURCC code, MMCKINFO* info);
     long GetChunkInformation(RiffFile& file, const char* name, CZAVChunkInformation* information);
     void SetFilename(const char* name) { m_strFileName = name; }
+    void NoteFileName(const char* name) override { SetFilename(name); }
     CString GetFilename() const { return m_strFileName; }
     void SetTemporaryFilename(const char* name) { m_strTemporaryFileName = name; }
     CString GetTemporaryFilename() const { return m_strTemporaryFileName; }
