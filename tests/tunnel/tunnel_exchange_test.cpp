@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "rpc/http_tunnel.h"
+#include "platform/message_box.h"
 #include "rpc/http_tunnel_exchange.h"
 #include "testserver/test_interfaces.h"
 #include "tunnel/tunnel_support.h"
@@ -302,4 +303,26 @@ TEST_P(TunnelExchange, generalPostSendsItsDataAndTerminatesTheReply)
     EXPECT_EQ(long(DoHttp(session, "127.0.0.1", path.c_str(), 0, Secure(), failing.http)), -434);
     EXPECT_EQ(failing.Log(10).size(), 10u);
     delete session;
+}
+
+// With the verbose flag an internet failure is shown once, on the last
+// attempt; a cannot-connect at a secure binding is never shown.
+TEST_P(TunnelExchange, verboseFailuresAreShownOnTheLastAttemptOnly)
+{
+    ASSERT_TRUE(StartServer({"--truncate-reply", "3"}));
+    ScopedMessageBoxRecorder boxes;
+    CT c(CT::CLIENT_TYPE_MAIN_SERVER, nullptr, nullptr, nullptr);
+    Configure(c, Secure());
+    c.SetRpcRetryCount(3);
+    c.SetVerbose(TRUE);
+    EXPECT_EQ(c.CreateBinding(), 12004);
+    EXPECT_EQ(CHttpTunnelExchange::LastAttempts(), 3);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(c.GetVerbose(), TRUE);  // the caller's flag comes back
+
+    int port = Secure() ? server.https : server.http;
+    server.child.Stop(SIGTERM);
+    SetHttpTunnelPorts(port, port);
+    EXPECT_EQ(c.CreateBinding(), -427);
+    EXPECT_EQ(boxes.Calls().size(), Secure() ? 1u : 2u);
 }
