@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/seh.h"
 #include "rpc/server_main_procedures.h"
 
 namespace {
@@ -18,6 +21,8 @@ constexpr NdrParam kProbeParams[] = {
 };
 
 std::atomic<uint32_t> g_registrations{0};
+std::mutex g_failedMutex;
+std::set<std::string> g_failedNames;
 
 uint32_t U32(void* p)
 {
@@ -59,7 +64,15 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         SetU32(f.args()[6], status ? 0 : 0x10000 + ++g_registrations);
         return status;
     };
-    h[kOpShutdownClient] = [](NdrServerFrame& f) { return AskedStatus(static_cast<const char*>(f.args()[0]), 0); };
+    h[kOpShutdownClient] = [](NdrServerFrame& f) {
+        const char* name = static_cast<const char*>(f.args()[0]);
+        if (name && std::strncmp(name, "fail-once:", 10) == 0) {
+            std::lock_guard<std::mutex> lock(g_failedMutex);
+            if (g_failedNames.insert(name).second) RaiseException(uint32_t(std::strtoul(name + 10, nullptr, 10)));
+            return 0u;
+        }
+        return AskedStatus(name, 0);
+    };
     h[kOpExecuteBareRPCCall] = [](NdrServerFrame&) { return 0u; };
     h[kOpCheckinWithServer] = [](NdrServerFrame&) { return 0u; };
     h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame&) { return 0u; };

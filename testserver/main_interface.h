@@ -6,7 +6,9 @@
 //   RegisterClient    0 and a new token (0x10000 + n for the n-th
 //                     registration); a registration name "status:N"
 //                     answers N and the token 0
-//   ShutdownClient    0, or N for the name "status:N"
+//   ShutdownClient    0, or N for the name "status:N"; the name
+//                     "fail-once:N" fails the first call that carries it
+//                     with the fault N and answers 0 from then on
 //   ExecuteBareRPCCall, CheckinWithServer, CheckinWithServerWithActivity  0
 //   GetUserCountBySiteUniqueIdandClientType  p3 = the token it was sent,
 //                     answers p1 - p2

@@ -155,6 +155,35 @@ TEST(ServerRpcConnection, failuresAreAttemptedAsTheHandlerAllows)
     }
 }
 
+TEST(ServerRpcConnection, successAfterAFailedAttemptGivesTheProceduresStatus)
+{
+    TestServerProcess server;
+    ASSERT_TRUE(server.Start());
+    struct {
+        const char* name;
+        RPCEXCEPTIONHANDLER handler;
+        long result;
+        int attempts;
+    } cases[] = {
+        {"fail-once:1727", RecordingDefault, 0, 2},
+        {"fail-once:1726", RecordingDefault, 0, 2},
+        {"fail-once:1722", RecordingDefault, 1722, 1},
+        {"fail-once:1727", RecordingBareBones, 1727, 1},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        CServerRpcConnection c;
+        PointAt(c, server.port, t.handler, 1);
+        ASSERT_EQ(c.CreateBinding(), 0);
+        long before = server.Requests();
+        // Each name fails once at the server: a fresh one per case.
+        std::string name = std::string(t.name) + ":" + std::to_string(&t - cases);
+        EXPECT_EQ(c.ShutdownClient(name.c_str()), t.result);
+        EXPECT_EQ(server.Requests() - before, t.attempts);
+        EXPECT_EQ(g_calls.size(), 1u);
+    }
+}
+
 TEST(ServerRpcConnection, unreachableServerEndsAfterOneAttempt)
 {
     int port = ClosedPort();
