@@ -22,6 +22,7 @@
 #include "platform/rpc_runtime.h"
 #include "platform/uuid_util.h"
 #include "rpc/client_rpc_connection.h"
+#include "rpc/server_main_procedures.h"
 #include "rpc/tunnel_params.h"
 #include "testserver/server_interfaces.h"
 #include "testserver/test_interfaces.h"
@@ -327,13 +328,23 @@ struct HttpTunnelServer::Impl {
                         proc = &candidate->procedures[i];
                     }
         }
+        // The connection's token travels in the request's third line, not
+        // among the in bytes; the procedure table has it as parameter 0.
+        std::string in = body.substr(rest);
+        const ZavMainProcedure* row = iface == &kServerMainInterface ? FindMainProcedure(proc->opnum) : nullptr;
+        if (row && row->hasToken) {
+            uint32_t token = uint32_t(std::strtoul(lines[2].c_str(), nullptr, 10));
+            char bytes[4];
+            for (int i = 0; i < 4; ++i) bytes[i] = char((token >> (8 * i)) & 0xFF);
+            in.insert(0, bytes, 4);
+        }
         HttpTunnelServerFrame frame;
         if (!handle) {
             result = long(RPC_S_INVALID_BINDING);
         } else if (!proc) {
             result = long(RPC_S_PROCNUM_OUT_OF_RANGE);
-        } else if ((result = long(frame.Unmarshal(*proc, reinterpret_cast<const uint8_t*>(body.data()) + rest,
-                                                  body.size() - rest))) == 0) {
+        } else if ((result = long(frame.Unmarshal(*proc, reinterpret_cast<const uint8_t*>(in.data()),
+                                                  in.size()))) == 0) {
             uint32_t value = 0;
             uint32_t status = NdrClientCallStatus(handle, *iface, proc->opnum, frame.args(), &value);
             result = status ? long(status) : long(int32_t(value));

@@ -103,6 +103,15 @@ TEST_F(TunnelConnection, registrationSetsTheToken)
     EXPECT_EQ(c_.GetToken(), 0u);
 }
 
+TEST_F(TunnelConnection, procedureWithATokenReachesTheServer)
+{
+    DWORD token = 0;
+    ASSERT_EQ(c_.RegisterClient("", "station-2", "HOST", "user", 3, 1, &token), 0);
+    long before = Requests();
+    EXPECT_EQ(c_.CheckinWithServer(), 0);
+    EXPECT_EQ(Requests() - before, 1);
+}
+
 TEST_F(TunnelConnection, unofferedProceduresMakeNoRequest)
 {
     long before = Requests();
