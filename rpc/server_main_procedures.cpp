@@ -45,6 +45,76 @@ constexpr NdrParam kEnvironmentParams[] = {
     {NDR_RECORD, NDR_IN | NDR_UNIQUE, ZAV_ENVIRONMENT_RECORD_SIZE, 8, -1, -1},
 };
 
+// Procedures 32 and 58: domain, login, the user-rights record.
+constexpr NdrParam kSecurityRecordParams[] = {
+    kToken,
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_RECORD, NDR_OUT, ZAV_SECURITY_RECORD_SIZE, 4, -1, -1},
+};
+constexpr ZavTunnelDescriptor kSecurityRecordTunnel[] = {
+    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {1, 3, int32_t(ZAV_SECURITY_RECORD_SIZE)}};
+
+// A time stamp out (procedures 38 and 97).
+constexpr NdrParam kTimestampParams[] = {kToken, {NDR_RECORD, NDR_OUT, 16, 4, -1, -1}};
+constexpr ZavTunnelDescriptor kTimestampTunnel[] = {{1, 1, 16}};
+
+// One unsigned long in (57).
+constexpr NdrParam kU32InParams[] = {kToken, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kU32InTunnel[] = {{0, 1, 4}};
+
+// One long out (96).
+constexpr NdrParam kU32OutParams[] = {kToken, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kU32OutTunnel[] = {{1, 1, 4}};
+
+// Procedure 76: a site text, a user id and a short.
+constexpr NdrParam kUserLoggedOnParams[] = {
+    kToken,
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_U16, NDR_IN, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kUserLoggedOnTunnel[] = {
+    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {0, 3, 2}};
+
+// Two texts in (123).
+constexpr NdrParam kTwoTextParams[] = {
+    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kTwoTextTunnel[] = {{2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}};
+
+// Three texts in (125, 182): login, old password, new password.
+constexpr NdrParam kThreeTextParams[] = {kToken,
+                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kThreeTextTunnel[] = {
+    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {2, 3, kTunnelTextLength}};
+
+// Procedure 124: group id, login; minimum length and the mix switch out.
+constexpr NdrParam kPasswordRulesParams[] = {
+    kToken,
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kPasswordRulesTunnel[] = {
+    {0, 1, 4}, {2, 2, kTunnelTextLength}, {1, 3, 4}, {1, 4, 4}};
+
+// Procedure 126: login; days left and a flag out.
+constexpr NdrParam kPasswordExpiryParams[] = {
+    kToken,
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kPasswordExpiryTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}, {1, 3, 4}};
+
+// Procedure 132: login; an int out.
+constexpr NdrParam kTextU32OutParams[] = {
+    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}};
+
 struct Row {
     uint16_t opnum;
     const char* name;
@@ -73,9 +143,38 @@ constexpr Row kRows[] = {
     {kOpShutdownClient, "ShutdownClient", kShutdownClientParams, Count(kShutdownClientParams), false,
      "_CS_ShutdownClient", kShutdownClientTunnel, Count(kShutdownClientTunnel)},
     {kOpExecuteBareRPCCall, "ExecuteBareRPCCall", nullptr, 0, false, "_CS_ExecuteBareRPCCall", nullptr, 0},
+    {kOpGetSonvaleSecurityRecord, "GetSonvaleSecurityRecord", kSecurityRecordParams, Count(kSecurityRecordParams),
+     true, "_CS_GetSonvaleSecurityRecord", kSecurityRecordTunnel, Count(kSecurityRecordTunnel)},
     {kOpCheckinWithServer, "CheckinWithServer", kTokenOnlyParams, 1, true, "_CS_CheckinWithServer", nullptr, 0},
+    {kOpGetServerTimestamp, "GetServerTimestamp", kTimestampParams, Count(kTimestampParams), true,
+     "_CS_GetServerTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
+    {kOpIsServerFeatureEnabled, "IsServerFeatureEnabled", kU32InParams, Count(kU32InParams), true,
+     "_CS_IsServerFeatureEnabled", kU32InTunnel, Count(kU32InTunnel)},
+    {kOpGetSonvaleSecurityRecordWithNoLock, "GetSonvaleSecurityRecordWithNoLock", kSecurityRecordParams,
+     Count(kSecurityRecordParams), true, "_CS_GetSonvaleSecurityRecordWithNoLock", kSecurityRecordTunnel,
+     Count(kSecurityRecordTunnel)},
+    {kOpIsUserLoggedOn, "IsUserLoggedOn", kUserLoggedOnParams, Count(kUserLoggedOnParams), true,
+     "_CS_IsUserLoggedOn", kUserLoggedOnTunnel, Count(kUserLoggedOnTunnel)},
+    {kOpGetServerTZBias, "GetServerTZBias", kU32OutParams, Count(kU32OutParams), true, "_CS_GetServerTZBias",
+     kU32OutTunnel, Count(kU32OutTunnel)},
+    {kOpGetServerBiasedTimestamp, "GetServerBiasedTimestamp", kTimestampParams, Count(kTimestampParams), true,
+     "_CS_GetServerBiasedTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
+    {kOpVerifyLogonClientUser, "VerifyLogonClientUser", kTwoTextParams, Count(kTwoTextParams), true,
+     "_CS_VerifyLogonClientUser", kTwoTextTunnel, Count(kTwoTextTunnel)},
+    {kOpGetAdminGroupPasswordRules, "GetAdminGroupPasswordRules", kPasswordRulesParams,
+     Count(kPasswordRulesParams), true, "_CS_GetAdminGroupPasswordRules", kPasswordRulesTunnel,
+     Count(kPasswordRulesTunnel)},
+    {kOpUpdateUserPassword, "UpdateUserPassword", kThreeTextParams, Count(kThreeTextParams), true,
+     "_CS_UpdateUserPassword", kThreeTextTunnel, Count(kThreeTextTunnel)},
+    {kOpGetDaysToPasswordExpiration, "GetDaysToPasswordExpiration", kPasswordExpiryParams,
+     Count(kPasswordExpiryParams), true, "_CS_GetDaysToPasswordExpiration", kPasswordExpiryTunnel,
+     Count(kPasswordExpiryTunnel)},
+    {kOpDoesUserAutoReconnect, "DoesUserAutoReconnect", kTextU32OutParams, Count(kTextU32OutParams), true,
+     "_CS_DoesUserAutoReconnect", kTextU32OutTunnel, Count(kTextU32OutTunnel)},
     {kOpGetUserCountBySiteUniqueIdandClientType, "GetUserCountBySiteUniqueIdandClientType", kUserCountParams,
      Count(kUserCountParams), true, nullptr, nullptr, 0},
+    {kOpUpdateExpiredUserPassword, "UpdateExpiredUserPassword", kThreeTextParams, Count(kThreeTextParams), true,
+     "_CS_UpdateExpiredUserPassword", kThreeTextTunnel, Count(kThreeTextTunnel)},
     {kOpUploadMSINFOLog, "UploadMSINFOLog", kUploadLogParams, Count(kUploadLogParams), true, nullptr, nullptr, 0},
     {kOpUploadEnvironmentData, "UploadEnvironmentData", kEnvironmentParams, Count(kEnvironmentParams), true,
      nullptr, nullptr, 0},

@@ -17,8 +17,21 @@ enum ServerMainOpnum : uint16_t {
     kOpRegisterClient = 1,
     kOpShutdownClient = 11,
     kOpExecuteBareRPCCall = 31,
+    kOpGetSonvaleSecurityRecord = 32,
     kOpCheckinWithServer = 36,
+    kOpGetServerTimestamp = 38,
+    kOpIsServerFeatureEnabled = 57,
+    kOpGetSonvaleSecurityRecordWithNoLock = 58,
+    kOpIsUserLoggedOn = 76,
+    kOpGetServerTZBias = 96,
+    kOpGetServerBiasedTimestamp = 97,
+    kOpVerifyLogonClientUser = 123,
+    kOpGetAdminGroupPasswordRules = 124,
+    kOpUpdateUserPassword = 125,
+    kOpGetDaysToPasswordExpiration = 126,
+    kOpDoesUserAutoReconnect = 132,
     kOpGetUserCountBySiteUniqueIdandClientType = 181,
+    kOpUpdateExpiredUserPassword = 182,
     kOpUploadMSINFOLog = 183,
     kOpUploadEnvironmentData = 184,
     kOpCheckinWithServerWithActivity = 185,
@@ -54,3 +67,5 @@ ZAV_API const ZavMainProcedure* FindMainProcedureByTunnelName(const char* name);
 
 // The size of the environment record that procedure 184 carries.
 constexpr uint32_t ZAV_ENVIRONMENT_RECORD_SIZE = 10336;
+// The size of the user-rights record that procedures 32 and 58 fill.
+constexpr uint32_t ZAV_SECURITY_RECORD_SIZE = 1184;

@@ -16,6 +16,10 @@
 // The environment record of procedure 184 (its fields belong to the
 // procedure's callers); the connection only carries its memory image.
 struct _RPCEnvironmentDataRecord;
+// The user-rights record of procedures 32 and 58 (1184 bytes; its fields
+// belong to the user-rights object).
+struct _SonvaleSecurityRecord;
+struct _qdTIMESTAMP_STRUCT;
 
 class ZAV_API CServerRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CServerRpcConnection)
@@ -43,8 +47,34 @@ public:
     long ShutdownClient(const char* p1);
     // Procedure 31: a call without parameters.
     long ExecuteBareRPCCall();
+    // Procedure 32: the user-rights record of login p2 in domain p1; 0
+    // means p3 was filled.  On failure p3 is left as the caller had it.
+    long GetSonvaleSecurityRecord(const char* p1, const char* p2, _SonvaleSecurityRecord* p3);
     // Procedure 36: the periodic check-in.
     long CheckinWithServer();
+    // Procedures 38 and 97: the server's time, plain and biased.
+    long GetServerTimestamp(_qdTIMESTAMP_STRUCT* p1);
+    long GetServerBiasedTimestamp(_qdTIMESTAMP_STRUCT* p1);
+    // Procedure 57: 0 when feature p1 is enabled.
+    long IsServerFeatureEnabled(DWORD p1);
+    // Procedure 58: as procedure 32, without the server's lock.
+    long GetSonvaleSecurityRecordWithNoLock(const char* p1, const char* p2, _SonvaleSecurityRecord* p3);
+    // Procedure 76: 0 when user p2 of site text p1 is logged on.
+    long IsUserLoggedOn(const char* p1, const char* p2, unsigned short p3);
+    // Procedure 96: the server's time-zone bias in minutes.
+    long GetServerTZBias(LONG* p1);
+    // Procedure 123: 0 when login p1 with password p2 is logged on.
+    long VerifyLogonClientUser(const char* p1, const char* p2);
+    // Procedure 124: the group's minimum password length (p3) and the
+    // character-mix switch (p4); both keep the caller's values on failure.
+    long GetAdminGroupPasswordRules(LONG p1, const char* p2, LONG* p3, LONG* p4);
+    // Procedures 125 and 182: login, old password, new password.
+    long UpdateUserPassword(const char* p1, const char* p2, const char* p3);
+    long UpdateExpiredUserPassword(const char* p1, const char* p2, const char* p3);
+    // Procedure 126: days until the password of login p1 expires, and a flag.
+    long GetDaysToPasswordExpiration(const char* p1, LONG* p2, int* p3);
+    // Procedure 132: whether login p1 reconnects by itself.
+    long DoesUserAutoReconnect(const char* p1, int* p2);
     // Procedure 181 (not offered by the tunnel).
     long GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3);
     // Procedure 183: p2 bytes of the compressed client log and its file name

@@ -110,8 +110,10 @@ uint32_t HttpTunnelServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_
             uint64_t count = 0;
             if (!CountOf(proc, args_.data(), p.sizeIs, &count)) return RPC_X_BAD_STUB_DATA;
             bytes = count * (p.size ? p.size : 1);
+            // A count from the request sizes no buffer larger than the request;
+            // records and scalars have the table's own fixed sizes.
+            if (bytes > length) return RPC_X_BAD_STUB_DATA;
         }
-        if (bytes > length) return RPC_X_BAD_STUB_DATA;  // no buffer larger than the request
         std::vector<uint8_t>& store = storage_[i];
         if (p.flags & NDR_IN) {
             if (text) {

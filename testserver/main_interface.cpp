@@ -5,13 +5,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/timestamp.h"
 #include "platform/seh.h"
 #include "rpc/server_main_procedures.h"
+#include "ui/user_rights.h"
 
 namespace {
 
@@ -37,6 +40,97 @@ uint32_t AskedStatus(const char* text, uint32_t otherwise)
 {
     if (!text || std::strncmp(text, "status:", 7) != 0) return otherwise;
     return uint32_t(int32_t(std::strtol(text + 7, nullptr, 10)));
+}
+
+// The sample users: their passwords, rights and account state, kept for
+// the server process's life.  The server decides on passwords and logons
+// itself; the client's word is never taken for them.
+constexpr int32_t kBadPassword = -263;
+constexpr int32_t kPasswordRefused = -264;
+struct SampleUser {
+    std::string password;
+    int32_t groupId;
+    const char* groupName;
+    uint32_t docketry;  // the group's kind-0 permission word
+    const char* firstName;
+    int32_t minLength;
+    int32_t mixRule;
+    int32_t daysLeft;
+    int32_t expiryFlag;
+    int32_t autoReconnect;
+    bool loggedOn;
+};
+std::mutex g_usersMutex;
+std::map<std::string, SampleUser>& Users()
+{
+    static std::map<std::string, SampleUser> users = {
+        {"jdoe", {"Secret1", 7, "Physicians", 0x2Du, "Jane", 6, 1, 12, 1, 1, false}},
+        {"asmith", {"Typist22", 9, "Transcription", 0x3u, "Alan", 8, 0, -1, 0, 0, false}},
+    };
+    return users;
+}
+
+void CopyText(char* to, size_t size, const char* from)
+{
+    std::memset(to, 0, size);
+    std::strncpy(to, from, size - 1);
+}
+
+int32_t FillSecurityRecord(const char* login, void* out)
+{
+    std::lock_guard<std::mutex> lock(g_usersMutex);
+    auto it = Users().find(login ? login : "");
+    if (it == Users().end()) return kBadPassword;
+    const SampleUser& u = it->second;
+    _SonvaleSecurityRecord r{};
+    r.Group.UniqueId = u.groupId;
+    CopyText(r.Group.Name, sizeof r.Group.Name, u.groupName);
+    r.Group.Docketry = u.docketry;
+    r.Group.PasswordMinLength = u.minLength;
+    r.Group.AutoReconnect = char(u.autoReconnect);
+    r.User.UniqueId = 100 + u.groupId;
+    CopyText(r.User.FirstName, sizeof r.User.FirstName, u.firstName);
+    CopyText(r.User.UserId, sizeof r.User.UserId, it->first.c_str());
+    r.User.AdminGroupPointer = u.groupId;
+    r.Site.UniqueId = 1;
+    CopyText(r.Site.Id, sizeof r.Site.Id, "MAIN");
+    std::memcpy(out, &r, sizeof r);
+    return 0;
+}
+
+// A password change: the old password must match and the new one meet the
+// group's minimum length.
+int32_t ChangePassword(const char* login, const char* oldPassword, const char* newPassword)
+{
+    std::lock_guard<std::mutex> lock(g_usersMutex);
+    auto it = Users().find(login ? login : "");
+    if (it == Users().end() || !oldPassword || it->second.password != oldPassword) return kBadPassword;
+    if (!newPassword || int32_t(std::strlen(newPassword)) < it->second.minLength) return kPasswordRefused;
+    it->second.password = newPassword;
+    return 0;
+}
+
+// Runs `f` on the named user under the lock; `missing` when there is none.
+template <typename F>
+uint32_t WithUser(const char* login, int32_t missing, F f)
+{
+    std::lock_guard<std::mutex> lock(g_usersMutex);
+    auto it = Users().find(login ? login : "");
+    if (it == Users().end()) return uint32_t(missing);
+    return uint32_t(f(it->second));
+}
+
+void FillTimestamp(void* out, int16_t year, uint16_t hour)
+{
+    _qdTIMESTAMP_STRUCT t{};
+    t.year = year;
+    t.month = 3;
+    t.day = 14;
+    t.hour = hour;
+    t.minute = 15;
+    t.second = 9;
+    t.fraction = 265;
+    std::memcpy(out, &t, sizeof t);
 }
 
 }  // namespace
@@ -85,6 +179,63 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         return name && *name ? U32(f.args()[2]) : uint32_t(-1);
     };
     h[kOpUploadEnvironmentData] = [](NdrServerFrame& f) { return f.args()[1] ? 1u : 0u; };
+    h[kOpGetSonvaleSecurityRecord] = [](NdrServerFrame& f) {
+        return uint32_t(FillSecurityRecord(static_cast<const char*>(f.args()[2]), f.args()[3]));
+    };
+    h[kOpGetSonvaleSecurityRecordWithNoLock] = h[kOpGetSonvaleSecurityRecord];
+    h[kOpVerifyLogonClientUser] = [](NdrServerFrame& f) {
+        const char* password = static_cast<const char*>(f.args()[2]);
+        return WithUser(static_cast<const char*>(f.args()[1]), kBadPassword, [&](SampleUser& u) {
+            if (!password || u.password != password) return kBadPassword;
+            u.loggedOn = true;
+            return 0;
+        });
+    };
+    h[kOpIsUserLoggedOn] = [](NdrServerFrame& f) {
+        return WithUser(static_cast<const char*>(f.args()[2]), 1, [](SampleUser& u) { return u.loggedOn ? 0 : 1; });
+    };
+    h[kOpGetAdminGroupPasswordRules] = [](NdrServerFrame& f) {
+        return WithUser(static_cast<const char*>(f.args()[2]), kBadPassword, [&](SampleUser& u) {
+            SetU32(f.args()[3], uint32_t(u.minLength));
+            SetU32(f.args()[4], uint32_t(u.mixRule));
+            return 0;
+        });
+    };
+    h[kOpUpdateUserPassword] = [](NdrServerFrame& f) {
+        return uint32_t(ChangePassword(static_cast<const char*>(f.args()[1]), static_cast<const char*>(f.args()[2]),
+                                       static_cast<const char*>(f.args()[3])));
+    };
+    h[kOpUpdateExpiredUserPassword] = h[kOpUpdateUserPassword];
+    h[kOpGetDaysToPasswordExpiration] = [](NdrServerFrame& f) {
+        return WithUser(static_cast<const char*>(f.args()[1]), kBadPassword, [&](SampleUser& u) {
+            SetU32(f.args()[2], uint32_t(u.daysLeft));
+            SetU32(f.args()[3], uint32_t(u.expiryFlag));
+            return 0;
+        });
+    };
+    h[kOpDoesUserAutoReconnect] = [](NdrServerFrame& f) {
+        return WithUser(static_cast<const char*>(f.args()[1]), kBadPassword, [&](SampleUser& u) {
+            SetU32(f.args()[2], uint32_t(u.autoReconnect));
+            return 0;
+        });
+    };
+    h[kOpGetServerTimestamp] = [](NdrServerFrame& f) {
+        FillTimestamp(f.args()[1], 2026, 10);
+        return 0u;
+    };
+    h[kOpGetServerBiasedTimestamp] = [](NdrServerFrame& f) {
+        FillTimestamp(f.args()[1], 2026, 15);
+        return 0u;
+    };
+    h[kOpGetServerTZBias] = [](NdrServerFrame& f) {
+        SetU32(f.args()[1], uint32_t(300));
+        return 0u;
+    };
+    // Features 7 and 49 are enabled; any other answers 1.
+    h[kOpIsServerFeatureEnabled] = [](NdrServerFrame& f) {
+        uint32_t feature = U32(f.args()[1]);
+        return feature == 7 || feature == 49 ? 0u : 1u;
+    };
     h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {
         SetU32(f.args()[0], uint32_t(server.requestCount()));
         SetU32(f.args()[1], uint32_t(server.connectionCount()));

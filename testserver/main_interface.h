@@ -14,6 +14,19 @@
 //                     answers p1 - p2
 //   UploadMSINFOLog   answers the byte count when the name is not empty, else -1
 //   UploadEnvironmentData  1 with a record, 0 without
+//   Users             two sample users kept in memory: "jdoe" (password
+//                     "Secret1", group 7 "Physicians", permission word
+//                     0x2D, minimum length 6, mix rule 1, 12 days left,
+//                     reconnects) and "asmith" ("Typist22", group 9);
+//                     GetSonvaleSecurityRecord(WithNoLock) fills their
+//                     record, VerifyLogonClientUser checks the password and
+//                     marks the user logged on (IsUserLoggedOn then 0, else
+//                     1), UpdateUserPassword / UpdateExpiredUserPassword need
+//                     the old password (-263) and the minimum length (-264);
+//                     an unknown login answers -263
+//   GetServerTimestamp 2026-03-14 10:15:09.265 (biased: 15:15:09.265),
+//                     GetServerTZBias 300, IsServerFeatureEnabled 0 for
+//                     features 7 and 49, else 1
 #pragma once
 
 #include <cstdint>

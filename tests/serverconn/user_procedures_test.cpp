@@ -1,0 +1,227 @@
+// The user, password and server-identity procedures of the server
+// connection against the testserver program, over RPC and over the HTTP
+// tunnel, and the user-rights object loading its record through a real
+// connection.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/timestamp.h"
+#include "platform/registry_api.h"
+#include "platform/rpc_runtime.h"
+#include "rpc/child_process.h"
+#include "rpc/http_tunnel.h"
+#include "rpc/server_rpc_connection.h"
+#include "ui/sonvale_security.h"
+#include "ui/sonvale_security_rpc.h"
+#include "ui/user_rights.h"
+
+namespace {
+
+// The testserver program on free ports and a registered connection to it,
+// over TCP or through the tunnel.
+class UserProcedures : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/serverconn_users_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
+        RegCloseHives();
+        ResetIEVersionCheck();
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            unsetenv(v);
+        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0", "--http-port", "0"};
+        ASSERT_TRUE(child_.Start(argv));
+        std::string line;
+        int rpc = 0, http = 0;
+        while (child_.ReadLine(&line, 20000)) {
+            if (line.rfind("listening 127.0.0.1:", 0) == 0) rpc = std::stoi(line.substr(20));
+            if (line.rfind("listening http 127.0.0.1:", 0) == 0) http = std::stoi(line.substr(25));
+            if (line == "ready") break;
+        }
+        ASSERT_GT(rpc, 0);
+        ASSERT_GT(http, 0);
+        if (GetParam()) {
+            SetHttpTunnelPorts(http, 443);
+            c_.SetProtocol("ncacn_http");
+            c_.SetHttpAddress("127.0.0.1");
+        } else {
+            c_.SetProtocol("ncacn_ip_tcp");
+            c_.SetEndpoint(std::to_string(rpc).c_str());
+            c_.SetRpcExceptionHandler(DefaultRpcExceptionHandler);
+        }
+        c_.SetNetworkAddress("127.0.0.1");
+        c_.SetRpcRetrySleep(1);
+        c_.SetRpcRetryCount(2);
+        ASSERT_EQ(c_.CreateBinding(), 0);
+        DWORD token = 0;
+        ASSERT_EQ(c_.RegisterClient("", "station-users", "HOST", "jdoe", 3, 1, &token), 0);
+    }
+    void TearDown() override
+    {
+        c_.FreeBinding();
+        RegCloseHives();
+        unsetenv("ORVANTA_REGISTRY_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::string dir_;
+    ChildProcess child_;
+    CServerRpcConnection c_;
+};
+
+std::string Slot(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+TEST_P(UserProcedures, securityRecordIsFilledOrLeftAlone)
+{
+    using Fetch = long (CServerRpcConnection::*)(const char*, const char*, _SonvaleSecurityRecord*);
+    for (Fetch fetch : {&CServerRpcConnection::GetSonvaleSecurityRecord,
+                        &CServerRpcConnection::GetSonvaleSecurityRecordWithNoLock}) {
+        _SonvaleSecurityRecord r;
+        std::memset(&r, 0x5A, sizeof r);
+        ASSERT_EQ((c_.*fetch)("HOSPITAL", "jdoe", &r), 0);
+        EXPECT_EQ(Slot(r.User.UserId, sizeof r.User.UserId), "jdoe");
+        EXPECT_EQ(Slot(r.User.FirstName, sizeof r.User.FirstName), "Jane");
+        EXPECT_EQ(Slot(r.Group.Name, sizeof r.Group.Name), "Physicians");
+        EXPECT_EQ(r.Group.UniqueId, 7);
+        EXPECT_EQ(r.Group.Docketry, 0x2Du);
+        EXPECT_EQ(r.Group.PasswordMinLength, 6);
+        EXPECT_EQ(Slot(r.Site.Id, sizeof r.Site.Id), "MAIN");
+
+        // An unknown login: the server's status, the caller's record untouched.
+        _SonvaleSecurityRecord before;
+        std::memset(&before, 0x33, sizeof before);
+        _SonvaleSecurityRecord after = before;
+        EXPECT_EQ((c_.*fetch)("HOSPITAL", "nobody", &after), -263);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+        EXPECT_EQ((c_.*fetch)("HOSPITAL", "jdoe", nullptr), long(RPC_X_NULL_REF_POINTER));
+    }
+}
+
+TEST_P(UserProcedures, logonAndPasswordChange)
+{
+    EXPECT_EQ(c_.IsUserLoggedOn("MAIN", "jdoe", 2), 1);
+    struct {
+        const char* login;
+        const char* password;
+        long result;
+    } logons[] = {
+        {"jdoe", "wrong", -263},
+        {"nobody", "Secret1", -263},
+        {"jdoe", "", -263},
+        {"jdoe", "Secret1", 0},
+    };
+    for (const auto& t : logons) {
+        SCOPED_TRACE(std::string(t.login) + "/" + t.password);
+        EXPECT_EQ(c_.VerifyLogonClientUser(t.login, t.password), t.result);
+    }
+    EXPECT_EQ(c_.IsUserLoggedOn("MAIN", "jdoe", 2), 0);
+    EXPECT_EQ(c_.IsUserLoggedOn("MAIN", "asmith", 2), 1);
+
+    using Change = long (CServerRpcConnection::*)(const char*, const char*, const char*);
+    Change update = &CServerRpcConnection::UpdateUserPassword;
+    Change expired = &CServerRpcConnection::UpdateExpiredUserPassword;
+    struct {
+        Change change;
+        const char* oldPassword;
+        const char* newPassword;
+        long result;
+    } changes[] = {
+        {update, "wrong", "Another9", -263},  // old password does not match
+        {update, "Secret1", "abc", -264},      // shorter than the group's minimum
+        {update, "Secret1", "Another9", 0},
+        {update, "Secret1", "Third333", -263},  // the old one no longer works
+        {expired, "Another9", "Fourth44", 0},
+    };
+    for (const auto& t : changes) {
+        SCOPED_TRACE(std::string(t.oldPassword) + " -> " + t.newPassword);
+        EXPECT_EQ((c_.*t.change)("jdoe", t.oldPassword, t.newPassword), t.result);
+    }
+    EXPECT_EQ(c_.VerifyLogonClientUser("jdoe", "Secret1"), -263);
+    EXPECT_EQ(c_.VerifyLogonClientUser("jdoe", "Fourth44"), 0);
+}
+
+TEST_P(UserProcedures, accountFactsAndTheirPresetsOnFailure)
+{
+    LONG minLength = 5, mixRule = 1;
+    EXPECT_EQ(c_.GetAdminGroupPasswordRules(-1, "asmith", &minLength, &mixRule), 0);
+    EXPECT_EQ(minLength, 8);
+    EXPECT_EQ(mixRule, 0);
+    minLength = 5;
+    mixRule = 1;
+    EXPECT_EQ(c_.GetAdminGroupPasswordRules(-1, "nobody", &minLength, &mixRule), -263);
+    EXPECT_EQ(minLength, 5);
+    EXPECT_EQ(mixRule, 1);
+
+    struct {
+        const char* login;
+        long result;
+        LONG days;
+        int flag;
+        int reconnects;
+    } accounts[] = {
+        {"jdoe", 0, 12, 1, 1},
+        {"asmith", 0, -1, 0, 0},
+        {"nobody", -263, 77, 77, 77},  // presets stay
+    };
+    for (const auto& t : accounts) {
+        SCOPED_TRACE(t.login);
+        LONG days = 77;
+        int flag = 77, reconnects = 77;
+        EXPECT_EQ(c_.GetDaysToPasswordExpiration(t.login, &days, &flag), t.result);
+        EXPECT_EQ(days, t.days);
+        EXPECT_EQ(flag, t.flag);
+        EXPECT_EQ(c_.DoesUserAutoReconnect(t.login, &reconnects), t.result);
+        EXPECT_EQ(reconnects, t.reconnects);
+    }
+}
+
+TEST_P(UserProcedures, serverTimeAndFeatures)
+{
+    _qdTIMESTAMP_STRUCT t{};
+    ASSERT_EQ(c_.GetServerTimestamp(&t), 0);
+    EXPECT_EQ(t.year, 2026);
+    EXPECT_EQ(t.month, 3u);
+    EXPECT_EQ(t.day, 14u);
+    EXPECT_EQ(t.hour, 10u);
+    EXPECT_EQ(t.fraction, 265u);
+    ASSERT_EQ(c_.GetServerBiasedTimestamp(&t), 0);
+    EXPECT_EQ(t.hour, 15u);
+    LONG bias = 0;
+    EXPECT_EQ(c_.GetServerTZBias(&bias), 0);
+    EXPECT_EQ(bias, 300);
+    for (DWORD feature : {7u, 49u}) EXPECT_EQ(c_.IsServerFeatureEnabled(feature), 0) << feature;
+    EXPECT_EQ(c_.IsServerFeatureEnabled(8), 1);
+}
+
+// The user-rights object loads its record through the installed fetcher
+// and this connection.
+TEST_P(UserProcedures, userRightsObjectLoadsThroughTheConnection)
+{
+    InstallSonvaleSecurityRpcFetcher();
+    CClientSonvaleSecurity rights(&c_, 0, 2, "HOSPITAL", "jdoe", "Secret1", "127.0.0.1", 3);
+    EXPECT_EQ(rights.LoadUser(), 1);
+    ASSERT_EQ(rights.UserLoaded(), 1);
+    const _SonvaleSecurityRecord& r = rights.GetRecord();
+    EXPECT_EQ(Slot(r.User.UserId, sizeof r.User.UserId), "jdoe");
+    EXPECT_EQ(r.Group.Docketry, 0x2Du);
+    EXPECT_EQ(rights.GetAdminGroupUniqueId(), 7);
+
+    CClientSonvaleSecurity stranger(&c_, 0, 2, "HOSPITAL", "nobody", "x", "127.0.0.1", 3);
+    stranger.LoadUser();
+    EXPECT_EQ(stranger.UserLoaded(), 0);
+    EXPECT_EQ(stranger.GetLastStatus(), -263);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, UserProcedures, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Tunnel" : "Rpc"; });
+
+}  // namespace
