@@ -115,6 +115,60 @@ constexpr NdrParam kTextU32OutParams[] = {
     kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
 constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}};
 
+// Procedure 17 (no token): source, event id, type, category, count and
+// five texts.
+constexpr NdrParam kReportEventParams[] = {
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kReportEventTunnel[] = {
+    {2, 0, kTunnelTextLength}, {0, 1, 4}, {0, 2, 2}, {0, 3, 4}, {0, 4, 2}, {2, 5, kTunnelTextLength},
+    {2, 6, kTunnelTextLength}, {2, 7, kTunnelTextLength}, {2, 8, kTunnelTextLength}, {2, 9, kTunnelTextLength},
+};
+
+// Procedure 26: login, event number, kind, six texts, a number.
+constexpr NdrParam kAuditLogParams[] = {
+    kToken,
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    {NDR_U8, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kAuditLogTunnel[] = {
+    {2, 1, kTunnelTextLength}, {0, 2, 4}, {0, 3, 1}, {2, 4, kTunnelTextLength}, {2, 5, kTunnelTextLength},
+    {2, 6, kTunnelTextLength}, {2, 7, kTunnelTextLength}, {2, 8, kTunnelTextLength}, {2, 9, kTunnelTextLength},
+    {0, 10, 4},
+};
+
+// One text in (29, 142).
+constexpr NdrParam kTextInParams[] = {kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kTextInTunnel[] = {{2, 1, kTunnelTextLength}};
+
+// Procedure 24: registration name; a status word out.
+constexpr NdrParam kClientStatusParams[] = {
+    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kClientStatusTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}};
+
+// Procedure 44 (no token): the mask both ways and a switch.
+constexpr NdrParam kTraceMaskParams[] = {{NDR_U32, NDR_IN_OUT, 0, 0, -1, -1}, {NDR_U8, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kTraceMaskTunnel[] = {{0, 0, 4}, {1, 0, 4}, {0, 1, 1}};
+
+// Procedure 56 (no token): a number both ways.
+constexpr NdrParam kU32InOutNoTokenParams[] = {{NDR_U32, NDR_IN_OUT, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kU32InOutNoTokenTunnel[] = {{0, 0, 4}, {1, 0, 4}};
+
+// Procedure 75 (no token): a number in.
+constexpr NdrParam kU32InNoTokenParams[] = {{NDR_U32, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kU32InNoTokenTunnel[] = {{0, 0, 4}};
+
 struct Row {
     uint16_t opnum;
     const char* name;
@@ -142,23 +196,39 @@ constexpr Row kRows[] = {
      "_CS_RegisterClient", kRegisterClientTunnel, Count(kRegisterClientTunnel)},
     {kOpShutdownClient, "ShutdownClient", kShutdownClientParams, Count(kShutdownClientParams), false,
      "_CS_ShutdownClient", kShutdownClientTunnel, Count(kShutdownClientTunnel)},
+    {kOpReportEvent, "ReportEvent", kReportEventParams, Count(kReportEventParams), false, "_CS_ReportEvent",
+     kReportEventTunnel, Count(kReportEventTunnel)},
+    {kOpGetClientStatus, "GetClientStatus", kClientStatusParams, Count(kClientStatusParams), true,
+     "_CS_GetClientStatus", kClientStatusTunnel, Count(kClientStatusTunnel)},
+    {kOpAuditLog, "AuditLog", kAuditLogParams, Count(kAuditLogParams), true, "_CS_AuditLog", kAuditLogTunnel,
+     Count(kAuditLogTunnel)},
+    {kOpRedirectServerSink, "RedirectServerSink", kTextInParams, Count(kTextInParams), true,
+     "_CS_RedirectServerSink", kTextInTunnel, Count(kTextInTunnel)},
     {kOpExecuteBareRPCCall, "ExecuteBareRPCCall", nullptr, 0, false, "_CS_ExecuteBareRPCCall", nullptr, 0},
     {kOpGetSonvaleSecurityRecord, "GetSonvaleSecurityRecord", kSecurityRecordParams, Count(kSecurityRecordParams),
      true, "_CS_GetSonvaleSecurityRecord", kSecurityRecordTunnel, Count(kSecurityRecordTunnel)},
     {kOpCheckinWithServer, "CheckinWithServer", kTokenOnlyParams, 1, true, "_CS_CheckinWithServer", nullptr, 0},
     {kOpGetServerTimestamp, "GetServerTimestamp", kTimestampParams, Count(kTimestampParams), true,
      "_CS_GetServerTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
+    {kOpSetTraceDumpMask, "SetTraceDumpMask", kTraceMaskParams, Count(kTraceMaskParams), false,
+     "_CS_SetTraceDumpMask", kTraceMaskTunnel, Count(kTraceMaskTunnel)},
+    {kOpRetrieveBurningPassword, "RetrieveBurningPassword", kU32InOutNoTokenParams, Count(kU32InOutNoTokenParams),
+     false, "_CS_RetrieveBurningPassword", kU32InOutNoTokenTunnel, Count(kU32InOutNoTokenTunnel)},
     {kOpIsServerFeatureEnabled, "IsServerFeatureEnabled", kU32InParams, Count(kU32InParams), true,
      "_CS_IsServerFeatureEnabled", kU32InTunnel, Count(kU32InTunnel)},
     {kOpGetSonvaleSecurityRecordWithNoLock, "GetSonvaleSecurityRecordWithNoLock", kSecurityRecordParams,
      Count(kSecurityRecordParams), true, "_CS_GetSonvaleSecurityRecordWithNoLock", kSecurityRecordTunnel,
      Count(kSecurityRecordTunnel)},
+    {kOpAuthenticateBurn, "AuthenticateBurn", kU32InNoTokenParams, Count(kU32InNoTokenParams), false,
+     "_CS_AuthenticateBurn", kU32InNoTokenTunnel, Count(kU32InNoTokenTunnel)},
     {kOpIsUserLoggedOn, "IsUserLoggedOn", kUserLoggedOnParams, Count(kUserLoggedOnParams), true,
      "_CS_IsUserLoggedOn", kUserLoggedOnTunnel, Count(kUserLoggedOnTunnel)},
     {kOpGetServerTZBias, "GetServerTZBias", kU32OutParams, Count(kU32OutParams), true, "_CS_GetServerTZBias",
      kU32OutTunnel, Count(kU32OutTunnel)},
     {kOpGetServerBiasedTimestamp, "GetServerBiasedTimestamp", kTimestampParams, Count(kTimestampParams), true,
      "_CS_GetServerBiasedTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
+    {kOpGetRpcStatsCount, "GetRpcStatsCount", kU32OutParams, Count(kU32OutParams), true, "_CS_GetRpcStatsCount",
+     kU32OutTunnel, Count(kU32OutTunnel)},
     {kOpVerifyLogonClientUser, "VerifyLogonClientUser", kTwoTextParams, Count(kTwoTextParams), true,
      "_CS_VerifyLogonClientUser", kTwoTextTunnel, Count(kTwoTextTunnel)},
     {kOpGetAdminGroupPasswordRules, "GetAdminGroupPasswordRules", kPasswordRulesParams,
@@ -171,6 +241,8 @@ constexpr Row kRows[] = {
      Count(kPasswordExpiryTunnel)},
     {kOpDoesUserAutoReconnect, "DoesUserAutoReconnect", kTextU32OutParams, Count(kTextU32OutParams), true,
      "_CS_DoesUserAutoReconnect", kTextU32OutTunnel, Count(kTextU32OutTunnel)},
+    {kOpFlagClientForLogfileUpload, "FlagClientForLogfileUpload", kTextInParams, Count(kTextInParams), true,
+     "_CS_FlagClientForLogfileUpload", kTextInTunnel, Count(kTextInTunnel)},
     {kOpGetUserCountBySiteUniqueIdandClientType, "GetUserCountBySiteUniqueIdandClientType", kUserCountParams,
      Count(kUserCountParams), true, nullptr, nullptr, 0},
     {kOpUpdateExpiredUserPassword, "UpdateExpiredUserPassword", kThreeTextParams, Count(kThreeTextParams), true,

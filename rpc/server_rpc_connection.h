@@ -45,6 +45,16 @@ public:
                         DWORD* p7);
     // Procedure 11: the client ends.
     long ShutdownClient(const char* p1);
+    // Procedure 17 (no token): an event for the server's event log.
+    long ReportEventA(const char* p1, DWORD p2, unsigned short p3, DWORD p4, unsigned short p5, const char* p6,
+                      const char* p7, const char* p8, const char* p9, const char* p10);
+    // Procedure 24: the status of registration p1 in p2.
+    long GetClientStatus(const char* p1, DWORD* p2);
+    // Procedure 26: one audit entry.
+    long AuditLog(const char* p1, unsigned int p2, unsigned char p3, const char* p4, const char* p5, const char* p6,
+                  const char* p7, const char* p8, const char* p9, DWORD p10);
+    // Procedure 29: the server's sink is redirected to p1.
+    long RedirectServerSink(const char* p1);
     // Procedure 31: a call without parameters.
     long ExecuteBareRPCCall();
     // Procedure 32: the user-rights record of login p2 in domain p1; 0
@@ -55,14 +65,22 @@ public:
     // Procedures 38 and 97: the server's time, plain and biased.
     long GetServerTimestamp(_qdTIMESTAMP_STRUCT* p1);
     long GetServerBiasedTimestamp(_qdTIMESTAMP_STRUCT* p1);
+    // Procedure 44 (no token): the trace mask both ways, p2 a switch.
+    long SetTraceDumpMask(DWORD* p1, unsigned char p2);
+    // Procedure 56 (no token): the burning number both ways; 0 means valid.
+    long RetrieveBurningPassword(DWORD* p1);
     // Procedure 57: 0 when feature p1 is enabled.
     long IsServerFeatureEnabled(DWORD p1);
     // Procedure 58: as procedure 32, without the server's lock.
     long GetSonvaleSecurityRecordWithNoLock(const char* p1, const char* p2, _SonvaleSecurityRecord* p3);
+    // Procedure 75 (no token).
+    long AuthenticateBurn(DWORD p1);
     // Procedure 76: 0 when user p2 of site text p1 is logged on.
     long IsUserLoggedOn(const char* p1, const char* p2, unsigned short p3);
     // Procedure 96: the server's time-zone bias in minutes.
     long GetServerTZBias(LONG* p1);
+    // Procedure 120: how many rows of RPC statistics the server holds.
+    long GetRpcStatsCount(DWORD* p1);
     // Procedure 123: 0 when login p1 with password p2 is logged on.
     long VerifyLogonClientUser(const char* p1, const char* p2);
     // Procedure 124: the group's minimum password length (p3) and the
@@ -75,6 +93,8 @@ public:
     long GetDaysToPasswordExpiration(const char* p1, LONG* p2, int* p3);
     // Procedure 132: whether login p1 reconnects by itself.
     long DoesUserAutoReconnect(const char* p1, int* p2);
+    // Procedure 142: client p1 is to upload its log file.
+    long FlagClientForLogfileUpload(const char* p1);
     // Procedure 181 (not offered by the tunnel).
     long GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3);
     // Procedure 183: p2 bytes of the compressed client log and its file name

@@ -13,6 +13,7 @@
 
 #include "common/timestamp.h"
 #include "platform/seh.h"
+#include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
 #include "ui/user_rights.h"
 
@@ -26,6 +27,9 @@ constexpr NdrParam kProbeParams[] = {
 std::atomic<uint32_t> g_registrations{0};
 std::mutex g_failedMutex;
 std::set<std::string> g_failedNames;
+std::set<std::string> g_registeredNames;
+std::atomic<uint32_t> g_traceMask{0x11};
+constexpr uint32_t kBurnNumber = 4242;
 
 uint32_t U32(void* p)
 {
@@ -156,6 +160,10 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         const char* name = static_cast<const char*>(f.args()[1]);
         uint32_t status = AskedStatus(name, 0);
         SetU32(f.args()[6], status ? 0 : 0x10000 + ++g_registrations);
+        if (!status && name) {
+            std::lock_guard<std::mutex> lock(g_failedMutex);
+            g_registeredNames.insert(name);
+        }
         return status;
     };
     h[kOpShutdownClient] = [](NdrServerFrame& f) {
@@ -235,6 +243,42 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     h[kOpIsServerFeatureEnabled] = [](NdrServerFrame& f) {
         uint32_t feature = U32(f.args()[1]);
         return feature == 7 || feature == 49 ? 0u : 1u;
+    };
+    h[kOpReportEvent] = [](NdrServerFrame& f) { return AskedStatus(static_cast<const char*>(f.args()[5]), 0); };
+    h[kOpGetClientStatus] = [](NdrServerFrame& f) {
+        const char* name = static_cast<const char*>(f.args()[1]);
+        std::lock_guard<std::mutex> lock(g_failedMutex);
+        bool known = name && g_registeredNames.count(name);
+        SetU32(f.args()[2], known ? 1u : 0u);
+        return known ? 0u : 1u;
+    };
+    // Kinds 0-2 are taken; the first text "status:N" answers N.
+    h[kOpAuditLog] = [](NdrServerFrame& f) {
+        if (*static_cast<const uint8_t*>(f.args()[3]) > 2) return uint32_t(ERROR_INVALID_PARAMETER);
+        return AskedStatus(static_cast<const char*>(f.args()[4]), 0);
+    };
+    h[kOpRedirectServerSink] = [](NdrServerFrame& f) {
+        return AskedStatus(static_cast<const char*>(f.args()[1]), 0);
+    };
+    h[kOpFlagClientForLogfileUpload] = h[kOpRedirectServerSink];
+    // Answers the mask in force; a non-zero switch sets the one sent.
+    h[kOpSetTraceDumpMask] = [](NdrServerFrame& f) {
+        uint32_t sent = U32(f.args()[0]);
+        uint32_t old = *static_cast<const uint8_t*>(f.args()[1]) ? g_traceMask.exchange(sent) : g_traceMask.load();
+        SetU32(f.args()[0], old);
+        return 0u;
+    };
+    h[kOpRetrieveBurningPassword] = [](NdrServerFrame& f) {
+        if (U32(f.args()[0]) != 0) return uint32_t(ERROR_INVALID_PARAMETER);
+        SetU32(f.args()[0], kBurnNumber);
+        return 0u;
+    };
+    h[kOpAuthenticateBurn] = [](NdrServerFrame& f) {
+        return U32(f.args()[0]) == kBurnNumber ? 0u : uint32_t(ERROR_ACCESS_DENIED);
+    };
+    h[kOpGetRpcStatsCount] = [](NdrServerFrame& f) {
+        SetU32(f.args()[1], 3);
+        return 0u;
     };
     h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {
         SetU32(f.args()[0], uint32_t(server.requestCount()));

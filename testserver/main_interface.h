@@ -27,6 +27,15 @@
 //   GetServerTimestamp 2026-03-14 10:15:09.265 (biased: 15:15:09.265),
 //                     GetServerTZBias 300, IsServerFeatureEnabled 0 for
 //                     features 7 and 49, else 1
+//   ReportEvent, AuditLog, RedirectServerSink, FlagClientForLogfileUpload
+//                     0, or N for a first text "status:N" (ReportEvent:
+//                     p6); AuditLog answers 87 for a kind above 2
+//   GetClientStatus   0 and p2 = 1 for a name registered before, else 1
+//   SetTraceDumpMask  p1 = the mask in force (first 0x11); a non-zero p2
+//                     sets the mask sent
+//   RetrieveBurningPassword  4242 for p1 = 0, else 87; AuthenticateBurn
+//                     0 for 4242, else 5
+//   GetRpcStatsCount  3
 #pragma once
 
 #include <cstdint>

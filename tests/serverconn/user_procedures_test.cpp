@@ -1,6 +1,6 @@
-// The user, password and server-identity procedures of the server
-// connection against the testserver program, over RPC and over the HTTP
-// tunnel, and the user-rights object loading its record through a real
+// The user, password, server-identity and administration procedures of the
+// server connection against the testserver program, over RPC and over the
+// HTTP tunnel, and the user-rights object loading its record through a real
 // connection.
 #include <gtest/gtest.h>
 
@@ -219,6 +219,64 @@ TEST_P(UserProcedures, userRightsObjectLoadsThroughTheConnection)
     stranger.LoadUser();
     EXPECT_EQ(stranger.UserLoaded(), 0);
     EXPECT_EQ(stranger.GetLastStatus(), -263);
+}
+
+TEST_P(UserProcedures, eventsAndAuditEntriesCarryEveryValue)
+{
+    // The status asked for in a text after the 1-byte kind shows that the
+    // values before it were taken apart in the right places.
+    struct {
+        unsigned char kind;
+        const char* text;
+        long result;
+    } audits[] = {
+        {0, "", 0},
+        {1, "user request", 0},
+        {2, "status:-77", -77},
+        {3, "status:-77", 87},  // kind refused by the server
+    };
+    for (const auto& t : audits) {
+        SCOPED_TRACE(int(t.kind));
+        EXPECT_EQ(c_.AuditLog("jdoe", 300000, t.kind, t.text, "Report", "", "", "", "", 0), t.result);
+    }
+    EXPECT_EQ(c_.ReportEventA("client", 1, 2, 3, 4, "status:-12", "a", "b", "c", "d"), -12);
+    EXPECT_EQ(c_.ReportEventA("client", 1, 2, 3, 4, "text", "a", "b", "c", "d"), 0);
+    for (auto proc : {&CServerRpcConnection::RedirectServerSink, &CServerRpcConnection::FlagClientForLogfileUpload}) {
+        EXPECT_EQ((c_.*proc)("status:-5"), -5);
+        EXPECT_EQ((c_.*proc)("station-users"), 0);
+    }
+}
+
+TEST_P(UserProcedures, administrationValuesBothWays)
+{
+    DWORD status = 99;
+    EXPECT_EQ(c_.GetClientStatus("station-users", &status), 0);
+    EXPECT_EQ(status, 1u);
+    status = 99;
+    EXPECT_EQ(c_.GetClientStatus("never-registered", &status), 1);
+    EXPECT_EQ(status, 99u);  // left as it was on failure
+
+    DWORD mask = 0x40;
+    EXPECT_EQ(c_.SetTraceDumpMask(&mask, 0), 0);
+    EXPECT_EQ(mask, 0x11u);
+    mask = 0x40;
+    EXPECT_EQ(c_.SetTraceDumpMask(&mask, 1), 0);
+    EXPECT_EQ(mask, 0x11u);
+    EXPECT_EQ(c_.SetTraceDumpMask(&mask, 0), 0);
+    EXPECT_EQ(mask, 0x40u);
+
+    DWORD number = 0;
+    ASSERT_EQ(c_.RetrieveBurningPassword(&number), 0);
+    EXPECT_EQ(number, 4242u);
+    number = 1;
+    EXPECT_EQ(c_.RetrieveBurningPassword(&number), 87);
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(c_.AuthenticateBurn(4242), 0);
+    EXPECT_EQ(c_.AuthenticateBurn(4243), 5);
+
+    DWORD rows = 0;
+    EXPECT_EQ(c_.GetRpcStatsCount(&rows), 0);
+    EXPECT_EQ(rows, 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, UserProcedures, ::testing::Values(false, true),

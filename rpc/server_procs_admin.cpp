@@ -1,0 +1,85 @@
+// The server connection's procedures for events, audit entries and server
+// administration: each is one call of the connection's call pattern.  Out
+// values reach the caller only from a successful call.
+
+#include "rpc/server_rpc_connection.h"
+
+long CServerRpcConnection::ReportEventA(const char* p1, DWORD p2, unsigned short p3, DWORD p4, unsigned short p5,
+                                        const char* p6, const char* p7, const char* p8, const char* p9,
+                                        const char* p10)
+{
+    void* args[] = {const_cast<char*>(p1), &p2, &p3, &p4, &p5, const_cast<char*>(p6),
+                    const_cast<char*>(p7), const_cast<char*>(p8), const_cast<char*>(p9), const_cast<char*>(p10)};
+    return CallMainProcedure(kOpReportEvent, args);
+}
+
+long CServerRpcConnection::GetClientStatus(const char* p1, DWORD* p2)
+{
+    if (!p2) return long(RPC_X_NULL_REF_POINTER);
+    DWORD status = 0, token = 0;
+    void* args[] = {&token, const_cast<char*>(p1), &status};
+    long result = CallMainProcedure(kOpGetClientStatus, args);
+    if (result == 0) *p2 = status;
+    return result;
+}
+
+long CServerRpcConnection::AuditLog(const char* p1, unsigned int p2, unsigned char p3, const char* p4,
+                                    const char* p5, const char* p6, const char* p7, const char* p8, const char* p9,
+                                    DWORD p10)
+{
+    DWORD token = 0;
+    void* args[] = {&token, const_cast<char*>(p1), &p2, &p3, const_cast<char*>(p4), const_cast<char*>(p5),
+                    const_cast<char*>(p6), const_cast<char*>(p7), const_cast<char*>(p8), const_cast<char*>(p9),
+                    &p10};
+    return CallMainProcedure(kOpAuditLog, args);
+}
+
+long CServerRpcConnection::RedirectServerSink(const char* p1)
+{
+    DWORD token = 0;
+    void* args[] = {&token, const_cast<char*>(p1)};
+    return CallMainProcedure(kOpRedirectServerSink, args);
+}
+
+long CServerRpcConnection::SetTraceDumpMask(DWORD* p1, unsigned char p2)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD mask = *p1;
+    void* args[] = {&mask, &p2};
+    long result = CallMainProcedure(kOpSetTraceDumpMask, args);
+    if (result == 0) *p1 = mask;
+    return result;
+}
+
+long CServerRpcConnection::RetrieveBurningPassword(DWORD* p1)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD number = *p1;
+    void* args[] = {&number};
+    long result = CallMainProcedure(kOpRetrieveBurningPassword, args);
+    if (result == 0) *p1 = number;
+    return result;
+}
+
+long CServerRpcConnection::AuthenticateBurn(DWORD p1)
+{
+    void* args[] = {&p1};
+    return CallMainProcedure(kOpAuthenticateBurn, args);
+}
+
+long CServerRpcConnection::GetRpcStatsCount(DWORD* p1)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD count = 0, token = 0;
+    void* args[] = {&token, &count};
+    long result = CallMainProcedure(kOpGetRpcStatsCount, args);
+    if (result == 0) *p1 = count;
+    return result;
+}
+
+long CServerRpcConnection::FlagClientForLogfileUpload(const char* p1)
+{
+    DWORD token = 0;
+    void* args[] = {&token, const_cast<char*>(p1)};
+    return CallMainProcedure(kOpFlagClientForLogfileUpload, args);
+}
