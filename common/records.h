@@ -427,3 +427,127 @@ static_assert(offsetof(_JobTransferFixedRecord, OverwriteSourceDateClosed) == 92
 static_assert(offsetof(_JobTransferFixedRecord, TargetDJTAccountSiteString) == 921);
 static_assert(offsetof(_JobTransferFixedRecord, P_Site) == 948);
 static_assert(offsetof(_JobTransferFixedRecord, UserTypeToSync) == 952);
+
+// Records of the server connection's client, user and administration
+// procedures.  Gaps are alignment bytes that carry no value (senders zero
+// them).
+#pragma pack(push, 1)
+
+// One row of a client list.
+struct _ClientInfoBlock {
+    char RegistrationName[101];
+    char gap101[3];
+    int32_t Token;
+    int32_t ClientType;
+    int16_t Status;
+    char gap114[2];
+    _qdTIMESTAMP_STRUCT Registered;
+    char ComputerName[16];
+    char LoginName[16];
+    char Text164[41];
+    char gap205[3];
+    int32_t Value208;
+};
+static_assert(sizeof(_ClientInfoBlock) == 212);
+static_assert(offsetof(_ClientInfoBlock, Token) == 104);
+static_assert(offsetof(_ClientInfoBlock, ClientType) == 108);
+static_assert(offsetof(_ClientInfoBlock, Status) == 112);
+static_assert(offsetof(_ClientInfoBlock, Registered) == 116);
+static_assert(offsetof(_ClientInfoBlock, ComputerName) == 132);
+static_assert(offsetof(_ClientInfoBlock, LoginName) == 148);
+static_assert(offsetof(_ClientInfoBlock, Text164) == 164);
+static_assert(offsetof(_ClientInfoBlock, Value208) == 208);
+
+// The database login the server hands out.
+struct _SQLLoginBlock {
+    char Text0[21];
+    char Text21[21];
+    char Text42[31];
+    char Text73[61];
+    char Text134[61];
+    char gap195[1];
+    int32_t Value196;
+};
+static_assert(sizeof(_SQLLoginBlock) == 200);
+static_assert(offsetof(_SQLLoginBlock, Text21) == 21);
+static_assert(offsetof(_SQLLoginBlock, Text42) == 42);
+static_assert(offsetof(_SQLLoginBlock, Text73) == 73);
+static_assert(offsetof(_SQLLoginBlock, Text134) == 134);
+static_assert(offsetof(_SQLLoginBlock, Value196) == 196);
+
+// One row of the server's thread list.
+struct _ExportableThreadInfo {
+    int32_t Value0;
+    int32_t Value4;
+    int32_t Value8;
+    _qdTIMESTAMP_STRUCT Started;
+    char Name[50];
+    char gap78[2];
+};
+static_assert(sizeof(_ExportableThreadInfo) == 80);
+static_assert(offsetof(_ExportableThreadInfo, Started) == 12);
+static_assert(offsetof(_ExportableThreadInfo, Name) == 28);
+
+// One row of the server's synchronisation-object list.
+struct _ExportableSyncObjectInfo {
+    int32_t Value0;
+    int32_t Value4;
+    uint8_t Flag8;
+    char gap9[3];
+    _qdTIMESTAMP_STRUCT Created;
+    char Text28[120];
+    char Text148[120];
+    int32_t Value268;
+    char Text272[100];
+};
+static_assert(sizeof(_ExportableSyncObjectInfo) == 372);
+static_assert(offsetof(_ExportableSyncObjectInfo, Created) == 12);
+static_assert(offsetof(_ExportableSyncObjectInfo, Text28) == 28);
+static_assert(offsetof(_ExportableSyncObjectInfo, Text148) == 148);
+static_assert(offsetof(_ExportableSyncObjectInfo, Value268) == 268);
+static_assert(offsetof(_ExportableSyncObjectInfo, Text272) == 272);
+
+// A removable database to load or unload.
+struct _LoadRemovableDatabaseData {
+    int32_t Value0;
+    char Text4[106];
+    char gap110[2];
+    int32_t Value112;
+    char Text116[106];
+    char gap222[2];
+    int32_t Value224;
+    char Text228[61];
+    char gap289[3];
+    int32_t Value292;
+};
+static_assert(sizeof(_LoadRemovableDatabaseData) == 296);
+static_assert(offsetof(_LoadRemovableDatabaseData, Value112) == 112);
+static_assert(offsetof(_LoadRemovableDatabaseData, Text116) == 116);
+static_assert(offsetof(_LoadRemovableDatabaseData, Value224) == 224);
+static_assert(offsetof(_LoadRemovableDatabaseData, Text228) == 228);
+static_assert(offsetof(_LoadRemovableDatabaseData, Value292) == 292);
+
+// One row of the server's RPC statistics.
+struct _RPCStatsData {
+    char Name[120];
+    int32_t Calls;
+    _qdTIMESTAMP_STRUCT Last;
+    int32_t Value140;
+    int32_t Value144;
+};
+static_assert(sizeof(_RPCStatsData) == 148);
+static_assert(offsetof(_RPCStatsData, Calls) == 120);
+static_assert(offsetof(_RPCStatsData, Last) == 124);
+static_assert(offsetof(_RPCStatsData, Value140) == 140);
+static_assert(offsetof(_RPCStatsData, Value144) == 144);
+
+// One user of a user synchronisation: eight texts and a flag, packed at
+// 489-byte steps in arrays.
+struct ZAV_USERBLOCK {
+    char Text[8][61];
+    uint8_t Flag;
+};
+static_assert(sizeof(ZAV_USERBLOCK) == 489);
+static_assert(offsetof(ZAV_USERBLOCK, Flag) == 488);
+
+#pragma pack(pop)

@@ -169,6 +169,36 @@ constexpr ZavTunnelDescriptor kU32InOutNoTokenTunnel[] = {{0, 0, 4}, {1, 0, 4}};
 constexpr NdrParam kU32InNoTokenParams[] = {{NDR_U32, NDR_IN, 0, 0, -1, -1}};
 constexpr ZavTunnelDescriptor kU32InNoTokenTunnel[] = {{0, 0, 4}};
 
+// Procedures 7 and 48: a selector, the caller's row capacity, the rows and
+// the number of rows filled.
+constexpr NdrParam kClientListParams[] = {
+    kToken,
+    {NDR_U16, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    {NDR_ARRAY, NDR_OUT, ZAV_CLIENT_INFO_BLOCK_SIZE, 4, 2, -1},
+    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kClientListTunnel[] = {
+    {0, 1, 2}, {0, 2, 4}, {1, 3, int32_t(ZAV_CLIENT_INFO_BLOCK_SIZE), 2}, {1, 4, 4}};
+
+// Procedures 23 and 101: the database login record out.
+constexpr NdrParam kSQLLoginParams[] = {kToken, {NDR_RECORD, NDR_OUT, ZAV_SQL_LOGIN_BLOCK_SIZE, 4, -1, -1}};
+constexpr ZavTunnelDescriptor kSQLLoginTunnel[] = {{1, 1, int32_t(ZAV_SQL_LOGIN_BLOCK_SIZE)}};
+
+// Procedure 121: the row count and the rows.
+constexpr NdrParam kRpcStatsParams[] = {
+    kToken, {NDR_U32, NDR_IN, 0, 0, -1, -1}, {NDR_ARRAY, NDR_OUT, ZAV_RPC_STATS_ROW_SIZE, 4, 1, -1}};
+constexpr ZavTunnelDescriptor kRpcStatsTunnel[] = {{0, 1, 4}, {1, 2, int32_t(ZAV_RPC_STATS_ROW_SIZE), 1}};
+
+// Procedure 153: the count, the feature numbers and one answer for each.
+constexpr NdrParam kFeaturesParams[] = {
+    kToken,
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    {NDR_ARRAY, NDR_IN, 4, 4, 1, -1},
+    {NDR_ARRAY, NDR_OUT, 4, 4, 1, -1},
+};
+constexpr ZavTunnelDescriptor kFeaturesTunnel[] = {{0, 1, 4}, {0, 2, 4, 1}, {1, 3, 4, 1}};
+
 struct Row {
     uint16_t opnum;
     const char* name;
@@ -194,10 +224,14 @@ constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
 constexpr Row kRows[] = {
     {kOpRegisterClient, "RegisterClient", kRegisterClientParams, Count(kRegisterClientParams), false,
      "_CS_RegisterClient", kRegisterClientTunnel, Count(kRegisterClientTunnel)},
+    {kOpGetClientList, "GetClientList", kClientListParams, Count(kClientListParams), true, "_CS_GetClientList",
+     kClientListTunnel, Count(kClientListTunnel)},
     {kOpShutdownClient, "ShutdownClient", kShutdownClientParams, Count(kShutdownClientParams), false,
      "_CS_ShutdownClient", kShutdownClientTunnel, Count(kShutdownClientTunnel)},
     {kOpReportEvent, "ReportEvent", kReportEventParams, Count(kReportEventParams), false, "_CS_ReportEvent",
      kReportEventTunnel, Count(kReportEventTunnel)},
+    {kOpGetSQLLoginAndPassword, "GetSQLLoginAndPassword", kSQLLoginParams, Count(kSQLLoginParams), true,
+     "_CS_GetSQLLoginAndPassword", kSQLLoginTunnel, Count(kSQLLoginTunnel)},
     {kOpGetClientStatus, "GetClientStatus", kClientStatusParams, Count(kClientStatusParams), true,
      "_CS_GetClientStatus", kClientStatusTunnel, Count(kClientStatusTunnel)},
     {kOpAuditLog, "AuditLog", kAuditLogParams, Count(kAuditLogParams), true, "_CS_AuditLog", kAuditLogTunnel,
@@ -212,6 +246,8 @@ constexpr Row kRows[] = {
      "_CS_GetServerTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
     {kOpSetTraceDumpMask, "SetTraceDumpMask", kTraceMaskParams, Count(kTraceMaskParams), false,
      "_CS_SetTraceDumpMask", kTraceMaskTunnel, Count(kTraceMaskTunnel)},
+    {kOpGetUnlockedClientList, "GetUnlockedClientList", kClientListParams, Count(kClientListParams), true,
+     "_CS_GetUnlockedClientList", kClientListTunnel, Count(kClientListTunnel)},
     {kOpRetrieveBurningPassword, "RetrieveBurningPassword", kU32InOutNoTokenParams, Count(kU32InOutNoTokenParams),
      false, "_CS_RetrieveBurningPassword", kU32InOutNoTokenTunnel, Count(kU32InOutNoTokenTunnel)},
     {kOpIsServerFeatureEnabled, "IsServerFeatureEnabled", kU32InParams, Count(kU32InParams), true,
@@ -227,6 +263,10 @@ constexpr Row kRows[] = {
      kU32OutTunnel, Count(kU32OutTunnel)},
     {kOpGetServerBiasedTimestamp, "GetServerBiasedTimestamp", kTimestampParams, Count(kTimestampParams), true,
      "_CS_GetServerBiasedTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
+    {kOpGetSQLsaLoginAndPassword, "GetSQLsaLoginAndPassword", kSQLLoginParams, Count(kSQLLoginParams), true,
+     "_CS_GetSQLsaLoginAndPassword", kSQLLoginTunnel, Count(kSQLLoginTunnel)},
+    {kOpGetRpcStats, "GetRpcStats", kRpcStatsParams, Count(kRpcStatsParams), true, "_CS_GetRpcStats",
+     kRpcStatsTunnel, Count(kRpcStatsTunnel)},
     {kOpGetRpcStatsCount, "GetRpcStatsCount", kU32OutParams, Count(kU32OutParams), true, "_CS_GetRpcStatsCount",
      kU32OutTunnel, Count(kU32OutTunnel)},
     {kOpVerifyLogonClientUser, "VerifyLogonClientUser", kTwoTextParams, Count(kTwoTextParams), true,
@@ -243,6 +283,8 @@ constexpr Row kRows[] = {
      "_CS_DoesUserAutoReconnect", kTextU32OutTunnel, Count(kTextU32OutTunnel)},
     {kOpFlagClientForLogfileUpload, "FlagClientForLogfileUpload", kTextInParams, Count(kTextInParams), true,
      "_CS_FlagClientForLogfileUpload", kTextInTunnel, Count(kTextInTunnel)},
+    {kOpAreServerFeaturesEnabled, "AreServerFeaturesEnabled", kFeaturesParams, Count(kFeaturesParams), true,
+     "_CS_AreServerFeaturesEnabled", kFeaturesTunnel, Count(kFeaturesTunnel)},
     {kOpGetUserCountBySiteUniqueIdandClientType, "GetUserCountBySiteUniqueIdandClientType", kUserCountParams,
      Count(kUserCountParams), true, nullptr, nullptr, 0},
     {kOpUpdateExpiredUserPassword, "UpdateExpiredUserPassword", kThreeTextParams, Count(kThreeTextParams), true,

@@ -15,8 +15,10 @@ constexpr uint16_t ZAV_MAIN_PROCEDURE_COUNT = 186;
 // Procedure numbers of the main interface.
 enum ServerMainOpnum : uint16_t {
     kOpRegisterClient = 1,
+    kOpGetClientList = 7,
     kOpShutdownClient = 11,
     kOpReportEvent = 17,
+    kOpGetSQLLoginAndPassword = 23,
     kOpGetClientStatus = 24,
     kOpAuditLog = 26,
     kOpRedirectServerSink = 29,
@@ -25,6 +27,7 @@ enum ServerMainOpnum : uint16_t {
     kOpCheckinWithServer = 36,
     kOpGetServerTimestamp = 38,
     kOpSetTraceDumpMask = 44,
+    kOpGetUnlockedClientList = 48,
     kOpRetrieveBurningPassword = 56,
     kOpIsServerFeatureEnabled = 57,
     kOpGetSonvaleSecurityRecordWithNoLock = 58,
@@ -32,13 +35,16 @@ enum ServerMainOpnum : uint16_t {
     kOpIsUserLoggedOn = 76,
     kOpGetServerTZBias = 96,
     kOpGetServerBiasedTimestamp = 97,
+    kOpGetSQLsaLoginAndPassword = 101,
     kOpGetRpcStatsCount = 120,
+    kOpGetRpcStats = 121,
     kOpVerifyLogonClientUser = 123,
     kOpGetAdminGroupPasswordRules = 124,
     kOpUpdateUserPassword = 125,
     kOpGetDaysToPasswordExpiration = 126,
     kOpDoesUserAutoReconnect = 132,
     kOpFlagClientForLogfileUpload = 142,
+    kOpAreServerFeaturesEnabled = 153,
     kOpGetUserCountBySiteUniqueIdandClientType = 181,
     kOpUpdateExpiredUserPassword = 182,
     kOpUploadMSINFOLog = 183,
@@ -49,12 +55,14 @@ enum ServerMainOpnum : uint16_t {
 // One descriptor of a tunnel call: the direction of the tunnel's triple
 // (0 in, 1 out, 2 in text, 3 out text), the NDR parameter it carries and
 // its size in bytes; kTunnelTextLength stands for the current length of
-// the text in that parameter.
+// the text in that parameter.  An array's size is its element size times
+// the count held in the parameter `countParam`.
 constexpr int32_t kTunnelTextLength = -1;
 struct ZavTunnelDescriptor {
     uint8_t direction;
     uint8_t param;
     int32_t bytes;
+    int8_t countParam = -1;  // >= 0: `bytes` per element, times the count in that parameter
 };
 
 struct ZavMainProcedure {
@@ -76,5 +84,10 @@ ZAV_API const ZavMainProcedure* FindMainProcedureByTunnelName(const char* name);
 
 // The size of the environment record that procedure 184 carries.
 constexpr uint32_t ZAV_ENVIRONMENT_RECORD_SIZE = 10336;
+// Sizes of the client-list row, the database login record and the RPC
+// statistics row.
+constexpr uint32_t ZAV_CLIENT_INFO_BLOCK_SIZE = 212;
+constexpr uint32_t ZAV_SQL_LOGIN_BLOCK_SIZE = 200;
+constexpr uint32_t ZAV_RPC_STATS_ROW_SIZE = 148;
 // The size of the user-rights record that procedures 32 and 58 fill.
 constexpr uint32_t ZAV_SECURITY_RECORD_SIZE = 1184;

@@ -83,3 +83,66 @@ long CServerRpcConnection::FlagClientForLogfileUpload(const char* p1)
     void* args[] = {&token, const_cast<char*>(p1)};
     return CallMainProcedure(kOpFlagClientForLogfileUpload, args);
 }
+
+namespace {
+
+// A list call's rows land in the caller's array; the count the server
+// reports is clamped to the rows the array holds.
+long ClientList(CServerRpcConnection* c, long (*call)(CServerRpcConnection*, void**), unsigned short p1, DWORD p2,
+                _ClientInfoBlock* p3, DWORD* p4)
+{
+    if (!p3 || !p4) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0, filled = 0;
+    void* args[] = {&token, &p1, &p2, p3, &filled};
+    long result = call(c, args);
+    if (result == 0) *p4 = filled > p2 ? p2 : filled;
+    return result;
+}
+
+}  // namespace
+
+long CServerRpcConnection::GetClientList(unsigned short p1, DWORD p2, _ClientInfoBlock* p3, DWORD* p4)
+{
+    return ClientList(
+        this, [](CServerRpcConnection* c, void** a) { return c->CallMainProcedure(kOpGetClientList, a); }, p1, p2,
+        p3, p4);
+}
+
+long CServerRpcConnection::GetUnlockedClientList(unsigned short p1, DWORD p2, _ClientInfoBlock* p3, DWORD* p4)
+{
+    return ClientList(
+        this, [](CServerRpcConnection* c, void** a) { return c->CallMainProcedure(kOpGetUnlockedClientList, a); },
+        p1, p2, p3, p4);
+}
+
+long CServerRpcConnection::GetSQLLoginAndPassword(_SQLLoginBlock* p1)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, p1};
+    return CallMainProcedure(kOpGetSQLLoginAndPassword, args);
+}
+
+long CServerRpcConnection::GetSQLsaLoginAndPassword(_SQLLoginBlock* p1)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, p1};
+    return CallMainProcedure(kOpGetSQLsaLoginAndPassword, args);
+}
+
+long CServerRpcConnection::GetRpcStats(DWORD p1, _RPCStatsData* p2)
+{
+    if (!p2) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, &p1, p2};
+    return CallMainProcedure(kOpGetRpcStats, args);
+}
+
+long CServerRpcConnection::AreServerFeaturesEnabled(DWORD p1, const DWORD* p2, int* p3)
+{
+    if (!p2 || !p3) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, &p1, const_cast<DWORD*>(p2), p3};
+    return CallMainProcedure(kOpAreServerFeaturesEnabled, args);
+}

@@ -83,6 +83,17 @@ long CServerRpcConnection::CallThroughTunnel(const ZavMainProcedure& row, void**
         if (!p) return long(RPC_X_NULL_REF_POINTER);
         int size = d.bytes;
         if (size == kTunnelTextLength) size = int(std::strlen(static_cast<const char*>(p)));
+        if (d.countParam >= 0) {
+            // An array: the element size times the caller's count, never
+            // more than the tunnel can carry.
+            const NdrProcedure& proc = ServerMainRpcInterface.procedures[row.opnum];
+            if (d.countParam >= proc.paramCount || !args[d.countParam]) return long(RPC_X_NULL_REF_POINTER);
+            uint64_t count = 0;
+            std::memcpy(&count, args[d.countParam], NdrScalarSize(proc.params[d.countParam].kind));
+            uint64_t bytes = count * uint64_t(d.bytes > 0 ? d.bytes : 0);
+            if (bytes > uint64_t(INT32_MAX)) return long(RPC_X_BAD_STUB_DATA);
+            size = int(bytes);
+        }
         triples[i] = {d.direction, p, size};
     }
     return kTunnelCallers[row.tunnelCount](this, row.tunnelName, triples);

@@ -20,6 +20,9 @@ struct _RPCEnvironmentDataRecord;
 // belong to the user-rights object).
 struct _SonvaleSecurityRecord;
 struct _qdTIMESTAMP_STRUCT;
+struct _ClientInfoBlock;
+struct _SQLLoginBlock;
+struct _RPCStatsData;
 
 class ZAV_API CServerRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CServerRpcConnection)
@@ -43,11 +46,18 @@ public:
     // becomes the connection's token, whatever the outcome.
     long RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5, short p6,
                         DWORD* p7);
+    // Procedures 7 and 48: up to p2 rows of the client list into p3, the
+    // number filled in p4 (never more than p2).
+    long GetClientList(unsigned short p1, DWORD p2, _ClientInfoBlock* p3, DWORD* p4);
+    long GetUnlockedClientList(unsigned short p1, DWORD p2, _ClientInfoBlock* p3, DWORD* p4);
     // Procedure 11: the client ends.
     long ShutdownClient(const char* p1);
     // Procedure 17 (no token): an event for the server's event log.
     long ReportEventA(const char* p1, DWORD p2, unsigned short p3, DWORD p4, unsigned short p5, const char* p6,
                       const char* p7, const char* p8, const char* p9, const char* p10);
+    // Procedures 23 and 101: the database logins.
+    long GetSQLLoginAndPassword(_SQLLoginBlock* p1);
+    long GetSQLsaLoginAndPassword(_SQLLoginBlock* p1);
     // Procedure 24: the status of registration p1 in p2.
     long GetClientStatus(const char* p1, DWORD* p2);
     // Procedure 26: one audit entry.
@@ -81,6 +91,8 @@ public:
     long GetServerTZBias(LONG* p1);
     // Procedure 120: how many rows of RPC statistics the server holds.
     long GetRpcStatsCount(DWORD* p1);
+    // Procedure 121: p1 rows of RPC statistics into p2.
+    long GetRpcStats(DWORD p1, _RPCStatsData* p2);
     // Procedure 123: 0 when login p1 with password p2 is logged on.
     long VerifyLogonClientUser(const char* p1, const char* p2);
     // Procedure 124: the group's minimum password length (p3) and the
@@ -95,6 +107,8 @@ public:
     long DoesUserAutoReconnect(const char* p1, int* p2);
     // Procedure 142: client p1 is to upload its log file.
     long FlagClientForLogfileUpload(const char* p1);
+    // Procedure 153: for each of the p1 features in p2 an answer in p3.
+    long AreServerFeaturesEnabled(DWORD p1, const DWORD* p2, int* p3);
     // Procedure 181 (not offered by the tunnel).
     long GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3);
     // Procedure 183: p2 bytes of the compressed client log and its file name

@@ -33,6 +33,7 @@ bool StringCapacity(const NdrProcedure& proc, void* const* args, const NdrParam&
 }
 
 constexpr uint64_t kMaxParamBytes = 0x7FFFFFFF;
+constexpr uint64_t kMaxOutArrayBytes = 16u << 20;
 
 }  // namespace
 
@@ -110,9 +111,10 @@ uint32_t HttpTunnelServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_
             uint64_t count = 0;
             if (!CountOf(proc, args_.data(), p.sizeIs, &count)) return RPC_X_BAD_STUB_DATA;
             bytes = count * (p.size ? p.size : 1);
-            // A count from the request sizes no buffer larger than the request;
-            // records and scalars have the table's own fixed sizes.
-            if (bytes > length) return RPC_X_BAD_STUB_DATA;
+            // A count from the request sizes no in buffer larger than the
+            // request, and no out buffer past a fixed cap; records and
+            // scalars have the table's own fixed sizes.
+            if ((p.flags & NDR_IN) ? bytes > length : bytes > kMaxOutArrayBytes) return RPC_X_BAD_STUB_DATA;
         }
         std::vector<uint8_t>& store = storage_[i];
         if (p.flags & NDR_IN) {

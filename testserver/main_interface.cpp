@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
 #include "common/timestamp.h"
 #include "platform/seh.h"
 #include "platform/wintypes.h"
@@ -135,6 +136,38 @@ void FillTimestamp(void* out, int16_t year, uint16_t hour)
     t.second = 9;
     t.fraction = 265;
     std::memcpy(out, &t, sizeof t);
+}
+
+// The sample client list: up to `rows` rows into the array (never past its
+// capacity); selector 99 reports more rows than were asked for.
+uint32_t FillClientList(NdrServerFrame& f, uint32_t available)
+{
+    uint16_t selector;
+    std::memcpy(&selector, f.args()[1], 2);
+    uint32_t capacity = U32(f.args()[2]);
+    size_t room = f.capacity(3) / sizeof(_ClientInfoBlock);
+    uint32_t n = available < capacity ? available : capacity;
+    if (n > room) n = uint32_t(room);
+    for (uint32_t i = 0; i < n; ++i) {
+        _ClientInfoBlock b{};
+        std::string name = "station-" + std::string(1, char('a' + i));
+        CopyText(b.RegistrationName, sizeof b.RegistrationName, name.c_str());
+        b.Token = int32_t(0x10001 + i);
+        b.ClientType = 3;
+        CopyText(b.LoginName, sizeof b.LoginName, "jdoe");
+        std::memcpy(static_cast<uint8_t*>(f.args()[3]) + i * sizeof b, &b, sizeof b);
+    }
+    SetU32(f.args()[4], selector == 99 ? capacity + 5 : n);
+    return 0;
+}
+
+void FillSQLLogin(void* out, const char* login)
+{
+    _SQLLoginBlock b{};
+    CopyText(b.Text0, sizeof b.Text0, login);
+    CopyText(b.Text21, sizeof b.Text21, "zavdb");
+    b.Value196 = 1433;
+    std::memcpy(out, &b, sizeof b);
 }
 
 }  // namespace
@@ -278,6 +311,38 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     };
     h[kOpGetRpcStatsCount] = [](NdrServerFrame& f) {
         SetU32(f.args()[1], 3);
+        return 0u;
+    };
+    h[kOpGetClientList] = [](NdrServerFrame& f) { return FillClientList(f, 3); };
+    h[kOpGetUnlockedClientList] = [](NdrServerFrame& f) { return FillClientList(f, 2); };
+    h[kOpGetSQLLoginAndPassword] = [](NdrServerFrame& f) {
+        FillSQLLogin(f.args()[1], "zavuser");
+        return 0u;
+    };
+    h[kOpGetSQLsaLoginAndPassword] = [](NdrServerFrame& f) {
+        FillSQLLogin(f.args()[1], "zavadmin");
+        return 0u;
+    };
+    h[kOpGetRpcStats] = [](NdrServerFrame& f) {
+        size_t n = f.capacity(2) / sizeof(_RPCStatsData);
+        if (n > U32(f.args()[1])) n = U32(f.args()[1]);
+        for (size_t i = 0; i < n; ++i) {
+            _RPCStatsData row{};
+            CopyText(row.Name, sizeof row.Name, ("Procedure " + std::to_string(i + 1)).c_str());
+            row.Calls = int32_t(10 * (i + 1));
+            std::memcpy(static_cast<uint8_t*>(f.args()[2]) + i * sizeof row, &row, sizeof row);
+        }
+        return 0u;
+    };
+    // 1 for features 7 and 49, 0 for the others.
+    h[kOpAreServerFeaturesEnabled] = [](NdrServerFrame& f) {
+        size_t n = U32(f.args()[1]);
+        if (n > f.capacity(2) / 4) n = f.capacity(2) / 4;
+        if (n > f.capacity(3) / 4) n = f.capacity(3) / 4;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t feature = U32(static_cast<uint8_t*>(f.args()[2]) + 4 * i);
+            SetU32(static_cast<uint8_t*>(f.args()[3]) + 4 * i, feature == 7 || feature == 49 ? 1u : 0u);
+        }
         return 0u;
     };
     h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {

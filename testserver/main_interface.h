@@ -36,6 +36,13 @@
 //   RetrieveBurningPassword  4242 for p1 = 0, else 87; AuthenticateBurn
 //                     0 for 4242, else 5
 //   GetRpcStatsCount  3
+//   GetClientList / GetUnlockedClientList  3 / 2 rows "station-a"... up to
+//                     the capacity; selector 99 reports 5 rows more than the
+//                     capacity
+//   GetSQLLoginAndPassword / GetSQLsaLoginAndPassword  "zavuser" /
+//                     "zavadmin", "zavdb", 1433
+//   GetRpcStats       p1 rows "Procedure n" with 10 n calls
+//   AreServerFeaturesEnabled  1 for features 7 and 49, else 0
 #pragma once
 
 #include <cstdint>

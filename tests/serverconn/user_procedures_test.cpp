@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
 #include "common/timestamp.h"
 #include "platform/registry_api.h"
 #include "platform/rpc_runtime.h"
@@ -277,6 +278,65 @@ TEST_P(UserProcedures, administrationValuesBothWays)
     DWORD rows = 0;
     EXPECT_EQ(c_.GetRpcStatsCount(&rows), 0);
     EXPECT_EQ(rows, 3u);
+}
+
+TEST_P(UserProcedures, listsStayInsideTheCallersArrays)
+{
+    using List = long (CServerRpcConnection::*)(unsigned short, DWORD, _ClientInfoBlock*, DWORD*);
+    List all = &CServerRpcConnection::GetClientList;
+    List unlocked = &CServerRpcConnection::GetUnlockedClientList;
+    struct {
+        List list;
+        unsigned short selector;
+        DWORD capacity;
+        DWORD filled;
+    } cases[] = {
+        {all, 0, 0, 0},      // no room: no rows
+        {all, 0, 2, 2},      // fewer rows than the server has
+        {all, 0, 5, 3},
+        {unlocked, 0, 5, 2},
+        {all, 99, 2, 2},     // an overstated count is clamped to the capacity
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::to_string(t.selector) + " capacity " + std::to_string(t.capacity));
+        // One guard row past the capacity shows that nothing lands there.
+        std::vector<_ClientInfoBlock> rows(t.capacity + 1);
+        std::memset(rows.data(), 0x6B, rows.size() * sizeof rows[0]);
+        DWORD filled = 77;
+        ASSERT_EQ((c_.*t.list)(t.selector, t.capacity, rows.data(), &filled), 0);
+        EXPECT_EQ(filled, t.filled);
+        for (DWORD i = 0; i < t.filled; ++i) {
+            EXPECT_EQ(Slot(rows[i].RegistrationName, sizeof rows[i].RegistrationName),
+                      "station-" + std::string(1, char('a' + i)));
+            EXPECT_EQ(rows[i].Token, int32_t(0x10001 + i));
+        }
+        const unsigned char* guard = reinterpret_cast<const unsigned char*>(&rows[t.capacity]);
+        for (size_t b = 0; b < sizeof(_ClientInfoBlock); ++b) ASSERT_EQ(guard[b], 0x6B) << b;
+    }
+
+    std::vector<_RPCStatsData> stats(3);
+    ASSERT_EQ(c_.GetRpcStats(3, stats.data()), 0);
+    EXPECT_EQ(Slot(stats[2].Name, sizeof stats[2].Name), "Procedure 3");
+    EXPECT_EQ(stats[2].Calls, 30);
+
+    const DWORD features[] = {7, 8, 49, 50};
+    int answers[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(c_.AreServerFeaturesEnabled(4, features, answers), 0);
+    EXPECT_EQ(answers[0], 1);
+    EXPECT_EQ(answers[1], 0);
+    EXPECT_EQ(answers[2], 1);
+    EXPECT_EQ(answers[3], 0);
+}
+
+TEST_P(UserProcedures, databaseLoginRecords)
+{
+    _SQLLoginBlock b{};
+    ASSERT_EQ(c_.GetSQLLoginAndPassword(&b), 0);
+    EXPECT_EQ(Slot(b.Text0, sizeof b.Text0), "zavuser");
+    EXPECT_EQ(Slot(b.Text21, sizeof b.Text21), "zavdb");
+    EXPECT_EQ(b.Value196, 1433);
+    ASSERT_EQ(c_.GetSQLsaLoginAndPassword(&b), 0);
+    EXPECT_EQ(Slot(b.Text0, sizeof b.Text0), "zavadmin");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, UserProcedures, ::testing::Values(false, true),
