@@ -199,6 +199,19 @@ constexpr NdrParam kFeaturesParams[] = {
 };
 constexpr ZavTunnelDescriptor kFeaturesTunnel[] = {{0, 1, 4}, {0, 2, 4, 1}, {1, 3, 4, 1}};
 
+// Answers into the caller's text buffers (28, 88, 89).
+constexpr NdrParam kTextAnswer = {NDR_STRING, NDR_IN_OUT, ZAV_TEXT_ANSWER_CAPACITY, 0, -1, -1};
+constexpr NdrParam kOneTextAnswerParams[] = {kToken, kTextAnswer};
+constexpr ZavTunnelDescriptor kOneTextAnswerTunnel[] = {{2, 1, kTunnelTextLength}, {3, 1, kTunnelTextLength}};
+constexpr NdrParam kTwoTextAnswerParams[] = {kToken, kTextAnswer, kTextAnswer};
+constexpr ZavTunnelDescriptor kTwoTextAnswerTunnel[] = {
+    {2, 1, kTunnelTextLength}, {3, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {3, 2, kTunnelTextLength}};
+
+// Procedures 99 and 100: the removable database record both ways.
+constexpr NdrParam kRemovableParams[] = {kToken, {NDR_RECORD, NDR_IN_OUT, ZAV_REMOVABLE_DATABASE_SIZE, 4, -1, -1}};
+constexpr ZavTunnelDescriptor kRemovableTunnel[] = {
+    {0, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}, {1, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}};
+
 struct Row {
     uint16_t opnum;
     const char* name;
@@ -236,6 +249,9 @@ constexpr Row kRows[] = {
      "_CS_GetClientStatus", kClientStatusTunnel, Count(kClientStatusTunnel)},
     {kOpAuditLog, "AuditLog", kAuditLogParams, Count(kAuditLogParams), true, "_CS_AuditLog", kAuditLogTunnel,
      Count(kAuditLogTunnel)},
+    {kOpGetSQLLoginAndPasswordStrings, "GetSQLLoginAndPasswordStrings", kTwoTextAnswerParams,
+     Count(kTwoTextAnswerParams), true, "_CS_GetSQLLoginAndPasswordStrings", kTwoTextAnswerTunnel,
+     Count(kTwoTextAnswerTunnel)},
     {kOpRedirectServerSink, "RedirectServerSink", kTextInParams, Count(kTextInParams), true,
      "_CS_RedirectServerSink", kTextInTunnel, Count(kTextInTunnel)},
     {kOpExecuteBareRPCCall, "ExecuteBareRPCCall", nullptr, 0, false, "_CS_ExecuteBareRPCCall", nullptr, 0},
@@ -259,10 +275,18 @@ constexpr Row kRows[] = {
      "_CS_AuthenticateBurn", kU32InNoTokenTunnel, Count(kU32InNoTokenTunnel)},
     {kOpIsUserLoggedOn, "IsUserLoggedOn", kUserLoggedOnParams, Count(kUserLoggedOnParams), true,
      "_CS_IsUserLoggedOn", kUserLoggedOnTunnel, Count(kUserLoggedOnTunnel)},
+    {kOpGetServerUUID, "GetServerUUID", kOneTextAnswerParams, Count(kOneTextAnswerParams), true,
+     "_CS_GetServerUUID", kOneTextAnswerTunnel, Count(kOneTextAnswerTunnel)},
+    {kOpGetServerName, "GetServerName", kOneTextAnswerParams, Count(kOneTextAnswerParams), true,
+     "_CS_GetServerName", kOneTextAnswerTunnel, Count(kOneTextAnswerTunnel)},
     {kOpGetServerTZBias, "GetServerTZBias", kU32OutParams, Count(kU32OutParams), true, "_CS_GetServerTZBias",
      kU32OutTunnel, Count(kU32OutTunnel)},
     {kOpGetServerBiasedTimestamp, "GetServerBiasedTimestamp", kTimestampParams, Count(kTimestampParams), true,
      "_CS_GetServerBiasedTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
+    {kOpLoadRemovableDatabase, "LoadRemovableDatabase", kRemovableParams, Count(kRemovableParams), true,
+     "_CS_LoadRemovableDatabase", kRemovableTunnel, Count(kRemovableTunnel)},
+    {kOpUnloadRemovableDatabase, "UnloadRemovableDatabase", kRemovableParams, Count(kRemovableParams), true,
+     "_CS_UnloadRemovableDatabase", kRemovableTunnel, Count(kRemovableTunnel)},
     {kOpGetSQLsaLoginAndPassword, "GetSQLsaLoginAndPassword", kSQLLoginParams, Count(kSQLLoginParams), true,
      "_CS_GetSQLsaLoginAndPassword", kSQLLoginTunnel, Count(kSQLLoginTunnel)},
     {kOpGetRpcStats, "GetRpcStats", kRpcStatsParams, Count(kRpcStatsParams), true, "_CS_GetRpcStats",

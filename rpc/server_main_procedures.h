@@ -21,6 +21,7 @@ enum ServerMainOpnum : uint16_t {
     kOpGetSQLLoginAndPassword = 23,
     kOpGetClientStatus = 24,
     kOpAuditLog = 26,
+    kOpGetSQLLoginAndPasswordStrings = 28,
     kOpRedirectServerSink = 29,
     kOpExecuteBareRPCCall = 31,
     kOpGetSonvaleSecurityRecord = 32,
@@ -33,8 +34,12 @@ enum ServerMainOpnum : uint16_t {
     kOpGetSonvaleSecurityRecordWithNoLock = 58,
     kOpAuthenticateBurn = 75,
     kOpIsUserLoggedOn = 76,
+    kOpGetServerUUID = 88,
+    kOpGetServerName = 89,
     kOpGetServerTZBias = 96,
     kOpGetServerBiasedTimestamp = 97,
+    kOpLoadRemovableDatabase = 99,
+    kOpUnloadRemovableDatabase = 100,
     kOpGetSQLsaLoginAndPassword = 101,
     kOpGetRpcStatsCount = 120,
     kOpGetRpcStats = 121,
@@ -89,5 +94,9 @@ constexpr uint32_t ZAV_ENVIRONMENT_RECORD_SIZE = 10336;
 constexpr uint32_t ZAV_CLIENT_INFO_BLOCK_SIZE = 212;
 constexpr uint32_t ZAV_SQL_LOGIN_BLOCK_SIZE = 200;
 constexpr uint32_t ZAV_RPC_STATS_ROW_SIZE = 148;
+constexpr uint32_t ZAV_REMOVABLE_DATABASE_SIZE = 296;
+// The most characters an answer into a caller's text buffer may take on the
+// RPC path (the answer is then cut to the caller's own length).
+constexpr uint32_t ZAV_TEXT_ANSWER_CAPACITY = 1024;
 // The size of the user-rights record that procedures 32 and 58 fill.
 constexpr uint32_t ZAV_SECURITY_RECORD_SIZE = 1184;

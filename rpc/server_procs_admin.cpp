@@ -146,3 +146,19 @@ long CServerRpcConnection::AreServerFeaturesEnabled(DWORD p1, const DWORD* p2, i
     void* args[] = {&token, &p1, const_cast<DWORD*>(p2), p3};
     return CallMainProcedure(kOpAreServerFeaturesEnabled, args);
 }
+
+long CServerRpcConnection::LoadRemovableDatabase(_LoadRemovableDatabaseData* p1)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, p1};
+    return CallMainProcedure(kOpLoadRemovableDatabase, args);
+}
+
+long CServerRpcConnection::UnloadRemovableDatabase(_LoadRemovableDatabaseData* p1)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, p1};
+    return CallMainProcedure(kOpUnloadRemovableDatabase, args);
+}

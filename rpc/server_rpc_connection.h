@@ -23,6 +23,7 @@ struct _qdTIMESTAMP_STRUCT;
 struct _ClientInfoBlock;
 struct _SQLLoginBlock;
 struct _RPCStatsData;
+struct _LoadRemovableDatabaseData;
 
 class ZAV_API CServerRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CServerRpcConnection)
@@ -55,6 +56,9 @@ public:
     // Procedure 17 (no token): an event for the server's event log.
     long ReportEventA(const char* p1, DWORD p2, unsigned short p3, DWORD p4, unsigned short p5, const char* p6,
                       const char* p7, const char* p8, const char* p9, const char* p10);
+    // Procedures 99 and 100: the removable database record both ways.
+    long LoadRemovableDatabase(_LoadRemovableDatabaseData* p1);
+    long UnloadRemovableDatabase(_LoadRemovableDatabaseData* p1);
     // Procedures 23 and 101: the database logins.
     long GetSQLLoginAndPassword(_SQLLoginBlock* p1);
     long GetSQLsaLoginAndPassword(_SQLLoginBlock* p1);
@@ -63,6 +67,9 @@ public:
     // Procedure 26: one audit entry.
     long AuditLog(const char* p1, unsigned int p2, unsigned char p3, const char* p4, const char* p5, const char* p6,
                   const char* p7, const char* p8, const char* p9, DWORD p10);
+    // Procedure 28: the database login's texts replace the texts in p1 and
+    // p2, each cut to the length of the text it replaces.
+    long GetSQLLoginAndPasswordStrings(char* p1, char* p2);
     // Procedure 29: the server's sink is redirected to p1.
     long RedirectServerSink(const char* p1);
     // Procedure 31: a call without parameters.
@@ -87,6 +94,10 @@ public:
     long AuthenticateBurn(DWORD p1);
     // Procedure 76: 0 when user p2 of site text p1 is logged on.
     long IsUserLoggedOn(const char* p1, const char* p2, unsigned short p3);
+    // Procedures 88 and 89: the server's id and name replace the text in
+    // p1, cut to that text's length.
+    long GetServerUUID(char* p1);
+    long GetServerName(char* p1);
     // Procedure 96: the server's time-zone bias in minutes.
     long GetServerTZBias(LONG* p1);
     // Procedure 120: how many rows of RPC statistics the server holds.
@@ -128,6 +139,9 @@ protected:
     long CallMainProcedure(uint16_t opnum, void** args, bool plainSleep = false);
 
 private:
+    // Calls a procedure whose text parameters 1..count are answers into the
+    // caller's buffers: each answer is cut to the length of the text sent.
+    long CallTextAnswers(uint16_t opnum, char** texts, size_t count);
     long CallThroughTunnel(const ZavMainProcedure& row, void** args);
     long CallStub(uint16_t opnum, void** args, bool hasToken, bool plainSleep);
     int LoadServiceRegistrySettings(const char* keyPath);

@@ -85,7 +85,9 @@ uint32_t HttpTunnelParamsFromTable(const NdrProcedure& proc, void* const* args, 
             if (text) {
                 uint64_t cap = 0;
                 if (!StringCapacity(proc, args, p, &cap) || cap > kMaxParamBytes) return RPC_X_BAD_STUB_DATA;
-                if (cap > 0) params->push_back({HTTP_OUT_TEXT, args[i], int(cap - 1)});
+                // A text both ways comes back as long as the text sent.
+                if (p.flags & NDR_IN) params->push_back({HTTP_OUT_TEXT, args[i], params->back().size});
+                else if (cap > 0) params->push_back({HTTP_OUT_TEXT, args[i], int(cap - 1)});
             } else {
                 params->push_back({HTTP_OUT, args[i], int(bytes)});
             }
@@ -137,8 +139,11 @@ uint32_t HttpTunnelServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_
                 uint64_t cap = 0;
                 if (!StringCapacity(proc, args_.data(), p, &cap) || cap > length + 0x100000)
                     return RPC_X_BAD_STUB_DATA;
+                // A text both ways answers as long as the text sent; the
+                // buffer keeps the table's capacity for the handler.
+                size_t sent = (p.flags & NDR_IN) ? store.size() : size_t(cap);
                 if (store.size() < cap) store.resize(size_t(cap), 0);
-                if (cap > 0) outs_.push_back({HTTP_OUT_TEXT, nullptr, int(cap - 1)});
+                if (sent > 0) outs_.push_back({HTTP_OUT_TEXT, nullptr, int(sent - 1)});
             } else {
                 if (store.size() < bytes) store.resize(size_t(bytes), 0);
                 outs_.push_back({HTTP_OUT, nullptr, int(bytes)});

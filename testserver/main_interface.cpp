@@ -170,6 +170,14 @@ void FillSQLLogin(void* out, const char* login)
     std::memcpy(out, &b, sizeof b);
 }
 
+// An answer into a text buffer of the frame: as much of `text` as the
+// buffer holds.
+void AnswerText(NdrServerFrame& f, size_t i, const char* text)
+{
+    if (f.capacity(i) == 0) return;
+    CopyText(static_cast<char*>(f.args()[i]), f.capacity(i), text);
+}
+
 }  // namespace
 
 const NdrInterface& ServerMainTestInterface()
@@ -343,6 +351,33 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
             uint32_t feature = U32(static_cast<uint8_t*>(f.args()[2]) + 4 * i);
             SetU32(static_cast<uint8_t*>(f.args()[3]) + 4 * i, feature == 7 || feature == 49 ? 1u : 0u);
         }
+        return 0u;
+    };
+    h[kOpGetServerUUID] = [](NdrServerFrame& f) {
+        AnswerText(f, 1, "8d3f2a10-5b7c-4e21-9a0f-3c6d1e2b4a55");
+        return 0u;
+    };
+    h[kOpGetServerName] = [](NdrServerFrame& f) {
+        AnswerText(f, 1, "ZAV-TEST-SERVER-01");
+        return 0u;
+    };
+    h[kOpGetSQLLoginAndPasswordStrings] = [](NdrServerFrame& f) {
+        AnswerText(f, 1, "zavuser");
+        AnswerText(f, 2, "db-password-sample");
+        return 0u;
+    };
+    // Loading marks the record (its first long becomes 1); unloading clears it.
+    h[kOpLoadRemovableDatabase] = [](NdrServerFrame& f) {
+        _LoadRemovableDatabaseData d;
+        std::memcpy(&d, f.args()[1], sizeof d);
+        if (d.Text4[0] == '\0') return uint32_t(ERROR_INVALID_PARAMETER);
+        d.Value0 = 1;
+        d.Value292 = 296;
+        std::memcpy(f.args()[1], &d, sizeof d);
+        return 0u;
+    };
+    h[kOpUnloadRemovableDatabase] = [](NdrServerFrame& f) {
+        SetU32(f.args()[1], 0);
         return 0u;
     };
     h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {

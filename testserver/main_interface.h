@@ -43,6 +43,12 @@
 //                     "zavadmin", "zavdb", 1433
 //   GetRpcStats       p1 rows "Procedure n" with 10 n calls
 //   AreServerFeaturesEnabled  1 for features 7 and 49, else 0
+//   GetServerUUID / GetServerName  "8d3f2a10-5b7c-4e21-9a0f-3c6d1e2b4a55" /
+//                     "ZAV-TEST-SERVER-01"; GetSQLLoginAndPasswordStrings
+//                     "zavuser" and "db-password-sample"
+//   LoadRemovableDatabase  87 for an empty first text, else the first long
+//                     1 and the last 296; UnloadRemovableDatabase the first
+//                     long 0
 #pragma once
 
 #include <cstdint>

@@ -339,6 +339,53 @@ TEST_P(UserProcedures, databaseLoginRecords)
     EXPECT_EQ(Slot(b.Text0, sizeof b.Text0), "zavadmin");
 }
 
+TEST_P(UserProcedures, textAnswersAreCutToTheCallersText)
+{
+    const std::string longName(40, 'x'), uuidRoom(36, ' ');
+    struct {
+        long (CServerRpcConnection::*proc)(char*);
+        const char* placeholder;
+        const char* answer;
+    } cases[] = {
+        {&CServerRpcConnection::GetServerName, "0123456789", "ZAV-TEST-S"},
+        {&CServerRpcConnection::GetServerName, "", ""},
+        {&CServerRpcConnection::GetServerName, longName.c_str(), "ZAV-TEST-SERVER-01"},
+        {&CServerRpcConnection::GetServerUUID, uuidRoom.c_str(), "8d3f2a10-5b7c-4e21-9a0f-3c6d1e2b4a55"},
+        {&CServerRpcConnection::GetServerUUID, "abc", "8d3"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.placeholder);
+        size_t n = std::strlen(t.placeholder);
+        // The buffer holds the placeholder and its terminator; a guard follows.
+        std::vector<char> buffer(n + 1 + 8, '#');
+        std::memcpy(buffer.data(), t.placeholder, n + 1);
+        ASSERT_EQ((c_.*t.proc)(buffer.data()), 0);
+        EXPECT_STREQ(buffer.data(), t.answer);
+        EXPECT_EQ(std::string(buffer.data() + n + 1, 8), std::string(8, '#'));
+    }
+    char login[] = "____________";
+    char password[] = "_____";
+    ASSERT_EQ(c_.GetSQLLoginAndPasswordStrings(login, password), 0);
+    EXPECT_STREQ(login, "zavuser");
+    EXPECT_STREQ(password, "db-pa");
+}
+
+TEST_P(UserProcedures, removableDatabaseRecordBothWays)
+{
+    _LoadRemovableDatabaseData d{};
+    std::strcpy(d.Text4, "archive-2025");
+    d.Value112 = 5;
+    ASSERT_EQ(c_.LoadRemovableDatabase(&d), 0);
+    EXPECT_EQ(d.Value0, 1);
+    EXPECT_EQ(d.Value292, 296);
+    EXPECT_EQ(d.Value112, 5);
+    EXPECT_STREQ(d.Text4, "archive-2025");
+    ASSERT_EQ(c_.UnloadRemovableDatabase(&d), 0);
+    EXPECT_EQ(d.Value0, 0);
+    _LoadRemovableDatabaseData empty{};
+    EXPECT_EQ(c_.LoadRemovableDatabase(&empty), 87);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, UserProcedures, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Tunnel" : "Rpc"; });
 
