@@ -212,6 +212,17 @@ constexpr NdrParam kRemovableParams[] = {kToken, {NDR_RECORD, NDR_IN_OUT, ZAV_RE
 constexpr ZavTunnelDescriptor kRemovableTunnel[] = {
     {0, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}, {1, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}};
 
+// Procedure 141: user blocks packed at 489-byte steps and their count
+// (the count travels first over the tunnel).
+constexpr NdrParam kSyncUsersParams[] = {
+    kToken, {NDR_ARRAY, NDR_IN, ZAV_USER_BLOCK_SIZE, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kSyncUsersTunnel[] = {{0, 2, 4}, {0, 1, int32_t(ZAV_USER_BLOCK_SIZE), 2}};
+
+// Procedure 169: p2 bytes of version text into p1.
+constexpr NdrParam kVersionDataParams[] = {
+    kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
+constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {{1, 1, 1, 2}, {0, 2, 4}};
+
 struct Row {
     uint16_t opnum;
     const char* name;
@@ -305,10 +316,14 @@ constexpr Row kRows[] = {
      Count(kPasswordExpiryTunnel)},
     {kOpDoesUserAutoReconnect, "DoesUserAutoReconnect", kTextU32OutParams, Count(kTextU32OutParams), true,
      "_CS_DoesUserAutoReconnect", kTextU32OutTunnel, Count(kTextU32OutTunnel)},
+    {kOpSyncUsers, "SyncUsers", kSyncUsersParams, Count(kSyncUsersParams), true, "_CS_SyncUsers",
+     kSyncUsersTunnel, Count(kSyncUsersTunnel)},
     {kOpFlagClientForLogfileUpload, "FlagClientForLogfileUpload", kTextInParams, Count(kTextInParams), true,
      "_CS_FlagClientForLogfileUpload", kTextInTunnel, Count(kTextInTunnel)},
     {kOpAreServerFeaturesEnabled, "AreServerFeaturesEnabled", kFeaturesParams, Count(kFeaturesParams), true,
      "_CS_AreServerFeaturesEnabled", kFeaturesTunnel, Count(kFeaturesTunnel)},
+    {kOpGetServerVersionData, "GetServerVersionData", kVersionDataParams, Count(kVersionDataParams), true,
+     "_CS_GetServerVersionData", kVersionDataTunnel, Count(kVersionDataTunnel)},
     {kOpGetUserCountBySiteUniqueIdandClientType, "GetUserCountBySiteUniqueIdandClientType", kUserCountParams,
      Count(kUserCountParams), true, nullptr, nullptr, 0},
     {kOpUpdateExpiredUserPassword, "UpdateExpiredUserPassword", kThreeTextParams, Count(kThreeTextParams), true,

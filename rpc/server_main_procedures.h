@@ -48,8 +48,10 @@ enum ServerMainOpnum : uint16_t {
     kOpUpdateUserPassword = 125,
     kOpGetDaysToPasswordExpiration = 126,
     kOpDoesUserAutoReconnect = 132,
+    kOpSyncUsers = 141,
     kOpFlagClientForLogfileUpload = 142,
     kOpAreServerFeaturesEnabled = 153,
+    kOpGetServerVersionData = 169,
     kOpGetUserCountBySiteUniqueIdandClientType = 181,
     kOpUpdateExpiredUserPassword = 182,
     kOpUploadMSINFOLog = 183,
@@ -95,6 +97,7 @@ constexpr uint32_t ZAV_CLIENT_INFO_BLOCK_SIZE = 212;
 constexpr uint32_t ZAV_SQL_LOGIN_BLOCK_SIZE = 200;
 constexpr uint32_t ZAV_RPC_STATS_ROW_SIZE = 148;
 constexpr uint32_t ZAV_REMOVABLE_DATABASE_SIZE = 296;
+constexpr uint32_t ZAV_USER_BLOCK_SIZE = 489;
 // The most characters an answer into a caller's text buffer may take on the
 // RPC path (the answer is then cut to the caller's own length).
 constexpr uint32_t ZAV_TEXT_ANSWER_CAPACITY = 1024;

@@ -162,3 +162,20 @@ long CServerRpcConnection::UnloadRemovableDatabase(_LoadRemovableDatabaseData* p
     void* args[] = {&token, p1};
     return CallMainProcedure(kOpUnloadRemovableDatabase, args);
 }
+
+long CServerRpcConnection::SyncUsers(const ZAV_USERBLOCK* p1, DWORD p2)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, const_cast<ZAV_USERBLOCK*>(p1), &p2};
+    return CallMainProcedure(kOpSyncUsers, args);
+}
+
+long CServerRpcConnection::GetServerVersionData(unsigned char* p1, LONG p2)
+{
+    if (!p1) return long(RPC_X_NULL_REF_POINTER);
+    if (p2 < 0) return long(RPC_X_BAD_STUB_DATA);  // no room is not a huge room
+    DWORD token = 0;
+    void* args[] = {&token, p1, &p2};
+    return CallMainProcedure(kOpGetServerVersionData, args);
+}

@@ -24,6 +24,7 @@ struct _ClientInfoBlock;
 struct _SQLLoginBlock;
 struct _RPCStatsData;
 struct _LoadRemovableDatabaseData;
+struct ZAV_USERBLOCK;
 
 class ZAV_API CServerRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CServerRpcConnection)
@@ -116,10 +117,14 @@ public:
     long GetDaysToPasswordExpiration(const char* p1, LONG* p2, int* p3);
     // Procedure 132: whether login p1 reconnects by itself.
     long DoesUserAutoReconnect(const char* p1, int* p2);
+    // Procedure 141: the p2 users of p1 for the server's user table.
+    long SyncUsers(const ZAV_USERBLOCK* p1, DWORD p2);
     // Procedure 142: client p1 is to upload its log file.
     long FlagClientForLogfileUpload(const char* p1);
     // Procedure 153: for each of the p1 features in p2 an answer in p3.
     long AreServerFeaturesEnabled(DWORD p1, const DWORD* p2, int* p3);
+    // Procedure 169: the server's version text, p2 bytes into p1.
+    long GetServerVersionData(unsigned char* p1, LONG p2);
     // Procedure 181 (not offered by the tunnel).
     long GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3);
     // Procedure 183: p2 bytes of the compressed client log and its file name

@@ -380,6 +380,19 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         SetU32(f.args()[1], 0);
         return 0u;
     };
+    // Answers how many of the users sent have a first text.
+    h[kOpSyncUsers] = [](NdrServerFrame& f) {
+        size_t n = U32(f.args()[2]);
+        if (n > f.capacity(1) / sizeof(ZAV_USERBLOCK)) return uint32_t(ERROR_INVALID_PARAMETER);
+        uint32_t named = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (static_cast<const char*>(f.args()[1])[i * sizeof(ZAV_USERBLOCK)] != '\0') ++named;
+        return named;
+    };
+    h[kOpGetServerVersionData] = [](NdrServerFrame& f) {
+        AnswerText(f, 1, "Sonvale test server 9.5.1");
+        return 0u;
+    };
     h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {
         SetU32(f.args()[0], uint32_t(server.requestCount()));
         SetU32(f.args()[1], uint32_t(server.connectionCount()));

@@ -49,6 +49,8 @@
 //   LoadRemovableDatabase  87 for an empty first text, else the first long
 //                     1 and the last 296; UnloadRemovableDatabase the first
 //                     long 0
+//   SyncUsers         the number of users sent with a first text
+//   GetServerVersionData  "Sonvale test server 9.5.1", cut to the buffer
 #pragma once
 
 #include <cstdint>

@@ -386,6 +386,31 @@ TEST_P(UserProcedures, removableDatabaseRecordBothWays)
     EXPECT_EQ(c_.LoadRemovableDatabase(&empty), 87);
 }
 
+// The test server's tunnel side takes a call's values apart in parameter
+// order, and these two send an array before the count that sizes it.
+TEST_P(UserProcedures, userSyncAndVersionText)
+{
+    if (GetParam()) GTEST_SKIP() << "the test server's tunnel side needs an array's count before the array";
+    ZAV_USERBLOCK users[3] = {};
+    std::strcpy(users[0].Text[0], "jdoe");
+    std::strcpy(users[2].Text[0], "asmith");
+    users[2].Flag = 1;
+    EXPECT_EQ(c_.SyncUsers(users, 3), 2);
+    EXPECT_EQ(c_.SyncUsers(users, 1), 1);
+
+    unsigned char version[128];
+    std::memset(version, 0x7E, sizeof version);
+    ASSERT_EQ(c_.GetServerVersionData(version, 128), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(version), "Sonvale test server 9.5.1");
+    unsigned char small[8];
+    std::memset(small, 0x7E, sizeof small);
+    ASSERT_EQ(c_.GetServerVersionData(small, 6), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(small), 5), "Sonva");
+    EXPECT_EQ(small[6], 0x7E);
+    EXPECT_EQ(small[7], 0x7E);
+    EXPECT_EQ(c_.GetServerVersionData(small, -1), long(RPC_X_BAD_STUB_DATA));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, UserProcedures, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Tunnel" : "Rpc"; });
 
