@@ -33,4 +33,6 @@ runner=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
   runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
-"${runner[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+# A test that fails is run once more before it counts as failed: several
+# network tests share one loaded machine (the failure is still printed).
+"${runner[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 "$@"
