@@ -497,19 +497,17 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
     return s.Commit();
 }
 
-LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
-                  char* className, DWORD* classSize, void* lastWrite)
+// Opens the key of `key` for a listing that needs `right`: ERROR_SUCCESS
+// with the key's row in `id`, ERROR_NO_MORE_ITEMS when there is nothing to
+// list, or the error.
+static LONG BeginEnumeration(HKEY key, REGSAM right, Session& s, sqlite3_int64& id)
 {
-    if (!name || !nameSize)
-        return ERROR_INVALID_PARAMETER;
     Target t;
     LONG err = ResolveHandle(key, t);
     if (err != ERROR_SUCCESS)
         return err;
-    if (!(t.access & KEY_ENUMERATE_SUB_KEYS))
+    if (!(t.access & right))
         return ERROR_ACCESS_DENIED;
-    Session s;
-    sqlite3_int64 id = -1;
     err = s.Begin(t.loc, false);
     if (err == ERROR_SUCCESS)
         err = TargetKey(s, t, false, id);
@@ -517,8 +515,19 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
         return ERROR_NO_MORE_ITEMS;
     if (err != ERROR_SUCCESS)
         return err;
-    if (s.Empty())
-        return ERROR_NO_MORE_ITEMS;
+    return s.Empty() ? ERROR_NO_MORE_ITEMS : ERROR_SUCCESS;
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
+                  char* className, DWORD* classSize, void* lastWrite)
+{
+    if (!name || !nameSize)
+        return ERROR_INVALID_PARAMETER;
+    Session s;
+    sqlite3_int64 id = -1;
+    LONG err = BeginEnumeration(key, KEY_ENUMERATE_SUB_KEYS, s, id);
+    if (err != ERROR_SUCCESS)
+        return err;
     // Sub-keys come in the order of their folded names, as Windows lists them.
     Statement st(s.Db(), "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     st.Bind(1, id);
@@ -548,23 +557,11 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
 {
     if (!name || !nameSize || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
-    Target t;
-    LONG err = ResolveHandle(key, t);
-    if (err != ERROR_SUCCESS)
-        return err;
-    if (!(t.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     Session s;
     sqlite3_int64 id = -1;
-    err = s.Begin(t.loc, false);
-    if (err == ERROR_SUCCESS)
-        err = TargetKey(s, t, false, id);
-    if (err == ERROR_FILE_NOT_FOUND && t.predefined)
-        return ERROR_NO_MORE_ITEMS;
+    LONG err = BeginEnumeration(key, KEY_QUERY_VALUE, s, id);
     if (err != ERROR_SUCCESS)
         return err;
-    if (s.Empty())
-        return ERROR_NO_MORE_ITEMS;
     // Values come in the order they were first written.
     Statement st(s.Db(), "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
     st.Bind(1, id);
