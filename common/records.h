@@ -550,4 +550,12 @@ struct ZAV_USERBLOCK {
 static_assert(sizeof(ZAV_USERBLOCK) == 489);
 static_assert(offsetof(ZAV_USERBLOCK, Flag) == 488);
 
+// ---- Jobs, audio download, locks and accession numbers ----
+
+// ---- Dictation channels, voice response and voice paths ----
+
+// ---- Job-transfer, transfer-target, transcoder and voice-response services ----
+
+// ---- Job transfer, library transfer, the sibling family, provider roles and profile items ----
+
 #pragma pack(pop)

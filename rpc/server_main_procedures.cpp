@@ -6,9 +6,15 @@
 #include <array>
 #include <cstring>
 
+#include "rpc/main_procedure_row.h"
+#include "rpc/main_rows_channels.h"
+#include "rpc/main_rows_database.h"
+#include "rpc/main_rows_jobs.h"
+#include "rpc/main_rows_transfer.h"
+
 namespace {
 
-constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+using namespace zav_main_rows;
 
 constexpr NdrParam kRegisterClientParams[] = {
     {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
@@ -223,29 +229,8 @@ constexpr NdrParam kVersionDataParams[] = {
     kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
 constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {{1, 1, 1, 2}, {0, 2, 4}};
 
-struct Row {
-    uint16_t opnum;
-    const char* name;
-    const NdrParam* params;
-    uint16_t paramCount;
-    bool hasToken;
-    const char* tunnelName;
-    const ZavTunnelDescriptor* tunnel;
-    uint8_t tunnelCount;
-};
-
-template <size_t N>
-constexpr uint16_t Count(const NdrParam (&)[N])
-{
-    return uint16_t(N);
-}
-template <size_t N>
-constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
-{
-    return uint8_t(N);
-}
-
-constexpr Row kRows[] = {
+// Clients, users and server administration.
+constexpr Row kCoreRows[] = {
     {kOpRegisterClient, "RegisterClient", kRegisterClientParams, Count(kRegisterClientParams), false,
      "_CS_RegisterClient", kRegisterClientTunnel, Count(kRegisterClientTunnel)},
     {kOpGetClientList, "GetClientList", kClientListParams, Count(kClientListParams), true, "_CS_GetClientList",
@@ -335,19 +320,41 @@ constexpr Row kRows[] = {
      nullptr, 0},
 };
 
+// Every family's rows, in one list.
+constexpr std::span<const Row> kFamilies[] = {kCoreRows, kJobsRows, kChannelsRows, kTransferRows, kDatabaseRows};
+
+constexpr size_t kRowCount = [] {
+    size_t n = 0;
+    for (std::span<const Row> family : kFamilies) n += family.size();
+    return n;
+}();
+
 constexpr auto kProcedures = [] {
     std::array<NdrProcedure, ZAV_MAIN_PROCEDURE_COUNT> a{};
     for (uint16_t i = 0; i < ZAV_MAIN_PROCEDURE_COUNT; ++i) a[i] = {i, nullptr, nullptr, 0, true};
-    for (const Row& r : kRows) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
+    for (std::span<const Row> family : kFamilies)
+        for (const Row& r : family) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
     return a;
 }();
 
 constexpr auto kFacts = [] {
-    std::array<ZavMainProcedure, std::size(kRows)> a{};
-    for (size_t i = 0; i < std::size(kRows); ++i)
-        a[i] = {kRows[i].opnum, kRows[i].hasToken, kRows[i].tunnelName, kRows[i].tunnel, kRows[i].tunnelCount};
+    std::array<ZavMainProcedure, kRowCount> a{};
+    size_t i = 0;
+    for (std::span<const Row> family : kFamilies)
+        for (const Row& r : family) a[i++] = {r.opnum, r.hasToken, r.tunnelName, r.tunnel, r.tunnelCount};
     return a;
 }();
+
+// A procedure number belongs to one row only.
+constexpr bool kNumbersUnique = [] {
+    std::array<bool, ZAV_MAIN_PROCEDURE_COUNT> seen{};
+    for (const ZavMainProcedure& p : kFacts) {
+        if (p.opnum >= ZAV_MAIN_PROCEDURE_COUNT || seen[p.opnum]) return false;
+        seen[p.opnum] = true;
+    }
+    return true;
+}();
+static_assert(kNumbersUnique, "two rows of the main interface's table share a procedure number");
 
 }  // namespace
 

@@ -136,6 +136,13 @@ public:
     // offered by the tunnel).
     long CheckinWithServerWithActivity();
 
+    // Jobs, audio download, locks and accession numbers.
+
+    // Dictation channels, voice response and voice paths.
+
+    // Job transfer, library transfer, the sibling family, provider roles
+    // and profile items.
+
 protected:
     // The call pattern for procedure `opnum` with its NDR arguments (args[0]
     // is the token slot when the procedure takes one).  plainSleep: the

@@ -16,6 +16,7 @@
 #include "platform/seh.h"
 #include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
+#include "testserver/main_handlers.h"
 #include "ui/user_rights.h"
 
 namespace {
@@ -398,5 +399,9 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         SetU32(f.args()[1], uint32_t(server.connectionCount()));
         return 0u;
     };
+    AddJobHandlers(h);
+    AddChannelHandlers(h);
+    AddTransferHandlers(h);
+    AddDatabaseHandlers(h);
     server.RegisterInterface(ServerMainTestInterface(), std::move(h));
 }

@@ -2,6 +2,8 @@
 #include "testserver/server_interfaces.h"
 
 #include "testserver/main_interface.h"
+#include "testserver/remote_db_interface.h"
+#include "testserver/service_interfaces.h"
 #include "testserver/test_interfaces.h"
 
 const NdrInterface kServerMainInterface = ServerMainTestInterface();
@@ -10,4 +12,6 @@ void RegisterServerInterfaces(dcerpc::RpcServer& server)
 {
     RegisterMainInterface(server);
     RegisterRpcTestInterfaces(server);
+    RegisterRemoteDbInterface(server);
+    RegisterServiceInterfaces(server);
 }
