@@ -23,7 +23,7 @@ fi
 
 build=${ZAV_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_SANITIZE=ON -DZAV_TESTS=ON
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -35,4 +35,4 @@ if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
 fi
 # A test that fails is run once more before it counts as failed: several
 # network tests share one loaded machine (the failure is still printed).
-"${runner[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 "$@"
+"${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 --repeat until-pass:2 "$@"
