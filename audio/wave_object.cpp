@@ -699,43 +699,48 @@ long CZAVWaveObject::GetChunkInformation(CZAVChunkInformation** array, int& coun
 // ---------------------------------------------------------------------------
 // Whole-file operations
 
+long CZAVWaveObject::ReadFileFormat(RiffFile& file, const char* path, DWORD mode, const char* routine,
+                                    WAVEFORMATEX* value)
+{
+    if (file.Open(path, mode) != 0) {
+        SetLastErrorString("Failed to open file <%s> in routine <%s, %s, %d>", path ? path : "", routine,
+                           __FILE_NAME__, __LINE__);
+        return -451L;
+    }
+    MMCKINFO riff{};
+    MMCKINFO fmt{};
+    if (!FindRiff(file, &riff)) {
+        SetLastErrorString("mmioDescend (riff) failed (mmio Error %d) for source file <%s> in "
+                           "routine <%s, %s, %d>",
+                           MMIOERR_CHUNKNOTFOUND, path, routine, __FILE_NAME__, __LINE__);
+        return -450L;
+    }
+    if (!FindIn(file, riff, kFmt, &fmt) || fmt.cksize < 14 || ChunkEnd(fmt) > file.Length()) {
+        SetLastErrorString("mmioDescend (fmt) failed (mmio Error %d) for source file <%s> in "
+                           "routine <%s, %s, %d>",
+                           MMIOERR_CHUNKNOTFOUND, path, routine, __FILE_NAME__, __LINE__);
+        return -450L;
+    }
+    *value = WAVEFORMATEX{};
+    long want = fmt.cksize < sizeof *value ? static_cast<long>(fmt.cksize) : static_cast<long>(sizeof *value);
+    file.Seek(fmt.dwDataOffset, SEEK_SET);
+    if (!file.ReadExact(value, want)) {
+        SetLastErrorString("mmioRead (fmt) failed for source file <%s> in routine <%s, %s, %d>", path, routine,
+                           __FILE_NAME__, __LINE__);
+        return -450L;
+    }
+    return 0L;
+}
+
 long CZAVWaveObject::GetFormat(const char* path, WAVEFORMATEX* format)
 {
     return WO_GUARD("CZAVWaveObject::GetFormat", [&]() -> long {
         RiffFile file;
-        if (file.Open(path, MMIO_READ | MMIO_DENYNONE) != 0) {
-            SetLastErrorString("Failed to open file <%s> in routine <CZAVWaveObject::GetFormat, %s, %d>",
-                               path ? path : "", __FILE_NAME__, __LINE__);
-            return -451L;
-        }
-        MMCKINFO riff{};
-        MMCKINFO fmt{};
-        if (!FindRiff(file, &riff)) {
-            SetLastErrorString("mmioDescend (riff) failed (mmio Error %d) for source file <%s> in "
-                               "routine <CZAVWaveObject::GetFormat, %s, %d>",
-                               MMIOERR_CHUNKNOTFOUND, path, __FILE_NAME__, __LINE__);
-            return -450L;
-        }
-        if (!FindIn(file, riff, kFmt, &fmt) || fmt.cksize < 14 ||
-            ChunkEnd(fmt) > file.Length()) {
-            SetLastErrorString("mmioDescend (fmt) failed (mmio Error %d) for source file <%s> in "
-                               "routine <CZAVWaveObject::GetFormat, %s, %d>",
-                               MMIOERR_CHUNKNOTFOUND, path, __FILE_NAME__, __LINE__);
-            return -450L;
-        }
         WAVEFORMATEX value{};
-        long want = fmt.cksize < sizeof value ? static_cast<long>(fmt.cksize)
-                                              : static_cast<long>(sizeof value);
-        file.Seek(fmt.dwDataOffset, SEEK_SET);
-        if (!file.ReadExact(&value, want)) {
-            SetLastErrorString("mmioRead (fmt) failed for source file <%s> in routine "
-                               "<CZAVWaveObject::GetFormat, %s, %d>",
-                               path, __FILE_NAME__, __LINE__);
-            return -450L;
-        }
-        if (format)
+        long result = ReadFileFormat(file, path, MMIO_READ | MMIO_DENYNONE, "CZAVWaveObject::GetFormat", &value);
+        if (result == 0 && format)
             *format = value;
-        return 0L;
+        return result;
     });
 }
 
@@ -745,33 +750,11 @@ long CZAVWaveObject::GetFormatAndChunkInformation(const char* path, WAVEFORMATEX
 {
     return WO_GUARD("CZAVWaveObject::GetFormatAndChunkInformation", [&]() -> long {
         RiffFile file;
-        if (file.Open(path, MMIO_READWRITE) != 0) {
-            SetLastErrorString("Failed to open file <%s> in routine "
-                               "<CZAVWaveObject::GetFormatAndChunkInformation, %s, %d>",
-                               path ? path : "", __FILE_NAME__, __LINE__);
-            return -451L;
-        }
-        MMCKINFO riff{};
-        MMCKINFO fmt{};
-        if (!FindRiff(file, &riff)) {
-            SetLastErrorString("mmioDescend (riff) failed (mmio Error %d) for source file <%s> in "
-                               "routine <CZAVWaveObject::GetFormatAndChunkInformation, %s, %d>",
-                               MMIOERR_CHUNKNOTFOUND, path, __FILE_NAME__, __LINE__);
-            return -450L;
-        }
-        if (!FindIn(file, riff, kFmt, &fmt) || fmt.cksize < 14 ||
-            ChunkEnd(fmt) > file.Length()) {
-            SetLastErrorString("mmioDescend (fmt) failed (mmio Error %d) for source file <%s> in "
-                               "routine <CZAVWaveObject::GetFormatAndChunkInformation, %s, %d>",
-                               MMIOERR_CHUNKNOTFOUND, path, __FILE_NAME__, __LINE__);
-            return -450L;
-        }
         WAVEFORMATEX value{};
-        long want = fmt.cksize < sizeof value ? static_cast<long>(fmt.cksize)
-                                              : static_cast<long>(sizeof value);
-        file.Seek(fmt.dwDataOffset, SEEK_SET);
-        if (!file.ReadExact(&value, want))
-            return -450L;
+        long result = ReadFileFormat(file, path, MMIO_READWRITE, "CZAVWaveObject::GetFormatAndChunkInformation",
+                                     &value);
+        if (result != 0)
+            return result;
         if (format)
             *format = value;
         return GetChunkInformation(file, name, information);

@@ -76,6 +76,10 @@ protected:
 
 private:
     long ReadChunksFromFile();
+    // Opens `path` with `mode` and reads its format chunk into *value;
+    // failures are described for `routine` (-451 open, -450 format).
+    long ReadFileFormat(RiffFile& file, const char* path, DWORD mode, const char* routine,
+                        WAVEFORMATEX* value);
     long WriteChunksToFile();
     long DoWeNeedToCreateTemporaryFile(int& needed);
     long CreateTemporaryFile();

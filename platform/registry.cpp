@@ -518,6 +518,30 @@ static LONG BeginEnumeration(HKEY key, REGSAM right, Session& s, sqlite3_int64& 
     return s.Empty() ? ERROR_NO_MORE_ITEMS : ERROR_SUCCESS;
 }
 
+// Steps the listing statement to the row at `index` of key `id`.
+static LONG StepToEntry(Statement& st, sqlite3_int64 id, DWORD index)
+{
+    st.Bind(1, id);
+    st.Bind(2, static_cast<sqlite3_int64>(index));
+    int rc = st.Step();
+    if (rc == SQLITE_DONE)
+        return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW)
+        return FromSqlite(rc, false);
+    return ERROR_SUCCESS;
+}
+
+// Copies a listed name with its zero into the caller's buffer of *size.
+static LONG AnswerName(std::string_view found, char* name, DWORD* size)
+{
+    if (*size < found.size() + 1)
+        return ERROR_MORE_DATA;
+    std::memcpy(name, found.data(), found.size());
+    name[found.size()] = '\0';
+    *size = static_cast<DWORD>(found.size());
+    return ERROR_SUCCESS;
+}
+
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
                   char* className, DWORD* classSize, void* lastWrite)
 {
@@ -530,19 +554,8 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
         return err;
     // Sub-keys come in the order of their folded names, as Windows lists them.
     Statement st(s.Db(), "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2");
-    st.Bind(1, id);
-    st.Bind(2, static_cast<sqlite3_int64>(index));
-    int rc = st.Step();
-    if (rc == SQLITE_DONE)
-        return ERROR_NO_MORE_ITEMS;
-    if (rc != SQLITE_ROW)
-        return FromSqlite(rc, false);
-    std::string_view found = st.Blob(0);
-    if (*nameSize < found.size() + 1)
-        return ERROR_MORE_DATA;
-    std::memcpy(name, found.data(), found.size());
-    name[found.size()] = '\0';
-    *nameSize = static_cast<DWORD>(found.size());
+    if ((err = StepToEntry(st, id, index)) != ERROR_SUCCESS || (err = AnswerName(st.Blob(0), name, nameSize)) != ERROR_SUCCESS)
+        return err;
     if (className && classSize && *classSize)
         className[0] = '\0';
     if (classSize)
@@ -564,20 +577,9 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
         return err;
     // Values come in the order they were first written.
     Statement st(s.Db(), "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
-    st.Bind(1, id);
-    st.Bind(2, static_cast<sqlite3_int64>(index));
-    int rc = st.Step();
-    if (rc == SQLITE_DONE)
-        return ERROR_NO_MORE_ITEMS;
-    if (rc != SQLITE_ROW)
-        return FromSqlite(rc, false);
-    std::string_view found = st.Blob(0);
+    if ((err = StepToEntry(st, id, index)) != ERROR_SUCCESS || (err = AnswerName(st.Blob(0), name, nameSize)) != ERROR_SUCCESS)
+        return err;
     std::string_view bytes = st.Blob(2);
-    if (*nameSize < found.size() + 1)
-        return ERROR_MORE_DATA;
-    std::memcpy(name, found.data(), found.size());
-    name[found.size()] = '\0';
-    *nameSize = static_cast<DWORD>(found.size());
     if (type)
         *type = static_cast<DWORD>(st.Int(1));
     auto length = static_cast<DWORD>(bytes.size());

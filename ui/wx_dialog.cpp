@@ -1,6 +1,7 @@
 // The dialog base: building from the template, data exchange, OK/Cancel by
 // the control ids 1 and 2, and context help.
 #include "ui/wx_dialog.h"
+#include "ui/wx_dialog_end.h"
 
 #include "ui/wx_text.h"
 
@@ -95,12 +96,7 @@ BOOL CXDialog::CreateModeless(wxWindow* parent)
 void CXDialog::EndDialog(int result)
 {
     m_nResult = result;
-    if (IsModal())
-        EndModal(result);
-    else {
-        SetReturnCode(result);
-        Hide();
-    }
+    EndDialogWindow(*this, result);
 }
 
 BOOL CXDialog::UpdateData(BOOL saveAndValidate)

@@ -1,6 +1,7 @@
 // Property pages built on first display, and the sheet that routes its
 // buttons to virtual operations.
 #include "ui/wx_property_sheet.h"
+#include "ui/wx_dialog_end.h"
 
 #include "common/tmv_string.h"
 #include "ui/help_map.h"
@@ -258,12 +259,7 @@ BOOL CXPropertySheet::CreateModeless(wxWindow* parent)
 void CXPropertySheet::EndDialog(int result)
 {
     m_nResult = result;
-    if (IsModal())
-        EndModal(result);
-    else {
-        SetReturnCode(result);
-        Hide();
-    }
+    EndDialogWindow(*this, result);
 }
 
 bool CXPropertySheet::ApplyAll()
