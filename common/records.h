@@ -552,6 +552,140 @@ static_assert(offsetof(ZAV_USERBLOCK, Flag) == 488);
 
 // ---- Jobs, audio download, locks and accession numbers ----
 
+// The criteria of a job search.
+struct _SearchBlockDef {
+    char Text0[31];
+    char Text31[31];
+    char Field[6][31];
+    char Text248[31];
+    char Text279[31];
+    char gap310[2];
+    int32_t Value312;
+    uint8_t Flag316;
+    char gap317[3];
+    int32_t Value320;
+    int32_t Value324;
+};
+static_assert(sizeof(_SearchBlockDef) == 328);
+static_assert(offsetof(_SearchBlockDef, Text31) == 31);
+static_assert(offsetof(_SearchBlockDef, Field) == 62);
+static_assert(offsetof(_SearchBlockDef, Text248) == 248);
+static_assert(offsetof(_SearchBlockDef, Text279) == 279);
+static_assert(offsetof(_SearchBlockDef, Value312) == 312);
+static_assert(offsetof(_SearchBlockDef, Flag316) == 316);
+static_assert(offsetof(_SearchBlockDef, Value320) == 320);
+static_assert(offsetof(_SearchBlockDef, Value324) == 324);
+
+// One row of the list of locked jobs; a row is keyed by its job id and
+// its set number.
+struct _ExportableLockedJobsInfo {
+    char Holder[128];
+    int16_t Value128;
+    char gap130[2];
+    int32_t JobId;
+    _qdTIMESTAMP_STRUCT Locked;
+    uint8_t Flag152;
+    char gap153[3];
+    int32_t SetNumber;
+    int32_t Value160;
+};
+static_assert(sizeof(_ExportableLockedJobsInfo) == 164);
+static_assert(offsetof(_ExportableLockedJobsInfo, Value128) == 128);
+static_assert(offsetof(_ExportableLockedJobsInfo, JobId) == 132);
+static_assert(offsetof(_ExportableLockedJobsInfo, Locked) == 136);
+static_assert(offsetof(_ExportableLockedJobsInfo, Flag152) == 152);
+static_assert(offsetof(_ExportableLockedJobsInfo, SetNumber) == 156);
+static_assert(offsetof(_ExportableLockedJobsInfo, Value160) == 160);
+
+// One row of the list of locked objects.
+struct _ExportableLockedObjectInfo {
+    int32_t Kind;
+    int32_t ObjectId;
+    int32_t Value8;
+    _qdTIMESTAMP_STRUCT Locked;
+    char Holder[31];
+    char Text59[16];
+    char Text75[16];
+    char gap91[1];
+};
+static_assert(sizeof(_ExportableLockedObjectInfo) == 92);
+static_assert(offsetof(_ExportableLockedObjectInfo, ObjectId) == 4);
+static_assert(offsetof(_ExportableLockedObjectInfo, Value8) == 8);
+static_assert(offsetof(_ExportableLockedObjectInfo, Locked) == 12);
+static_assert(offsetof(_ExportableLockedObjectInfo, Holder) == 28);
+static_assert(offsetof(_ExportableLockedObjectInfo, Text59) == 59);
+static_assert(offsetof(_ExportableLockedObjectInfo, Text75) == 75);
+
+// A report of the radiology information system interface.
+struct _RISReportData {
+    int32_t Value0;
+    char Text4[27];
+    char Text31[17];
+    char Text48[12];
+    char Text60[102];
+    char Text162[102];
+    char Text264[32];
+    char Text296[27];
+    char gap323[1];
+    int32_t Value324;
+};
+static_assert(sizeof(_RISReportData) == 328);
+static_assert(offsetof(_RISReportData, Text4) == 4);
+static_assert(offsetof(_RISReportData, Text31) == 31);
+static_assert(offsetof(_RISReportData, Text48) == 48);
+static_assert(offsetof(_RISReportData, Text60) == 60);
+static_assert(offsetof(_RISReportData, Text162) == 162);
+static_assert(offsetof(_RISReportData, Text264) == 264);
+static_assert(offsetof(_RISReportData, Text296) == 296);
+static_assert(offsetof(_RISReportData, Value324) == 324);
+
+// One job found for an accession number.
+struct _RISIJobIdList {
+    int32_t JobId;
+    int32_t Value4;
+};
+static_assert(sizeof(_RISIJobIdList) == 8);
+static_assert(offsetof(_RISIJobIdList, Value4) == 4);
+
+// A remote dictation's block.
+struct _RemoteDictationBlock {
+    int16_t Value0;
+    char Text2[26];
+    char Text28[26];
+    char Text54[9];
+    char Field[6][26];
+    char gap219[1];
+    int16_t Value220;
+    char gap222[2];
+    int32_t Value224;
+    int32_t Value228;
+};
+static_assert(sizeof(_RemoteDictationBlock) == 232);
+static_assert(offsetof(_RemoteDictationBlock, Text2) == 2);
+static_assert(offsetof(_RemoteDictationBlock, Text28) == 28);
+static_assert(offsetof(_RemoteDictationBlock, Text54) == 54);
+static_assert(offsetof(_RemoteDictationBlock, Field) == 63);
+static_assert(offsetof(_RemoteDictationBlock, Value220) == 220);
+static_assert(offsetof(_RemoteDictationBlock, Value224) == 224);
+static_assert(offsetof(_RemoteDictationBlock, Value228) == 228);
+
+// One row of a normals map.
+struct _RPC_NormalMapFixedRecord {
+    int32_t Value0;
+    int32_t Value4;
+    int32_t Value8;
+    int32_t Value12;
+};
+static_assert(sizeof(_RPC_NormalMapFixedRecord) == 16);
+static_assert(offsetof(_RPC_NormalMapFixedRecord, Value12) == 12);
+
+// What the server knows of a job's related document.
+struct _RelatedDocumentInfoBlock {
+    uint8_t Value0;
+    uint8_t Value1;
+};
+static_assert(sizeof(_RelatedDocumentInfoBlock) == 2);
+
 // ---- Dictation channels, voice response and voice paths ----
 
 // ---- Job-transfer, transfer-target, transcoder and voice-response services ----
