@@ -690,6 +690,72 @@ static_assert(sizeof(_RelatedDocumentInfoBlock) == 2);
 
 // ---- Job-transfer, transfer-target, transcoder and voice-response services ----
 
+// The description of one job transfer, validation or user synchronisation
+// for the job-transfer service, sent whole.  The services give the fields
+// their meaning; this system only carries them.  Texts are NUL-terminated
+// within their width; gaps carry no data (senders zero them).
+struct _DJTControlBlock {
+    char Text0[81];
+    char Text81[41];
+    char Text122[81];
+    char Text203[41];
+    char Text244[26];
+    char gap270[2];
+    int32_t Value272;
+    char Text276[26];
+    char gap302[2];
+    int32_t Value304;
+    int32_t Value308;
+    int32_t Value312;
+    char Text316[51];
+    char Char367;
+    int16_t Short368;
+    int16_t Short370;
+    char Char372;
+    char gap373[1];
+    int16_t Short374;
+    char Text376[81];
+    char gap457[3];
+    int32_t Value460;
+    char Text464[26];
+    char Text490[26];
+    char Text516[26];
+    char Text542[26];
+    char Text568[26];
+    char Chars594[6];
+    int32_t Value600;
+    char Char604;
+    char Text605[26];
+    char gap631[1];
+};
+static_assert(sizeof(_DJTControlBlock) == 632);
+static_assert(offsetof(_DJTControlBlock, Text81) == 81);
+static_assert(offsetof(_DJTControlBlock, Text122) == 122);
+static_assert(offsetof(_DJTControlBlock, Text203) == 203);
+static_assert(offsetof(_DJTControlBlock, Text244) == 244);
+static_assert(offsetof(_DJTControlBlock, Value272) == 272);
+static_assert(offsetof(_DJTControlBlock, Text276) == 276);
+static_assert(offsetof(_DJTControlBlock, Value304) == 304);
+static_assert(offsetof(_DJTControlBlock, Value308) == 308);
+static_assert(offsetof(_DJTControlBlock, Value312) == 312);
+static_assert(offsetof(_DJTControlBlock, Text316) == 316);
+static_assert(offsetof(_DJTControlBlock, Char367) == 367);
+static_assert(offsetof(_DJTControlBlock, Short368) == 368);
+static_assert(offsetof(_DJTControlBlock, Short370) == 370);
+static_assert(offsetof(_DJTControlBlock, Char372) == 372);
+static_assert(offsetof(_DJTControlBlock, Short374) == 374);
+static_assert(offsetof(_DJTControlBlock, Text376) == 376);
+static_assert(offsetof(_DJTControlBlock, Value460) == 460);
+static_assert(offsetof(_DJTControlBlock, Text464) == 464);
+static_assert(offsetof(_DJTControlBlock, Text490) == 490);
+static_assert(offsetof(_DJTControlBlock, Text516) == 516);
+static_assert(offsetof(_DJTControlBlock, Text542) == 542);
+static_assert(offsetof(_DJTControlBlock, Text568) == 568);
+static_assert(offsetof(_DJTControlBlock, Chars594) == 594);
+static_assert(offsetof(_DJTControlBlock, Value600) == 600);
+static_assert(offsetof(_DJTControlBlock, Char604) == 604);
+static_assert(offsetof(_DJTControlBlock, Text605) == 605);
+
 // ---- Job transfer, library transfer, the sibling family, provider roles and profile items ----
 
 #pragma pack(pop)
