@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,9 @@ Socket& Socket::operator=(Socket&& o) noexcept
         Close();
         fd_ = o.fd_;
         o.fd_ = -1;
+        ahead_ = std::move(o.ahead_);
+        aheadPos_ = std::exchange(o.aheadPos_, 0);
+        aheadEnd_ = std::exchange(o.aheadEnd_, 0);
     }
     return *this;
 }
@@ -35,6 +39,7 @@ void Socket::Close()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    aheadPos_ = aheadEnd_ = 0;
 }
 
 void Socket::Shutdown()
@@ -59,17 +64,33 @@ bool Socket::RecvExact(void* data, size_t length)
 {
     char* p = static_cast<char*>(data);
     while (length) {
-        ssize_t n = ::recv(fd_, p, length, 0);
+        if (aheadPos_ < aheadEnd_) {
+            size_t take = std::min(length, aheadEnd_ - aheadPos_);
+            std::memcpy(p, ahead_.get() + aheadPos_, take);
+            aheadPos_ += take;
+            p += take;
+            length -= take;
+            continue;
+        }
+        const bool direct = length >= kReadAhead / 2;
+        if (!direct && !ahead_) ahead_ = std::make_unique<uint8_t[]>(kReadAhead);
+        ssize_t n = direct ? ::recv(fd_, p, length, 0) : ::recv(fd_, ahead_.get(), kReadAhead, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        p += n;
-        length -= size_t(n);
+        if (direct) {
+            p += n;
+            length -= size_t(n);
+        } else {
+            aheadPos_ = 0;
+            aheadEnd_ = size_t(n);
+        }
     }
     return true;
 }
 
 bool Socket::ReadableNow() const
 {
+    if (aheadPos_ < aheadEnd_) return true;
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, 0) != 0;
 }

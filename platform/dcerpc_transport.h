@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+#include <utility>
+
 #include "platform/dcerpc_pdu.h"
 #include "platform/export.h"
 
@@ -20,7 +23,7 @@ public:
     ~Socket() { Close(); }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
-    Socket(Socket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Socket(Socket&& o) noexcept { *this = std::move(o); }
     Socket& operator=(Socket&& o) noexcept;
 
     int fd() const { return fd_; }
@@ -31,14 +34,20 @@ public:
     void Shutdown();
     bool SendAll(const void* data, size_t length);
     bool SendAll(const std::vector<uint8_t>& bytes) { return SendAll(bytes.data(), bytes.size()); }
-    // False on end of stream or error.
+    // False on end of stream or error.  Short reads go through a read-ahead
+    // buffer, so that the fragments of one message take one system call
+    // rather than two each; long reads land in `data` directly.
     bool RecvExact(void* data, size_t length);
-    // True when the peer has closed or sent something unasked: an idle
-    // connection in that state is not reused.
+    // True when the peer has closed or sent something unasked (bytes read
+    // ahead count too): an idle connection in that state is not reused.
     bool ReadableNow() const;
 
 private:
+    static constexpr size_t kReadAhead = 65536;
     int fd_ = -1;
+    std::unique_ptr<uint8_t[]> ahead_;
+    size_t aheadPos_ = 0;
+    size_t aheadEnd_ = 0;
 };
 
 // 0, or RPC_S_SERVER_UNAVAILABLE for a name that does not resolve, a
