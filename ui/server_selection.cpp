@@ -152,7 +152,7 @@ bool ServerEntryExists(HKEY hive, const char* name)
     return key.GetOpened() != 0;
 }
 
-int LoadDefaultServer(HKEY hive, CString& address, CString& protocol)
+int LoadFromRegistry(HKEY hive, CString& address, CString& protocol)
 {
     int found = 0;
     for (const ServerEntry& entry : ReadServerEntries(hive)) {
@@ -165,7 +165,7 @@ int LoadDefaultServer(HKEY hive, CString& address, CString& protocol)
     return found;
 }
 
-int CopyServerSettings(HKEY from, HKEY to)
+int CopySettings(HKEY from, HKEY to)
 {
     CRegistry source(ZAV_SERVERS_KEY, from, 0, 1);
     if (!source.GetOpened())
@@ -198,7 +198,7 @@ void CheckAndCopyCurrentUserSettings()
     if (!ReadTimestamp(HKEY_LOCAL_MACHINE, machine))
         return;
     if (!ReadTimestamp(HKEY_CURRENT_USER, user) || user < machine) {
-        CopyServerSettings(HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER);
+        CopySettings(HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER);
         StampModifiedTime(HKEY_CURRENT_USER);
     }
 }
@@ -307,7 +307,7 @@ int ClearDefaultServer()
 
 int SaveServersForAllUsers()
 {
-    const int copied = CopyServerSettings(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE);
+    const int copied = CopySettings(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE);
     const int stamped = StampModifiedTime(HKEY_LOCAL_MACHINE);
     return copied && stamped;
 }

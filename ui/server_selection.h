@@ -36,10 +36,10 @@ ZAV_API bool IsValidServerName(const char* name);
 ZAV_API std::vector<ServerEntry> ReadServerEntries(HKEY hive);
 ZAV_API bool ServerEntryExists(HKEY hive, const char* name);
 // The default entry of a hive; the last one enumerated wins.  1 when found.
-ZAV_API int LoadDefaultServer(HKEY hive, CString& address, CString& protocol);
+ZAV_API int LoadFromRegistry(HKEY hive, CString& address, CString& protocol);
 // Copies every entry of one hive's list into the other's: 1 when every
 // write succeeded (or there was nothing to copy), 0 otherwise.
-ZAV_API int CopyServerSettings(HKEY from, HKEY to);
+ZAV_API int CopySettings(HKEY from, HKEY to);
 // Writes the current local time as the list's "Timestamp": 1 on success.
 ZAV_API int StampModifiedTime(HKEY hive);
 // Copies the machine-wide list to the user when it is newer (or the user's

@@ -125,7 +125,7 @@ CDlgServerSelection::CDlgServerSelection(int machineOnly, wxWindow* parent)
     : CXDialog(IDD_SERVER_SELECTION, parent)
 {
     if (machineOnly)
-        m_bDefaultFound = LoadDefaultServer(HKEY_LOCAL_MACHINE, m_strDefaultAddress, m_strDefaultProtocol);
+        m_bDefaultFound = LoadFromRegistry(HKEY_LOCAL_MACHINE, m_strDefaultAddress, m_strDefaultProtocol);
     else
         GetDefaultSettings();
 }
@@ -133,7 +133,7 @@ CDlgServerSelection::CDlgServerSelection(int machineOnly, wxWindow* parent)
 int CDlgServerSelection::GetDefaultSettings()
 {
     CheckAndCopyCurrentUserSettings();
-    m_bDefaultFound = LoadDefaultServer(HKEY_CURRENT_USER, m_strDefaultAddress, m_strDefaultProtocol);
+    m_bDefaultFound = LoadFromRegistry(HKEY_CURRENT_USER, m_strDefaultAddress, m_strDefaultProtocol);
     return m_bDefaultFound;
 }
 

@@ -41,11 +41,11 @@ TEST_F(ServerList, theLastMarkedEntryIsTheDefault)
     Add(HKEY_CURRENT_USER, "alpha", "ncacn_ip_tcp", "a.example", 1);
     Add(HKEY_CURRENT_USER, "beta", "ncacn_http", "b.example", 1);
     CString address, protocol;
-    ASSERT_EQ(LoadDefaultServer(HKEY_CURRENT_USER, address, protocol), 1);
+    ASSERT_EQ(LoadFromRegistry(HKEY_CURRENT_USER, address, protocol), 1);
     const auto entries = ReadServerEntries(HKEY_CURRENT_USER);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_STREQ(address.GetString(), entries.back().address.GetString());
-    EXPECT_EQ(LoadDefaultServer(HKEY_LOCAL_MACHINE, address, protocol), 0);
+    EXPECT_EQ(LoadFromRegistry(HKEY_LOCAL_MACHINE, address, protocol), 0);
 }
 
 TEST_F(ServerList, theMachineListIsCopiedOnlyWhenItIsNewerOrTheUserHasNoStamp)
@@ -108,10 +108,10 @@ TEST_F(ServerList, defaultsAreSetAndClearedAndAddressesLowerCasedAndRewritten)
     }
     ASSERT_EQ(SetDefaultServer("beta"), 1);
     CString address, protocol;
-    ASSERT_EQ(LoadDefaultServer(HKEY_CURRENT_USER, address, protocol), 1);
+    ASSERT_EQ(LoadFromRegistry(HKEY_CURRENT_USER, address, protocol), 1);
     EXPECT_STREQ(address.GetString(), "new.hosted.example");
     ASSERT_EQ(ClearDefaultServer(), 1);
-    EXPECT_EQ(LoadDefaultServer(HKEY_CURRENT_USER, address, protocol), 0);
+    EXPECT_EQ(LoadFromRegistry(HKEY_CURRENT_USER, address, protocol), 0);
     ASSERT_EQ(DeleteServerEntry("alpha"), 1);
     EXPECT_EQ(ReadServerEntries(HKEY_CURRENT_USER).size(), 1u);
 }
@@ -134,7 +134,7 @@ TEST_F(ServerList, publishingForAllUsersCopiesAndStampsOrReportsFailure)
     ASSERT_EQ(SaveServersForAllUsers(), 1);
     EXPECT_EQ(ReadServerEntries(HKEY_LOCAL_MACHINE).size(), 1u);
     CString address, protocol;
-    EXPECT_EQ(LoadDefaultServer(HKEY_LOCAL_MACHINE, address, protocol), 1);
+    EXPECT_EQ(LoadFromRegistry(HKEY_LOCAL_MACHINE, address, protocol), 1);
 }
 
 }
