@@ -71,6 +71,9 @@ bool Number(const char* text, unsigned long max, unsigned long* out)
 
 int main(int argc, char** argv)
 {
+    // A peer that drops a TLS connection mid-handshake must not end the
+    // server: writes to a closed socket fail with EPIPE instead.
+    ::signal(SIGPIPE, SIG_IGN);
     std::string address = "127.0.0.1";
     unsigned long offset = 0;
     std::vector<uint16_t> ports;
