@@ -137,6 +137,88 @@ public:
     long CheckinWithServerWithActivity();
 
     // Jobs, audio download, locks and accession numbers.
+    //
+    // Out values reach the caller from a successful call; a failed call
+    // leaves in/out values as the caller had them and sets plain out values
+    // to zero.  Records received have every text slot terminated inside its
+    // width, and every count the server reports is held to the caller's
+    // buffer.
+
+    // Procedure 8: the number of a new job (p1 = 1 from the job list).
+    long GetJobNumber(LONG p1, DWORD* p2);
+    // Procedure 9: starts a job search with the criteria p2.
+    long InitiateJobSearch(LONG p1, const struct _SearchBlockDef* p2, unsigned char p3);
+    // Procedures 10 and 18: p3 bytes of p2 both ways.
+    long GetNextJob(LONG p1, unsigned char* p2, DWORD p3, unsigned char p4);
+    long GetInterrupted(DWORD p1, unsigned char* p2, DWORD p3);
+    // Procedures 15, 16 and 30: a value and a text.
+    long CheckForOpen(LONG p1, const char* p2);
+    long CheckForInterrupted(LONG p1, const char* p2);
+    long SetAudioFilePath(LONG p1, const char* p2);
+    // Procedure 20: a job's job-data text p1 and two numbers.
+    long ManagementAudioRecordEdit(const char* p1, DWORD p2, DWORD p3);
+    // Procedure 37: locks (p3 = 1) or unlocks (2) object p2 of kind p1; the
+    // holder's name lands in p4 (p5 bytes, always terminated inside them;
+    // p4 may be null when p5 is 0).  LockGenericObject is the same call.
+    long LockGenericObjectRPC(LONG p1, LONG p2, unsigned char p3, unsigned char* p4, DWORD p5);
+    long LockGenericObject(LONG p1, LONG p2, unsigned char p3, char* p4, DWORD p5);
+    // Procedures 40 and 41: up to p2 rows into p1, the number in p3 (never
+    // more than p2); -41 answers a p1 too small, with the needed count in p3.
+    long RetrieveLockedJobsList(struct _ExportableLockedJobsInfo* p1, DWORD p2, DWORD* p3);
+    long RetrieveLockedObjectList(struct _ExportableLockedObjectInfo* p1, DWORD p2, DWORD* p3);
+    // Procedure 43: deletes job p1 of audio table p2.
+    long ManagementDelete(DWORD p1, unsigned char p2);
+    // Procedures 45 and 93: unlock job p2; 52 and 92: lock it.
+    long UnlockAudioJobOnly(short p1, DWORD p2);
+    long UnlockAudioJobAndClearECD(short p1, DWORD p2);
+    long LockAudioJobOnly(LONG p1, DWORD p2, unsigned char p3);
+    long LockAudioJobAndUpdateECD(LONG p1, DWORD p2, unsigned char p3);
+    // Procedure 46: non-zero when job p1 has been reviewed.
+    long HasJobBeenReviewed(DWORD p1);
+    // Procedure 49.
+    long DeleteOpen(LONG p1, const char* p2, const char* p3, unsigned short p4);
+    // Procedure 70.
+    long RISIClearRDSManager(LONG p1);
+    // Procedure 71: accession number p2 with the report p3 both ways and a
+    // value out in p4.
+    long RISIAddAccessionNumber(LONG p1, const char* p2, struct _RISReportData* p3, LONG* p4);
+    // Procedures 72, 73 and 80: the accession numbers of a job into the
+    // list (its count held to the list's 18 slots) and, for 72 and 73, the
+    // RIS status both ways.
+    long RISIGetAccessionNumbers(LONG p1, LONG p2, struct _AccessionNumberList* p3, LONG* p4);
+    long RISIMgtGetAccessionNumbers(LONG p1, struct _AccessionNumberList* p2, LONG* p3);
+    long AccessionNumbers(LONG p1, DWORD p2, struct _AccessionNumberList* p3, DWORD p4);
+    // Procedure 74: up to p2 jobs of accession number p1 into p3, the number
+    // found in p4 (as procedure 40) and a status both ways in p5.
+    long RISIGetJobNumber(const char* p1, LONG p2, struct _RISIJobIdList* p3, LONG* p4, LONG* p5);
+    // Procedure 86: withdraws accession number p2; a status both ways in p3.
+    long RISIRescindAccessionNumber(LONG p1, const char* p2, LONG* p3);
+    // Procedures 77, 78 and 87: remote dictation of texts p1, p2 and p3.
+    long GetRemoteDictation(const char* p1, const char* p2, short p3, struct _RemoteDictationBlock* p4);
+    long CheckForRemoteDictation(const char* p1, const char* p2, short p3);
+    long ClearRemoteDictation(const char* p1, const char* p2, short p3);
+    // Procedure 79: p3 rows of p4 both ways and a count both ways in p5
+    // (never more than p3).
+    long Normals(LONG p1, DWORD p2, DWORD p3, struct _RPC_NormalMapFixedRecord* p4, DWORD* p5, DWORD p6);
+    // Procedure 82: the related-document block of job p1 both ways.
+    long GetRelatedDocumentInfo(DWORD p1, struct _RelatedDocumentInfoBlock* p2);
+    // Procedure 84.
+    long RefreshAudioExportList();
+    // Procedure 91: how many checkouts p4.
+    long CountCurrentCheckouts(DWORD p1, const char* p2, unsigned short p3, DWORD* p4);
+    // The audio download: procedure 94 opens the session for job p2 in
+    // encoding p3; 98 reads up to p2 bytes into p3 (a buffer of p2 bytes),
+    // the count delivered in p4 (never more than p2; -317 when the audio is
+    // exhausted); 83 closes the session.
+    long InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD p1, DWORD p2, unsigned char p3, LONG* p4,
+                                                            LONG* p5, LONG p6);
+    long GetVariableSizeAudioFileBlock(LONG p1, LONG p2, unsigned char* p3, LONG* p4);
+    long CloseAudioFileDownloadSession(LONG p1, DWORD* p2);
+    // Procedures 130 and 131: job action p1 on the job of job-data text p3;
+    // 131 also answers a RIS status in p6.
+    long ChangeJobStatus(unsigned short p1, LONG p2, const char* p3, const char* p4, unsigned short p5);
+    long ChangeJobStatusRISI(unsigned short p1, LONG p2, const char* p3, const char* p4, unsigned short p5,
+                             LONG* p6, LONG p7);
 
     // Dictation channels, voice response and voice paths.
 

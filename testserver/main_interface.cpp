@@ -405,3 +405,13 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     AddDatabaseHandlers(h);
     server.RegisterInterface(ServerMainTestInterface(), std::move(h));
 }
+
+
+bool SampleUserDocketry(const char* login, uint32_t* word)
+{
+    std::lock_guard<std::mutex> lock(g_usersMutex);
+    auto it = Users().find(login ? login : "");
+    if (it == Users().end()) return false;
+    *word = it->second.docketry;
+    return true;
+}

@@ -67,3 +67,8 @@ const NdrInterface& ServerMainTestInterface();
 
 // Registers the main interface with its sample handlers and the probe.
 void RegisterMainInterface(dcerpc::RpcServer& server);
+
+
+// The job-list permission word of sample user `login` (the word its rights
+// record carries); false for an unknown login.
+bool SampleUserDocketry(const char* login, uint32_t* word);
