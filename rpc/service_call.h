@@ -1,0 +1,105 @@
+// The call pattern of the service proxies (job transfer, transfer target,
+// transcoder, voice response): each service keeps one table of rows, its
+// procedures' NDR parameters and tunnel forms, and every proxy method hands
+// its arguments to CallServiceProcedure, which runs the HTTP tunnel when
+// the connection uses it, else the stub inside the retry loop that the
+// connection's exception handler steers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/export.h"
+#include "platform/ndr_engine.h"
+#include "rpc/client_rpc_connection.h"
+#include "rpc/server_main_procedures.h"
+
+// One procedure of a service interface.  Parameter 0 is the token slot
+// when hasToken is set (the proxies fill it with the connection's token).
+// Tunnel descriptors name NDR parameters by index, in the order sent.
+struct ZavServiceProcedure {
+    uint16_t opnum;
+    const char* name;
+    const NdrParam* params;
+    uint16_t paramCount;
+    bool hasToken;
+    const char* tunnelName;  // nullptr: the tunnel does not offer the procedure
+    const ZavTunnelDescriptor* tunnel;
+    uint8_t tunnelCount;
+};
+
+// A service interface: its NDR table, its tunnel selector (-1: the proxy
+// has no tunnel path) and its rows.
+struct ZavServiceTable {
+    const NdrInterface* ndr;
+    int selector;
+    const ZavServiceProcedure* rows;
+    size_t rowCount;
+};
+
+// Options of one call.
+enum ZavServiceCallFlags : unsigned {
+    // The pause after the handler is a plain sleep rather than the
+    // interrupt check (the transfer target's registration).
+    kServiceCallPlainSleep = 1,
+};
+
+// The call pattern for procedure `opnum` of `table` with its NDR arguments:
+// the tunnel's result when the connection uses it (-415 when the service
+// has no tunnel path), -9 without an exception handler or binding, else
+// the stub's result or the last failed attempt's code.  Out-only values
+// are zeroed before the call and again after a failed attempt, and every
+// text answered into a caller's buffer ends within that buffer.
+ZAV_API long CallServiceProcedure(CClientRpcConnection& c, const ZavServiceTable& table, uint16_t opnum,
+                                  void** args, unsigned flags = 0);
+
+ZAV_API const ZavServiceProcedure* FindServiceProcedure(const ZavServiceTable& table, uint16_t opnum);
+// The row whose tunnel name is `name`, or nullptr.
+ZAV_API const ZavServiceProcedure* FindServiceProcedureByTunnelName(const ZavServiceTable& table, const char* name);
+
+namespace zav_service_rows {
+
+template <size_t N>
+constexpr uint16_t Count(const NdrParam (&)[N])
+{
+    return uint16_t(N);
+}
+template <size_t N>
+constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
+{
+    return uint8_t(N);
+}
+
+// The opnum-indexed procedure array of an interface of `count` procedures
+// built from its rows (procedures without a row stay undescribed).
+template <size_t Count, size_t N>
+constexpr std::array<NdrProcedure, Count> MakeProcedures(const ZavServiceProcedure (&rows)[N])
+{
+    std::array<NdrProcedure, Count> a{};
+    for (uint16_t i = 0; i < Count; ++i) a[i] = {i, nullptr, nullptr, 0, true};
+    for (const ZavServiceProcedure& r : rows) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
+    return a;
+}
+
+// Every opnum of the rows lies inside the interface and belongs to one row.
+template <size_t Count, size_t N>
+constexpr bool NumbersUnique(const ZavServiceProcedure (&rows)[N])
+{
+    std::array<bool, Count> seen{};
+    for (const ZavServiceProcedure& r : rows) {
+        if (r.opnum >= Count || seen[r.opnum]) return false;
+        seen[r.opnum] = true;
+    }
+    return true;
+}
+
+inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+inline constexpr NdrParam kInU8 = {NDR_U8, NDR_IN, 0, 0, -1, -1};
+inline constexpr NdrParam kInU16 = {NDR_U16, NDR_IN, 0, 0, -1, -1};
+inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
+inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
+
+}  // namespace zav_service_rows
