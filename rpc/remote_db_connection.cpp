@@ -1,0 +1,374 @@
+// The remote database channel's client: the choice of path per call, the
+// retry loop of the RPC paths, the borrowed binding and the checks of the
+// counts that the server sends back against the caller's buffers.
+#include "rpc/remote_db_connection.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "common/seh_exception.h"
+#include "platform/rpc_runtime.h"
+#include "rpc/http_tunnel_exchange.h"
+#include "rpc/remote_db_procedures.h"
+#include "rpc/server_main_procedures.h"
+#include "rpc/tunnel_params.h"
+
+IMPLEMENT_DYNAMIC(CRemoteDBConnection, CClientRpcConnection)
+
+namespace {
+
+constexpr long kNotConnected = -9;
+constexpr long kTryAgain = -309;
+constexpr long kNotOffered = -334;
+constexpr long kUnsupportedOperation = -415;
+constexpr int kMainSelector = CClientRpcConnection::CLIENT_TYPE_MAIN_SERVER;
+constexpr int kRemoteDbSelector = CClientRpcConnection::CLIENT_TYPE_REMOTE_DB;
+
+void SleepMs(int ms)
+{
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A stand-in for an empty array: the stubs and the tunnel read through
+// every pointer they are given, whatever the count.
+unsigned int g_emptyArray[1] = {0};
+const unsigned int* OrEmpty(const unsigned int* a) { return a ? a : g_emptyArray; }
+
+uint32_t CountValue(const NdrParam& p, const void* arg)
+{
+    uint64_t v = 0;
+    std::memcpy(&v, arg, NdrScalarSize(p.kind));
+    return uint32_t(v);
+}
+
+// The tunnel call of a main-interface row: its descriptors in order, texts
+// measured now, arrays sized by their count parameter.
+long CallThroughTunnel(CClientRpcConnection& c, const ZavMainProcedure& row, void** args)
+{
+    if (!row.tunnelName) return kUnsupportedOperation;
+    const NdrProcedure& proc = ServerMainRpcInterface.procedures[row.opnum];
+    std::vector<HttpTunnelParam> params;
+    params.reserve(row.tunnelCount);
+    for (uint8_t k = 0; k < row.tunnelCount; ++k) {
+        const ZavTunnelDescriptor& d = row.tunnel[k];
+        if (d.param >= proc.paramCount) return long(RPC_X_BAD_STUB_DATA);
+        void* p = args[d.param];
+        if (!p) return long(RPC_X_NULL_REF_POINTER);
+        int size = d.bytes;
+        if (size == kTunnelTextLength) size = int(std::strlen(static_cast<const char*>(p)));
+        if (d.countParam >= 0) {
+            if (d.countParam >= proc.paramCount || !args[d.countParam]) return long(RPC_X_NULL_REF_POINTER);
+            uint64_t bytes = uint64_t(CountValue(proc.params[d.countParam], args[d.countParam])) * uint64_t(d.bytes);
+            if (bytes > uint64_t(INT32_MAX)) return long(RPC_X_BAD_STUB_DATA);
+            size = int(bytes);
+        }
+        params.push_back({int(d.direction), p, size});
+    }
+    // The channel's own procedures travel under its selector; the main
+    // interface's ("_CS_") under the main one.
+    int selector = std::strncmp(row.tunnelName, "_CSDB_", 6) == 0 ? kRemoteDbSelector : kMainSelector;
+    return CHttpTunnelExchange::Call(c, row.tunnelName, selector, params);
+}
+
+}  // namespace
+
+CRemoteDBConnection::CRemoteDBConnection() = default;
+
+CRemoteDBConnection::CRemoteDBConnection(const char* p1, const char* p2, const char* p3, const char* p4, short p5,
+                                         short p6)
+    : CClientRpcConnection(CLIENT_TYPE_REMOTE_DB, nullptr, nullptr, nullptr)
+{
+    RegisterClient(p1, p2, p3, p4, p5, p6);
+}
+
+CRemoteDBConnection::CRemoteDBConnection(const CClientRpcConnection* source)
+    : CClientRpcConnection(source), m_bBorrowed(1), m_pSource(source)
+{
+}
+
+CRemoteDBConnection& CRemoteDBConnection::operator=(const CRemoteDBConnection& other)
+{
+    if (this == &other) return *this;
+    CClientRpcConnection::operator=(other);
+    m_bBorrowed = other.m_bBorrowed;
+    m_pSource = other.m_pSource;
+    return *this;
+}
+
+CRemoteDBConnection::~CRemoteDBConnection()
+{
+    // The source's binding is never released here.
+    if (m_bBorrowed) m_hBinding = nullptr;
+}
+
+void CRemoteDBConnection::FollowSource()
+{
+    // A reconnection of the source frees its old binding: the copy taken
+    // at construction would then name a released handle.
+    if (m_bBorrowed && m_pSource) m_hBinding = m_pSource->GetBindingHandle();
+}
+
+bool CRemoteDBConnection::RefusesTextOperations() const
+{
+    return UseHttp() || GetClientType() == CLIENT_TYPE_MEDIA;
+}
+
+long CRemoteDBConnection::CallStub(const void* iface, uint16_t opnum, bool hasToken, void** args, bool plainSleep)
+{
+    if (!VerifyConnection()) return kNotConnected;
+    const NdrInterface& table = *static_cast<const NdrInterface*>(iface);
+    const int maxAttempts = GetRpcRetryCount();
+    const int pause = GetRpcRetrySleep();
+    int attempt = 0;
+    unsigned int code = 0;
+    long result = 0;
+    SetTranslator();
+    for (;;) {
+        code = 0;
+        try {
+            // The token as it stands now: the library copies a new one in
+            // after a reconnection.
+            if (hasToken) *static_cast<DWORD*>(args[0]) = GetToken();
+            result = long(int32_t(NdrClientCall(GetBindingHandle(), table, opnum, args)));
+            break;
+        } catch (const CSEHException& e) {
+            code = e._exception_code();
+            ++attempt;
+            RPCEXCEPTIONHANDLER handler = GetRpcExceptionHandler();
+            if (!handler) break;
+            result = handler(code, attempt, maxAttempts, pause);
+            if (plainSleep) SleepMs(pause);
+            else if (CheckForInterrupt(pause)) return result;
+            if (result != kTryAgain || attempt >= maxAttempts) break;
+        }
+    }
+    // The last attempt's failure is the answer, never the handler's verdict.
+    if (ReturnExceptionCode() && code != 0) result = long(int32_t(code));
+    return result;
+}
+
+long CRemoteDBConnection::Call(uint16_t mainOpnum, int mediaOpnum, void** args, bool plainSleep)
+{
+    FollowSource();
+    const ZavMainProcedure* row = FindMainProcedure(mainOpnum);
+    if (!row) return long(RPC_S_PROCNUM_OUT_OF_RANGE);
+    if (UseHttp()) return CallThroughTunnel(*this, *row, args);
+    if (mediaOpnum >= 0 && GetClientType() == CLIENT_TYPE_MEDIA)
+        return CallStub(&RemoteDBRpcInterface, uint16_t(mediaOpnum), true, args, plainSleep);
+    return CallStub(&ServerMainRpcInterface, mainOpnum, row->hasToken, args, plainSleep);
+}
+
+long CRemoteDBConnection::RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5,
+                                         short p6)
+{
+    if (m_bBorrowed) return 0;
+    DWORD token = 0;
+    void* args[] = {const_cast<char*>(p1), const_cast<char*>(p2), const_cast<char*>(p3), const_cast<char*>(p4),
+                    &p5, &p6, &token};
+    for (const char* text : {p1, p2, p3, p4})
+        if (!text) {
+            SetToken(0);
+            return long(RPC_X_NULL_REF_POINTER);
+        }
+    long result = Call(kOpRegisterClient, -1, args, true);
+    SetToken(token);
+    return result;
+}
+
+long CRemoteDBConnection::DoSERB(DWORD* h, const char* text, DWORD count, const unsigned int* columns,
+                                 const unsigned int* types, const unsigned int* lengths, LONG* out1, LONG* out2,
+                                 LONG* out3, LONG* out4)
+{
+    if (!h || !text || !out1 || !out2 || !out3 || !out4) return long(RPC_X_NULL_REF_POINTER);
+    if (count && (!columns || !types || !lengths)) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token,
+                    h,
+                    const_cast<char*>(text),
+                    &count,
+                    const_cast<unsigned int*>(OrEmpty(columns)),
+                    const_cast<unsigned int*>(OrEmpty(types)),
+                    const_cast<unsigned int*>(OrEmpty(lengths)),
+                    out1,
+                    out2,
+                    out3,
+                    out4};
+    return Call(kOpDoSERB, kDbOpDoSERB, args);
+}
+
+long CRemoteDBConnection::Exec(DWORD* h)
+{
+    if (!h) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, h};
+    return Call(kOpExec, kDbOpExec, args);
+}
+
+long CRemoteDBConnection::Results(DWORD* h)
+{
+    if (!h) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, h};
+    return Call(kOpResults, kDbOpResults, args);
+}
+
+long CRemoteDBConnection::SetCommand(DWORD* h, const char* text)
+{
+    if (!h || !text) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, h, const_cast<char*>(text)};
+    return Call(kOpSetCommand, kDbOpSetCommand, args);
+}
+
+long CRemoteDBConnection::CloseConnection(DWORD* h)
+{
+    if (!h) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, h};
+    return Call(kOpCloseConnection, kDbOpCloseConnection, args);
+}
+
+long CRemoteDBConnection::BindData(DWORD* h, DWORD count, const unsigned int* columns, const unsigned int* types,
+                                   const unsigned int* lengths)
+{
+    if (!h) return long(RPC_X_NULL_REF_POINTER);
+    if (count && (!columns || !types || !lengths)) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, h, &count, const_cast<unsigned int*>(OrEmpty(columns)),
+                    const_cast<unsigned int*>(OrEmpty(types)), const_cast<unsigned int*>(OrEmpty(lengths))};
+    return Call(kOpBindData, kDbOpBindData, args);
+}
+
+long CRemoteDBConnection::SelectNextNRows(DWORD* h, LONG* bytes, LONG rows, unsigned char* buffer,
+                                          LONG* rowsReturned)
+{
+    if (!h || !bytes || !rowsReturned) return long(RPC_X_NULL_REF_POINTER);
+    const LONG capacity = *bytes;
+    if (capacity < 0 || rows < 0) return long(ERROR_INVALID_PARAMETER);
+    unsigned char spare[1] = {0};
+    if (!buffer) {
+        if (capacity > 0) return long(RPC_X_NULL_REF_POINTER);
+        buffer = spare;
+    }
+    DWORD token = 0;
+    DWORD room = DWORD(capacity);
+    DWORD wanted = DWORD(rows);
+    DWORD delivered = 0;
+    void* args[] = {&token, h, &room, &wanted, buffer, &delivered};
+    long result = Call(kOpSelectNextNRows, kDbOpSelectNextNRows, args, true);
+    // The rows and bytes the server reports must lie inside the block the
+    // caller sized for `rows` rows, or the caller's row copy would run past it.
+    bool fits = room <= DWORD(capacity) && delivered <= wanted;
+    if (fits && rows > 0 && capacity % rows == 0)
+        fits = uint64_t(delivered) * uint64_t(capacity / rows) <= uint64_t(room);
+    if (!fits) {
+        *bytes = 0;
+        *rowsReturned = 0;
+        return long(RPC_X_BAD_STUB_DATA);
+    }
+    *bytes = LONG(room);
+    *rowsReturned = LONG(delivered);
+    return result;
+}
+
+long CRemoteDBConnection::ReadText(DWORD* h, LONG* size, unsigned char* buffer)
+{
+    if (!h || !size) return long(RPC_X_NULL_REF_POINTER);
+    const LONG capacity = *size;
+    if (capacity < 0) return long(ERROR_INVALID_PARAMETER);
+    unsigned char spare[1] = {0};
+    if (!buffer) {
+        if (capacity > 0) return long(RPC_X_NULL_REF_POINTER);
+        buffer = spare;
+    }
+    DWORD token = 0;
+    DWORD room = DWORD(capacity);
+    void* args[] = {&token, h, &room, buffer};
+    long result = Call(kOpReadText, kDbOpReadText, args);
+    if (room > DWORD(capacity)) {
+        *size = 0;
+        return long(RPC_X_BAD_STUB_DATA);
+    }
+    *size = LONG(room);
+    return result;
+}
+
+long CRemoteDBConnection::Cancel(DWORD* h)
+{
+    if (!h) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, h};
+    return Call(kOpCancel, kDbOpCancel, args);
+}
+
+long CRemoteDBConnection::GetErrorInformation(DWORD* h, LONG* number, char* text, DWORD size)
+{
+    if (!h || !number || !text || size == 0) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    DWORD value = DWORD(*number);
+    void* args[] = {&token, h, &value, text, &size};
+    // Type 14 reads the information through the main interface as well.
+    long result = Call(kOpGetErrorInformation, -1, args);
+    // The tunnel hands the bytes over as they came.
+    if (!std::memchr(text, 0, size)) text[size - 1] = 0;
+    *number = LONG(value);
+    return result;
+}
+
+long CRemoteDBConnection::RegisterItem(DWORD* value)
+{
+    if (!value) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, value};
+    return Call(kOpRegisterItem, -1, args);
+}
+
+long CRemoteDBConnection::WriteText(DWORD* h, DWORD* other, const char* object, int p4,
+                                    unsigned char textPointerLength, int p6, int p7, LONG size, const char* data)
+{
+    if (RefusesTextOperations()) return kNotOffered;
+    if (!h || !other || !object) return long(RPC_X_NULL_REF_POINTER);
+    if (size < 0) return long(ERROR_INVALID_PARAMETER);
+    DWORD token = 0;
+    DWORD n = DWORD(size);
+    // Without data the value follows in MoreText pieces; n is its total size.
+    void* args[] = {&token, h, other, const_cast<char*>(object), &p4, &textPointerLength,
+                    &p6,    &p7, &n,  const_cast<char*>(data)};
+    return Call(kOpWriteText, -1, args);
+}
+
+long CRemoteDBConnection::MoreText(DWORD* h, LONG size, const char* data)
+{
+    if (RefusesTextOperations()) return kNotOffered;
+    if (!h) return long(RPC_X_NULL_REF_POINTER);
+    if (size < 0) return long(ERROR_INVALID_PARAMETER);
+    char spare[1] = {0};
+    if (!data) {
+        if (size > 0) return long(RPC_X_NULL_REF_POINTER);
+        data = spare;
+    }
+    DWORD token = 0;
+    DWORD n = DWORD(size);
+    void* args[] = {&token, h, &n, const_cast<char*>(data)};
+    return Call(kOpMoreText, -1, args);
+}
+
+long CRemoteDBConnection::SQLok(DWORD* h)
+{
+    if (RefusesTextOperations()) return kNotOffered;
+    if (!h) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0;
+    void* args[] = {&token, h};
+    return Call(kOpSQLok, -1, args);
+}
+
+long CRemoteDBConnection::ExecuteBareRPCCall() { return Call(kOpExecuteBareRPCCall, -1, nullptr); }
+
+long CRemoteDBConnection::CheckinWithServer()
+{
+    DWORD token = 0;
+    void* args[] = {&token};
+    return Call(kOpCheckinWithServer, -1, args);
+}

@@ -1,0 +1,113 @@
+// The remote database channel's procedure tables: the server's remote
+// database interface (RemoteDBRpcInterface, used by connections of client
+// type 14) and the parameter lists and tunnel forms that its statement
+// operations share with the database rows of the main interface.  The
+// channel's client, the main interface's rows and the test server's
+// handlers all read these tables.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/export.h"
+#include "platform/ndr_engine.h"
+#include "rpc/server_main_procedures.h"
+
+// Procedure numbers of RemoteDBRpcInterface that the channel calls.
+enum RemoteDbOpnum : uint16_t {
+    kDbOpDoSERB = 11,
+    kDbOpExec = 12,
+    kDbOpResults = 13,
+    kDbOpSetCommand = 14,
+    kDbOpCloseConnection = 15,
+    kDbOpBindData = 16,
+    kDbOpSelectNextNRows = 17,
+    kDbOpReadText = 18,
+    kDbOpCancel = 19,
+    kDbOpGetErrorInformation = 20,
+};
+constexpr uint16_t ZAV_REMOTE_DB_PROCEDURE_COUNT = 21;
+
+// The interface 644912c7-1d8e-4880-81b3-7fa99d676adf 1.0.
+ZAV_API extern const NdrInterface RemoteDBRpcInterface;
+
+// The well-known endpoints that the interface's record names.
+struct ZavInterfaceEndpoint {
+    const char* protocol;
+    const char* endpoint;
+};
+ZAV_API extern const ZavInterfaceEndpoint RemoteDBRpcEndpoints[3];
+
+// Parameter lists of the statement operations.  Parameter 0 is the token,
+// parameter 1 the statement handle (both ways) wherever a handle travels.
+namespace zav_remote_db {
+
+inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+inline constexpr NdrParam kHandle = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
+inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+inline constexpr NdrParam kInOutU32 = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
+inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
+inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
+
+// DoSERB: handle, statement, column count n, columns, types, lengths,
+// four words out.
+inline constexpr NdrParam kDoSERBParams[] = {
+    kToken,  kHandle, kInText, kInU32, {NDR_ARRAY, NDR_IN, 4, 4, 3, -1}, {NDR_ARRAY, NDR_IN, 4, 4, 3, -1},
+    {NDR_ARRAY, NDR_IN, 4, 4, 3, -1}, kOutU32, kOutU32, kOutU32, kOutU32,
+};
+inline constexpr ZavTunnelDescriptor kDoSERBTunnel[] = {
+    {0, 3, 4}, {0, 1, 4}, {1, 1, 4}, {2, 2, kTunnelTextLength}, {0, 4, 4, 3}, {0, 5, 4, 3},
+    {0, 6, 4, 3}, {1, 7, 4}, {1, 8, 4}, {1, 9, 4}, {1, 10, 4},
+};
+
+// Exec, Results, CloseConnection, Cancel: the handle only.
+inline constexpr NdrParam kHandleParams[] = {kToken, kHandle};
+inline constexpr ZavTunnelDescriptor kHandleTunnel[] = {{0, 1, 4}, {1, 1, 4}};
+
+// SetCommand: handle and a piece of statement text.
+inline constexpr NdrParam kSetCommandParams[] = {kToken, kHandle, kInText};
+inline constexpr ZavTunnelDescriptor kSetCommandTunnel[] = {{0, 1, 4}, {1, 1, 4}, {2, 2, kTunnelTextLength}};
+
+// BindData: handle, column count n, columns, types, lengths.
+inline constexpr NdrParam kBindDataParams[] = {
+    kToken, kHandle, kInU32, {NDR_ARRAY, NDR_IN, 4, 4, 2, -1}, {NDR_ARRAY, NDR_IN, 4, 4, 2, -1},
+    {NDR_ARRAY, NDR_IN, 4, 4, 2, -1},
+};
+inline constexpr ZavTunnelDescriptor kBindDataTunnel[] = {
+    {0, 2, 4}, {0, 1, 4}, {1, 1, 4}, {0, 3, 4, 2}, {0, 4, 4, 2}, {0, 5, 4, 2},
+};
+
+// SelectNextNRows: handle, the block's capacity in bytes (back: the bytes
+// filled), rows wanted, the row block, rows delivered.
+inline constexpr NdrParam kSelectNextNRowsParams[] = {
+    kToken, kHandle, kInOutU32, kInU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kOutU32,
+};
+inline constexpr ZavTunnelDescriptor kSelectNextNRowsTunnel[] = {
+    {0, 1, 4}, {1, 1, 4}, {0, 2, 4}, {1, 2, 4}, {0, 3, 4}, {1, 4, 1, 2}, {1, 5, 4},
+};
+
+// ReadText: handle, room in bytes (back: the bytes read), the buffer.
+inline constexpr NdrParam kReadTextParams[] = {kToken, kHandle, kInOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}};
+inline constexpr ZavTunnelDescriptor kReadTextTunnel[] = {{0, 1, 4}, {1, 1, 4}, {0, 2, 4}, {1, 2, 4}, {1, 3, 1, 2}};
+
+// GetErrorInformation: handle, a number out, a text of the size given by
+// the last parameter.
+inline constexpr NdrParam kErrorInformationParams[] = {
+    kToken, kHandle, kOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 4, -1}, kInU32};
+inline constexpr ZavTunnelDescriptor kErrorInformationTunnel[] = {
+    {0, 1, 4}, {1, 1, 4}, {1, 2, 4}, {1, 3, 1, 4}, {0, 4, 4}};
+
+// RegisterItem: a number out.
+inline constexpr NdrParam kRegisterItemParams[] = {kToken, kOutU32};
+inline constexpr ZavTunnelDescriptor kRegisterItemTunnel[] = {{1, 1, 4}};
+
+// WriteText: handle, the selecting session's handle, the object name,
+// three longs and the text pointer's length between them, the data's size
+// n and its bytes (none when the data follows through MoreText).
+inline constexpr NdrParam kWriteTextParams[] = {
+    kToken, kHandle, kInOutU32, kInText, kInU32, {NDR_U8, NDR_IN, 0, 0, -1, -1}, kInU32, kInU32, kInU32,
+    {NDR_ARRAY, NDR_IN | NDR_UNIQUE, 1, 1, 8, -1},
+};
+// MoreText: handle, n and n bytes.
+inline constexpr NdrParam kMoreTextParams[] = {kToken, kHandle, kInU32, {NDR_ARRAY, NDR_IN, 1, 1, 2, -1}};
+
+}  // namespace zav_remote_db
