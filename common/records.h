@@ -758,4 +758,22 @@ static_assert(offsetof(_DJTControlBlock, Text605) == 605);
 
 // ---- Job transfer, library transfer, the sibling family, provider roles and profile items ----
 
+// One entry of the server's job-transfer validation list: six longs whose
+// meaning is the server's.
+struct _RPC_DJTValidationFixedRecord {
+    int32_t Value[6];
+};
+static_assert(sizeof(_RPC_DJTValidationFixedRecord) == 24);
+static_assert(offsetof(_RPC_DJTValidationFixedRecord, Value[5]) == 20);
+
+// The search block of the sibling family's self-assignment: nine texts of
+// 121 bytes.  A first text "use pool in user profile" stands for the pool
+// of the user's profile.
+struct APISearchBlockDef {
+    char Text[9][121];
+};
+static_assert(sizeof(APISearchBlockDef) == 1089);
+static_assert(offsetof(APISearchBlockDef, Text[1]) == 121);
+static_assert(offsetof(APISearchBlockDef, Text[8]) == 968);
+
 #pragma pack(pop)

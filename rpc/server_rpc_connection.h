@@ -224,6 +224,79 @@ public:
 
     // Job transfer, library transfer, the sibling family, provider roles
     // and profile items.
+    //
+    // Out values reach the caller only from a successful call: after a
+    // failure plain out values are 0, in/out values are as the caller had
+    // them and the buffers the call fills are zeroed.  Counts the server
+    // reports never exceed the caller's buffer; a negative size is refused
+    // with 1783 before any call.
+
+    // Procedure 62: validates the transfer of job text p1 from server p2.
+    long DJTValidateJob(const char* p1, const char* p2);
+    // Procedure 63: the job-transfer channel p2 of client p1 disconnects.
+    long DisconnectDJTChannel(const char* p1, DWORD p2);
+    // Procedure 85: transferred job p1 becomes ready (text p2).
+    long DJTTransferedToReady(DWORD p1, const char* p2);
+    // Procedure 90: whether transferred job p1 of p2 with text p3 is ours.
+    long ValidateTransferredJobIdOurs(DWORD p1, DWORD p2, const char* p3);
+    // Procedure 134: prepares the source file of job p1; p3 bytes of p2
+    // both ways, the file's handle in p4.
+    long PrepareSourceFileForDJT(LONG p1, unsigned char* p2, LONG p3, DWORD* p4);
+    // Procedure 135: the prepared file p1 is no longer used.
+    long CompleteDJTFileUsage(DWORD p1);
+    // Procedure 136: the target's job id p2 for source job p1.
+    long SendSourceTargetsJobId(DWORD p1, DWORD p2);
+    // Procedure 137: source server p1 is connected.
+    long SignalSourceServerConnected(DWORD p1);
+    // Procedure 138: p2 bytes of a transfer result in p1.
+    long InsertJTResult(const unsigned char* p1, LONG p2);
+    // Procedure 139: validation entry p1 both ways in p2.
+    long GetDJTValidationEntry(DWORD p1, struct _RPC_DJTValidationFixedRecord* p2);
+    // Procedure 140: removes validation entry p1.
+    long RemoveDJTValidationFixedRecord(DWORD p1);
+    // Procedures 154-156: a library in blocks.  154 opens the transfer of
+    // library p1 (its session in p2); 155 reads up to p2 bytes into p3 (a
+    // buffer of p2 bytes), the count delivered in p4 (never more than p2);
+    // 156 ends the session.
+    long PrepareLibraryTransfer(LONG p1, DWORD* p2);
+    long TransferLibraryBlock(DWORD p1, LONG p2, unsigned char* p3, LONG* p4);
+    long CompleteLibraryTransfer(DWORD p1);
+    // Procedure 157: the next job for user p1 in p2.
+    long FRGetNextJob(LONG p1, DWORD* p2);
+    // Procedures 158-160: the audio download of the sibling family.  158
+    // opens the session for job p1 in encoding p2 (session in p3, size in
+    // p4); 159 reads up to p2 bytes into p3 (a buffer of p2 bytes), the
+    // count delivered in p4 (never more than p2), the position both ways in
+    // p5; 160 closes the session (a total in p2).
+    long FRInitiateAudioFileDownloadSessionSpecifyingEncoding2(DWORD p1, DWORD p2, LONG* p3, LONG* p4, LONG p5);
+    long FRGetAudioFileBlock3(LONG p1, LONG p2, unsigned char* p3, LONG* p4, LONG* p5);
+    long FRCloseAudioFileDownloadSession2(LONG p1, DWORD* p2);
+    // Procedures 161-165: user p1 acts on job p2.
+    long FRUnlockAudioJobAndClearECD(LONG p1, DWORD p2);
+    long FRMoveJobToXFR(LONG p1, DWORD p2);
+    long FRLockJob(LONG p1, DWORD p2, unsigned char p3);
+    long FRSignoff(LONG p1, DWORD p2);
+    long FRReject(LONG p1, DWORD p2);
+    // Procedure 166: p2 bytes of a log file in p1.
+    long FRUploadLogFile(const unsigned char* p1, DWORD p2);
+    // Procedure 167: the self-assignment criteria p1 of user p2.  No block,
+    // or a block whose first text is "use pool in user profile", asks for
+    // the pool of the user's profile; each transport says so its own way.
+    long FRSetSelfAssignMask(const struct APISearchBlockDef* p1, LONG p2);
+    // Procedure 168: p1 settings into p2.
+    long FRGetSettings(DWORD p1, DWORD* p2);
+    // Procedure 171: the number of provider roles.
+    long GetFoliantProviderRoleCount(DWORD* p1);
+    // Procedure 172: with flag p1, up to *p2 roles: their ids into p4 (*p2
+    // longs) and their names into p5 (p6 bytes, slots of p3 bytes); *p2
+    // comes back as the number delivered (never more than it was), or on
+    // -41 as the number the server needs.
+    long GetFoliantProviderRoles(short p1, DWORD* p2, DWORD p3, LONG* p4, unsigned char* p5, DWORD p6);
+    // Procedure 173: item p2 of section p1 into p3, a buffer of p4 bytes;
+    // the answer is always terminated inside it.
+    long GetProfileItem(DWORD p1, DWORD p2, char* p3, LONG p4);
+    // Procedure 174: item p2 of section p1 becomes text p3.
+    long SetProfileItem(DWORD p1, DWORD p2, const char* p3);
 
 protected:
     // The call pattern for procedure `opnum` with its NDR arguments (args[0]
