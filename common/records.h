@@ -688,6 +688,179 @@ static_assert(sizeof(_RelatedDocumentInfoBlock) == 2);
 
 // ---- Dictation channels, voice response and voice paths ----
 
+// The values a caller sets on its channel: a long, a text and the six
+// id-field texts, and a closing long.
+struct _FieldValueBlock {
+    int32_t Value0;
+    char Text4[26];
+    char Field[6][26];
+    uint8_t gap186[2];
+    int32_t Value188;
+};
+static_assert(sizeof(_FieldValueBlock) == 192);
+static_assert(offsetof(_FieldValueBlock, Text4) == 4);
+static_assert(offsetof(_FieldValueBlock, Field) == 30);
+static_assert(offsetof(_FieldValueBlock, Field[5]) == 160);
+static_assert(offsetof(_FieldValueBlock, Value188) == 188);
+
+// The data of one channel: its names, state and last command, the user's
+// texts and id fields, times and counters.
+struct _ExternalChannelData {
+    char Text0[80];
+    char Text80[21];
+    char Text101[21];
+    char Text122[26];
+    char Text148[31];
+    char Text179[9];
+    char Text188[9];
+    char Text197[7];
+    int16_t Value204;
+    uint8_t Flag206;
+    char Text207[31];
+    char Text238[21];
+    uint8_t Flag259;
+    char Text260[41];
+    char Text301[26];
+    char Field[6][26];
+    uint8_t gap483[1];
+    int32_t Value484;
+    char Text488[26];
+    char Text514[41];
+    char Text555[26];
+    uint8_t gap581[3];
+    _qdTIMESTAMP_STRUCT Time584;
+    _qdTIMESTAMP_STRUCT Time600;
+    char Text616[61];
+    uint8_t Flag677;
+    uint8_t gap678[2];
+    _qdTIMESTAMP_STRUCT Time680;
+    char Text696[11];
+    uint8_t gap707[1];
+    int32_t Value708;
+    _qdTIMESTAMP_STRUCT Time712;
+    _qdTIMESTAMP_STRUCT Time728;
+    _qdTIMESTAMP_STRUCT Time744;
+    int32_t Values760[7];
+};
+static_assert(sizeof(_ExternalChannelData) == 788);
+static_assert(offsetof(_ExternalChannelData, Text80) == 80);
+static_assert(offsetof(_ExternalChannelData, Text101) == 101);
+static_assert(offsetof(_ExternalChannelData, Text122) == 122);
+static_assert(offsetof(_ExternalChannelData, Text148) == 148);
+static_assert(offsetof(_ExternalChannelData, Text179) == 179);
+static_assert(offsetof(_ExternalChannelData, Text188) == 188);
+static_assert(offsetof(_ExternalChannelData, Text197) == 197);
+static_assert(offsetof(_ExternalChannelData, Value204) == 204);
+static_assert(offsetof(_ExternalChannelData, Flag206) == 206);
+static_assert(offsetof(_ExternalChannelData, Text207) == 207);
+static_assert(offsetof(_ExternalChannelData, Text238) == 238);
+static_assert(offsetof(_ExternalChannelData, Flag259) == 259);
+static_assert(offsetof(_ExternalChannelData, Text260) == 260);
+static_assert(offsetof(_ExternalChannelData, Text301) == 301);
+static_assert(offsetof(_ExternalChannelData, Field) == 327);
+static_assert(offsetof(_ExternalChannelData, Field[5]) == 457);
+static_assert(offsetof(_ExternalChannelData, Value484) == 484);
+static_assert(offsetof(_ExternalChannelData, Text488) == 488);
+static_assert(offsetof(_ExternalChannelData, Text514) == 514);
+static_assert(offsetof(_ExternalChannelData, Text555) == 555);
+static_assert(offsetof(_ExternalChannelData, Time584) == 584);
+static_assert(offsetof(_ExternalChannelData, Time600) == 600);
+static_assert(offsetof(_ExternalChannelData, Text616) == 616);
+static_assert(offsetof(_ExternalChannelData, Flag677) == 677);
+static_assert(offsetof(_ExternalChannelData, Time680) == 680);
+static_assert(offsetof(_ExternalChannelData, Text696) == 696);
+static_assert(offsetof(_ExternalChannelData, Value708) == 708);
+static_assert(offsetof(_ExternalChannelData, Time712) == 712);
+static_assert(offsetof(_ExternalChannelData, Time728) == 728);
+static_assert(offsetof(_ExternalChannelData, Time744) == 744);
+static_assert(offsetof(_ExternalChannelData, Values760) == 760);
+
+// The server's performance counters.
+struct _CounterCollectionBlock {
+    int32_t Counts[27];
+    _qdTIMESTAMP_STRUCT Times108[3];
+    int32_t Values156[3];
+    uint8_t Flag168;
+    uint8_t gap169[3];
+    int32_t Values172[2];
+    _qdTIMESTAMP_STRUCT Time180;
+    int32_t Values196[2];
+    _qdTIMESTAMP_STRUCT Time204;
+    int32_t Values220[2];
+    _qdTIMESTAMP_STRUCT Time228;
+    char Text244[35];
+    char Text279[35];
+    uint8_t gap314[2];
+    _qdTIMESTAMP_STRUCT Times316[5];
+    int32_t Values396[2];
+    int32_t Series404[24];
+    int32_t Values500[2];
+    int32_t Series508[24];
+    _qdTIMESTAMP_STRUCT Times604[12];
+};
+static_assert(sizeof(_CounterCollectionBlock) == 796);
+static_assert(offsetof(_CounterCollectionBlock, Times108) == 108);
+static_assert(offsetof(_CounterCollectionBlock, Values156) == 156);
+static_assert(offsetof(_CounterCollectionBlock, Flag168) == 168);
+static_assert(offsetof(_CounterCollectionBlock, Values172) == 172);
+static_assert(offsetof(_CounterCollectionBlock, Time180) == 180);
+static_assert(offsetof(_CounterCollectionBlock, Values196) == 196);
+static_assert(offsetof(_CounterCollectionBlock, Time204) == 204);
+static_assert(offsetof(_CounterCollectionBlock, Values220) == 220);
+static_assert(offsetof(_CounterCollectionBlock, Time228) == 228);
+static_assert(offsetof(_CounterCollectionBlock, Text244) == 244);
+static_assert(offsetof(_CounterCollectionBlock, Text279) == 279);
+static_assert(offsetof(_CounterCollectionBlock, Times316) == 316);
+static_assert(offsetof(_CounterCollectionBlock, Values396) == 396);
+static_assert(offsetof(_CounterCollectionBlock, Series404) == 404);
+static_assert(offsetof(_CounterCollectionBlock, Values500) == 500);
+static_assert(offsetof(_CounterCollectionBlock, Series508) == 508);
+static_assert(offsetof(_CounterCollectionBlock, Times604) == 604);
+static_assert(offsetof(_CounterCollectionBlock, Times604[11]) == 780);
+
+// One step of a voice path: a text and a value.
+struct _RPC_VoicePathStep {
+    char Text[46];
+    uint8_t gap46[2];
+    double Value;
+};
+static_assert(sizeof(_RPC_VoicePathStep) == 56);
+static_assert(offsetof(_RPC_VoicePathStep, Value) == 48);
+
+// One voice path: an id, a name, a flag and ten steps.  The record holds
+// doubles and is aligned to 8 bytes.
+struct alignas(8) _RPC_VoicePathFixedRecord {
+    int32_t Value0;
+    char Text4[21];
+    uint8_t Flag25;
+    uint8_t gap26[6];
+    _RPC_VoicePathStep Steps[10];
+    int32_t Value592;
+    uint8_t gap596[4];
+};
+static_assert(sizeof(_RPC_VoicePathFixedRecord) == 600);
+static_assert(alignof(_RPC_VoicePathFixedRecord) == 8);
+static_assert(offsetof(_RPC_VoicePathFixedRecord, Text4) == 4);
+static_assert(offsetof(_RPC_VoicePathFixedRecord, Flag25) == 25);
+static_assert(offsetof(_RPC_VoicePathFixedRecord, Steps) == 32);
+static_assert(offsetof(_RPC_VoicePathFixedRecord, Steps[1]) == 88);
+static_assert(offsetof(_RPC_VoicePathFixedRecord, Steps[9]) == 536);
+static_assert(offsetof(_RPC_VoicePathFixedRecord, Steps[0].Value) == 80);
+static_assert(offsetof(_RPC_VoicePathFixedRecord, Value592) == 592);
+
+// What the server sums up for one voice-response client.
+struct _VRClientSummaryBlock {
+    int16_t Value0;
+    uint8_t gap2[2];
+    int32_t Values4[30];
+    int32_t Values124[30];
+    int32_t Value244;
+};
+static_assert(sizeof(_VRClientSummaryBlock) == 248);
+static_assert(offsetof(_VRClientSummaryBlock, Values4) == 4);
+static_assert(offsetof(_VRClientSummaryBlock, Values124) == 124);
+static_assert(offsetof(_VRClientSummaryBlock, Value244) == 244);
+
 // ---- Job-transfer, transfer-target, transcoder and voice-response services ----
 
 // The description of one job transfer, validation or user synchronisation

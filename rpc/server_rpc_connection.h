@@ -222,6 +222,95 @@ public:
 
     // Dictation channels, voice response and voice paths.
 
+    // The records of this family are those of common/records.h (and the
+    // statistics record of common/vocab_records.h).  Out values reach the
+    // caller only from a successful call: after a failure out scalars and
+    // records are as the caller had them, out arrays are zeroed and returned
+    // counts are 0.  Counts the server answers never exceed the caller's.
+
+    // Procedure 2: the field values of channel p1.
+    long SetChannelFields(LONG p1, const struct _FieldValueBlock* p2);
+    // Procedure 3: the user of channel p1 logs off.
+    long LogoffUser(LONG p1);
+    // Procedure 4: the last command p2 of channel p1 with its text p3.
+    long SetLastCommand(LONG p1, unsigned short p2, const char* p3);
+    // Procedure 5: the state text p2 of channel p1.
+    long SetCurrentState(LONG p1, const char* p2);
+    // Procedure 6: the channels of client p1, p2 records into p3 (a
+    // negative p2 is refused with 1783 before any call).
+    long GetClientChannelData(const char* p1, short p2, struct _ExternalChannelData* p3);
+    // Procedure 12: the mode p2 of channel p1.
+    long SetChannelMode(LONG p1, unsigned char p2);
+    // Procedures 13, 95 and 119: logs a user on at channel p1 and loads the
+    // user's settings (login and password; client, login and password; the
+    // user's number).
+    long VerifyLogonLoadUserBio(LONG p1, const char* p2, const char* p3);
+    long VerifyLogonLoadUserBioForClient(LONG p1, const char* p2, const char* p3, const char* p4);
+    long VerifyLogonLoadUserBioForClientById(LONG p1, LONG p2);
+    // Procedure 14: profile p2 for channel p1.
+    long LoadUserProfile(LONG p1, LONG p2);
+    // Procedure 19: five counts of the users of p1.
+    long RetrieveGlobalUserStati(LONG p1, unsigned short* p2, unsigned short* p3, unsigned short* p4,
+                                 unsigned short* p5, unsigned short* p6);
+    // Procedure 21: the server's performance counters.
+    long CollectPerformanceData(struct _CounterCollectionBlock* p1);
+    // Procedures 22 and 106: schedule entry p1 is done (for channel p2).
+    long CompleteScheduleEntry(int p1);
+    long CompleteScheduleEntryForChannel(int p1, int p2);
+    // Procedures 25, 81 and 102: the server reloads a list.
+    long RefreshAgeCriticalList();
+    long RefreshAllVRRemoteShareLists();
+    long RefreshCallAlertScriptList();
+    // Procedures 27, 33, 34, 35, 39 and 105: voice-response clients and
+    // their channels.
+    long UpdateVRChannel(LONG p1, short p2, int p3);
+    long DisconnectVRChannel(const char* p1, short p2);
+    long InitializeVRRpcConnection(const char* p1, const char* p2);
+    long SetVRChannelBusyState(const char* p1, short p2, unsigned char p3);
+    long UseVRChannel(DWORD p1, unsigned short p2, unsigned char p3);
+    long CanCustomerConnectVRChannel(const char* p1);
+    // Procedure 50: the hook state p2 of channel p1.
+    long SetHookState(LONG p1, unsigned char p2);
+    // Procedure 51: the routing of profile p2.
+    long ChangeRoutingScriptForProfile(unsigned char p1, DWORD p2, DWORD p3, DWORD p4);
+    // Procedure 53: prompt maintenance.
+    long PromptMaintenance(LONG p1, LONG p2, LONG p3, const char* p4, const char* p5);
+    // Procedure 59: the statistics of voice path p1, both ways in p3.
+    long CalculateVoicePathStats(const struct _RPC_VoicePathFixedRecord* p1, LONG p2, struct _VoicePathStats* p3);
+    // Procedure 60: p1 channels in p2 with their commands in p3 (a negative
+    // p1 is refused with 1783 before any call).
+    long SetLastCommandBlock(LONG p1, const LONG* p2, const DWORD* p3);
+    // Procedure 61: the voice path of profile p1.
+    long GetVoicePathIdForProfile(DWORD p1, DWORD* p2);
+    // Procedure 64: the number of voice-response clients in p1 and always 32
+    // client numbers in p2.
+    long GetVRClientCount(unsigned char* p1, DWORD* p2);
+    // Procedure 65: the summary of voice-response client p1.
+    long GetVRClientSummaryData(DWORD p1, struct _VRClientSummaryBlock* p2);
+    // Procedure 66: the information text p2 of channel p1.
+    long SetInformationForChannel(LONG p1, const char* p2);
+    // Procedure 67: p1 goes in as the number of ids the array p2 holds and
+    // comes back as the number of voice-path ids filled (never more).
+    long GetVoicePathCount(unsigned char* p1, DWORD* p2);
+    // Procedure 68: voice path p1.
+    long GetVoicePathRecord(DWORD p1, struct _RPC_VoicePathFixedRecord* p2);
+    // Procedure 69: the system's backlog, two numbers.
+    long CalculateSystemBacklog(DWORD* p1, DWORD* p2);
+    // Procedures 103 and 104: messages for outside systems.
+    long FireKorTransaction(const char* p1, LONG p2, LONG p3, LONG p4);
+    long MISLinkMessage(LONG p1, int p2, const char* p3);
+    // Procedure 107: up to p1 channel records of the customer into p2, the
+    // number filled in p3 (never more than p1).
+    long GetClientChannelDataForCustomer(DWORD p1, struct _ExternalChannelData* p2, DWORD* p3);
+    // Procedure 122: the voice-response clients reload prompt library p1.
+    long TellVRsToUpdatePromptLibrary(DWORD p1);
+    // Procedure 127: the p2 profile fields of p1, p4 bytes into p3.
+    long DownloadProfileFields(const DWORD* p1, DWORD p2, unsigned char* p3, DWORD p4);
+    // Procedure 128: the voice-form library selections, p2 bytes into p1.
+    long DownloadVoiceFormLibrarySelections(unsigned char* p1, DWORD p2);
+    // Procedure 129: the texts of voice-form library p1, p3 bytes into p2.
+    long DownloadVoiceFormLibraryStrings(DWORD p1, unsigned char* p2, DWORD p3);
+
     // Job transfer, library transfer, the sibling family, provider roles
     // and profile items.
     //
