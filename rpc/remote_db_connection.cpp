@@ -72,6 +72,13 @@ long CallThroughTunnel(CClientRpcConnection& c, const ZavMainProcedure& row, voi
     return CHttpTunnelExchange::Call(c, row.tunnelName, selector, params);
 }
 
+// What a copy of no connection copies: an unbound connection.
+const CClientRpcConnection* OrUnbound(const CClientRpcConnection* source)
+{
+    static const CClientRpcConnection unbound;
+    return source ? source : &unbound;
+}
+
 }  // namespace
 
 CRemoteDBConnection::CRemoteDBConnection() = default;
@@ -84,7 +91,7 @@ CRemoteDBConnection::CRemoteDBConnection(const char* p1, const char* p2, const c
 }
 
 CRemoteDBConnection::CRemoteDBConnection(const CClientRpcConnection* source)
-    : CClientRpcConnection(source), m_bBorrowed(1), m_pSource(source)
+    : CClientRpcConnection(OrUnbound(source)), m_bBorrowed(1), m_pSource(source)
 {
 }
 

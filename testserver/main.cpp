@@ -16,6 +16,7 @@
 #include "platform/dcerpc_server.h"
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
+#include "testserver/remote_db_sessions.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -49,6 +50,8 @@ void Usage(FILE* out)
         "  --http-status-count N  ... only the first N queries\n"
         "  --truncate-reply B   cut every tunnel reply body to B bytes\n"
         "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
+        "  --db-dir DIR         keep the remote database channel's databases in DIR\n"
+        "                       (default: a new temporary folder)\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -152,6 +155,9 @@ int main(int argc, char** argv)
             maxFragment = n;
         } else if (a == "--ntlm-credentials" && value) {
             credentialFile = value;
+            ++i;
+        } else if (a == "--db-dir" && value) {
+            remotedb::SetCatalogFolder(value);
             ++i;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;

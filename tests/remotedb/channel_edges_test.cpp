@@ -1,0 +1,156 @@
+// The remote database channel's edges: an HTTPS connection of client type
+// 14 takes the tunnel, registration on a connection of its own, and the
+// counts that a server answers are checked against the caller's buffers
+// (a server in this process that lies about them).
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dcerpc_server.h"
+#include "remotedb/channel_support.h"
+#include "rpc/remote_db_procedures.h"
+#include "rpc/server_main_procedures.h"
+
+namespace {
+
+std::string HexOf(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+class ChannelEdges : public TunnelFolder {
+protected:
+    void TearDown() override
+    {
+        server_.child.Stop(SIGTERM);
+        TunnelFolder::TearDown();
+    }
+    ChannelServer server_;
+};
+
+TEST_F(ChannelEdges, httpsOnClientTypeFourteenTakesTheTunnel)
+{
+    MakeCertificates();
+    ASSERT_TRUE(server_.Start(dir, true));
+    CClientRpcConnection source(CClientRpcConnection::CLIENT_TYPE_MEDIA, nullptr, nullptr, "0");
+    ConfigureSource(source, ChannelPath::Tunnel, server_, "ncacn_https");
+    ASSERT_EQ(source.CreateBinding(), 0);
+    {
+        CRemoteDBConnection db(&source);
+        DWORD h = 0;
+        ASSERT_EQ(db.SetCommand(&h, "CREATE TABLE Secure (Id int NULL)"), 0);
+        EXPECT_EQ(db.Exec(&h), 0);
+        long before = server_.Requests();
+        EXPECT_EQ(db.SQLok(&h), -334);
+        EXPECT_EQ(server_.Requests(), before) << "SQLok sends nothing";
+    }
+    source.FreeBinding();
+    bool sawExec = false;
+    std::string line;
+    const std::string exec = HexOf("_CSDB_Exec2");
+    while (!sawExec && server_.child.ReadLine(&line, 5000))
+        if (line.rfind("tunnel ", 0) == 0 && line.find(exec) != std::string::npos) sawExec = true;
+    EXPECT_TRUE(sawExec) << "Exec went through the tunnel as _CSDB_Exec2";
+}
+
+TEST_F(ChannelEdges, registrationOnAConnectionOfItsOwn)
+{
+    // Without a binding: -9 and no token.
+    CRemoteDBConnection unbound("", "station", "HOST", "user", 3, 1);
+    EXPECT_EQ(unbound.GetClientType(), CClientRpcConnection::CLIENT_TYPE_REMOTE_DB);
+    EXPECT_FALSE(unbound.IsBorrowed());
+    EXPECT_EQ(unbound.GetToken(), 0u);
+    EXPECT_EQ(unbound.RegisterClient("", "station", "HOST", "user", 3, 1), -9);
+
+    ASSERT_TRUE(server_.Start(dir, false));
+    CRemoteDBConnection db;
+    ConfigureSource(db, ChannelPath::Main, server_);
+    ASSERT_EQ(db.CreateBinding(), 0);
+    EXPECT_EQ(db.RegisterClient("", "station-7", "HOST", "user", 3, 1), 0);
+    EXPECT_GE(db.GetToken(), 0x10001u);
+    EXPECT_EQ(db.RegisterClient("", "status:-353", "HOST", "user", 3, 1), -353);
+    EXPECT_EQ(db.GetToken(), 0u) << "a failed registration leaves no token";
+    db.FreeBinding();
+}
+
+// A server whose fetch and text read answer more than the caller asked for.
+class LyingServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<dcerpc::RpcHandler> h(ZAV_MAIN_PROCEDURE_COUNT);
+        h[kOpSelectNextNRows] = [this](NdrServerFrame& f) {
+            uint32_t capacity, wanted;
+            std::memcpy(&capacity, f.args()[2], 4);
+            std::memcpy(&wanted, f.args()[3], 4);
+            uint32_t delivered = wanted + extraRows;
+            uint32_t filled = capacity + extraBytes;
+            std::memcpy(f.args()[2], &filled, 4);
+            std::memcpy(f.args()[5], &delivered, 4);
+            return uint32_t(-1);
+        };
+        h[kOpReadText] = [this](NdrServerFrame& f) {
+            uint32_t length;
+            std::memcpy(&length, f.args()[2], 4);
+            length += extraBytes;
+            std::memcpy(f.args()[2], &length, 4);
+            return length;
+        };
+        server.RegisterInterface(ServerMainRpcInterface, std::move(h));
+        ASSERT_EQ(server.ListenTcp("127.0.0.1", 0, &port), 0u);
+        server.Start();
+        source.SetProtocol("ncacn_ip_tcp");
+        source.SetNetworkAddress("127.0.0.1");
+        source.SetEndpoint(std::to_string(port).c_str());
+        source.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+        ASSERT_EQ(source.CreateBinding(), 0);
+    }
+    void TearDown() override
+    {
+        source.FreeBinding();
+        server.Stop();
+    }
+
+    dcerpc::RpcServer server;
+    uint16_t port = 0;
+    CClientRpcConnection source;
+    uint32_t extraRows = 0;
+    uint32_t extraBytes = 0;
+};
+
+TEST_F(LyingServer, countsBeyondTheBlockAreRefused)
+{
+    CRemoteDBConnection db(&source);
+    DWORD h = 1;
+    struct Case {
+        uint32_t extraRows, extraBytes;
+        long status;
+    } cases[] = {{0, 0, -1}, {1, 0, 1783}, {0, 1, 1783}, {5, 7, 1783}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extraRows * 100 + c.extraBytes);
+        extraRows = c.extraRows;
+        extraBytes = c.extraBytes;
+        std::vector<unsigned char> block(40, 0);
+        LONG bytes = 40, rows = -5;
+        EXPECT_EQ(db.SelectNextNRows(&h, &bytes, 4, block.data(), &rows), c.status);
+        EXPECT_EQ(rows, c.status == -1 ? 4 : 0);
+        EXPECT_EQ(bytes, c.status == -1 ? 40 : 0);
+    }
+    extraBytes = 3;
+    unsigned char text[16];
+    LONG size = sizeof text;
+    EXPECT_EQ(db.ReadText(&h, &size, text), 1783);
+    EXPECT_EQ(size, 0);
+    // A caller's own nonsense is refused before anything is sent.
+    LONG negative = -1, rows = 0;
+    EXPECT_EQ(db.SelectNextNRows(&h, &negative, 1, text, &rows), 87);
+}
+
+}  // namespace
