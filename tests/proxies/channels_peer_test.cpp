@@ -1,0 +1,40 @@
+// The test server's dictation-channel procedures called by impacket
+// (Debian's python3-impacket), an independent DCE/RPC implementation that
+// encodes the requests and decodes the answers from its own NDR types: the
+// bytes that our procedure table puts on the wire are those a peer expects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rpc/child_process.h"
+
+namespace {
+
+TEST(ChannelPeers, impacketCallsTheChannelProcedures)
+{
+    ChildProcess server;
+    ASSERT_TRUE(server.Start({ZAV_TESTSERVER_PATH, "--port", "0"}));
+    std::string line;
+    int port = 0;
+    while (server.ReadLine(&line, 20000)) {
+        if (line.rfind("listening 127.0.0.1:", 0) == 0) port = std::stoi(line.substr(20));
+        if (line == "ready") break;
+    }
+    ASSERT_GT(port, 0);
+    std::string output;
+    int code = RunProgram({"/usr/bin/python3",
+                           std::string(ZAV_TEST_SOURCE_DIR) + "/tests/proxies/channels_impacket_client.py",
+                           std::to_string(port)},
+                          60000, &output);
+    ASSERT_EQ(code, 0) << output;
+    // A count byte both ways, then a conformant array of the server's count.
+    EXPECT_NE(output.find("voicepaths 0 3 11 12 13\n"), std::string::npos) << output;
+    // A string and a short in; two channel records of 788 bytes out.
+    EXPECT_NE(output.find("channels 0 2\nchannel 3 Line 3\nchannel 4 Line 4\n"), std::string::npos) << output;
+    // An array of field numbers before its count, then a byte array sized by the last value.
+    EXPECT_NE(output.find("fields 0 32 field:3;field:14;\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("done\n"), std::string::npos) << output;
+}
+
+}  // namespace
