@@ -72,8 +72,13 @@ long Answer(const ServiceEntry& entry, const ZavServiceProcedure& row, const std
     std::vector<void*> args(row.paramCount, nullptr);
     for (uint16_t i = 0; i < row.paramCount; ++i) {
         const NdrParam& p = row.params[i];
-        if (!(p.flags & NDR_IN)) continue;
         std::vector<uint8_t>& s = store[i];
+        if (!(p.flags & NDR_IN)) {
+            // Out values are not sent; the engine only wants them present.
+            s.assign(8, 0);
+            args[i] = s.data();
+            continue;
+        }
         // Fixed-size values hold their whole size for the engine to read.
         size_t fixed = p.kind == NDR_RECORD ? p.size : NdrScalarSize(p.kind);
         if (!present[i]) continue;
