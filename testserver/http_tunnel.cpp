@@ -25,6 +25,7 @@
 #include "rpc/server_main_procedures.h"
 #include "rpc/tunnel_params.h"
 #include "testserver/server_interfaces.h"
+#include "testserver/service_tunnel.h"
 #include "testserver/test_interfaces.h"
 
 namespace {
@@ -341,6 +342,8 @@ struct HttpTunnelServer::Impl {
         HttpTunnelServerFrame frame;
         if (!handle) {
             result = long(RPC_S_INVALID_BINDING);
+        } else if (AnswerServiceTunnelCall(selector, name, lines[2], body.substr(rest), &result, &out)) {
+            // A procedure of a service interface, answered by that service.
         } else if (!proc) {
             result = long(RPC_S_PROCNUM_OUT_OF_RANGE);
         } else if ((result = long(frame.Unmarshal(*proc, reinterpret_cast<const uint8_t*>(in.data()),
