@@ -199,8 +199,9 @@ inline constexpr Row kJobsRowArray[] = {
     ZAV_JOB_ROW(kOpGetInterrupted, GetInterrupted, kInterruptedParams, kInterruptedTunnel),
     ZAV_JOB_ROW(kOpManagementAudioRecordEdit, ManagementAudioRecordEdit, kRecordEditParams, kRecordEditTunnel),
     ZAV_JOB_ROW(kOpSetAudioFilePath, SetAudioFilePath, kU32TextParams, kU32TextTunnel),
-    // The tunnel knows procedure 37 by the name of the method that reaches it.
-    Row{kOpLockGenericObjectRPC, "LockGenericObjectRPC", kLockObjectParams, Count(kLockObjectParams), true,
+    // Procedure 37 bears the name the tunnel knows it by: that of the
+    // method that reaches it.
+    Row{kOpLockGenericObjectRPC, "LockGenericObject", kLockObjectParams, Count(kLockObjectParams), true,
         "_CS_LockGenericObject", kLockObjectTunnel, Count(kLockObjectTunnel)},
     ZAV_JOB_ROW(kOpRetrieveLockedJobsList, RetrieveLockedJobsList, kLockedJobsParams, kLockedJobsTunnel),
     ZAV_JOB_ROW(kOpRetrieveLockedObjectList, RetrieveLockedObjectList, kLockedObjectsParams, kLockedObjectsTunnel),
