@@ -2,8 +2,12 @@
 // services' call pattern with the voice-response table.
 #include "rpc/vr_rpc_connection.h"
 
+#include "common/records.h"
 #include "rpc/service_call.h"
 #include "rpc/vr_procedures.h"
+
+static_assert(sizeof(_RemoteDictationBlock) == ZAV_REMOTE_DICTATION_BLOCK_SIZE,
+              "the table sends the remote dictation record whole");
 
 IMPLEMENT_DYNAMIC(CVRRpcConnection, CClientRpcConnection)
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "common/records.h"
 #include "proxies/service_fixture.h"
 #include "rpc/vr_procedures.h"
 #include "rpc/vr_rpc_connection.h"
@@ -28,9 +29,13 @@ protected:
 
 TEST_P(VRProxy, everyProcedureCarriesItsArguments)
 {
-    unsigned char block[ZAV_REMOTE_DICTATION_BLOCK_SIZE];
-    for (size_t i = 0; i < sizeof block; ++i) block[i] = uint8_t(i * 13 + 1);
-    auto* dictation = reinterpret_cast<const _RemoteDictationBlock*>(block);
+    _RemoteDictationBlock block{};
+    block.Value0 = -3;
+    std::strcpy(block.Text2, "jdoe");
+    std::strcpy(block.Field[5], "ACC-4711");
+    block.Value220 = 0x0102;
+    block.Value228 = -77;
+    const _RemoteDictationBlock* dictation = &block;
     struct Case {
         const char* name;
         std::function<long(CVRRpcConnection&)> call;
@@ -50,7 +55,7 @@ TEST_P(VRProxy, everyProcedureCarriesItsArguments)
         {"PromptForDisconnect", [](CVRRpcConnection& c) { return c.PromptForDisconnect(-7); }, -21},
         {"ExecuteCallForRemoteDictation",
          [dictation](CVRRpcConnection& c) { return c.ExecuteCallForRemoteDictation(1, 2, "5551234", dictation); },
-         long(int32_t(ServiceSampleDigest(block, sizeof block) + 1 + 2 + 7))},
+         long(int32_t(ServiceSampleDigest(&block, sizeof block) + 1 + 2 + 7))},
         {"ExecuteCallOnly", [](CVRRpcConnection& c) { return c.ExecuteCallOnly(3, 4, "5551234"); }, 347},
         {"RefreshRemoteVRList", [](CVRRpcConnection& c) { return c.RefreshRemoteVRList(); }, 0},
         {"ExecuteCallAlert", [](CVRRpcConnection& c) { return c.ExecuteCallAlert(11); }, 55},
