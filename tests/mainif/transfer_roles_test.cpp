@@ -66,19 +66,19 @@ TEST_P(ProviderRoles, failuresLeaveNoRolesToCount)
     struct {
         const char* fault;
         long result;
-        DWORD count;  // what the object holds afterwards
+        bool emptied;  // false: the roles read before are kept
     } cases[] = {
-        {"grow", -41, 0},                          // keeps growing: bounded attempts, then the status
-        {"fail", 87, 0},                           // the read of the roles fails
-        {"huge", long(RPC_X_BAD_STUB_DATA), 0},    // a count no answer can carry is refused
+        {"grow", -41, true},                        // keeps growing: bounded attempts, then the status
+        {"fail", 87, true},                         // the read of the roles fails
+        {"huge", long(RPC_X_BAD_STUB_DATA), false}, // a count no answer can carry is refused
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.fault);
         Fault(t.fault);
         EXPECT_EQ(roles.GetProviderRoles(), t.result);
-        EXPECT_EQ(roles.GetCount(), t.count);
-        EXPECT_EQ(roles.GetId(0), 0);
-        EXPECT_EQ(Str(roles.GetName(0)), "");
+        EXPECT_EQ(roles.GetCount(), t.emptied ? 0u : 3u);
+        EXPECT_EQ(roles.GetId(0), t.emptied ? 0 : 11);
+        EXPECT_EQ(Str(roles.GetName(0)), t.emptied ? "" : "Attending Physician");
         Fault("");
         ASSERT_EQ(roles.GetProviderRoles(), 0);
     }
