@@ -48,8 +48,8 @@
 //                     count answers -41 with the roles needed.  Profile item
 //                     (9000, 1) switches faults: "grow" answers -41 with one
 //                     role more than asked, every time; "needs-all" -41
-//                     with 0xFFFFFFFF; "huge" makes the
-//                     count 0x7FFFFFFF; "fail" answers 87
+//                     with 0xFFFFFFFF; "empty" has no roles; "huge" makes
+//                     the count 0x7FFFFFFF; "fail" answers 87
 //   Profile items     (1, 1) "Dictation Pool A", (1, 2) a text of 100
 //                     characters; an unknown item answers 2; an empty text
 //                     removes an item
@@ -348,7 +348,8 @@ void AddRoleAndProfileHandlers(std::vector<dcerpc::RpcHandler>& h)
 {
     h[kOpGetFoliantProviderRoleCount] = [](NdrServerFrame& f) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        SetU32(f.args()[1], Fault() == "huge" ? 0x7FFFFFFFu : kActiveRoles);
+        std::string fault = Fault();
+        SetU32(f.args()[1], fault == "huge" ? 0x7FFFFFFFu : fault == "empty" ? 0u : kActiveRoles);
         return 0u;
     };
     h[kOpGetFoliantProviderRoles] = [](NdrServerFrame& f) {
@@ -362,7 +363,12 @@ void AddRoleAndProfileHandlers(std::vector<dcerpc::RpcHandler>& h)
             fault = Fault();
         }
         if (fault == "fail") return kInvalidParameter;
-        uint32_t roles = flag ? 4 : kActiveRoles;
+        uint32_t roles = fault == "empty" ? 0 : flag ? 4 : kActiveRoles;
+        if (roles == 0) {
+            // No roles: nothing to fill, whatever buffers came.
+            SetU32(f.args()[2], 0);
+            return 0u;
+        }
         if (fault == "grow" || fault == "needs-all" || asked < roles) {
             SetU32(f.args()[2], fault == "grow" ? asked + 1 : fault == "needs-all" ? 0xFFFFFFFFu : roles);
             return kListTooSmall;

@@ -84,6 +84,15 @@ TEST_P(ProviderRoles, failuresLeaveNoRolesToCount)
     }
 }
 
+TEST_P(ProviderRoles, noRolesAreReadWithEmptyArrays)
+{
+    Fault("empty");
+    CProviderRoles roles(&c_, 0);
+    ASSERT_EQ(roles.GetProviderRoles(), 0);
+    EXPECT_EQ(roles.GetCount(), 0u);
+    EXPECT_EQ(Str(roles.GetName(0)), "");
+}
+
 TEST_P(ProviderRoles, roleProcedureHoldsCountsToTheCaller)
 {
     DWORD n = 9;
