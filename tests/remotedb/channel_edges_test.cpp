@@ -60,6 +60,56 @@ TEST_F(ChannelEdges, httpsOnClientTypeFourteenTakesTheTunnel)
     EXPECT_TRUE(sawExec) << "Exec went through the tunnel as _CSDB_Exec2";
 }
 
+// Which interface a call takes, told by a server that faults one procedure
+// number on every interface: the remote database interface's Exec is 12,
+// the main interface's 144; type 14 still reads the error information,
+// item numbers and the bare calls through the main interface.
+TEST_F(ChannelEdges, eachClientTypeTakesItsInterface)
+{
+    enum Op { Exec, ErrorInformation, Item, Bare, Checkin };
+    struct Case {
+        int faultOpnum;
+        bool media;
+        Op op;
+        long expected;
+    } cases[] = {
+        {12, true, Exec, 1726},    {12, false, Exec, 0},          {144, false, Exec, 1726},
+        {144, true, Exec, 0},      {152, true, ErrorInformation, 1726}, {20, true, ErrorInformation, 0},
+        {108, true, Item, 1726},   {31, true, Bare, 1726},        {36, true, Checkin, 1726},
+    };
+    int table = 0;
+    for (const Case& c : cases) {
+        ++table;
+        SCOPED_TRACE(std::to_string(c.faultOpnum) + (c.media ? " on type 14" : " on the main interface"));
+        ChannelServer server;
+        ASSERT_TRUE(server.Start(dir, false, {"--fault-opnum", std::to_string(c.faultOpnum)}));
+        CClientRpcConnection source(c.media ? CClientRpcConnection::CLIENT_TYPE_MEDIA
+                                            : CClientRpcConnection::CLIENT_TYPE_MAIN_SERVER,
+                                    nullptr, nullptr, "0");
+        ConfigureSource(source, ChannelPath::Main, server);
+        ASSERT_EQ(source.CreateBinding(), 0);
+        {
+            CRemoteDBConnection db(&source);
+            DWORD h = 0, item = 0;
+            std::string create = "CREATE TABLE Routed" + std::to_string(table) + " (Id int NULL)";
+            ASSERT_EQ(db.SetCommand(&h, create.c_str()), 0);
+            char text[64];
+            LONG number = 0;
+            long r = 0;
+            switch (c.op) {
+            case Exec: r = db.Exec(&h); break;
+            case ErrorInformation: r = db.GetErrorInformation(&h, &number, text, sizeof text); break;
+            case Item: r = db.RegisterItem(&item); break;
+            case Bare: r = db.ExecuteBareRPCCall(); break;
+            case Checkin: r = db.CheckinWithServer(); break;
+            }
+            EXPECT_EQ(r, c.expected);
+        }
+        source.FreeBinding();
+        server.child.Stop(SIGTERM);
+    }
+}
+
 TEST_F(ChannelEdges, registrationOnAConnectionOfItsOwn)
 {
     // Without a binding: -9 and no token.

@@ -31,10 +31,11 @@ class ChannelServer {
 public:
     // The server with its databases in folder/db; HTTPS with the "good"
     // certificate when secure.
-    bool Start(const std::string& folder, bool secure)
+    bool Start(const std::string& folder, bool secure, const std::vector<std::string>& extra = {})
     {
         std::string db = folder + "/db";
         std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0", "--http-port", "0", "--db-dir", db};
+        argv.insert(argv.end(), extra.begin(), extra.end());
         if (secure)
             for (const std::string& a : {std::string("--https-port"), std::string("0"), std::string("--cert"),
                                          folder + "/good.pem", std::string("--key"), folder + "/good.key"})
