@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,9 +51,16 @@ protected:
         // The server logs every tunnel request: its output is read away so
         // that a full pipe never stops it.
         drain_ = std::thread([this] {
-            std::string ignored;
-            while (!stopDrain_)
-                if (!child_.ReadLine(&ignored, 100)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::string logged;
+            while (!stopDrain_) {
+                if (!child_.ReadLine(&logged, 100)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                if (logged.rfind("tunnel ", 0) != 0) continue;
+                std::lock_guard<std::mutex> lock(tunnelMutex_);
+                tunnelLog_.push_back(logged);
+            }
         });
         ASSERT_NO_FATAL_FAILURE(Connect(c_, "jdoe", "Secret1"));
     }
@@ -119,6 +127,42 @@ protected:
         return c;
     }
 
+    // The body of the last tunnel call of procedure `name` ("_CS_...") that
+    // the server logged, split into its eight header lines and its in
+    // bytes; false when none arrives within a few seconds.
+    bool TunnelCall(const std::string& name, std::vector<std::string>* header, std::string* in)
+    {
+        for (int wait = 0; wait < 250; ++wait) {
+            {
+                std::lock_guard<std::mutex> lock(tunnelMutex_);
+                for (auto it = tunnelLog_.rbegin(); it != tunnelLog_.rend(); ++it) {
+                    std::string body = Unhex(it->substr(it->rfind(' ') + 1));
+                    std::vector<std::string> lines;
+                    size_t pos = 0;
+                    while (lines.size() < 8 && pos < body.size()) {
+                        size_t lf = body.find('\n', pos);
+                        if (lf == std::string::npos) break;
+                        lines.push_back(body.substr(pos, lf - pos));
+                        pos = lf + 1;
+                    }
+                    if (lines.size() == 8 && lines[3] == name) {
+                        *header = lines;
+                        *in = body.substr(pos);
+                        return true;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    static std::string Unhex(const std::string& hex)
+    {
+        std::string out;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        return out;
+    }
+
     std::string dir_;
     ChildProcess child_;
     int rpcPort_ = 0;
@@ -127,6 +171,8 @@ protected:
     std::vector<std::unique_ptr<CServerRpcConnection>> others_;
     std::thread drain_;
     std::atomic<bool> stopDrain_{false};
+    std::mutex tunnelMutex_;
+    std::vector<std::string> tunnelLog_;
 };
 
 // Status codes of the sample server.
