@@ -229,6 +229,25 @@ constexpr NdrParam kVersionDataParams[] = {
     kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
 constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {{1, 1, 1, 2}, {0, 2, 4}};
 
+// Procedures 42 and 47: the rows, the caller's row capacity and the row
+// count both ways (on -41 the count the server needs).
+constexpr NdrParam kThreadListParams[] = {
+    kToken,
+    {NDR_ARRAY, NDR_OUT, ZAV_THREAD_INFO_SIZE, 4, 2, -1},
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kThreadListTunnel[] = {
+    {1, 1, int32_t(ZAV_THREAD_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};
+constexpr NdrParam kSyncObjectListParams[] = {
+    kToken,
+    {NDR_ARRAY, NDR_OUT, ZAV_SYNC_OBJECT_INFO_SIZE, 4, 2, -1},
+    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1},
+};
+constexpr ZavTunnelDescriptor kSyncObjectListTunnel[] = {
+    {1, 1, int32_t(ZAV_SYNC_OBJECT_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};
+
 // Clients, users and server administration.
 constexpr Row kCoreRows[] = {
     {kOpRegisterClient, "RegisterClient", kRegisterClientParams, Count(kRegisterClientParams), false,
@@ -256,8 +275,12 @@ constexpr Row kCoreRows[] = {
     {kOpCheckinWithServer, "CheckinWithServer", kTokenOnlyParams, 1, true, "_CS_CheckinWithServer", nullptr, 0},
     {kOpGetServerTimestamp, "GetServerTimestamp", kTimestampParams, Count(kTimestampParams), true,
      "_CS_GetServerTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
+    {kOpRetrieveThreadList, "RetrieveThreadList", kThreadListParams, Count(kThreadListParams), true,
+     "_CS_RetrieveThreadList", kThreadListTunnel, Count(kThreadListTunnel)},
     {kOpSetTraceDumpMask, "SetTraceDumpMask", kTraceMaskParams, Count(kTraceMaskParams), false,
      "_CS_SetTraceDumpMask", kTraceMaskTunnel, Count(kTraceMaskTunnel)},
+    {kOpRetrieveSyncObjectList, "RetrieveSyncObjectList", kSyncObjectListParams, Count(kSyncObjectListParams),
+     true, "_CS_RetrieveSyncObjectList", kSyncObjectListTunnel, Count(kSyncObjectListTunnel)},
     {kOpGetUnlockedClientList, "GetUnlockedClientList", kClientListParams, Count(kClientListParams), true,
      "_CS_GetUnlockedClientList", kClientListTunnel, Count(kClientListTunnel)},
     {kOpRetrieveBurningPassword, "RetrieveBurningPassword", kU32InOutNoTokenParams, Count(kU32InOutNoTokenParams),

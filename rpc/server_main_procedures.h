@@ -56,10 +56,12 @@ enum ServerMainOpnum : uint16_t {
     kOpUseVRChannel = 39,
     kOpRetrieveLockedJobsList = 40,
     kOpRetrieveLockedObjectList = 41,
+    kOpRetrieveThreadList = 42,
     kOpManagementDelete = 43,
     kOpSetTraceDumpMask = 44,
     kOpUnlockAudioJobOnly = 45,
     kOpHasJobBeenReviewed = 46,
+    kOpRetrieveSyncObjectList = 47,
     kOpGetUnlockedClientList = 48,
     kOpDeleteOpen = 49,
     kOpSetHookState = 50,
@@ -236,6 +238,9 @@ constexpr uint32_t ZAV_SQL_LOGIN_BLOCK_SIZE = 200;
 constexpr uint32_t ZAV_RPC_STATS_ROW_SIZE = 148;
 constexpr uint32_t ZAV_REMOVABLE_DATABASE_SIZE = 296;
 constexpr uint32_t ZAV_USER_BLOCK_SIZE = 489;
+// Rows of the server's thread and synchronisation-object lists.
+constexpr uint32_t ZAV_THREAD_INFO_SIZE = 80;
+constexpr uint32_t ZAV_SYNC_OBJECT_INFO_SIZE = 372;
 // The most characters an answer into a caller's text buffer may take on the
 // RPC path (the answer is then cut to the caller's own length).
 constexpr uint32_t ZAV_TEXT_ANSWER_CAPACITY = 1024;

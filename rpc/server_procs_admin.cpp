@@ -1,8 +1,11 @@
 // The server connection's procedures for events, audit entries and server
 // administration: each is one call of the connection's call pattern.  Out
-// values reach the caller only from a successful call.
+// values reach the caller only from a successful call (a list's row count
+// is 0 after a failure; a growing list's needed count comes with -41).
 
 #include "rpc/server_rpc_connection.h"
+
+#include "platform/dcerpc_transport.h"
 
 long CServerRpcConnection::ReportEventA(const char* p1, DWORD p2, unsigned short p3, DWORD p4, unsigned short p5,
                                         const char* p6, const char* p7, const char* p8, const char* p9,
@@ -95,7 +98,27 @@ long ClientList(CServerRpcConnection* c, long (*call)(CServerRpcConnection*, voi
     DWORD token = 0, filled = 0;
     void* args[] = {&token, &p1, &p2, p3, &filled};
     long result = call(c, args);
-    if (result == 0) *p4 = filled > p2 ? p2 : filled;
+    // A failed call filled no rows the caller may count on.
+    *p4 = result != 0 ? 0 : filled > p2 ? p2 : filled;
+    return result;
+}
+
+constexpr long kListTooSmall = -41;
+
+// The thread and synchronisation-object lists: rows into the caller's
+// array of p2 rows, the count both ways.  On -41 the count is the number of
+// rows the server needs, capped at what one answer can carry, so that a
+// caller growing its array by it asks for a bounded allocation.
+long GrowingList(CServerRpcConnection* c, long (*call)(CServerRpcConnection*, void**), void* p1, uint32_t rowSize,
+                 DWORD p2, DWORD* p3)
+{
+    if (!p1 || !p3) return long(RPC_X_NULL_REF_POINTER);
+    DWORD token = 0, count = *p3;
+    void* args[] = {&token, p1, &p2, &count};
+    long result = call(c, args);
+    const DWORD most = DWORD(dcerpc::kMaxStubSize / rowSize);
+    if (result == 0) *p3 = count > p2 ? p2 : count;
+    else if (result == kListTooSmall) *p3 = count > most ? most : count;
     return result;
 }
 
@@ -178,4 +201,18 @@ long CServerRpcConnection::GetServerVersionData(unsigned char* p1, LONG p2)
     DWORD token = 0;
     void* args[] = {&token, p1, &p2};
     return CallMainProcedure(kOpGetServerVersionData, args);
+}
+
+long CServerRpcConnection::RetrieveThreadList(_ExportableThreadInfo* p1, DWORD p2, DWORD* p3)
+{
+    return GrowingList(
+        this, [](CServerRpcConnection* c, void** a) { return c->CallMainProcedure(kOpRetrieveThreadList, a); }, p1,
+        ZAV_THREAD_INFO_SIZE, p2, p3);
+}
+
+long CServerRpcConnection::RetrieveSyncObjectList(_ExportableSyncObjectInfo* p1, DWORD p2, DWORD* p3)
+{
+    return GrowingList(
+        this, [](CServerRpcConnection* c, void** a) { return c->CallMainProcedure(kOpRetrieveSyncObjectList, a); },
+        p1, ZAV_SYNC_OBJECT_INFO_SIZE, p2, p3);
 }

@@ -25,6 +25,8 @@ struct _SQLLoginBlock;
 struct _RPCStatsData;
 struct _LoadRemovableDatabaseData;
 struct ZAV_USERBLOCK;
+struct _ExportableThreadInfo;
+struct _ExportableSyncObjectInfo;
 
 class ZAV_API CServerRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CServerRpcConnection)
@@ -49,7 +51,7 @@ public:
     long RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5, short p6,
                         DWORD* p7);
     // Procedures 7 and 48: up to p2 rows of the client list into p3, the
-    // number filled in p4 (never more than p2).
+    // number filled in p4 (never more than p2; 0 after a failure).
     long GetClientList(unsigned short p1, DWORD p2, _ClientInfoBlock* p3, DWORD* p4);
     long GetUnlockedClientList(unsigned short p1, DWORD p2, _ClientInfoBlock* p3, DWORD* p4);
     // Procedure 11: the client ends.
@@ -85,6 +87,13 @@ public:
     long GetServerBiasedTimestamp(_qdTIMESTAMP_STRUCT* p1);
     // Procedure 44 (no token): the trace mask both ways, p2 a switch.
     long SetTraceDumpMask(DWORD* p1, unsigned char p2);
+    // Procedures 42 and 47: up to p2 rows of the server's thread list
+    // (synchronisation-object list) into p1; p3 goes in and comes back as
+    // the number of rows filled (never more than p2), or on -41 as the
+    // number of rows the server needs (never more than one answer can
+    // carry); any other failure leaves p3 as it was.
+    long RetrieveThreadList(_ExportableThreadInfo* p1, DWORD p2, DWORD* p3);
+    long RetrieveSyncObjectList(_ExportableSyncObjectInfo* p1, DWORD p2, DWORD* p3);
     // Procedure 56 (no token): the burning number both ways; 0 means valid.
     long RetrieveBurningPassword(DWORD* p1);
     // Procedure 57: 0 when feature p1 is enabled.

@@ -27,6 +27,7 @@
 #include "testserver/server_interfaces.h"
 #include "testserver/service_tunnel.h"
 #include "testserver/test_interfaces.h"
+#include "testserver/tunnel_row_frame.h"
 
 namespace {
 
@@ -340,12 +341,25 @@ struct HttpTunnelServer::Impl {
             in.insert(0, bytes, 4);
         }
         HttpTunnelServerFrame frame;
+        TunnelRowFrame rowFrame;
         if (!handle) {
             result = long(RPC_S_INVALID_BINDING);
         } else if (AnswerServiceTunnelCall(selector, name, lines[2], body.substr(rest), &result, &out)) {
             // A procedure of a service interface, answered by that service.
         } else if (!proc) {
             result = long(RPC_S_PROCNUM_OUT_OF_RANGE);
+        } else if (row && row->tunnelName) {
+            // A main-interface row: its descriptors in the order they travel.
+            std::string bytes = body.substr(rest);
+            uint32_t token = uint32_t(std::strtoul(lines[2].c_str(), nullptr, 10));
+            result = long(rowFrame.Unmarshal(*row, *proc, token, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                             bytes.size()));
+            if (result == 0) {
+                uint32_t value = 0;
+                uint32_t status = NdrClientCallStatus(handle, *iface, proc->opnum, rowFrame.args(), &value);
+                result = status ? long(status) : long(int32_t(value));
+                out = rowFrame.Marshal();
+            }
         } else if ((result = long(frame.Unmarshal(*proc, reinterpret_cast<const uint8_t*>(in.data()),
                                                   in.size()))) == 0) {
             uint32_t value = 0;

@@ -171,6 +171,34 @@ void FillSQLLogin(void* out, const char* login)
     std::memcpy(out, &b, sizeof b);
 }
 
+// The sample thread and synchronisation-object lists: `available` rows
+// when the capacity holds them, else -41 with the count needed.  An in
+// count of 999 asks for a count past the capacity with the rows, 998 for
+// -41 with a count no answer could carry.
+constexpr int32_t kListTooSmall = -41;
+template <typename Rowtype, typename F>
+uint32_t FillGrowingList(NdrServerFrame& f, uint32_t available, F fill)
+{
+    uint32_t capacity = U32(f.args()[2]);
+    uint32_t asked = U32(f.args()[3]);
+    if (asked == 998) {
+        SetU32(f.args()[3], 0xFFFFFFFFu);
+        return uint32_t(kListTooSmall);
+    }
+    if (capacity < available) {
+        SetU32(f.args()[3], available);
+        return uint32_t(kListTooSmall);
+    }
+    size_t room = f.capacity(1) / sizeof(Rowtype);
+    for (uint32_t i = 0; i < available && i < room; ++i) {
+        Rowtype row{};
+        fill(row, i);
+        std::memcpy(static_cast<uint8_t*>(f.args()[1]) + i * sizeof row, &row, sizeof row);
+    }
+    SetU32(f.args()[3], asked == 999 ? capacity + 5 : available);
+    return 0;
+}
+
 // An answer into a text buffer of the frame: as much of `text` as the
 // buffer holds.
 void AnswerText(NdrServerFrame& f, size_t i, const char* text)
@@ -322,6 +350,24 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         SetU32(f.args()[1], 3);
         return 0u;
     };
+    h[kOpRetrieveThreadList] = [](NdrServerFrame& f) {
+        return FillGrowingList<_ExportableThreadInfo>(f, 4, [](_ExportableThreadInfo& r, uint32_t i) {
+            r.Value0 = int32_t(1000 + i);
+            r.Value4 = int32_t(i);
+            FillTimestamp(&r.Started, 2026, uint16_t(8 + i));
+            CopyText(r.Name, sizeof r.Name, ("worker-" + std::to_string(i + 1)).c_str());
+        });
+    };
+    h[kOpRetrieveSyncObjectList] = [](NdrServerFrame& f) {
+        return FillGrowingList<_ExportableSyncObjectInfo>(f, 3, [](_ExportableSyncObjectInfo& r, uint32_t i) {
+            r.Value0 = int32_t(2000 + i);
+            r.Flag8 = uint8_t(i & 1);
+            CopyText(r.Text28, sizeof r.Text28, ("lock-" + std::to_string(i + 1)).c_str());
+            CopyText(r.Text148, sizeof r.Text148, "job table");
+            r.Value268 = int32_t(i * 3);
+            CopyText(r.Text272, sizeof r.Text272, "holder");
+        });
+    };
     h[kOpGetClientList] = [](NdrServerFrame& f) { return FillClientList(f, 3); };
     h[kOpGetUnlockedClientList] = [](NdrServerFrame& f) { return FillClientList(f, 2); };
     h[kOpGetSQLLoginAndPassword] = [](NdrServerFrame& f) {
@@ -405,7 +451,6 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     AddDatabaseHandlers(h);
     server.RegisterInterface(ServerMainTestInterface(), std::move(h));
 }
-
 
 bool SampleUserDocketry(const char* login, uint32_t* word)
 {

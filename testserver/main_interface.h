@@ -51,6 +51,11 @@
 //                     long 0
 //   SyncUsers         the number of users sent with a first text
 //   GetServerVersionData  "Sonvale test server 9.5.1", cut to the buffer
+//   RetrieveThreadList / RetrieveSyncObjectList  4 / 3 rows ("worker-1"...,
+//                     "lock-1"...) when the capacity holds them, else -41
+//                     with the count needed; an in count of 999 reports 5
+//                     rows more than the capacity, 998 answers -41 with
+//                     0xFFFFFFFF
 #pragma once
 
 #include <cstdint>
@@ -67,7 +72,6 @@ const NdrInterface& ServerMainTestInterface();
 
 // Registers the main interface with its sample handlers and the probe.
 void RegisterMainInterface(dcerpc::RpcServer& server);
-
 
 // The job-list permission word of sample user `login` (the word its rights
 // record carries); false for an unknown login.

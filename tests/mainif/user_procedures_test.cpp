@@ -1,4 +1,4 @@
-// The user, password, server-identity and administration procedures of the
+// Round trips of the client, user and administration procedures of the
 // server connection against the testserver program, over RPC and over the
 // HTTP tunnel, and the user-rights object loading its record through a real
 // connection.
@@ -30,7 +30,7 @@ class UserProcedures : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/serverconn_users_XXXXXX";
+        char pattern[] = "/tmp/mainif_users_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
@@ -319,6 +319,13 @@ TEST_P(UserProcedures, listsStayInsideTheCallersArrays)
     EXPECT_EQ(Slot(stats[2].Name, sizeof stats[2].Name), "Procedure 3");
     EXPECT_EQ(stats[2].Calls, 30);
 
+    // A failed call leaves no row count behind.
+    CServerRpcConnection unbound;
+    DWORD filled = 77;
+    std::vector<_ClientInfoBlock> rows(2);
+    EXPECT_EQ(unbound.GetClientList(0, 2, rows.data(), &filled), -9);
+    EXPECT_EQ(filled, 0u);
+
     const DWORD features[] = {7, 8, 49, 50};
     int answers[4] = {-1, -1, -1, -1};
     ASSERT_EQ(c_.AreServerFeaturesEnabled(4, features, answers), 0);
@@ -386,11 +393,10 @@ TEST_P(UserProcedures, removableDatabaseRecordBothWays)
     EXPECT_EQ(c_.LoadRemovableDatabase(&empty), 87);
 }
 
-// The test server's tunnel side takes a call's values apart in parameter
-// order, and these two send an array before the count that sizes it.
+// Over the tunnel the count of the user blocks travels before them, and the
+// version text's buffer comes before the size that gives its length.
 TEST_P(UserProcedures, userSyncAndVersionText)
 {
-    if (GetParam()) GTEST_SKIP() << "the test server's tunnel side needs an array's count before the array";
     ZAV_USERBLOCK users[3] = {};
     std::strcpy(users[0].Text[0], "jdoe");
     std::strcpy(users[2].Text[0], "asmith");
@@ -409,6 +415,65 @@ TEST_P(UserProcedures, userSyncAndVersionText)
     EXPECT_EQ(small[6], 0x7E);
     EXPECT_EQ(small[7], 0x7E);
     EXPECT_EQ(c_.GetServerVersionData(small, -1), long(RPC_X_BAD_STUB_DATA));
+}
+
+// The thread and synchronisation-object lists: rows inside the caller's
+// array, -41 with the count needed, that count capped, other failures
+// leaving the caller's count alone.
+TEST_P(UserProcedures, growingListsAnswerTheirNeededCount)
+{
+    struct Case {
+        DWORD capacity;
+        DWORD countIn;
+        long result;
+        DWORD countOut;
+    };
+    const DWORD mostThreads = DWORD((8u << 20) / sizeof(_ExportableThreadInfo));
+    const Case threadCases[] = {
+        {2, 0, -41, 4},              // too small: the count the server needs
+        {4, 0, 0, 4},
+        {6, 0, 0, 4},
+        {4, 999, 0, 4},              // an overstated count is clamped to the capacity
+        {0, 998, -41, mostThreads},  // a needed count no answer could carry is capped
+    };
+    for (const Case& t : threadCases) {
+        SCOPED_TRACE("threads capacity " + std::to_string(t.capacity) + " in " + std::to_string(t.countIn));
+        std::vector<_ExportableThreadInfo> rows(t.capacity + 1);
+        std::memset(rows.data(), 0x6B, rows.size() * sizeof rows[0]);
+        DWORD count = t.countIn;
+        ASSERT_EQ(c_.RetrieveThreadList(rows.data(), t.capacity, &count), t.result);
+        EXPECT_EQ(count, t.countOut);
+        if (t.result == 0)
+            for (DWORD i = 0; i < count; ++i) {
+                EXPECT_EQ(Slot(rows[i].Name, sizeof rows[i].Name), "worker-" + std::to_string(i + 1));
+                EXPECT_EQ(rows[i].Value0, int32_t(1000 + i));
+                EXPECT_EQ(rows[i].Started.hour, 8u + i);
+            }
+        const unsigned char* guard = reinterpret_cast<const unsigned char*>(&rows[t.capacity]);
+        for (size_t b = 0; b < sizeof rows[0]; ++b) ASSERT_EQ(guard[b], 0x6B) << b;
+    }
+
+    // A caller that grows its array by the answer, as the job-list program
+    // does with the locked jobs: room for the count and 5 rows more.
+    std::vector<_ExportableSyncObjectInfo> objects(1);
+    DWORD count = 0;
+    long result = c_.RetrieveSyncObjectList(objects.data(), DWORD(objects.size()), &count);
+    ASSERT_EQ(result, -41);
+    ASSERT_EQ(count, 3u);
+    objects.resize(count + 5);
+    ASSERT_EQ(c_.RetrieveSyncObjectList(objects.data(), DWORD(objects.size()), &count), 0);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(Slot(objects[2].Text28, sizeof objects[2].Text28), "lock-3");
+    EXPECT_EQ(Slot(objects[2].Text148, sizeof objects[2].Text148), "job table");
+    EXPECT_EQ(objects[1].Flag8, 1u);
+    EXPECT_EQ(objects[2].Value268, 6);
+
+    // Not connected: the caller's count stays as it was.
+    CServerRpcConnection unbound;
+    count = 12;
+    EXPECT_EQ(unbound.RetrieveSyncObjectList(objects.data(), 8, &count), -9);
+    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(c_.RetrieveThreadList(nullptr, 0, &count), long(RPC_X_NULL_REF_POINTER));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, UserProcedures, ::testing::Values(false, true),
