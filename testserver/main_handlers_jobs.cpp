@@ -13,6 +13,8 @@
 //   GetVariableSizeAudioFileBlock with the value 99 reports 100 bytes more
 //   than were asked for.
 //   RISIMgtGetAccessionNumbers of job 1003 answers the RIS status 19.
+//   RISIGetAccessionNumbers with p2 = 999 reports 50 numbers in the list of
+//   18 slots.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -519,6 +521,7 @@ void AddAccessionNumbers(Handlers& h)
         if (!job) return Status(kJobNotFound);
         if (!job->ris) return Status(kNotRisJob);
         FillAccessionList(*job, f.args()[3]);
+        if (U32(f.args()[2]) == kClaimMore) SetU32(static_cast<uint8_t*>(f.args()[3]) + 468, 50);
         SetU32(f.args()[4], 0);
         return 0u;
     };

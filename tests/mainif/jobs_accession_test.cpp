@@ -39,6 +39,9 @@ TEST_P(JobAccession, addListAndRescind)
     ASSERT_EQ(c_.RISIGetAccessionNumbers(1001, 0, &list, &ris), 0);
     EXPECT_EQ(Numbers(list), (std::vector<std::string>{"ACC-1001-A", "ACC-1001-B", "ACC-1001-C"}));
     EXPECT_EQ(ris, 0);
+    // A count past the list's 18 slots is held to them.
+    ASSERT_EQ(c_.RISIGetAccessionNumbers(1001, 999, &list, &ris), 0);
+    EXPECT_EQ(list.Count, 18);
     list = {};
     ris = 0;
     ASSERT_EQ(c_.RISIMgtGetAccessionNumbers(1001, &list, &ris), 0);
