@@ -1,0 +1,227 @@
+// Test equipment: the parts of the SQL engine's translator shared by its
+// expression and statement files: the parse state, the typed expression
+// value, the FROM list's scopes and the select's pieces.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testserver/tsql/tsql_translator.h"
+
+namespace tsql::detail {
+
+
+inline std::string Upper(std::string_view s) {
+    std::string out;
+    for (char c : s) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+inline std::string Lower(std::string_view s) {
+    std::string out;
+    for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+inline bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+
+inline const std::set<std::string>& Reserved() {
+    static const std::set<std::string> words = {
+        "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BY", "CASE", "CHECK", "COMMIT",
+        "COMPUTE", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
+        "ESCAPE", "EXEC", "EXECUTE", "EXISTS", "FOR", "FROM", "FULL", "GO", "GROUP", "HAVING", "IN", "INDEX",
+        "INNER", "INSERT", "INTO", "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "ON", "OR", "ORDER", "OUTER",
+        "PRIMARY", "PRINT", "RIGHT", "ROLLBACK", "SELECT", "SET", "TABLE", "THEN", "TOP", "TRAN", "TRANSACTION",
+        "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "WHEN", "WHERE", "WITH"};
+    return words;
+}
+
+inline bool StartsStatement(const Token& t) {
+    if (t.kind != Token::Identifier) return false;
+    static const std::set<std::string> words = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "SET",
+                                                "BEGIN", "COMMIT", "ROLLBACK", "USE", "TRUNCATE"};
+    return words.count(Upper(t.text)) != 0;
+}
+
+struct Failure {
+    TranslateError error;
+};
+
+[[noreturn]] inline void Fail(int32_t number, std::string message) { throw Failure{TranslateError{number, std::move(message)}}; }
+
+inline SqlType Type(std::string name, int32_t length) { return SqlType{std::move(name), length}; }
+
+struct Expr {
+    enum Form { Other, StringLit, NullLit, NumberLit, ColumnRef };
+    std::string sql;
+    SqlType type;
+    Form form = Other;
+    std::string literal;  // StringLit: the value
+    std::string columnName;  // ColumnRef: the column's name
+    std::set<int> tables;  // from-items of the current select referenced
+    bool aggregate = false;
+    bool outerJoinOp = false;  // holds *= or =* somewhere
+    int ojOuter = -1, ojInner = -1;  // exactly one outer-join comparison
+    std::vector<Expr> conjuncts;  // a top-level AND: its terms
+};
+
+struct FromItem {
+    TableInfo table;
+    std::string database;  // as written
+    std::string exposed;   // alias, else the table name as written
+    std::string sqlRef;    // "schema"."table" AS "exposed"
+};
+
+struct Scope {
+    std::vector<FromItem> items;
+    Scope* outer = nullptr;
+    bool columnsAllowed = true;
+};
+
+struct SelectItem {
+    Expr expr;
+    std::string name;  // output name ("" when none)
+};
+
+struct SelectCore {
+    std::string sql;  // without ORDER BY / LIMIT
+    std::string head;  // "SELECT [DISTINCT] list"
+    std::string tail;  // FROM ... HAVING
+    std::vector<SelectItem> items;
+    bool distinct = false;
+    bool grouped = false;
+    bool aggregate = false;
+    int64_t top = -1;
+    std::vector<FromItem> from;
+    bool hasInto = false;
+    TableName into;
+};
+
+class Parser {
+public:
+    Parser(const std::vector<Token>& tokens, size_t& pos, TranslateContext& ctx) : t_(tokens), pos_(pos), ctx_(ctx) {}
+
+    void Statement(Plan& plan);
+
+private:
+    const std::vector<Token>& t_;
+    size_t& pos_;
+    TranslateContext& ctx_;
+
+    // ---- token helpers
+    const Token& Peek(size_t ahead = 0) const {
+        size_t i = std::min(pos_ + ahead, t_.size() - 1);
+        return t_[i];
+    }
+    bool IsWord(const Token& tok, const char* word) const {
+        return tok.kind == Token::Identifier && Upper(tok.text) == word;
+    }
+    bool PeekWord(const char* word, size_t ahead = 0) const { return IsWord(Peek(ahead), word); }
+    bool PeekPunct(const char* p, size_t ahead = 0) const {
+        const Token& tok = Peek(ahead);
+        return tok.kind == Token::Punct && tok.text == p;
+    }
+    bool PeekOp(const char* p, size_t ahead = 0) const {
+        const Token& tok = Peek(ahead);
+        return tok.kind == Token::Operator && tok.text == p;
+    }
+    bool AcceptWord(const char* word) {
+        if (!PeekWord(word)) return false;
+        ++pos_;
+        return true;
+    }
+    bool AcceptPunct(const char* p) {
+        if (!PeekPunct(p)) return false;
+        ++pos_;
+        return true;
+    }
+    bool AcceptOp(const char* p) {
+        if (!PeekOp(p)) return false;
+        ++pos_;
+        return true;
+    }
+    [[noreturn]] void SyntaxError() const {
+        const Token& tok = Peek();
+        if (tok.kind == Token::End) {
+            std::string last = pos_ > 0 ? t_[pos_ - 1].text : std::string();
+            Fail(170, "Incorrect syntax near '" + last + "'.");
+        }
+        if (tok.kind == Token::Identifier && Reserved().count(Upper(tok.text)))
+            Fail(156, "Incorrect syntax near the keyword '" + Upper(tok.text) + "'.");
+        Fail(102, "Incorrect syntax near '" + tok.text + "'.");
+    }
+    void ExpectWord(const char* word) {
+        if (!AcceptWord(word)) SyntaxError();
+    }
+    void ExpectPunct(const char* p) {
+        if (!AcceptPunct(p)) SyntaxError();
+    }
+    bool IsNameToken(const Token& tok) const {
+        if (tok.kind == Token::QuotedIdentifier) return true;
+        return tok.kind == Token::Identifier && !Reserved().count(Upper(tok.text));
+    }
+    std::string Name() {
+        const Token& tok = Peek();
+        if (!IsNameToken(tok)) SyntaxError();
+        ++pos_;
+        return tok.text;
+    }
+    int64_t Integer() {
+        bool negative = AcceptOp("-");
+        const Token& tok = Peek();
+        if (tok.kind != Token::Number || tok.text.find_first_not_of("0123456789") != std::string::npos ||
+            tok.text.size() > 18)
+            SyntaxError();
+        ++pos_;
+        int64_t v = std::stoll(tok.text);
+        return negative ? -v : v;
+    }
+
+    // ---- names
+    TableName ParseTableName();
+    FromItem ResolveTable(const TableName& name, bool mustExist, bool& exists);
+    std::string TableRef(const TableInfo& info) const {
+        return QuoteIdentifier(info.schema) + "." + QuoteIdentifier(info.name);
+    }
+
+    // ---- expressions
+    Expr Or(Scope& s);
+    Expr And(Scope& s);
+    Expr Not(Scope& s);
+    Expr Comparison(Scope& s);
+    Expr Additive(Scope& s);
+    Expr Multiplicative(Scope& s);
+    Expr Unary(Scope& s);
+    Expr Primary(Scope& s);
+    Expr Function(Scope& s, const std::string& name);
+    Expr Column(Scope& s, std::vector<std::string> parts);
+    Expr Subquery(Scope& s, bool scalar);
+    Expr ToDate(Expr e);
+    void CoerceForCompare(Expr& a, Expr& b) {
+        if (IsDateType(a.type)) b = ToDate(std::move(b));
+        if (IsDateType(b.type)) a = ToDate(std::move(a));
+    }
+    static void Merge(Expr& into, const Expr& from) {
+        into.tables.insert(from.tables.begin(), from.tables.end());
+        into.aggregate = into.aggregate || from.aggregate;
+        into.outerJoinOp = into.outerJoinOp || from.outerJoinOp;
+    }
+
+    // ---- statements
+    SelectCore ParseSelectCore(Scope* outer, bool allowInto);
+    std::string ParseSelect(Scope* outer, bool allowInto, std::vector<SelectCore>& cores, std::string& orderBy,
+                            int64_t extraLimit, bool topLevel, bool& rowPointer);
+    std::string FromAndWhere(Scope& scope, SelectCore& core, bool allowWhere);
+    void Select(Plan& plan);
+    void Insert(Plan& plan);
+    void Update(Plan& plan);
+    void Delete(Plan& plan, bool truncate);
+    void CreateTable(Plan& plan);
+    void CreateIndex(Plan& plan, bool unique);
+    void DropTable(Plan& plan);
+    void SetOption(Plan& plan);
+};
+
+
+}  // namespace tsql::detail
