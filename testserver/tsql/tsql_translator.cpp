@@ -421,6 +421,7 @@ void Parser::Update(Plan& plan) {
     item.sqlRef = TableRef(item.table) + " AS " + QuoteIdentifier(item.exposed);
     scope.items.push_back(item);
     std::string set;
+    std::set<int> assigned;
     do {
         std::vector<std::string> parts;
         parts.push_back(Name());
@@ -434,6 +435,8 @@ void Parser::Update(Plan& plan) {
         if (found < 0) Fail(207, "Invalid column name '" + parts.back() + "'.");
         const ColumnInfo& col = item.table.columns[static_cast<size_t>(found)];
         if (found == item.table.identityColumn) Fail(8102, "Cannot update identity column '" + col.name + "'.");
+        if (!assigned.insert(found).second)
+            Fail(264, "Column name '" + col.name + "' appears more than once in the result column list.");
         if (!AcceptOp("=")) SyntaxError();
         Expr v = Additive(scope);
         if (IsDateType(col.type)) v = ToDate(v);
