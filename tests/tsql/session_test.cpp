@@ -80,6 +80,10 @@ TEST_F(SessionTest, selectIntoCreatesTheTableFromTheSelectedColumns) {
     EXPECT_EQ(again.errorNumber, 2714);
     tsql::Outcome unnamed = session_->Execute("SELECT JobId + 1 INTO #78 FROM SonvOnline..Aud_Online");
     EXPECT_EQ(unnamed.errorNumber, 8155);
+    // A union writes its INTO in the first part only.
+    Run("SELECT JobId INTO #79 FROM SonvOnline..Aud_Online WHERE JobId < 2 UNION SELECT JobId FROM SonvOnline..Aud_Online "
+        "WHERE JobId > 4 ORDER BY JobId");
+    EXPECT_EQ(Rows("SELECT JobId FROM #79 ORDER BY JobId"), (Strings{"1", "5"}));
 }
 
 TEST_F(SessionTest, setRowCountLimitsSelectsIntoAndChanges) {

@@ -171,7 +171,11 @@ struct Session::Impl : SchemaSource {
     SessionVariables vars;
 
     explicit Impl(Catalog& c) : catalog(c), current(c.DefaultDatabase()) {
-        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+            return;
+        }
         sqlite3_busy_timeout(db, 10000);
         sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);
         vars.identity = [this] { return lastIdentity; };
@@ -179,7 +183,9 @@ struct Session::Impl : SchemaSource {
         vars.tranCount = [this] { return tranCount; };
         RegisterFunctions(db, &vars);
     }
-    ~Impl() override { sqlite3_close_v2(db); }
+    ~Impl() override {
+        if (db) sqlite3_close_v2(db);
+    }
 
     bool Exec(const std::string& sql, TranslateError& err) {
         char* msg = nullptr;
@@ -382,6 +388,7 @@ struct Session::Impl : SchemaSource {
             outcome.message = e.message;
             return outcome;
         };
+        if (!db) return fail({50000, "The test server's database could not be opened."});
         TokenizeResult tokens = Tokenize(batch);
         if (!tokens.ok) {
             if (!tokens.error.empty() && tokens.error[0] == '\'')
@@ -429,6 +436,7 @@ struct Session::Impl : SchemaSource {
             outcome.message = std::move(message);
             return outcome;
         };
+        if (!db) return fail(50000, "The test server's database could not be opened.");
         // "table.column": the column is the last part, the table all before it.
         size_t dot = objectName.rfind('.');
         if (dot == std::string_view::npos || dot == 0 || dot + 1 == objectName.size())
