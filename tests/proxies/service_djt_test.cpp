@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/records.h"
@@ -182,6 +183,45 @@ TEST_P(DJTTargetProxy, usersOneByOne)
     ASSERT_EQ(c_.UserGetFirst(0, "asmith", &user), 0);
     EXPECT_EQ(Slot(user.Text[0], sizeof user.Text[0]), "asmith");
     EXPECT_EQ(c_.UserGetFirst(0, "nobody", &user), 18);
+}
+
+TEST(DJTTargetTunnel, requestsCarryTheTriplesInTheirOrder)
+{
+    ServiceServer server;
+    ASSERT_TRUE(server.Start());
+    CDJTTargetServerRpcConnection c;
+    ASSERT_EQ(ConnectService(c, server, true), 0);
+    DWORD token = 0;
+    ASSERT_EQ(c.RegisterClient("station-djt", "HOST", &token), 0);
+    struct Case {
+        const char* procedure;
+        std::function<long()> call;
+        std::string inBytes;
+    } cases[] = {
+        // The byte count first, then the three numbers and the bytes.
+        {"_DJTTARGET_AcceptDJTTransferBlock",
+         [&c] { return c.AcceptDJTTransferBlock(0x79, 2, 3, reinterpret_cast<const unsigned char*>("abc"), 3); },
+         std::string("\x03\0\0\0\x79\0\0\0\x02\0\0\0\x03\0\0\0abc", 19)},
+        // The length first; the byte goes with an 'a'.
+        {"_DJTTARGET_CompleteDJTTransferSession", [&c] { return c.CompleteDJTTransferSession(0x79, "job-12", 6, 0xC4); },
+         std::string("\x06\0\0\0\x79\0\0\0job-12\xc4" "a", 16)},
+        // The answer's room is not sent; the size follows the two numbers.
+        {"_DJTTARGET_CheckIfDJTJobHasBeenTranscribed",
+         [&c] {
+             char text[16];
+             return c.CheckIfDJTJobHasBeenTranscribed(4, 5, text, sizeof text);
+         },
+         std::string("\x04\0\0\0\x05\0\0\0\x10\0\0\0", 12)},
+        {"_DJTTARGET_LogonVoiceUser", [&c] { return c.LogonVoiceUser("jdoe", "Secret1"); },
+         std::string("jdoe\0Secret1\0", 13)},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.procedure);
+        t.call();
+        std::string line = server.WaitForLine(HexBytes(t.procedure));
+        EXPECT_TRUE(EndsWith(line, HexBytes(t.inBytes))) << line;
+    }
+    c.FreeBinding();
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DJTTargetProxy, ::testing::Bool(),

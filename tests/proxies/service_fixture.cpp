@@ -43,6 +43,14 @@ bool ServiceServer::Start(const std::vector<std::string>& extra)
     return true;
 }
 
+std::string ServiceServer::WaitForLine(const std::string& text)
+{
+    std::string line;
+    while (child_.ReadLine(&line, 10000))
+        if (line.find(text) != std::string::npos) return line;
+    return "";
+}
+
 ServiceServer::~ServiceServer()
 {
     child_.Stop(SIGTERM);
@@ -71,3 +79,19 @@ long ConnectService(CClientRpcConnection& c, const ServiceServer& server, bool t
 }
 
 std::string TransportName(bool tunnel) { return tunnel ? "tunnel" : "tcp"; }
+
+std::string HexBytes(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}

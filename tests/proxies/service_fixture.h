@@ -18,6 +18,10 @@ public:
     // Ends the server, keeping the registry folder.
     void Stop() { child_.Stop(SIGTERM); }
     int rpcPort() const { return rpc_; }
+    // The next line of the server's output that holds `text` (the tunnel
+    // logs every request with its body in hexadecimal); empty when none
+    // comes within 10 seconds.
+    std::string WaitForLine(const std::string& text);
     int httpPort() const { return http_; }
 
 private:
@@ -31,6 +35,10 @@ private:
 // exception handler), two attempts 1 ms apart, and binds it: 0 or the
 // binding's status.
 long ConnectService(CClientRpcConnection& c, const ServiceServer& server, bool tunnel);
+
+// Bytes in lower-case hexadecimal, as the server logs a tunnel request's body.
+std::string HexBytes(const std::string& bytes);
+bool EndsWith(const std::string& text, const std::string& tail);
 
 // The transport's name for parameterised test names.
 std::string TransportName(bool tunnel);

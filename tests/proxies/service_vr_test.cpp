@@ -86,6 +86,38 @@ TEST_P(VRProxy, jobPositionAnswersBothValues)
 INSTANTIATE_TEST_SUITE_P(Transports, VRProxy, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return TransportName(i.param); });
 
+TEST(VRProxyTunnel, requestsCarryTheTriplesInTheirOrder)
+{
+    ServiceServer server;
+    ASSERT_TRUE(server.Start());
+    CVRRpcConnection c;
+    ASSERT_EQ(ConnectService(c, server, true), 0);
+    struct Case {
+        const char* procedure;
+        std::function<long()> call;
+        std::string inBytes;
+    } cases[] = {
+        // The short, then the byte with an 'a'.
+        {"SetChannelBusyState", [&c] { return c.SetChannelBusyState(4, 0xFE); }, std::string("\x04\0\xfe" "a", 4)},
+        {"UseChannel", [&c] { return c.UseChannel(5, 1); }, std::string("\x05\0\x01" "a", 4)},
+        {"SendSinkInformation", [&c] { return c.SendSinkInformation(2, "sink", 9); },
+         std::string("\x02\0sink\0\x09\0\0\0", 11)},
+        {"GetJobPosition",
+         [&c] {
+             DWORD a = 0, b = 0;
+             return c.GetJobPosition(20, &a, &b);
+         },
+         std::string("\x14\0\0\0", 4)},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.procedure);
+        t.call();
+        std::string line = server.WaitForLine(HexBytes(std::string(t.procedure) + "\n"));
+        EXPECT_TRUE(EndsWith(line, HexBytes(t.inBytes))) << line;
+    }
+    c.FreeBinding();
+}
+
 TEST(VRProxyFailures, failedCallLeavesOutValuesAtZero)
 {
     for (bool tunnel : {false, true}) {
