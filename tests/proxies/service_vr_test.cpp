@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/records.h"
+#include "platform/wintypes.h"
 #include "proxies/service_fixture.h"
 #include "rpc/vr_procedures.h"
 #include "rpc/vr_rpc_connection.h"
@@ -81,6 +82,16 @@ TEST_P(VRProxy, jobPositionAnswersBothValues)
     EXPECT_EQ(c_.GetJobPosition(-1, &position, &total), 87);
     EXPECT_EQ(position, 0u);
     EXPECT_EQ(total, 0u);
+}
+
+TEST_P(VRProxy, nullReferenceAnswers1780)
+{
+    DWORD total = 0xBEEF;
+    EXPECT_EQ(c_.GetJobPosition(20, nullptr, &total), long(RPC_X_NULL_REF_POINTER));
+    EXPECT_EQ(total, 0u);
+    EXPECT_EQ(c_.RecoverCustomer(nullptr), long(RPC_X_NULL_REF_POINTER));
+    EXPECT_EQ(c_.ExecuteCallForRemoteDictation(1, 2, "5551234", nullptr), long(RPC_X_NULL_REF_POINTER));
+    EXPECT_EQ(c_.ExecuteBareRPCCall(), 0);  // the connection is still usable
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, VRProxy, ::testing::Bool(),
