@@ -276,6 +276,9 @@ long CServerRpcConnection::GetVRClientCount(unsigned char* p1, DWORD* p2)
     DWORD token = 0;
     void* args[] = {&token, &count, clients};
     long result = CallMainProcedure(kOpGetVRClientCount, args);
+    // The numbers always fill 32 slots: a count above them names numbers
+    // the caller's array does not hold.
+    if (count > 32) count = 32;
     Deliver(result, p1, &count, sizeof count);
     Deliver(result, p2, clients, sizeof clients);
     return result;

@@ -291,8 +291,8 @@ public:
     long SetLastCommandBlock(LONG p1, const LONG* p2, const DWORD* p3);
     // Procedure 61: the voice path of profile p1.
     long GetVoicePathIdForProfile(DWORD p1, DWORD* p2);
-    // Procedure 64: the number of voice-response clients in p1 and always 32
-    // client numbers in p2.
+    // Procedure 64: the number of voice-response clients in p1 (never above
+    // 32) and always 32 client numbers in p2.
     long GetVRClientCount(unsigned char* p1, DWORD* p2);
     // Procedure 65: the summary of voice-response client p1.
     long GetVRClientSummaryData(DWORD p1, struct _VRClientSummaryBlock* p2);

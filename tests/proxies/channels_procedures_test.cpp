@@ -356,9 +356,15 @@ TEST_P(ChannelProcedures, voiceResponseClientsAndTheirChannels)
     ASSERT_EQ(c_.GetVRClientCount(&count, clients), 0);
     EXPECT_EQ(count, 3);
 
+    // With 33 clients the count still names no more numbers than the 32 slots.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(c_.InitializeVRRpcConnection(("vr-extra-" + std::to_string(i)).c_str(), "10.0.1.1"), 0);
+    ASSERT_EQ(c_.GetVRClientCount(&count, clients), 0);
+    EXPECT_EQ(count, 32);
+
     EXPECT_EQ(c_.SetVRChannelBusyState("vr-east", 1, 1), 0);
     EXPECT_EQ(c_.UseVRChannel(1, 2, 3), 0);
-    EXPECT_EQ(c_.UseVRChannel(7, 2, 3), kRefused);
+    EXPECT_EQ(c_.UseVRChannel(77, 2, 3), kRefused);
     _VRClientSummaryBlock summary;
     std::memset(&summary, 0x6B, sizeof summary);
     ASSERT_EQ(c_.GetVRClientSummaryData(1, &summary), 0);
@@ -375,7 +381,7 @@ TEST_P(ChannelProcedures, voiceResponseClientsAndTheirChannels)
     EXPECT_EQ(summary.Values124[0], 0);
     _VRClientSummaryBlock kept;
     std::memset(&kept, 0x2C, sizeof kept);
-    EXPECT_EQ(c_.GetVRClientSummaryData(9, &kept), kRefused);
+    EXPECT_EQ(c_.GetVRClientSummaryData(99, &kept), kRefused);
     EXPECT_TRUE(AllBytes(&kept, sizeof kept, 0x2C));
 }
 
