@@ -243,8 +243,10 @@ int32_t DoSERB(uint32_t& h, std::string_view text, const ColumnBinds& binds, int
         return 0;
     }
     int32_t code = NextResult(*s);
-    // A select into a table sends no columns of its own: the list stays.
-    if (binds.count && !SetBinds(*s, binds)) {
+    // A select into a table keeps the list of the statement before it, as
+    // the client's own row copy does.
+    bool into = text.find(" INTO ") != std::string_view::npos;
+    if (!into && binds.count && !SetBinds(*s, binds)) {
         s->message = "A bound column names no column or no bind type.";
         out[0] = kBadParameter;
         out[1] = 0;

@@ -19,7 +19,8 @@
 //                     out2 the rows affected, out3 1 when the statement ran
 //                     else 0, out4 the result code (1, or 2 when there is
 //                     none; 0 when the statement failed); the columns sent
-//                     (when any) become the bind list
+//                     (when any) become the bind list, except for a text
+//                     with " INTO ", which keeps the list before it
 //   BindData          0, or 87 for a bind that names no column or type
 //   SelectNextNRows   -1 with the rows delivered (never more than wanted
 //                     nor than the block holds), -2 when no row is left,

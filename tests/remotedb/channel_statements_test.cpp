@@ -82,6 +82,10 @@ TEST_P(Channel, fetchesTwentyThreeRowsAsTenTenAndThreeThenTheEnd)
             EXPECT_EQ(I32At(block, at + 25), 1);  // 1900-01-02
             EXPECT_EQ(I32At(block, at + 29), 0);
         }
+        // The tunnel carries the whole capacity whatever the rows; RPC only
+        // the bytes filled.
+        unsigned char past = GetParam() == ChannelPath::Tunnel ? 0x00 : 0xEE;
+        for (size_t at = size_t(rows * rowSize); at < block.size(); ++at) ASSERT_EQ(block[at], past) << at;
     }
     std::vector<unsigned char> block(size_t(10 * rowSize));
     LONG bytes = 10 * rowSize, rows = 77;
@@ -211,6 +215,32 @@ TEST_P(Channel, aTextColumnIsWrittenAndReadBack)
         ASSERT_EQ(db_->MoreText(&hw, LONG(std::min<size_t>(1000, second.size() - at)), second.c_str() + at), 0);
     EXPECT_EQ(db_->SQLok(&hw), 0) << st.Message(hw);
     EXPECT_EQ(readBack(), second);
+}
+
+TEST_P(Channel, aSelectIntoKeepsTheBindListOfTheStatementBefore)
+{
+    Statements st(*db_);
+    DWORD h = 0;
+    ASSERT_EQ(st.Run(h, "CREATE TABLE Src (Id int NOT NULL, Name char(10) NULL)\n"
+                        "INSERT INTO Src (Id, Name) VALUES (1, 'one')\n"
+                        "INSERT INTO Src (Id, Name) VALUES (2, 'two')"),
+              0)
+        << st.Message(h);
+    LONG outs[4];
+    ASSERT_EQ(st.Select(h, "SELECT Id FROM Src ORDER BY Id", {{1, 3, 4}}, outs), 0);
+    ASSERT_EQ(outs[2], 1) << st.Message(h);
+    // Its own columns do not replace the list: it returns no rows.
+    ASSERT_EQ(st.Select(h, "SELECT Id, Name INTO #4711 FROM Src", {{2, 11, 11}}, outs), 0);
+    ASSERT_EQ(outs[2], 1) << st.Message(h);
+    ASSERT_EQ(db_->SetCommand(&h, "SELECT Id FROM #4711 ORDER BY Id"), 0);
+    ASSERT_EQ(db_->Exec(&h), 0) << st.Message(h);
+    ASSERT_EQ(db_->Results(&h), 1);
+    std::vector<unsigned char> block(8);
+    LONG bytes = 8, rows = 0;
+    ASSERT_EQ(db_->SelectNextNRows(&h, &bytes, 2, block.data(), &rows), -1);
+    ASSERT_EQ(rows, 2);
+    EXPECT_EQ(I32At(block, 0), 1);
+    EXPECT_EQ(I32At(block, 4), 2);
 }
 
 TEST_P(Channel, closingEndsTheSessionAndItsHandle)
