@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "tests/tsql/tsql_fixture.h"
 #include "testserver/tsql/tsql_dates.h"
@@ -212,6 +213,24 @@ TEST_F(SessionTest, textValuesAreWrittenThroughTextPointers) {
     EXPECT_EQ(session_->WriteText("SonvOnline..Nothing.Body", pointer, "z", false).errorNumber, 208);
     // No pointer for rows that do not come from one table.
     EXPECT_TRUE(Run("SELECT COUNT(*) FROM SonvOnline..Notes").results[0].textPointers.empty());
+}
+
+
+TEST_F(SessionTest, sessionsOnThreadsWriteOneDatabaseTogether) {
+    Run("CREATE TABLE SonvAudit..Audit (n int IDENTITY (1,1) NOT NULL, who int NOT NULL)");
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t, &failures] {
+            tsql::Session s(*catalog_);
+            for (int i = 0; i < 25; ++i) {
+                tsql::Outcome o = s.Execute("INSERT INTO SonvAudit..Audit (who) VALUES(" + std::to_string(t) + ") SELECT @@IDENTITY");
+                if (!o.ok || o.results.size() != 1 || o.results[0].rows.size() != 1) ++failures[static_cast<size_t>(t)];
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    EXPECT_EQ(Rows("SELECT COUNT(*), COUNT(DISTINCT n) FROM SonvAudit..Audit"), Strings{"100|100"});
 }
 
 }  // namespace

@@ -177,7 +177,6 @@ struct Session::Impl : SchemaSource {
             return;
         }
         sqlite3_busy_timeout(db, 10000);
-        sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);
         vars.identity = [this] { return lastIdentity; };
         vars.rowCount = [this] { return lastRowCount; };
         vars.tranCount = [this] { return tranCount; };
