@@ -89,6 +89,14 @@ TEST_P(JobLocks, lockedJobsListGrowsFromTwentyRowsToTheNeededCountAndFive)
 
     ASSERT_EQ(RetrieveAllLockedJobs(c_, &rows), 0);
     ASSERT_EQ(rows.size(), 23u);
+    if (GetParam()) {
+        // The second call asked with room for 23 + 5 rows.
+        std::vector<std::string> header;
+        std::string in;
+        ASSERT_TRUE(TunnelCall("_CS_RetrieveLockedJobsList", &header, &in));
+        EXPECT_EQ(in, std::string("\x1c\0\0\0\0\0\0\0", 8));
+        EXPECT_EQ(header[5], std::to_string(28 * 164 + 4));
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].JobId, int32_t(1001 + i));
         EXPECT_STREQ(rows[i].Holder, "jdoe");
