@@ -60,6 +60,7 @@ TEST_F(Statements, tableOfStatementsAndTheirResults) {
         {"SELECT SiteName FROM SonvOnline.dbo.Site /* block */ WHERE UniqueId = 3", {"west wing"}, 0, ""},
         {"SELECT SiteName + '!' FROM Site WHERE UniqueId = 3", {"west wing!"}, 0, ""},
         {"SELECT UPPER(SiteName), RTRIM('x  ') + 'y' FROM Site WHERE UniqueId = 3", {"WEST WING|xy"}, 0, ""},
+        {"SELECT - -5, 1 - -1, -(-2), 7 % 4, 7 / 2, ~0 FROM Site WHERE UniqueId = 1", {"5|2|2|3|3|-1"}, 0, ""},
         // The server's errors.
         {"SELECT Nope FROM Site", {}, 207, "Invalid column name 'Nope'."},
         {"SELECT * FROM Missing", {}, 208, "Invalid object name 'Missing'."},

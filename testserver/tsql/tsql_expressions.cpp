@@ -298,7 +298,8 @@ Expr Parser::Unary(Scope& s) {
         ++pos_;
         Expr inner = Unary(s);
         if (inner.form == Expr::NumberLit && op == "-") {
-            inner.sql = "-" + inner.sql;
+            // Two minus signs side by side would start an SQL comment.
+            inner.sql = inner.sql[0] == '-' ? inner.sql.substr(1) : "-" + inner.sql;
             return inner;
         }
         Expr out = inner;

@@ -556,7 +556,6 @@ void Parser::CreateTable(Plan& plan) {
         std::string def = QuoteIdentifier(column) + " " + declared;
         bool isIdentity = false;
         bool notNull = false;
-        bool nullGiven = false;
         for (;;) {
             if (AcceptWord("IDENTITY")) {
                 if (identity) Fail(2744, "Multiple identity columns specified for table '" + name.written + "'. Only one identity column per table is allowed.");
@@ -573,9 +572,7 @@ void Parser::CreateTable(Plan& plan) {
             } else if (AcceptWord("NOT")) {
                 ExpectWord("NULL");
                 notNull = true;
-                nullGiven = true;
             } else if (AcceptWord("NULL")) {
-                nullGiven = true;
             } else if (AcceptWord("DEFAULT")) {
                 Scope none;
                 none.columnsAllowed = false;
@@ -595,7 +592,6 @@ void Parser::CreateTable(Plan& plan) {
                 break;
             }
         }
-        (void)nullGiven;
         if (isIdentity) {
             def = QuoteIdentifier(column) + " INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL";
         } else {
