@@ -353,7 +353,7 @@ TEST(ServerRpcConnection, tableGivesTokensAndTunnelNames)
             EXPECT_FALSE(row->hasToken && row->tunnel[i].param == 0);
         }
     }
-    EXPECT_EQ(FindMainProcedure(0), nullptr);
+    EXPECT_EQ(FindMainProcedure(54), nullptr);  // a number that no row describes
 }
 
 TEST(ServerRpcConnection, classRecord)
