@@ -16,7 +16,7 @@
 //   Results           1 the next result (a statement without rows counts
 //                     as one result), 2 no more results
 //   DoSERB            0; out1 the error number (0 when the statement ran),
-//                     out2 the rows affected, out3 1 when the statement ran
+//                     out2 the rows it counted (selected or changed), out3 1 when it ran
 //                     else 0, out4 the result code (1, or 2 when there is
 //                     none; 0 when the statement failed); the columns sent
 //                     (when any) become the bind list, except for a text

@@ -204,3 +204,22 @@ TEST_F(LyingServer, countsBeyondTheBlockAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// impacket, an NDR of its own, calls the remote database interface.
+TEST_F(ChannelEdges, anIndependentClientRunsStatementsThroughTheInterface)
+{
+    ASSERT_TRUE(server_.Start(dir, false));
+    std::string output;
+    int code = RunProgram({"/usr/bin/python3", std::string(ZAV_TEST_SOURCE_DIR) + "/tests/remotedb/impacket_remote_db.py",
+                           std::to_string(server_.rpcPort)},
+                          60000, &output);
+    ASSERT_EQ(code, 0) << output;
+    for (const char* line : {"handle-assigned 1\n", "create 0\n", "insert 0\n", "doserb 0 0 2 1 1\n",
+                             "fetch -1 2 26\n", "row 7 seven\n", "row 8 eight\n", "failed-positive 1\n",
+                             "error-status 0\n", "error-number 300\n", "error-names-table 1\n", "done\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+}
+
+}  // namespace
