@@ -48,6 +48,7 @@ TEST(Tokenizer, tokensOfTheDialect) {
         {"[]", "error near []"},
     };
     for (const auto& c : cases) EXPECT_EQ(Describe(c.first), c.second) << c.first;
+    EXPECT_FALSE(tsql::Tokenize(std::string("'a\0b'", 5)).ok);
 }
 
 TEST(Tokenizer, plainIdentifiers) {

@@ -52,6 +52,8 @@ TokenizeResult Tokenize(std::string_view s) {
             size_t j = i + 1;
             bool closed = false;
             while (j < n) {
+                // SQLite texts end at a zero byte, so a value cannot hold one.
+                if (s[j] == '\0') { fail(i); return out; }
                 if (s[j] == '\'') {
                     if (j + 1 < n && s[j + 1] == '\'') { value += '\''; j += 2; continue; }
                     closed = true;

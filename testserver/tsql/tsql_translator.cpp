@@ -573,6 +573,7 @@ void Parser::CreateTable(Plan& plan) {
                 ExpectWord("NULL");
                 notNull = true;
             } else if (AcceptWord("NULL")) {
+                // NULL-able, as without a word
             } else if (AcceptWord("DEFAULT")) {
                 Scope none;
                 none.columnsAllowed = false;
