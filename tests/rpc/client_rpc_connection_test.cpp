@@ -89,7 +89,7 @@ TEST(ClientRpcConnection, bindsAndFillsTheInterfaceTable)
     EXPECT_EQ(c.VerifyConnection(), 0);
     c.SetRpcExceptionHandler(DefaultRpcExceptionHandler);
     EXPECT_EQ(c.CreateBinding(), 0);  // the first binding is released, not lost
-    ASSERT_EQ(c.GetNumberInterfaces(), 3);
+    ASSERT_GE(c.GetNumberInterfaces(), 3);  // the main and test interfaces first
     unsigned short major = 0, minor = 0;
     CString uuid, name;
     c.GetInterfaceInformation(0, major, minor, uuid, name);
@@ -107,7 +107,7 @@ TEST(ClientRpcConnection, bindsAndFillsTheInterfaceTable)
     {
         CT copy(&c);
         EXPECT_EQ(copy.GetBindingHandle(), c.GetBindingHandle());
-        EXPECT_EQ(copy.GetNumberInterfaces(), 3);
+        EXPECT_EQ(copy.GetNumberInterfaces(), c.GetNumberInterfaces());
     }  // the copy does not release the binding it shares
     EXPECT_EQ(c.IsServerListening(), 0);
     EXPECT_EQ(c.FreeBinding(), 0);

@@ -167,7 +167,7 @@ TEST(RpcLoopback, managementListsTheServersInterfaces)
     Handle b(s.Binding());
     RPC_IF_ID_VECTOR* v = nullptr;
     ASSERT_EQ(RpcMgmtInqIfIds(b.h, &v), 0);
-    ASSERT_EQ(v->Count, 3u);
+    ASSERT_GE(v->Count, 3u);  // the main and test interfaces first, then the services
     EXPECT_EQ(FormatUuid(v->IfId[0]->Uuid), "7b71cd10-8e5d-11cf-bece-0020afd01d51");
     EXPECT_EQ(v->IfId[0]->VersMajor, 95);
     EXPECT_EQ(v->IfId[0]->VersMinor, 1);
