@@ -53,7 +53,8 @@
 //   Profile items     (1, 1) "Dictation Pool A", (1, 2) a text of 100
 //                     characters; an unknown item answers 2; an empty text
 //                     removes an item
-//   Procedure 0       0; procedure 113: the sum of its three arrays
+//   Procedure 113     the sum of its three arrays (procedure 0 has no
+//                     answer: it stays out of range)
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -405,7 +406,6 @@ void AddRoleAndProfileHandlers(std::vector<dcerpc::RpcHandler>& h)
         else S().profile[key] = text;
         return 0u;
     };
-    h[kOpProcedure0] = [](NdrServerFrame&) { return 0u; };
     h[kOpProcedure113] = [](NdrServerFrame& f) {
         uint32_t n = U32(f.args()[2]), sum = 0;
         for (size_t a = 3; a <= 5; ++a)

@@ -194,7 +194,6 @@ TEST_P(StubOnlyRoundTrip, conformantArraysReachTheServer)
     uint32_t x[3] = {1, 2, 3}, y[3] = {10, 20, 30}, z[3] = {100, 200, 300};
     void* args[] = {&a, &b, &n, x, y, z};
     EXPECT_EQ(NdrClientCall(c_.GetBindingHandle(), ServerMainRpcInterface, 113, args), 666u);
-    EXPECT_EQ(NdrClientCall(c_.GetBindingHandle(), ServerMainRpcInterface, 0, nullptr), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rpc, StubOnlyRoundTrip, ::testing::Values(false), TransportName);
