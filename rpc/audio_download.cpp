@@ -1,8 +1,16 @@
 // The audio download of one job through the server connection, block by
-// block into a local file.
+// block into a new file beside the target, which replaces the target only
+// when the whole audio has arrived: a failed or cancelled download leaves
+// an earlier file of that name as it was, and no part file behind.
 #include "rpc/audio_download.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "rpc/server_rpc_connection.h"
@@ -13,6 +21,32 @@ constexpr long kFileFailed = -91;
 constexpr long kAudioExhausted = -317;
 constexpr long kCancelled = -448;
 
+bool WriteAll(int fd, const unsigned char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// Reads the session's blocks into fd: 0, a block's status, -91 or -448.
+long ReadBlocks(CServerRpcConnection& c, LONG value, int fd, const std::function<bool()>& cancelled)
+{
+    std::vector<unsigned char> block(static_cast<size_t>(ZAV_AUDIO_BLOCK_SIZE));
+    for (;;) {
+        if (cancelled && cancelled()) return kCancelled;
+        LONG delivered = 0;
+        long status = c.GetVariableSizeAudioFileBlock(value, ZAV_AUDIO_BLOCK_SIZE, block.data(), &delivered);
+        if (status == kAudioExhausted) return 0;
+        if (status != 0) return status;
+        if (!WriteAll(fd, block.data(), size_t(delivered))) return kFileFailed;
+    }
+}
+
 }  // namespace
 
 long DownloadJobAudio(CServerRpcConnection& c, LONG value, DWORD jobId, unsigned char encoding, const char* path,
@@ -21,36 +55,22 @@ long DownloadJobAudio(CServerRpcConnection& c, LONG value, DWORD jobId, unsigned
     if (!path || !*path) return kFileFailed;
     long result = c.LockAudioJobOnly(value, jobId, 0);
     if (result != 0) return result;
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) return kFileFailed;
+    std::string part = std::string(path) + ".XXXXXX";
+    int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    if (fd < 0) return kFileFailed;
     LONG sessionOut = 0, sessionBoth = 0;
     result = c.InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD(value), jobId, encoding, &sessionOut,
                                                                   &sessionBoth, 1);
     if (result == 0) {
-        std::vector<unsigned char> block(static_cast<size_t>(ZAV_AUDIO_BLOCK_SIZE));
-        for (;;) {
-            if (cancelled && cancelled()) {
-                result = kCancelled;
-                break;
-            }
-            LONG delivered = 0;
-            long status = c.GetVariableSizeAudioFileBlock(value, ZAV_AUDIO_BLOCK_SIZE, block.data(), &delivered);
-            if (status == kAudioExhausted) break;
-            if (status != 0) {
-                result = status;
-                break;
-            }
-            if (delivered > 0 && std::fwrite(block.data(), 1, size_t(delivered), file) != size_t(delivered)) {
-                result = kFileFailed;
-                break;
-            }
-        }
+        result = ReadBlocks(c, value, fd, cancelled);
         // The session is closed whatever the blocks did; its answer changes
         // nothing.
         DWORD closed = 0;
         c.CloseAudioFileDownloadSession(value, &closed);
     }
-    if (std::fclose(file) != 0 && result == 0) result = kFileFailed;
-    if (result != 0) std::remove(path);
+    if (result == 0 && ::fsync(fd) != 0) result = kFileFailed;
+    if (::close(fd) != 0 && result == 0) result = kFileFailed;
+    if (result == 0 && std::rename(part.c_str(), path) != 0) result = kFileFailed;
+    if (result != 0) std::remove(part.c_str());
     return result;
 }

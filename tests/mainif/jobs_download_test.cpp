@@ -2,6 +2,7 @@
 // over RPC and the tunnel: a WAVE file made with sox in the server's audio
 // folder arrives byte for byte; blocks never outgrow their buffer; a
 // refused or broken download leaves no file.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -117,9 +118,24 @@ TEST_P(JobDownload, emptyAudioGivesAnEmptyFileAndRefusalsGiveNone)
     Connect(second, "jdoe", "Secret1");
     EXPECT_EQ(DownloadJobAudio(second, 1, 1013, 0, refused.c_str()), kJobLocked);
     EXPECT_FALSE(Exists(refused));
-    // A download the user cancels leaves no part of the file behind.
+    // A download the user cancels leaves no part of the file behind, and
+    // an earlier file of that name as it was.
     EXPECT_EQ(DownloadJobAudio(c_, 1, 1014, 0, refused.c_str(), [] { return true; }), -448);
     EXPECT_FALSE(Exists(refused));
+    { std::ofstream(empty) << "earlier"; }
+    int blocks = 0;
+    EXPECT_EQ(DownloadJobAudio(c_, 1, 1014, 0, empty.c_str(), [&] { return ++blocks > 1; }), -448);
+    EXPECT_EQ(Read(empty), std::vector<unsigned char>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    std::vector<std::string> downloads;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("empty.wav", 0) == 0 || name.rfind("refused.wav", 0) == 0) downloads.push_back(name);
+    }
+    EXPECT_EQ(downloads, std::vector<std::string>{"empty.wav"});  // no part files
+    // A complete download replaces it.
+    ASSERT_EQ(DownloadJobAudio(c_, 1, 1014, 0, empty.c_str()), 0);
+    const std::vector<uint8_t> generated = jobs_server::GeneratedWave(1014);
+    EXPECT_EQ(Read(empty), std::vector<unsigned char>(generated.begin(), generated.end()));
     EXPECT_EQ(DownloadJobAudio(c_, 1, 1014, 0, (dir_ + "/no/such/folder.wav").c_str()), -91);
 }
 
