@@ -154,14 +154,14 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
     const size_t chunk = (sendFrag_ - kRequestHeaderSize) & ~size_t(7);
     size_t sent = 0;
     std::vector<uint8_t> wire;  // every fragment in one write
+    wire.reserve(in.size() + (in.size() / chunk + 1) * kRequestHeaderSize);
     do {
         size_t n = std::min(chunk, in.size() - sent);
         uint8_t flags = 0;
         if (sent == 0) flags |= kFlagFirstFrag;
         if (sent + n == in.size()) flags |= kFlagLastFrag;
-        std::vector<uint8_t> frag = EncodeRequestFragment(callId, flags, uint32_t(in.size() - sent), contextId,
-                                                          opnum, in.data() + sent, n);
-        wire.insert(wire.end(), frag.begin(), frag.end());
+        AppendRequestFragment(&wire, callId, flags, uint32_t(in.size() - sent), contextId, opnum, in.data() + sent,
+                              n);
         sent += n;
     } while (sent < in.size());
     if (!sock.SendAll(wire)) {

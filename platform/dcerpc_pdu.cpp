@@ -24,7 +24,13 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(uint8_t type) : buf_(kHeaderSize, 0), type_(type) {}
+    // A PDU of its own.
+    explicit Writer(uint8_t type) : buf_(own_), base_(0), type_(type) { buf_.resize(kHeaderSize, 0); }
+    // A PDU appended to `into`, after what it holds already.
+    Writer(uint8_t type, std::vector<uint8_t>* into) : buf_(*into), base_(into->size()), type_(type)
+    {
+        buf_.resize(base_ + kHeaderSize, 0);
+    }
     void U8(uint8_t v) { buf_.push_back(v); }
     void U16(uint16_t v) { U8(uint8_t(v)); U8(uint8_t(v >> 8)); }
     void U32(uint32_t v) { U16(uint16_t(v)); U16(uint16_t(v >> 16)); }
@@ -43,25 +49,34 @@ public:
     }
     void Align(size_t n)
     {
-        while (buf_.size() % n) U8(0);
+        while ((buf_.size() - base_) % n) U8(0);
     }
+    // Writes the header; the PDU of its own is handed over.
     std::vector<uint8_t> Finish(uint8_t flags, uint32_t callId)
     {
-        buf_[0] = 5;
-        buf_[1] = 0;
-        buf_[2] = type_;
-        buf_[3] = flags;
-        buf_[4] = 0x10;
-        buf_[5] = buf_[6] = buf_[7] = 0;
-        buf_[8] = uint8_t(buf_.size());
-        buf_[9] = uint8_t(buf_.size() >> 8);
-        buf_[10] = buf_[11] = 0;
-        for (int i = 0; i < 4; ++i) buf_[12 + i] = uint8_t(callId >> (8 * i));
-        return std::move(buf_);
+        Header(flags, callId);
+        return std::move(own_);
+    }
+    void Header(uint8_t flags, uint32_t callId)
+    {
+        uint8_t* h = buf_.data() + base_;
+        const size_t length = buf_.size() - base_;
+        h[0] = 5;
+        h[1] = 0;
+        h[2] = type_;
+        h[3] = flags;
+        h[4] = 0x10;
+        h[5] = h[6] = h[7] = 0;
+        h[8] = uint8_t(length);
+        h[9] = uint8_t(length >> 8);
+        h[10] = h[11] = 0;
+        for (int i = 0; i < 4; ++i) h[12 + i] = uint8_t(callId >> (8 * i));
     }
 
 private:
-    std::vector<uint8_t> buf_;
+    std::vector<uint8_t> own_;
+    std::vector<uint8_t>& buf_;
+    size_t base_;
     uint8_t type_;
 };
 
@@ -244,24 +259,40 @@ std::vector<uint8_t> EncodeShutdown(uint32_t callId)
 std::vector<uint8_t> EncodeRequestFragment(uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
                                            uint16_t opnum, const uint8_t* stub, size_t length)
 {
-    Writer w(kRequest);
-    w.U32(allocHint);
-    w.U16(contextId);
-    w.U16(opnum);
-    w.Bytes(stub, length);
-    return w.Finish(flags, callId);
+    std::vector<uint8_t> pdu;
+    AppendRequestFragment(&pdu, callId, flags, allocHint, contextId, opnum, stub, length);
+    return pdu;
 }
 
 std::vector<uint8_t> EncodeResponseFragment(uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
                                             const uint8_t* stub, size_t length)
 {
-    Writer w(kResponse);
+    std::vector<uint8_t> pdu;
+    AppendResponseFragment(&pdu, callId, flags, allocHint, contextId, stub, length);
+    return pdu;
+}
+
+void AppendRequestFragment(std::vector<uint8_t>* wire, uint32_t callId, uint8_t flags, uint32_t allocHint,
+                           uint16_t contextId, uint16_t opnum, const uint8_t* stub, size_t length)
+{
+    Writer w(kRequest, wire);
+    w.U32(allocHint);
+    w.U16(contextId);
+    w.U16(opnum);
+    w.Bytes(stub, length);
+    w.Header(flags, callId);
+}
+
+void AppendResponseFragment(std::vector<uint8_t>* wire, uint32_t callId, uint8_t flags, uint32_t allocHint,
+                            uint16_t contextId, const uint8_t* stub, size_t length)
+{
+    Writer w(kResponse, wire);
     w.U32(allocHint);
     w.U16(contextId);
     w.U8(0);
     w.U8(0);
     w.Bytes(stub, length);
-    return w.Finish(flags, callId);
+    w.Header(flags, callId);
 }
 
 bool DecodeRequest(const Header& h, const uint8_t* body, size_t length, RequestFields* out)

@@ -99,6 +99,12 @@ ZAV_API std::vector<uint8_t> EncodeRequestFragment(uint32_t callId, uint8_t flag
                                                    size_t length);
 ZAV_API std::vector<uint8_t> EncodeResponseFragment(uint32_t callId, uint8_t flags, uint32_t allocHint,
                                                     uint16_t contextId, const uint8_t* stub, size_t length);
+// The same fragments appended to `wire`, which gathers a message's
+// fragments for one write.
+ZAV_API void AppendRequestFragment(std::vector<uint8_t>* wire, uint32_t callId, uint8_t flags, uint32_t allocHint,
+                                   uint16_t contextId, uint16_t opnum, const uint8_t* stub, size_t length);
+ZAV_API void AppendResponseFragment(std::vector<uint8_t>* wire, uint32_t callId, uint8_t flags,
+                                    uint32_t allocHint, uint16_t contextId, const uint8_t* stub, size_t length);
 
 // Bodies: bytes after the 16-byte header up to the fragment length minus
 // any security trailer.  False when a count does not fit.

@@ -385,16 +385,22 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
                          : (sendFrag - kResponseHeaderSize) & ~size_t(7);
             wire.clear();
+            wire.reserve(out.size() + (out.size() / chunk + 1) * sendFrag);
             size_t sent = 0;
             do {
                 size_t n = std::min(chunk, out.size() - sent);
                 uint8_t flags = 0;
                 if (sent == 0) flags |= kFlagFirstFrag;
                 if (sent + n == out.size()) flags |= kFlagLastFrag;
-                std::vector<uint8_t> frag = EncodeResponseFragment(call.callId, flags, uint32_t(out.size() - sent),
-                                                                   call.contextId, out.data() + sent, n);
-                if (security) SealFragment(&frag, kResponseHeaderSize, authContextId, security.get());
-                wire.insert(wire.end(), frag.begin(), frag.end());
+                if (security) {
+                    std::vector<uint8_t> frag = EncodeResponseFragment(
+                        call.callId, flags, uint32_t(out.size() - sent), call.contextId, out.data() + sent, n);
+                    SealFragment(&frag, kResponseHeaderSize, authContextId, security.get());
+                    wire.insert(wire.end(), frag.begin(), frag.end());
+                } else {
+                    AppendResponseFragment(&wire, call.callId, flags, uint32_t(out.size() - sent), call.contextId,
+                                           out.data() + sent, n);
+                }
                 sent += n;
             } while (sent < out.size());
             ok = send(wire);
