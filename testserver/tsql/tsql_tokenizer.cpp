@@ -120,11 +120,11 @@ TokenizeResult Tokenize(std::string_view s) {
             i = j;
         } else {
             static const char* const two[] = {"*=", "=*", "<>", "!=", "<=", ">=", "!<", "!>"};
-            std::string op;
+            const char* op = nullptr;
             for (const char* candidate : two) {
                 if (s.substr(i, 2) == candidate) { op = candidate; break; }
             }
-            if (!op.empty()) {
+            if (op) {
                 // "=*" directly before a closing bracket or comma is "=" and "*"
                 // only in shapes no statement has, so it stays the operator.
                 t.kind = Token::Operator;
