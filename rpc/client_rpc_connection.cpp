@@ -27,6 +27,7 @@ CUUIDNameMap ZAVUUIDNameMap;
 
 namespace {
 
+constexpr long kNotConnected = -9;
 constexpr long kTryAgain = -309;
 constexpr long kGiveUp = -310;
 constexpr const char* kEntryZeroFiller = "ASDOASDKOASKDAOKSDOKAOSKD";
@@ -419,6 +420,42 @@ int CClientRpcConnection::CheckForInterrupt(int ms) const
 {
     SleepMs(ms);
     return 0;
+}
+
+long CClientRpcConnection::CallStubWithRetry(const NdrInterface& iface, uint16_t opnum, void** args, bool hasToken,
+                                             bool plainSleep, const std::function<void()>& afterFailedAttempt)
+{
+    if (!VerifyConnection()) return kNotConnected;
+    const int maxAttempts = GetRpcRetryCount();
+    const int pause = GetRpcRetrySleep();
+    int attempt = 0;
+    unsigned int code = 0;
+    long result = 0;
+    SetTranslator();
+    for (;;) {
+        code = 0;
+        try {
+            // The token as it stands now: a re-registration on another
+            // thread, or the one a reconnection copies in, reaches the next
+            // attempt.
+            if (hasToken) *static_cast<DWORD*>(args[0]) = GetToken();
+            result = long(int32_t(NdrClientCall(GetBindingHandle(), iface, opnum, args)));
+            break;
+        } catch (const CSEHException& e) {
+            code = e._exception_code();
+            ++attempt;
+            if (afterFailedAttempt) afterFailedAttempt();
+            RPCEXCEPTIONHANDLER handler = GetRpcExceptionHandler();
+            if (!handler) break;  // taken away by another thread: no more attempts
+            result = handler(code, attempt, maxAttempts, pause);
+            if (plainSleep) SleepMs(pause);
+            else if (CheckForInterrupt(pause)) return result;
+            if (result != kTryAgain || attempt >= maxAttempts) break;
+        }
+    }
+    // The last attempt's failure is the answer, never the handler's verdict.
+    if (ReturnExceptionCode() && code != 0) result = long(int32_t(code));
+    return result;
 }
 
 DWORD CClientRpcConnection::NextSequenceNumber()

@@ -6,6 +6,8 @@
 // "protocol sequence not supported" until it is present.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -53,6 +55,8 @@ constexpr int ZAV_MAX_SERVER_INTERFACES = 20;
 // The HTTP tunnel's exchanges and their per-connection state (rpc/http_tunnel*).
 class CHttpTunnelExchange;
 struct CHttpTunnelState;
+struct NdrInterface;
+struct ZavServiceTable;
 
 class ZAV_API CClientRpcConnection : public CMsgOut {
     DECLARE_DYNAMIC(CClientRpcConnection)
@@ -154,6 +158,15 @@ protected:
     long CreateHttpBinding(void* request, const char* clientId, const char* sequence);
     // Fills the interface table from the server's answer; 0 or its status.
     long InquireInterfaces(long* result);
+    // A stub call inside the retry loop that the exception handler steers:
+    // -9 without a handler or binding, else the stub's result, or after a
+    // failure the handler's verdict (the failed attempt's own code while
+    // ReturnExceptionCode holds).  hasToken: args[0] is the token slot,
+    // filled anew before each attempt.  plainSleep: the pause after the
+    // handler is a plain sleep rather than the interrupt check.
+    // afterFailedAttempt runs after each failed attempt, before the handler.
+    long CallStubWithRetry(const NdrInterface& iface, uint16_t opnum, void** args, bool hasToken, bool plainSleep,
+                           const std::function<void()>& afterFailedAttempt = {});
 
     char m_szNetworkAddress[32] = {};
     char m_szProtocol[15] = {};
@@ -181,4 +194,7 @@ protected:
     // The tunnel's exchange lock and accepted certificate; not copied.
     std::shared_ptr<CHttpTunnelState> m_pTunnelState;
     friend class CHttpTunnelExchange;
+    // The service proxies' call pattern runs its stubs through the retry loop.
+    friend long CallServiceProcedure(CClientRpcConnection& c, const ZavServiceTable& table, uint16_t opnum,
+                                     void** args, unsigned flags);
 };

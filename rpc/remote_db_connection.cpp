@@ -3,12 +3,9 @@
 // counts that the server sends back against the caller's buffers.
 #include "rpc/remote_db_connection.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "common/seh_exception.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/http_tunnel_exchange.h"
 #include "rpc/remote_db_procedures.h"
@@ -19,17 +16,10 @@ IMPLEMENT_DYNAMIC(CRemoteDBConnection, CClientRpcConnection)
 
 namespace {
 
-constexpr long kNotConnected = -9;
-constexpr long kTryAgain = -309;
 constexpr long kNotOffered = -334;
 constexpr long kUnsupportedOperation = -415;
 constexpr int kMainSelector = CClientRpcConnection::CLIENT_TYPE_MAIN_SERVER;
 constexpr int kRemoteDbSelector = CClientRpcConnection::CLIENT_TYPE_REMOTE_DB;
-
-void SleepMs(int ms)
-{
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // A stand-in for an empty array: the stubs and the tunnel read through
 // every pointer they are given, whatever the count.
@@ -122,40 +112,6 @@ bool CRemoteDBConnection::RefusesTextOperations() const
     return UseHttp() || GetClientType() == CLIENT_TYPE_MEDIA;
 }
 
-long CRemoteDBConnection::CallStub(const void* iface, uint16_t opnum, bool hasToken, void** args, bool plainSleep)
-{
-    if (!VerifyConnection()) return kNotConnected;
-    const NdrInterface& table = *static_cast<const NdrInterface*>(iface);
-    const int maxAttempts = GetRpcRetryCount();
-    const int pause = GetRpcRetrySleep();
-    int attempt = 0;
-    unsigned int code = 0;
-    long result = 0;
-    SetTranslator();
-    for (;;) {
-        code = 0;
-        try {
-            // The token as it stands now: the library copies a new one in
-            // after a reconnection.
-            if (hasToken) *static_cast<DWORD*>(args[0]) = GetToken();
-            result = long(int32_t(NdrClientCall(GetBindingHandle(), table, opnum, args)));
-            break;
-        } catch (const CSEHException& e) {
-            code = e._exception_code();
-            ++attempt;
-            RPCEXCEPTIONHANDLER handler = GetRpcExceptionHandler();
-            if (!handler) break;
-            result = handler(code, attempt, maxAttempts, pause);
-            if (plainSleep) SleepMs(pause);
-            else if (CheckForInterrupt(pause)) return result;
-            if (result != kTryAgain || attempt >= maxAttempts) break;
-        }
-    }
-    // The last attempt's failure is the answer, never the handler's verdict.
-    if (ReturnExceptionCode() && code != 0) result = long(int32_t(code));
-    return result;
-}
-
 long CRemoteDBConnection::Call(uint16_t mainOpnum, int mediaOpnum, void** args, bool plainSleep)
 {
     FollowSource();
@@ -163,8 +119,8 @@ long CRemoteDBConnection::Call(uint16_t mainOpnum, int mediaOpnum, void** args, 
     if (!row) return long(RPC_S_PROCNUM_OUT_OF_RANGE);
     if (UseHttp()) return CallThroughTunnel(*this, *row, args);
     if (mediaOpnum >= 0 && GetClientType() == CLIENT_TYPE_MEDIA)
-        return CallStub(&RemoteDBRpcInterface, uint16_t(mediaOpnum), true, args, plainSleep);
-    return CallStub(&ServerMainRpcInterface, mainOpnum, row->hasToken, args, plainSleep);
+        return CallStubWithRetry(RemoteDBRpcInterface, uint16_t(mediaOpnum), args, true, plainSleep);
+    return CallStubWithRetry(ServerMainRpcInterface, mainOpnum, args, row->hasToken, plainSleep);
 }
 
 long CRemoteDBConnection::RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5,

@@ -77,7 +77,6 @@ private:
     // the stub of `mediaOpnum` on RemoteDBRpcInterface (client type 14,
     // when >= 0), or the main interface's stub.
     long Call(uint16_t mainOpnum, int mediaOpnum, void** args, bool plainSleep = false);
-    long CallStub(const void* iface, uint16_t opnum, bool hasToken, void** args, bool plainSleep);
     // Text operations are refused through the tunnel and on type 14.
     bool RefusesTextOperations() const;
 

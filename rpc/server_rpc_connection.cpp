@@ -1,24 +1,19 @@
-// The server connection's call pattern: tunnel or stub, the retry loop and
-// the token, plus the procedure methods and the two registry loaders.
+// The server connection's call pattern: the tunnel or the stub in the retry
+// loop, plus the procedure methods and the two registry loaders.
 #include "rpc/server_rpc_connection.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "common/registry.h"
-#include "common/seh_exception.h"
 #include "platform/rpc_runtime.h"
 
 IMPLEMENT_DYNAMIC(CServerRpcConnection, CClientRpcConnection)
 
 namespace {
 
-constexpr long kNotConnected = -9;
-constexpr long kTryAgain = -309;
 constexpr long kUnsupportedOperation = -415;
 
 // One triple of a tunnel call as the tunnel's variadic entry reads it.
@@ -52,11 +47,6 @@ constexpr auto kTunnelCallers = []<size_t... N>(std::index_sequence<N...>) {
     return std::array<TunnelCaller, sizeof...(N)>{&ExpandTunnelCall<N>...};
 }(std::make_index_sequence<kMaxTunnelTriples + 1>{});
 
-void SleepMs(int ms)
-{
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 }  // namespace
 
 CServerRpcConnection::CServerRpcConnection() : CClientRpcConnection(CLIENT_TYPE_MAIN_SERVER, nullptr, nullptr, nullptr)
@@ -69,7 +59,7 @@ long CServerRpcConnection::CallMainProcedure(uint16_t opnum, void** args, bool p
 {
     const ZavMainProcedure* row = FindMainProcedure(opnum);
     if (UseHttp()) return row ? CallThroughTunnel(*row, args) : kUnsupportedOperation;
-    return CallStub(opnum, args, row && row->hasToken, plainSleep);
+    return CallStubWithRetry(ServerMainRpcInterface, opnum, args, row && row->hasToken, plainSleep);
 }
 
 long CServerRpcConnection::CallThroughTunnel(const ZavMainProcedure& row, void** args)
@@ -97,39 +87,6 @@ long CServerRpcConnection::CallThroughTunnel(const ZavMainProcedure& row, void**
         triples[i] = {d.direction, p, size};
     }
     return kTunnelCallers[row.tunnelCount](this, row.tunnelName, triples);
-}
-
-long CServerRpcConnection::CallStub(uint16_t opnum, void** args, bool hasToken, bool plainSleep)
-{
-    if (!VerifyConnection()) return kNotConnected;
-    const int maxAttempts = GetRpcRetryCount();
-    const int pause = GetRpcRetrySleep();
-    int attempt = 0;
-    unsigned int code = 0;
-    long result = 0;
-    SetTranslator();
-    for (;;) {
-        code = 0;
-        try {
-            // The token as it stands now: a re-registration on another
-            // thread reaches the next attempt.
-            if (hasToken) *static_cast<DWORD*>(args[0]) = GetToken();
-            result = long(int32_t(NdrClientCall(GetBindingHandle(), ServerMainRpcInterface, opnum, args)));
-            break;
-        } catch (const CSEHException& e) {
-            code = e._exception_code();
-            ++attempt;
-            RPCEXCEPTIONHANDLER handler = GetRpcExceptionHandler();
-            if (!handler) break;  // taken away by another thread: no more attempts
-            result = handler(code, attempt, maxAttempts, pause);
-            if (plainSleep) SleepMs(pause);
-            else if (CheckForInterrupt(pause)) return result;
-            if (result != kTryAgain || attempt >= maxAttempts) break;
-        }
-    }
-    // The last attempt's failure is the answer, never the handler's verdict.
-    if (ReturnExceptionCode() && code != 0) result = long(int32_t(code));
-    return result;
 }
 
 long CServerRpcConnection::RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5,

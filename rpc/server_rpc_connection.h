@@ -408,7 +408,6 @@ private:
     // caller's buffers: each answer is cut to the length of the text sent.
     long CallTextAnswers(uint16_t opnum, char** texts, size_t count);
     long CallThroughTunnel(const ZavMainProcedure& row, void** args);
-    long CallStub(uint16_t opnum, void** args, bool hasToken, bool plainSleep);
     int LoadServiceRegistrySettings(const char* keyPath);
 };
 

@@ -1,27 +1,17 @@
-// The service proxies' call pattern: tunnel or stub, the retry loop, the
-// token slot, and the care of the caller's out values and text buffers.
+// The service proxies' call pattern: the tunnel or the stub in the retry loop,
+// the token slot, and the care of the caller's out values and text buffers.
 #include "rpc/service_call.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "common/seh_exception.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/http_tunnel_exchange.h"
 #include "rpc/tunnel_params.h"
 
 namespace {
 
-constexpr long kNotConnected = -9;
-constexpr long kTryAgain = -309;
 constexpr long kUnsupportedOperation = -415;
-
-void SleepMs(int ms)
-{
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // The value of a scalar count parameter (little-endian host).
 bool CountValue(const ZavServiceProcedure& row, void* const* args, int index, uint64_t* value)
@@ -96,41 +86,6 @@ long CallThroughTunnel(CClientRpcConnection& c, const ZavServiceTable& table, co
     return CHttpTunnelExchange::Call(c, row.tunnelName, table.selector, params);
 }
 
-long CallStub(CClientRpcConnection& c, const ZavServiceTable& table, const ZavServiceProcedure& row, void** args,
-              unsigned flags)
-{
-    const int maxAttempts = c.GetRpcRetryCount();
-    const int pause = c.GetRpcRetrySleep();
-    int attempt = 0;
-    unsigned int code = 0;
-    long result = 0;
-    c.SetTranslator();
-    for (;;) {
-        code = 0;
-        try {
-            // The token as it stands now: a registration on another thread
-            // reaches the next attempt.
-            if (row.hasToken) *static_cast<DWORD*>(args[0]) = c.GetToken();
-            result = long(int32_t(NdrClientCall(c.GetBindingHandle(), *table.ndr, row.opnum, args)));
-            break;
-        } catch (const CSEHException& e) {
-            code = e._exception_code();
-            ++attempt;
-            // A failed attempt may have answered part of the out values.
-            ClearOutputs(row, args);
-            RPCEXCEPTIONHANDLER handler = c.GetRpcExceptionHandler();
-            if (!handler) break;  // taken away by another thread: no more attempts
-            result = handler(code, attempt, maxAttempts, pause);
-            if (flags & kServiceCallPlainSleep) SleepMs(pause);
-            else if (c.CheckForInterrupt(pause)) return result;
-            if (result != kTryAgain || attempt >= maxAttempts) break;
-        }
-    }
-    // The last attempt's failure is the answer, never the handler's verdict.
-    if (c.ReturnExceptionCode() && code != 0) result = long(int32_t(code));
-    return result;
-}
-
 }  // namespace
 
 const ZavServiceProcedure* FindServiceProcedure(const ZavServiceTable& table, uint16_t opnum)
@@ -161,8 +116,9 @@ long CallServiceProcedure(CClientRpcConnection& c, const ZavServiceTable& table,
         if (table.selector < 0 || !row->tunnelName) return kUnsupportedOperation;
         result = CallThroughTunnel(c, table, *row, args);
     } else {
-        if (!c.VerifyConnection()) return kNotConnected;
-        result = CallStub(c, table, *row, args, flags);
+        // A failed attempt may have answered part of the out values.
+        result = c.CallStubWithRetry(*table.ndr, row->opnum, args, row->hasToken, flags & kServiceCallPlainSleep,
+                                     [&] { ClearOutputs(*row, args); });
     }
     TerminateTexts(*row, args);
     return result;
