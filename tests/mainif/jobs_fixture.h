@@ -16,44 +16,28 @@
 #include <thread>
 #include <vector>
 
-#include "platform/registry_api.h"
 #include "platform/rpc_runtime.h"
-#include "rpc/child_process.h"
-#include "rpc/http_tunnel.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/testserver_process.h"
 
 // The parameter: true for the tunnel.
 class JobsTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/mainif_jobs_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
+        ASSERT_TRUE(folder_.Create("mainif_jobs_"));
+        dir_ = folder_.path();
         setenv("ZAV_TESTSERVER_AUDIO_DIR", (dir_ + "/audio").c_str(), 1);
         std::filesystem::create_directory(dir_ + "/audio");
-        RegCloseHives();
-        ResetIEVersionCheck();
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            unsetenv(v);
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0", "--http-port", "0"};
-        ASSERT_TRUE(child_.Start(argv));
-        std::string line;
-        while (child_.ReadLine(&line, 20000)) {
-            if (line.rfind("listening 127.0.0.1:", 0) == 0) rpcPort_ = std::stoi(line.substr(20));
-            if (line.rfind("listening http 127.0.0.1:", 0) == 0) httpPort_ = std::stoi(line.substr(25));
-            if (line == "ready") break;
-        }
+        bool started = server_.Start();
         unsetenv("ZAV_TESTSERVER_AUDIO_DIR");
-        ASSERT_GT(rpcPort_, 0);
-        ASSERT_GT(httpPort_, 0);
+        ASSERT_TRUE(started);
         // The server logs every tunnel request: its output is read away so
         // that a full pipe never stops it.
         drain_ = std::thread([this] {
             std::string logged;
             while (!stopDrain_) {
-                if (!child_.ReadLine(&logged, 100)) {
+                if (!server_.child.ReadLine(&logged, 100)) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     continue;
                 }
@@ -71,28 +55,12 @@ protected:
         c_.FreeBinding();
         stopDrain_ = true;
         if (drain_.joinable()) drain_.join();
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Binds, registers and logs `c` on as `login`.
     void Connect(CServerRpcConnection& c, const char* login, const char* password)
     {
-        if (GetParam()) {
-            SetHttpTunnelPorts(httpPort_, 443);
-            c.SetProtocol("ncacn_http");
-            c.SetHttpAddress("127.0.0.1");
-        } else {
-            c.SetProtocol("ncacn_ip_tcp");
-            c.SetEndpoint(std::to_string(rpcPort_).c_str());
-            c.SetRpcExceptionHandler(DefaultRpcExceptionHandler);
-        }
-        c.SetNetworkAddress("127.0.0.1");
-        c.SetRpcRetrySleep(1);
-        c.SetRpcRetryCount(2);
-        ASSERT_EQ(c.CreateBinding(), 0);
+        ASSERT_EQ(ConnectToTestServer(c, server_, GetParam()), 0);
         DWORD token = 0;
         ASSERT_EQ(c.RegisterClient("", (std::string("station-") + login).c_str(), "HOST", login, 3, 1, &token), 0);
         ASSERT_EQ(c.VerifyLogonClientUser(login, password), 0);
@@ -112,15 +80,7 @@ protected:
     {
         others_.push_back(std::make_unique<CServerRpcConnection>());
         CServerRpcConnection& c = *others_.back();
-        if (GetParam()) {
-            c.SetProtocol("ncacn_http");
-            c.SetHttpAddress("127.0.0.1");
-        } else {
-            c.SetProtocol("ncacn_ip_tcp");
-            c.SetEndpoint(std::to_string(rpcPort_).c_str());
-            c.SetRpcExceptionHandler(DefaultRpcExceptionHandler);
-        }
-        c.SetNetworkAddress("127.0.0.1");
+        PointAtTestServer(c, server_, GetParam());
         EXPECT_EQ(c.CreateBinding(), 0);
         DWORD token = 0;
         EXPECT_EQ(c.RegisterClient("", "station-anonymous", "HOST", "", 3, 1, &token), 0);
@@ -163,10 +123,9 @@ protected:
         return out;
     }
 
+    TestRegistryFolder folder_;
+    TestServerProcess server_;
     std::string dir_;
-    ChildProcess child_;
-    int rpcPort_ = 0;
-    int httpPort_ = 0;
     CServerRpcConnection c_;
     std::vector<std::unique_ptr<CServerRpcConnection>> others_;
     std::thread drain_;

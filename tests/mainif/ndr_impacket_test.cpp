@@ -9,20 +9,18 @@
 // behind a unique pointer (fragmented) and a null unique pointer.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/records.h"
 #include "common/timestamp.h"
-#include "platform/registry_api.h"
 #include "rpc/child_process.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/testserver_process.h"
 
 namespace {
 
@@ -44,11 +42,7 @@ class NdrImpacket : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/mainif_ndr_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
-        RegCloseHives();
+        ASSERT_TRUE(folder_.Create("mainif_ndr_"));
         ASSERT_EQ(::access("/usr/bin/python3", X_OK), 0);
         ASSERT_TRUE(peer_.Start({"/usr/bin/python3", "-B",
                                  std::string(ZAV_TEST_SOURCE_DIR) + "/tests/mainif/ndr_impacket_peer.py"}));
@@ -57,15 +51,8 @@ protected:
         ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
         port_ = line.substr(5);
     }
-    void TearDown() override
-    {
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
-    std::string dir_;
+    TestRegistryFolder folder_;
     std::string port_;
     ChildProcess peer_;
 };

@@ -1,5 +1,5 @@
-// Test equipment of the NTLM tests: a temporary folder, files written with
-// a given mode, and the testserver program on a free port.
+// Test equipment of the NTLM tests: a temporary folder and files written
+// with a given mode (the testserver program comes from tests/support).
 #pragma once
 
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rpc/child_process.h"
+#include "support/testserver_process.h"
 
 class TempDir {
 public:
@@ -33,23 +34,4 @@ public:
         return file;
     }
     std::string path;
-};
-
-// The testserver program on a free port of 127.0.0.1.
-class TestServerProcess {
-public:
-    bool Start(std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        if (!child.Start(argv)) return false;
-        std::string line;
-        while (child.ReadLine(&line, 20000)) {
-            if (line.rfind("listening 127.0.0.1:", 0) == 0) port = std::stoi(line.substr(20));
-            if (line == "ready") return port > 0;
-        }
-        return false;
-    }
-    ChildProcess child;
-    int port = 0;
 };

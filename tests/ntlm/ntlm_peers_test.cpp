@@ -30,14 +30,14 @@ protected:
     {
         ASSERT_FALSE(dir.path.empty());
         credentials = dir.Write("users", "# who may call\nnurse:" + std::string(kPassword) + "\nWARD\\doctor:other\n");
-        ASSERT_TRUE(server.Start({"--ntlm-credentials", credentials, "--require-privacy"}));
+        ASSERT_TRUE(server.Start({"--ntlm-credentials", credentials, "--require-privacy"}, false));
     }
     std::string Impacket(const std::string& user, const std::string& password, const std::string& domain = "")
     {
         std::string output;
         int code = RunProgram({"/usr/bin/python3",
                                std::string(ZAV_TEST_SOURCE_DIR) + "/tests/ntlm/impacket_ntlm_client.py",
-                               std::to_string(server.port), user, password, domain},
+                               std::to_string(server.rpcPort), user, password, domain},
                               60000, &output);
         EXPECT_EQ(code, 0) << output;
         return output;
@@ -86,7 +86,7 @@ TEST(NtlmTestServer, refusesACredentialFileReadableByOthers)
     TempDir dir;
     std::string file = dir.Write("users", "nurse:x\n", 0644);
     TestServerProcess server;
-    EXPECT_FALSE(server.Start({"--ntlm-credentials", file}));
+    EXPECT_FALSE(server.Start({"--ntlm-credentials", file}, false));
     std::string line;
     EXPECT_TRUE(server.child.WaitFor("readable by its owner only", 10000, true, &line)) << line;
     EXPECT_EQ(server.child.Wait(10000), 1);
@@ -110,7 +110,7 @@ public:
 
 TEST_F(NtlmServerTest, ourClientConnectionAuthenticatesAfter1747AndCallsSealed)
 {
-    ClientOnIdentity client(dir, server.port, "nurse:" + std::string(kPassword) + "\n");
+    ClientOnIdentity client(dir, server.rpcPort, "nurse:" + std::string(kPassword) + "\n");
     ASSERT_EQ(client.connection.CreateBinding(), 0);
     EXPECT_GE(client.connection.GetNumberInterfaces(), 3);
 
@@ -137,13 +137,13 @@ TEST_F(NtlmServerTest, ourClientConnectionAuthenticatesAfter1747AndCallsSealed)
 
 TEST_F(NtlmServerTest, ourClientWithAWrongPasswordIsDenied)
 {
-    ClientOnIdentity client(dir, server.port, "nurse:wrong\n");
+    ClientOnIdentity client(dir, server.rpcPort, "nurse:wrong\n");
     EXPECT_EQ(client.connection.CreateBinding(), long(ERROR_ACCESS_DENIED));
     EXPECT_EQ(client.connection.GetNumberInterfaces(), 0);
 
     // An explicit identity on a fresh binding: refused the same way, and
     // accepted with the right password.
-    std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(server.port) + "]";
+    std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(server.rpcPort) + "]";
     RPC_BINDING_HANDLE h = nullptr;
     ASSERT_EQ(RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h), 0);
     for (const char* password : {"wrong", kPassword}) {
@@ -168,7 +168,7 @@ TEST_F(NtlmServerTest, ourClientWithAWrongPasswordIsDenied)
 
 TEST_F(NtlmServerTest, identityFileReadableByOthersIsNotUsed)
 {
-    ClientOnIdentity client(dir, server.port, "nurse:" + std::string(kPassword) + "\n");
+    ClientOnIdentity client(dir, server.rpcPort, "nurse:" + std::string(kPassword) + "\n");
     ::chmod(std::getenv("ORVANTA_RPC_IDENTITY_FILE"), 0644);
     // No identity: the binding stays plain and the server keeps answering 1747.
     EXPECT_EQ(client.connection.CreateBinding(), long(RPC_S_UNKNOWN_AUTHN_SERVICE));
@@ -190,7 +190,7 @@ TEST_F(NtlmServerTest, tsharkDecryptsACapturedSealedCallWithThePassword)
     std::string file = dir.path + "/capture.pcapng";
     ChildProcess capture;
     ASSERT_TRUE(capture.Start(
-        {"/usr/bin/tshark", "-i", "lo", "-f", "tcp port " + std::to_string(server.port), "-w", file}));
+        {"/usr/bin/tshark", "-i", "lo", "-f", "tcp port " + std::to_string(server.rpcPort), "-w", file}));
     std::string seen;
     if (!capture.WaitFor("Capturing on", 30000, true, &seen)) {
         capture.Stop(SIGTERM);
@@ -199,7 +199,7 @@ TEST_F(NtlmServerTest, tsharkDecryptsACapturedSealedCallWithThePassword)
     capture.WaitFor("Capture started", 10000, true, &seen);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     {
-        ClientOnIdentity client(dir, server.port, "nurse:" + std::string(kPassword) + "\n");
+        ClientOnIdentity client(dir, server.rpcPort, "nurse:" + std::string(kPassword) + "\n");
         ASSERT_EQ(client.connection.CreateBinding(), 0);
         char upper[32] = {};
         uint32_t cap = sizeof upper;
@@ -210,7 +210,7 @@ TEST_F(NtlmServerTest, tsharkDecryptsACapturedSealedCallWithThePassword)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     capture.Stop(SIGINT);
 
-    const std::string port = "tcp.port==" + std::to_string(server.port) + ",dcerpc";
+    const std::string port = "tcp.port==" + std::to_string(server.rpcPort) + ",dcerpc";
     const std::string password = std::string("ntlmssp.nt_password:") + kPassword;
     // tshark throws on the decrypted stub of zero bytes of the management
     // inquiry (24 bytes of request header, the trailer and the verifier

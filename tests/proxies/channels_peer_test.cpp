@@ -8,20 +8,15 @@
 #include <vector>
 
 #include "rpc/child_process.h"
+#include "support/testserver_process.h"
 
 namespace {
 
 TEST(ChannelPeers, impacketCallsTheChannelProcedures)
 {
-    ChildProcess server;
-    ASSERT_TRUE(server.Start({ZAV_TESTSERVER_PATH, "--port", "0"}));
-    std::string line;
-    int port = 0;
-    while (server.ReadLine(&line, 20000)) {
-        if (line.rfind("listening 127.0.0.1:", 0) == 0) port = std::stoi(line.substr(20));
-        if (line == "ready") break;
-    }
-    ASSERT_GT(port, 0);
+    TestServerProcess server;
+    ASSERT_TRUE(server.Start({}, false));
+    const int port = server.rpcPort;
     std::string output;
     int code = RunProgram({"/usr/bin/python3",
                            std::string(ZAV_TEST_SOURCE_DIR) + "/tests/proxies/channels_impacket_client.py",

@@ -5,21 +5,16 @@
 // out values.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/records.h"
 #include "common/vocab_records.h"
-#include "platform/registry_api.h"
 #include "platform/rpc_runtime.h"
-#include "rpc/child_process.h"
-#include "rpc/http_tunnel.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/testserver_process.h"
 
 namespace {
 
@@ -42,49 +37,13 @@ class ChannelProcedures : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/proxies_channels_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
-        RegCloseHives();
-        ResetIEVersionCheck();
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            unsetenv(v);
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0", "--http-port", "0"};
-        ASSERT_TRUE(child_.Start(argv));
-        std::string line;
-        int rpc = 0, http = 0;
-        while (child_.ReadLine(&line, 20000)) {
-            if (line.rfind("listening 127.0.0.1:", 0) == 0) rpc = std::stoi(line.substr(20));
-            if (line.rfind("listening http 127.0.0.1:", 0) == 0) http = std::stoi(line.substr(25));
-            if (line == "ready") break;
-        }
-        ASSERT_GT(rpc, 0);
-        ASSERT_GT(http, 0);
-        if (GetParam()) {
-            SetHttpTunnelPorts(http, 443);
-            c_.SetProtocol("ncacn_http");
-            c_.SetHttpAddress("127.0.0.1");
-        } else {
-            c_.SetProtocol("ncacn_ip_tcp");
-            c_.SetEndpoint(std::to_string(rpc).c_str());
-            c_.SetRpcExceptionHandler(DefaultRpcExceptionHandler);
-        }
-        c_.SetNetworkAddress("127.0.0.1");
-        c_.SetRpcRetrySleep(1);
-        c_.SetRpcRetryCount(2);
-        ASSERT_EQ(c_.CreateBinding(), 0);
+        ASSERT_TRUE(folder_.Create("proxies_channels_"));
+        ASSERT_TRUE(server_.Start());
+        ASSERT_EQ(ConnectToTestServer(c_, server_, GetParam()), 0);
         DWORD token = 0;
         ASSERT_EQ(c_.RegisterClient("", "station-channels", "HOST", "jdoe", 3, 1, &token), 0);
     }
-    void TearDown() override
-    {
-        c_.FreeBinding();
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { c_.FreeBinding(); }
 
     // The record of channel `number` (1-4) as the server reports it.
     _ExternalChannelData Channel(int number)
@@ -97,8 +56,8 @@ protected:
         return {};
     }
 
-    std::string dir_;
-    ChildProcess child_;
+    TestRegistryFolder folder_;
+    TestServerProcess server_;
     CServerRpcConnection c_;
 };
 
@@ -542,7 +501,7 @@ TEST_P(ChannelProcedures, tunnelRequestsCarryTheCallersSizes)
         size_t pos = 0;
         for (int attempt = 0; attempt < 5 && (lines.size() < 4 || lines[3] != t.name); ++attempt) {
             std::string seen;
-            ASSERT_TRUE(child_.WaitFor(mark, 20000, false, &seen));
+            ASSERT_TRUE(server_.child.WaitFor(mark, 20000, false, &seen));
             std::string hex = seen.substr(seen.rfind(mark) + mark.size());
             hex = hex.substr(0, hex.find('\n'));
             body.clear();

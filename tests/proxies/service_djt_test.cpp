@@ -19,18 +19,7 @@ namespace {
 
 std::string Slot(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
-class DJTProxy : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_.Start());
-        ASSERT_EQ(ConnectService(c_, server_, GetParam()), 0);
-    }
-    void TearDown() override { c_.FreeBinding(); }
-
-    ServiceServer server_;
-    CDJTRpcConnection c_;
-};
+class DJTProxy : public ServiceProxyTest<CDJTRpcConnection> {};
 
 TEST_P(DJTProxy, controlBlockTravelsWhole)
 {
@@ -78,23 +67,14 @@ TEST(DJTProxyObject, typeEndpointAndRuntimeClass)
     EXPECT_EQ(job, 0u);
 }
 
-class DJTTargetProxy : public ::testing::TestWithParam<bool> {
+class DJTTargetProxy : public ServiceProxyTest<CDJTTargetServerRpcConnection> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_.Start());
-        ASSERT_EQ(ConnectService(c_, server_, GetParam()), 0);
-    }
-    void TearDown() override { c_.FreeBinding(); }
     void Register()
     {
         DWORD token = 0;
         ASSERT_EQ(c_.RegisterClient("station-djt", "HOST", &token), 0);
         ASSERT_EQ(c_.GetToken(), token);
     }
-
-    ServiceServer server_;
-    CDJTTargetServerRpcConnection c_;
 };
 
 TEST_P(DJTTargetProxy, registrationGivesTheTokenThatLaterCallsCarry)

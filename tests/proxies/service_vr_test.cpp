@@ -15,18 +15,7 @@
 
 namespace {
 
-class VRProxy : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_.Start());
-        ASSERT_EQ(ConnectService(c_, server_, GetParam()), 0);
-    }
-    void TearDown() override { c_.FreeBinding(); }
-
-    ServiceServer server_;
-    CVRRpcConnection c_;
-};
+class VRProxy : public ServiceProxyTest<CVRRpcConnection> {};
 
 TEST_P(VRProxy, everyProcedureCarriesItsArguments)
 {

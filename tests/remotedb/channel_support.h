@@ -13,7 +13,7 @@
 
 #include "platform/rpc_runtime.h"
 #include "rpc/remote_db_connection.h"
-#include "testserver/main_interface.h"
+#include "support/testserver_process.h"
 #include "tunnel/tunnel_support.h"
 
 enum class ChannelPath { Main, Media, Tunnel };
@@ -27,72 +27,29 @@ inline const char* PathName(const ::testing::TestParamInfo<ChannelPath>& info)
     }
 }
 
-class ChannelServer {
+class ChannelServer : public TestServerProcess {
 public:
     // The server with its databases in folder/db; HTTPS with the "good"
     // certificate when secure.
     bool Start(const std::string& folder, bool secure, const std::vector<std::string>& extra = {})
     {
         std::string db = folder + "/db";
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0", "--http-port", "0", "--db-dir", db};
-        argv.insert(argv.end(), extra.begin(), extra.end());
+        std::vector<std::string> args = {"--db-dir", db};
+        args.insert(args.end(), extra.begin(), extra.end());
         if (secure)
             for (const std::string& a : {std::string("--https-port"), std::string("0"), std::string("--cert"),
                                          folder + "/good.pem", std::string("--key"), folder + "/good.key"})
-                argv.push_back(a);
+                args.push_back(a);
         std::filesystem::create_directories(db);
-        if (!child.Start(argv)) return false;
-        std::string line;
-        while (child.ReadLine(&line, 20000)) {
-            if (line.rfind("listening 127.0.0.1:", 0) == 0) rpcPort = std::stoi(line.substr(20));
-            if (line.rfind("listening http 127.0.0.1:", 0) == 0) http = std::stoi(line.substr(25));
-            if (line.rfind("listening https 127.0.0.1:", 0) == 0) https = std::stoi(line.substr(26));
-            if (line == "ready") {
-                SetHttpTunnelPorts(http, https ? https : 443);
-                return rpcPort > 0 && http > 0;
-            }
-        }
-        return false;
+        return TestServerProcess::Start(args);
     }
-
-    // RPC requests that reached the server so far, the probes' own not
-    // counted (the tunnel's calls reach it as RPC requests too).
-    long Requests()
-    {
-        std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(rpcPort) + "]";
-        RPC_BINDING_HANDLE h = nullptr;
-        if (RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h) != 0) return -1;
-        uint32_t requests = 0, connections = 0, ret = 0;
-        void* args[] = {&requests, &connections};
-        uint32_t status = NdrClientCallStatus(h, ServerMainTestInterface(), kServerProbeOpnum, args, &ret);
-        RpcBindingFree(&h);
-        if (status) return -1;
-        ++probes_;
-        return long(requests) - probes_;
-    }
-
-    ChildProcess child;
-    int rpcPort = 0;
-    int http = 0;
-    int https = 0;
-
-private:
-    long probes_ = 0;
 };
 
 // Points `c` at the server on `path` and binds it.
 inline void ConfigureSource(CClientRpcConnection& c, ChannelPath path, const ChannelServer& server,
                             const char* httpProtocol = "ncacn_http")
 {
-    if (path == ChannelPath::Tunnel) {
-        c.SetProtocol(httpProtocol);
-        c.SetHttpAddress("127.0.0.1");
-        c.SetNetworkAddress("127.0.0.1");
-    } else {
-        c.SetProtocol("ncacn_ip_tcp");
-        c.SetNetworkAddress("127.0.0.1");
-        c.SetEndpoint(std::to_string(server.rpcPort).c_str());
-    }
+    PointAtTestServer(c, server, path == ChannelPath::Tunnel, BareBonesRpcExceptionHandler, httpProtocol);
     c.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
     c.SetRpcRetrySleep(1);
 }

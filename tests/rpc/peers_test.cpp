@@ -14,28 +14,10 @@
 
 #include "child_process.h"
 #include "platform/rpc_runtime.h"
+#include "support/testserver_process.h"
 #include "testserver/test_interfaces.h"
 
 namespace {
-
-// The testserver program on a free port.
-class TestServerProcess {
-public:
-    bool Start(std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        if (!child.Start(argv)) return false;
-        std::string line;
-        while (child.ReadLine(&line, 20000)) {
-            if (line.rfind("listening 127.0.0.1:", 0) == 0) port = std::stoi(line.substr(20));
-            if (line == "ready") return port > 0;
-        }
-        return false;
-    }
-    ChildProcess child;
-    int port = 0;
-};
 
 class TempDir {
 public:
@@ -55,10 +37,10 @@ public:
 TEST(RpcPeers, impacketBindsListsInterfacesAndCallsInFragments)
 {
     TestServerProcess server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start({}, false));
     std::string output;
     int code = RunProgram({"/usr/bin/python3", std::string(ZAV_TEST_SOURCE_DIR) + "/tests/rpc/impacket_client.py",
-                           std::to_string(server.port)},
+                           std::to_string(server.rpcPort)},
                           60000, &output);
     ASSERT_EQ(code, 0) << output;
     EXPECT_NE(output.find("count "), std::string::npos) << output;
@@ -109,12 +91,12 @@ TEST(RpcPeers, tsharkFindsNoMalformedFrame)
     if (::geteuid() != 0) GTEST_SKIP() << "capturing on the loopback interface needs root";
     ASSERT_EQ(::access("/usr/bin/tshark", X_OK), 0) << "tshark is not installed";
     TestServerProcess server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start({}, false));
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     std::string file = dir.path + "/capture.pcapng";
     ChildProcess capture;
-    ASSERT_TRUE(capture.Start({"/usr/bin/tshark", "-i", "lo", "-f", "tcp port " + std::to_string(server.port), "-w",
+    ASSERT_TRUE(capture.Start({"/usr/bin/tshark", "-i", "lo", "-f", "tcp port " + std::to_string(server.rpcPort), "-w",
                                file}));
     std::string seen;
     if (!capture.WaitFor("Capturing on", 30000, true, &seen)) {
@@ -125,21 +107,21 @@ TEST(RpcPeers, tsharkFindsNoMalformedFrame)
     // "Capturing on" comes before that.
     capture.WaitFor("Capture started", 10000, true, &seen);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Converse(server.port);
+    Converse(server.rpcPort);
     // Let the last frames reach the file before the capture ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     capture.Stop(SIGINT);
 
-    EXPECT_EQ(Dissect(file, server.port, "_ws.malformed"), "");
-    EXPECT_EQ(Dissect(file, server.port, "_ws.expert.severity == error"), "");
-    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 11"), "") << "no bind seen";
-    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 14"), "") << "no alter_context seen";
-    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 3"), "") << "no fault seen";
-    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 0 && dcerpc.cn_flags.last_frag == 0"), "")
+    EXPECT_EQ(Dissect(file, server.rpcPort, "_ws.malformed"), "");
+    EXPECT_EQ(Dissect(file, server.rpcPort, "_ws.expert.severity == error"), "");
+    EXPECT_NE(Dissect(file, server.rpcPort, "dcerpc.pkt_type == 11"), "") << "no bind seen";
+    EXPECT_NE(Dissect(file, server.rpcPort, "dcerpc.pkt_type == 14"), "") << "no alter_context seen";
+    EXPECT_NE(Dissect(file, server.rpcPort, "dcerpc.pkt_type == 3"), "") << "no fault seen";
+    EXPECT_NE(Dissect(file, server.rpcPort, "dcerpc.pkt_type == 0 && dcerpc.cn_flags.last_frag == 0"), "")
         << "the request was not fragmented";
-    EXPECT_NE(Dissect(file, server.port, "dcerpc.pkt_type == 2 && dcerpc.cn_flags.last_frag == 0"), "")
+    EXPECT_NE(Dissect(file, server.rpcPort, "dcerpc.pkt_type == 2 && dcerpc.cn_flags.last_frag == 0"), "")
         << "the response was not fragmented";
-    EXPECT_NE(Dissect(file, server.port, "mgmt"), "") << "the management dissector saw nothing";
+    EXPECT_NE(Dissect(file, server.rpcPort, "mgmt"), "") << "the management dissector saw nothing";
 }
 
 }  // namespace

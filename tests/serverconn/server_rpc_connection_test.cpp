@@ -17,47 +17,10 @@
 #include "common/registry.h"
 #include "platform/registry_api.h"
 #include "platform/rpc_runtime.h"
-#include "rpc/child_process.h"
 #include "rpc/server_rpc_connection.h"
-#include "testserver/main_interface.h"
+#include "support/testserver_process.h"
 
 namespace {
-
-// The testserver program on a free port, with extra switches.
-class TestServerProcess {
-public:
-    bool Start(std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        if (!child.Start(argv)) return false;
-        std::string line;
-        while (child.ReadLine(&line, 20000)) {
-            if (line.rfind("listening 127.0.0.1:", 0) == 0) port = std::stoi(line.substr(20));
-            if (line == "ready") return port > 0;
-        }
-        return false;
-    }
-    // Requests the server has seen so far, the probes' own not counted.
-    long Requests()
-    {
-        std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]";
-        RPC_BINDING_HANDLE h = nullptr;
-        if (RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h) != 0) return -1;
-        uint32_t requests = 0, connections = 0, ret = 0;
-        void* args[] = {&requests, &connections};
-        uint32_t status = NdrClientCallStatus(h, ServerMainTestInterface(), kServerProbeOpnum, args, &ret);
-        RpcBindingFree(&h);
-        if (status) return -1;
-        ++probes_;
-        return long(requests) - probes_;
-    }
-    ChildProcess child;
-    int port = 0;
-
-private:
-    long probes_ = 0;
-};
 
 // What the connection's handler was asked, in order.
 struct HandlerCall {
@@ -133,9 +96,9 @@ TEST(ServerRpcConnection, failuresAreAttemptedAsTheHandlerAllows)
     for (const auto& t : cases) {
         SCOPED_TRACE(std::string(t.fault) + " retry count " + std::to_string(t.retryCount));
         TestServerProcess server;
-        ASSERT_TRUE(server.Start({"--fault-opnum", "36", "--fault-status", t.fault}));
+        ASSERT_TRUE(server.Start({"--fault-opnum", "36", "--fault-status", t.fault}, false));
         CServerRpcConnection c;
-        PointAt(c, server.port, t.handler, kSleep);
+        PointAt(c, server.rpcPort, t.handler, kSleep);
         c.SetRpcRetryCount(t.retryCount);
         ASSERT_EQ(c.CreateBinding(), 0);
         long before = server.Requests();
@@ -158,7 +121,7 @@ TEST(ServerRpcConnection, failuresAreAttemptedAsTheHandlerAllows)
 TEST(ServerRpcConnection, successAfterAFailedAttemptGivesTheProceduresStatus)
 {
     TestServerProcess server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start({}, false));
     struct {
         const char* name;
         RPCEXCEPTIONHANDLER handler;
@@ -173,7 +136,7 @@ TEST(ServerRpcConnection, successAfterAFailedAttemptGivesTheProceduresStatus)
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         CServerRpcConnection c;
-        PointAt(c, server.port, t.handler, 1);
+        PointAt(c, server.rpcPort, t.handler, 1);
         ASSERT_EQ(c.CreateBinding(), 0);
         long before = server.Requests();
         // Each name fails once at the server: a fresh one per case.
@@ -203,9 +166,9 @@ TEST(ServerRpcConnection, unreachableServerEndsAfterOneAttempt)
 TEST(ServerRpcConnection, statusesOfTheServerEndTheCallAtOnce)
 {
     TestServerProcess server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start({}, false));
     CServerRpcConnection c;
-    PointAt(c, server.port, RecordingDefault, 1);
+    PointAt(c, server.rpcPort, RecordingDefault, 1);
     ASSERT_EQ(c.CreateBinding(), 0);
     // Statuses that equal retryable codes are results, not failures.
     for (long status : {0L, -309L, -310L, 1726L, 1727L, 12029L, -1L}) {
@@ -221,9 +184,9 @@ TEST(ServerRpcConnection, statusesOfTheServerEndTheCallAtOnce)
 TEST(ServerRpcConnection, tokenComesFromRegistrationAndTravelsWithCalls)
 {
     TestServerProcess server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start({}, false));
     CServerRpcConnection c;
-    PointAt(c, server.port, RecordingDefault, 1);
+    PointAt(c, server.rpcPort, RecordingDefault, 1);
     ASSERT_EQ(c.CreateBinding(), 0);
 
     DWORD token = 0;
@@ -257,9 +220,9 @@ TEST(ServerRpcConnection, tokenComesFromRegistrationAndTravelsWithCalls)
 TEST(ServerRpcConnection, failedRegistrationKeepsTheCallersTokenValue)
 {
     TestServerProcess server;
-    ASSERT_TRUE(server.Start({"--fault-opnum", "1", "--fault-status", "1726"}));
+    ASSERT_TRUE(server.Start({"--fault-opnum", "1", "--fault-status", "1726"}, false));
     CServerRpcConnection c;
-    PointAt(c, server.port, RecordingDefault, 1);
+    PointAt(c, server.rpcPort, RecordingDefault, 1);
     c.SetRpcRetryCount(2);
     ASSERT_EQ(c.CreateBinding(), 0);
     DWORD token = 77;
@@ -274,7 +237,7 @@ TEST(ServerRpcConnection, failedRegistrationKeepsTheCallersTokenValue)
 TEST(ServerRpcConnection, withoutBindingOrHandlerNothingIsCalled)
 {
     TestServerProcess server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start({}, false));
     struct {
         const char* what;
         bool handler;
@@ -283,7 +246,7 @@ TEST(ServerRpcConnection, withoutBindingOrHandlerNothingIsCalled)
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
         CServerRpcConnection c;
-        PointAt(c, server.port, RecordingDefault, 1);
+        PointAt(c, server.rpcPort, RecordingDefault, 1);
         if (t.bind) {
             ASSERT_EQ(c.CreateBinding(), 0);
         }

@@ -4,18 +4,11 @@
 // does not offer answer -415 without any request.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "platform/registry_api.h"
 #include "platform/rpc_runtime.h"
-#include "rpc/child_process.h"
-#include "rpc/http_tunnel.h"
 #include "rpc/server_rpc_connection.h"
-#include "testserver/main_interface.h"
+#include "support/testserver_process.h"
 
 namespace {
 
@@ -23,59 +16,18 @@ class TunnelConnection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/serverconn_tunnel_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
-        RegCloseHives();
-        ResetIEVersionCheck();
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            unsetenv(v);
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0", "--http-port", "0"};
-        ASSERT_TRUE(child_.Start(argv));
-        std::string line;
-        int http = 0;
-        while (child_.ReadLine(&line, 20000)) {
-            if (line.rfind("listening 127.0.0.1:", 0) == 0) rpcPort_ = std::stoi(line.substr(20));
-            if (line.rfind("listening http 127.0.0.1:", 0) == 0) http = std::stoi(line.substr(25));
-            if (line == "ready") break;
-        }
-        ASSERT_GT(http, 0);
-        ASSERT_GT(rpcPort_, 0);
-        SetHttpTunnelPorts(http, 443);
-        c_.SetProtocol("ncacn_http");
-        c_.SetHttpAddress("127.0.0.1");
-        c_.SetNetworkAddress("127.0.0.1");
+        ASSERT_TRUE(folder_.Create("serverconn_tunnel_"));
+        ASSERT_TRUE(server_.Start());
+        PointAtTestServer(c_, server_, true);
         c_.SetRpcRetrySleep(1);
         ASSERT_EQ(c_.CreateBinding(), 0);
     }
-    void TearDown() override
-    {
-        c_.FreeBinding();
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { c_.FreeBinding(); }
     // RPC requests that reached the server, the probes' own not counted.
-    long Requests()
-    {
-        std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(rpcPort_) + "]";
-        RPC_BINDING_HANDLE h = nullptr;
-        if (RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h) != 0) return -1;
-        uint32_t requests = 0, connections = 0, ret = 0;
-        void* args[] = {&requests, &connections};
-        uint32_t status = NdrClientCallStatus(h, ServerMainTestInterface(), kServerProbeOpnum, args, &ret);
-        RpcBindingFree(&h);
-        if (status) return -1;
-        ++probes_;
-        return long(requests) - probes_;
-    }
+    long Requests() { return server_.Requests(); }
 
-    std::string dir_;
-    ChildProcess child_;
-    int rpcPort_ = 0;
-    long probes_ = 0;
+    TestRegistryFolder folder_;
+    TestServerProcess server_;
     CServerRpcConnection c_;  // no exception handler: the tunnel path needs none
 };
 

@@ -246,7 +246,7 @@ TEST_P(TunnelExchange, noServerGivesCannotConnect)
 {
     // A port that was just free: nothing listens there.
     ASSERT_TRUE(StartServer());
-    int port = Secure() ? server.https : server.http;
+    int port = Secure() ? server.httpsPort : server.httpPort;
     server.child.Stop(SIGTERM);
     SetHttpTunnelPorts(port, port);
     CT c(CT::CLIENT_TYPE_MAIN_SERVER, nullptr, nullptr, nullptr);
@@ -290,7 +290,7 @@ TEST_P(TunnelExchange, generalPostSendsItsDataAndTerminatesTheReply)
     std::memset(reply, 'x', sizeof reply);
     std::string path = std::string("/tmv/isapi/ZavIsapi.dll?ServerFree2") + (Secure() ? "" : "NonSSL");
     EXPECT_EQ(DoHttp(session, body, int(std::strlen(body)), reply, 32, "127.0.0.1", path.c_str(), 0, Secure(),
-                     server.http),
+                     server.httpPort),
               0u);
     ASSERT_NE(session, nullptr);
     EXPECT_STREQ(reply, "1702\r\n");  // no such binding
@@ -300,7 +300,7 @@ TEST_P(TunnelExchange, generalPostSendsItsDataAndTerminatesTheReply)
 
     TunnelServer failing;
     ASSERT_TRUE(failing.Start(dir, Secure() ? "good" : "", {"--http-status", "500"}));
-    EXPECT_EQ(long(DoHttp(session, "127.0.0.1", path.c_str(), 0, Secure(), failing.http)), -434);
+    EXPECT_EQ(long(DoHttp(session, "127.0.0.1", path.c_str(), 0, Secure(), failing.httpPort)), -434);
     EXPECT_EQ(failing.Log(10).size(), 10u);
     delete session;
 }
@@ -320,7 +320,7 @@ TEST_P(TunnelExchange, verboseFailuresAreShownOnTheLastAttemptOnly)
     EXPECT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(c.GetVerbose(), TRUE);  // the caller's flag comes back
 
-    int port = Secure() ? server.https : server.http;
+    int port = Secure() ? server.httpsPort : server.httpPort;
     server.child.Stop(SIGTERM);
     SetHttpTunnelPorts(port, port);
     EXPECT_EQ(c.CreateBinding(), -427);

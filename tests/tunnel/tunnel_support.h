@@ -13,6 +13,7 @@
 #include "platform/registry_api.h"
 #include "rpc/child_process.h"
 #include "rpc/http_tunnel.h"
+#include "support/testserver_process.h"
 
 class TunnelFolder : public ::testing::Test {
 protected:
@@ -92,30 +93,20 @@ protected:
 };
 
 // The testserver with its tunnel side on free ports.
-class TunnelServer {
+class TunnelServer : public TestServerProcess {
 public:
     // certName: "" for plain HTTP only, else the certificate of the HTTPS side.
     bool Start(const std::string& folder, const std::string& certName, std::vector<std::string> extra = {})
     {
-        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0", "--http-port", "0"};
+        std::vector<std::string> args;
         if (!certName.empty()) {
             for (const std::string& a : {std::string("--https-port"), std::string("0"), std::string("--cert"),
                                          folder + "/" + certName + ".pem", std::string("--key"),
                                          folder + "/" + certName + ".key"})
-                argv.push_back(a);
+                args.push_back(a);
         }
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        if (!child.Start(argv)) return false;
-        std::string line;
-        while (child.ReadLine(&line, 20000)) {
-            if (line.rfind("listening http 127.0.0.1:", 0) == 0) http = std::stoi(line.substr(25));
-            if (line.rfind("listening https 127.0.0.1:", 0) == 0) https = std::stoi(line.substr(26));
-            if (line == "ready") {
-                SetHttpTunnelPorts(http, https ? https : 443);
-                return http > 0;
-            }
-        }
-        return false;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return TestServerProcess::Start(args);
     }
 
     // The next `count` lines of the request log ("tunnel PATH STATUS HEX"
@@ -128,8 +119,4 @@ public:
             if (line.rfind("tunnel ", 0) == 0) lines.push_back(line);
         return lines;
     }
-
-    ChildProcess child;
-    int http = 0;
-    int https = 0;
 };

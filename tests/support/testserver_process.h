@@ -1,0 +1,56 @@
+// Test equipment shared by the tests that talk to the testserver program:
+// the program started on free ports (its "listening ..." lines read up to
+// "ready"), the server's request count, a private registry folder per test,
+// and the helpers that point a connection at the server over TCP or
+// through the HTTP tunnel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rpc/child_process.h"
+#include "rpc/client_rpc_connection.h"
+
+class TestServerProcess {
+public:
+    // Starts the server with "--port 0" (and "--http-port 0" when http) and
+    // the extra switches; true once it is ready with its RPC port, and its
+    // HTTP port when http.  The tunnel's ports are then set to the server's
+    // HTTP and HTTPS ports (443 without HTTPS).
+    bool Start(const std::vector<std::string>& extra = {}, bool http = true);
+    // RPC requests that reached the server so far, the probes' own not
+    // counted (the tunnel's calls reach it as RPC requests too); -1 when
+    // the probe fails.
+    long Requests();
+
+    ChildProcess child;
+    int rpcPort = 0;
+    int httpPort = 0;
+    int httpsPort = 0;
+
+private:
+    long probes_ = 0;
+};
+
+// A temporary folder that holds the registry of one test, with the HTTP
+// proxies of the environment cleared; removed when the object goes.
+class TestRegistryFolder {
+public:
+    // Makes /tmp/<prefix>XXXXXX and points the registry at it; false when
+    // the folder cannot be made.
+    bool Create(const std::string& prefix);
+    ~TestRegistryFolder();
+    const std::string& path() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+// Points `c` at the server: through the tunnel ("ncacn_http" or
+// `httpProtocol`, no exception handler) or over TCP with `tcpHandler`.
+void PointAtTestServer(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel,
+                       RPCEXCEPTIONHANDLER tcpHandler = DefaultRpcExceptionHandler,
+                       const char* httpProtocol = "ncacn_http");
+// PointAtTestServer, two attempts 1 ms apart, and the binding: 0 or the
+// binding's status.
+long ConnectToTestServer(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel);
