@@ -3,37 +3,16 @@
 # interface for the interface ids, and calls test procedures whose request
 # and response take several fragments.  Prints one "key value" line per
 # finding; the C++ test checks them.
+import os
 import struct
 import sys
 
 from impacket.dcerpc.v5 import mgmt, transport
-from impacket.dcerpc.v5.dtypes import NULL, STR, ULONG
-from impacket.dcerpc.v5.ndr import NDRCALL, NDRUniConformantArray
 from impacket.uuid import bin_to_uuidtup, uuidtup_to_bin
 
-TEST_UUID = ('5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001', '1.0')
-
-
-class ByteArray(NDRUniConformantArray):
-    item = 'c'
-
-
-class EchoBlock(NDRCALL):
-    opnum = 1
-    structure = (('count', ULONG), ('data', ByteArray))
-
-
-class EchoBlockResponse(NDRCALL):
-    structure = (('echoed', ByteArray), ('sum', ULONG))
-
-
-class EchoText(NDRCALL):
-    opnum = 3
-    structure = (('text', STR), ('cap', ULONG))
-
-
-class EchoTextResponse(NDRCALL):
-    structure = (('upper', STR), ('length', ULONG))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from impacket_test_interface import (TEST_UUID, ByteArray, EchoBlock, EchoBlockResponse,  # noqa: E402
+                                     EchoText, EchoTextResponse)
 
 
 def connect(port):
