@@ -7,6 +7,7 @@
 #include "audio/wave_guard.h"
 #include "platform/acm.h"
 #include "platform/last_error.h"
+#include "platform/riff_lock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -155,7 +156,17 @@ long CZAVWaveConvert::ConvertWaveFile(const char* path, _ZAV_FORMATDETAILSSEARCH
     return WC_GUARD("CZAVWaveConvert::ConvertWaveFile", [&]() -> long {
         LogMsg("%s", "CZAVWaveConvert::ConvertWaveFile+");
         m_strTemporaryFolder = temporaryFolder ? temporaryFolder : "";
-        long status = DoConvertWaveFile(path ? path : "", search, bufferFactor);
+        // The file is replaced at the end: the lock that edits take is held
+        // from the reading of it to its replacement.
+        RiffFileLock lock(path ? path : "", true);
+        long status;
+        if (lock.TimedOut()) {
+            SetLastErrorString("File <%s> is locked by another edit.  <CZAVWaveConvert::ConvertWaveFile, %s, %d>",
+                               path ? path : "", __FILE_NAME__, __LINE__);
+            status = -451;
+        } else {
+            status = DoConvertWaveFile(path ? path : "", search, bufferFactor);
+        }
         LogMsg("CZAVWaveConvert::ConvertWaveFile- (%d)", static_cast<int>(status));
         return status;
     });

@@ -45,16 +45,6 @@ int64_t PathLength(const char* path)
     return st.st_size;
 }
 
-bool IsPrintableCode(FOURCC code)
-{
-    for (int i = 0; i < 4; ++i) {
-        unsigned c = (code >> (8 * i)) & 0xFF;
-        if (c < 0x20 || c > 0x7E)
-            return false;
-    }
-    return true;
-}
-
 bool IsGeneratedName(FOURCC code)
 {
     char t[5];
@@ -128,6 +118,12 @@ long CZAVWaveObject2::Open(const char* path, DWORD mode)
     static const char* const kRoutine = "CZAVWaveObject2::Open";
     if (!path || ::access(path, F_OK) != 0)
         return Fail(-239, kRoutine, __LINE__, "Error Opening file <%s>", path ? path : "");
+    if (m_bLockTimedOut) {
+        // Another edit holds the file longer than a lock is waited for.
+        m_bLockTimedOut = false;
+        return Fail(-443, kRoutine, __LINE__, "Error Opening file <%s> Flags: <%d>.  The file is "
+                    "locked by another edit.", path, static_cast<int>(mode));
+    }
     int err = m_file.Open(path, mode);
     if (err != 0) {
         SetLastErrorFromErrno(err);
@@ -349,6 +345,7 @@ long CZAVWaveObject2::AddChunkToFile(const char* path, const char* name, const c
         } else {
             CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
             RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
             status = Open(path, MMIO_READWRITE | MMIO_ALLOCBUF);
             if (status == 0)
                 status = AddChunk(normal, data, size);
@@ -872,6 +869,7 @@ long CZAVWaveObject2::DoesChunkExist(const char* path, const char* name)
     return ZAV_WAVE_GUARD("CZAVWaveObject2::DoesChunkExist",
                           [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READ);
         if (status == 0 && !m_file.IsOpen())
             status = Fail(-459, "CZAVWaveObject2::DoesChunkExist", __LINE__,
@@ -896,6 +894,7 @@ long CZAVWaveObject2::FindChunk(const char* path, const char* name, CZAVWaveChun
     return ZAV_WAVE_GUARD("CZAVWaveObject2::FindChunk",
                           [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READ);
         if (status == 0)
             status = FindChunk(name, chunk);
@@ -931,6 +930,7 @@ long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, lo
         bool keepTarget = false;
         {
             RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
             status = Open(path, MMIO_READ);
             const FOURCC code = mmioStringToFOURCC(name, 0);
             const int i = status == 0 ? FindChunkPosition(code) : -1;
@@ -1054,6 +1054,7 @@ long CZAVWaveObject2::InsertIntoChunk(const char* source, const char* path, cons
             return Fail(-91, kRoutine, __LINE__, "Failed to open file <%s>.  Error <%d>.",
                         source ? source : "", static_cast<int>(WinErrorFromErrno(err)));
         RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READWRITE);
         CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
         if (status == 0)
@@ -1089,6 +1090,7 @@ long CZAVWaveObject2::InsertBufferIntoChunk(const char* data, unsigned long size
     static const char* const kRoutine = "CZAVWaveObject2::InsertBufferIntoChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READWRITE);
         CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
         if (status == 0)
@@ -1128,6 +1130,7 @@ long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long o
         long status;
         {
             RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
             status = Open(path, MMIO_READWRITE);
             const FOURCC code = mmioStringToFOURCC(name, 0);
             const int i = status == 0 ? FindChunkPosition(code) : -1;
@@ -1236,6 +1239,7 @@ long CZAVWaveObject2::VerifyFile(const char* path)
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         MsgOut("%s+", kRoutine);
         RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
         const int64_t length = PathLength(path);
         long status = Open(path, MMIO_READ);
         if (status == -472 && m_bBeyondFileEnd)
@@ -1262,7 +1266,9 @@ long CZAVWaveObject2::RecoverFile(const char* path)
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         MsgOut("%s+", kRoutine);
         RiffFileLock lock(path, true);
-        long status = VerifyFile(path);
+        m_bLockTimedOut = lock.TimedOut();
+        long status = m_bLockTimedOut ? Open(path, MMIO_READWRITE) : VerifyFile(path);
+        Close();
         if (status == -497)
             status = RecoverInvalidRIFFSize(path);
         MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
@@ -1270,6 +1276,16 @@ long CZAVWaveObject2::RecoverFile(const char* path)
     });
 }
 
+// Makes the sizes agree with the file.  The walk goes to the file's real end
+// and takes a header only where it is plausible (a known or registered code),
+// so stale bytes never become a chunk.  Then:
+// - a chunk cut by the end of the file keeps the bytes that are there;
+// - bytes behind the last chunk that start no chunk belong to it when it is
+//   the audio (a recording whose sizes were never written), and are cut
+//   otherwise (what an interrupted edit leaves behind the RIFF end);
+// - a chunk behind the RIFF end that repeats a code already seen, or is free
+//   space, is the left-over of an interrupted replacement: cut from there.
+// A file in which no audio chunk can be found is left as it is.
 long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
 {
     static const char* const kRoutine = "CZAVWaveObject2::RecoverInvalidRIFFSize";
@@ -1284,69 +1300,105 @@ long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
         MsgOut("%s- (%d)", kRoutine, -443);
         return -443;
     }
-    const int64_t length = file.Seek(0, SEEK_END);
-    file.Seek(0, SEEK_SET);
-    MMCKINFO riff{};
-    riff.fccType = kWave;
-    bool haveRiff = file.Descend(&riff, nullptr, MMIO_FINDRIFF) == 0;
-    MsgOut("FileSize is <%d>.  RIFF header size <%d, (%d + %d)>", static_cast<int>(length),
-           static_cast<int>(ChunkEnd(riff)), static_cast<int>(riff.dwDataOffset),
-           static_cast<int>(riff.cksize));
-    MMCKINFO last = riff;
-    bool haveSub = false;
-    if (haveRiff) {
-        // Walk every chunk whose header lies in the file, whatever the RIFF
-        // size says: a RIFF size that was never written must not make an
-        // earlier chunk swallow the audio that follows it.  Audio bytes
-        // behind a chunk whose size was never written are no chunk header:
-        // a code of other than printable characters ends the walk.
-        MMCKINFO whole = riff;
-        whole.cksize = static_cast<DWORD>(length - riff.dwDataOffset);
-        for (;;) {
-            MMCKINFO sub{};
-            if (file.Descend(&sub, &whole, 0) != 0 || !IsPrintableCode(sub.ckid))
-                break;
-            last = sub;
-            haveSub = true;
-            if (ChunkEnd(sub) >= length)
-                break;
-            file.Ascend(&sub);
+    const FOURCC kData = mmioStringToFOURCC("data", 0);
+    std::vector<MMCKINFO> taken;
+    RiffWalkOptions options;
+    options.toFileEnd = true;
+    options.plausibleOnly = true;
+    RiffWalk walk;
+    bool stale = false;
+    auto leftOver = [&](const MMCKINFO& ck) {
+        const int64_t header = static_cast<int64_t>(ck.dwDataOffset) - 8;
+        if (header < walk.RiffEnd())
+            return false;
+        bool seen = ck.ckid == kJunkCode;
+        for (const MMCKINFO& t : taken)
+            seen = seen || t.ckid == ck.ckid;
+        return seen;
+    };
+    MMRESULT rc = RiffWalkChunks(file, options, &walk, [&](const MMCKINFO& ck) {
+        if (leftOver(ck)) {
+            stale = true;
+            return false;
         }
-    }
-    MsgOut("Last valid chunk is: <%d (%s), %d, %d>", static_cast<int>(last.ckid),
-           GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
-           static_cast<int>(last.cksize));
-    if (!haveRiff) {
+        taken.push_back(ck);
+        return true;
+    });
+    const int64_t length = walk.fileLength;
+    MsgOut("FileSize is <%d>.  RIFF header size <%d, (%d + %d)>", static_cast<int>(length),
+           static_cast<int>(ChunkEnd(walk.riff)), static_cast<int>(walk.riff.dwDataOffset),
+           static_cast<int>(walk.riff.cksize));
+    if (rc != 0) {
         status = Fail(-483, kRoutine, __LINE__,
                       "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
                       static_cast<int>(kWave), MMIOERR_CHUNKNOTFOUND);
-    } else if (!haveSub) {
-        status = Fail(-483, kRoutine, __LINE__, "Failed to descend into chunk <%s, %d>.  Error <%d>.",
-                      GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
-                      MMIOERR_CHUNKNOTFOUND);
-    } else {
-        file.Seek(0, SEEK_END);
-        last.dwFlags |= MMIO_DIRTY;
-        if (file.Ascend(&last) != 0) {
-            status = Fail(-484, kRoutine, __LINE__,
-                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
-                          GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
-                          MMIOERR_CANNOTWRITE);
-        } else {
-            MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(last.ckid),
-                   GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
-                   static_cast<int>(last.cksize));
-            riff.dwFlags |= MMIO_DIRTY;
-            if (file.Ascend(&riff) != 0)
-                status = Fail(-484, kRoutine, __LINE__,
-                              "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                              static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-            else
-                MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(riff.ckid),
-                       GetChunkName(riff.ckid).GetString(), static_cast<int>(riff.dwDataOffset),
-                       static_cast<int>(riff.cksize));
-        }
+        file.Close();
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
     }
+    if (walk.end == RiffWalkEnd::BeyondFile && leftOver(walk.bad)) {
+        stale = true;
+    } else if (walk.end == RiffWalkEnd::BeyondFile) {
+        // Cut by the end of the file: the bytes present are kept.
+        MMCKINFO cut = walk.bad;
+        cut.cksize = static_cast<DWORD>(length - cut.dwDataOffset);
+        taken.push_back(cut);
+    }
+    bool haveAudio = false;
+    for (const MMCKINFO& t : taken)
+        haveAudio = haveAudio || t.ckid == kData;
+    MMCKINFO last = taken.empty() ? walk.riff : taken.back();
+    MsgOut("Last valid chunk is: <%d (%s), %d, %d>", static_cast<int>(last.ckid),
+           GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
+           static_cast<int>(last.cksize));
+    if (taken.empty() || !haveAudio) {
+        const MMCKINFO& at = walk.end == RiffWalkEnd::Implausible ? walk.bad : last;
+        status = Fail(-483, kRoutine, __LINE__,
+                      "Failed to descend into chunk <%s, %d>.  Error <%d>.  No audio chunk "
+                      "found; damaged chunk header at <%d>.",
+                      GetChunkName(at.ckid).GetString(), static_cast<int>(at.ckid),
+                      MMIOERR_CHUNKNOTFOUND, static_cast<int>(at.dwDataOffset) - 8);
+        file.Close();
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    }
+    int64_t end = ChunkEnd(last);
+    if (!stale && last.ckid == kData && end < length) {
+        // The audio goes on to the end of the file.
+        last.cksize = static_cast<DWORD>(length - last.dwDataOffset);
+        end = length;
+    }
+    const int64_t padded = end + (last.cksize & 1);
+    status = 0;
+    auto put = [&](int64_t at, DWORD value) {
+        unsigned char le[4] = {static_cast<unsigned char>(value),
+                               static_cast<unsigned char>(value >> 8),
+                               static_cast<unsigned char>(value >> 16),
+                               static_cast<unsigned char>(value >> 24)};
+        file.Seek(at, SEEK_SET);
+        return file.Write(le, 4) == 4;
+    };
+    bool ok = put(static_cast<int64_t>(last.dwDataOffset) - 4, last.cksize);
+    if (ok && (last.cksize & 1)) {
+        const char pad = 0;
+        file.Seek(end, SEEK_SET);
+        ok = file.Write(&pad, 1) == 1;
+    }
+    if (ok)
+        MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(last.ckid),
+               GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
+               static_cast<int>(last.cksize));
+    ok = ok && file.Sync() == 0 && put(4, static_cast<DWORD>(padded - 8));
+    if (ok)
+        MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(walk.riff.ckid),
+               GetChunkName(walk.riff.ckid).GetString(), static_cast<int>(walk.riff.dwDataOffset),
+               static_cast<int>(padded - 8));
+    if (ok && file.Length() > padded)
+        ok = file.Truncate(padded) == 0;
+    if (!ok)
+        status = Fail(-484, kRoutine, __LINE__, "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
+                      GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
+                      MMIOERR_CANNOTWRITE);
     if (status == 0 && file.Sync() != 0)
         status = Fail(-482, kRoutine, __LINE__, "Error <%d> closing file <%s>",
                       static_cast<int>(WinErrorFromErrno(errno)), path);

@@ -110,6 +110,7 @@ private:
     DWORD m_dwCutPosition = 0;
     bool m_bWritten = false;        // something was written since Open
     bool m_bBeyondFileEnd = false;  // Load found a chunk past the real end
+    bool m_bLockTimedOut = false;   // the lock of the operation could not be had
     int64_t m_fileLength = 0;       // the file's length when the list was loaded
     int64_t m_logicalEnd = 0;       // end of the last chunk (pad byte included)
 };

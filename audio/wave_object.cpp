@@ -99,6 +99,12 @@ long CZAVWaveObject::Open(const char* path)
     return WO_GUARD("CZAVWaveObject::Open", [&]() -> long {
         SetFilename(path);
         m_lock = std::make_unique<RiffFileLock>(path, true);
+        if (m_lock->TimedOut()) {
+            SetLastErrorString("File <%s> is locked by another edit, <CZAVWaveObject::Open, %s, %d>",
+                               path ? path : "", __FILE_NAME__, __LINE__);
+            m_lock.reset();
+            return -443L;
+        }
         int err = m_file.Open(path, MMIO_READWRITE | MMIO_ALLOCBUF);
         if (err != 0) {
             SetLastErrorString("MMIO Error %d opening file <%s>, <CZAVWaveObject::Open, %s, %d>",

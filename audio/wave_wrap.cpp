@@ -6,6 +6,7 @@
 
 #include "audio/wave_guard.h"
 #include "platform/last_error.h"
+#include "platform/riff_lock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -90,6 +91,13 @@ long CZAVWaveConvert::WrapAudioFile(const char* audioPath, const char* wavePath,
                                     _ZAV_FORMATDETAILSSEARCH* search)
 {
     return WR_GUARD("CZAVWaveObject::WrapAudioFile", [&]() -> long {
+        // A wave file that is there is replaced: under the lock that edits take.
+        RiffFileLock lock(wavePath ? wavePath : "", true);
+        if (lock.TimedOut()) {
+            SetLastErrorString("File <%s> is locked by another edit.  <CZAVWaveObject::WrapAudioFile, %s, %d>",
+                               wavePath ? wavePath : "", __FILE_NAME__, __LINE__);
+            return -443L;
+        }
         long status = CreateFile2(wavePath, search);
         if (status != 0)
             return status;

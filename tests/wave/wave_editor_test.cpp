@@ -335,8 +335,9 @@ TEST_F(EditorTest, verifiesAndRecoversASizeMismatch)
     ASSERT_EQ(wave.RecoverFile(path.c_str(), recovered), 0);
     EXPECT_EQ(recovered, 1);
     std::string b = Bytes(path);
-    // The last chunk reaches to the end, with a pad byte for its odd size.
-    EXPECT_EQ(ChunkData(b, *FindChunk(Chunks(b), "VORN")), "EVENX");
+    // Bytes behind the last chunk that start no chunk are cut: they are not
+    // taken into the job-data text.
+    EXPECT_EQ(ChunkData(b, *FindChunk(Chunks(b), "VORN")), "EVEN");
     ExpectConsistent(path);
     EXPECT_EQ(wave.VerifyFile(path.c_str()), 0);
     // A sound file needs no recovery.
