@@ -783,17 +783,12 @@ long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& prod
                               const std::vector<int>& drop)
 {
     static const char* const kRoutine = "CZAVWaveObject2::Rebuild";
-    std::string folder = m_strFileName.str();
-    size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    std::string folder = BesideFolderOf(m_strFileName.GetString());
     char beside[4096];
     int fd = MakeTemporaryFile(folder.c_str(), ".ZAVWave", beside, sizeof beside);
     if (fd < 0)
         return Fail(-460, kRoutine, __LINE__, "Failed to created Temporary file <%s>",
                     folder.c_str());
-    struct stat st {};
-    if (::stat(m_strFileName.GetString(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
     RiffFile out;
     out.Attach(fd);
     long status = 0;
@@ -836,15 +831,18 @@ long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& prod
         status = Fail(-484, kRoutine, __LINE__,
                       "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
                       static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-    if (status == 0 && out.Sync() != 0)
-        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
-                      static_cast<int>(WinErrorFromErrno(errno)));
+    // In the file's place with its owner, group and mode (through a link:
+    // the file it names; a file of several hard links is written where it
+    // lies).
+    if (status == 0) {
+        int err = InstallBesideFile(out.Fd(), beside, m_strFileName.GetString());
+        if (err != 0)
+            status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
+                          m_strFileName.GetString(), static_cast<int>(WinErrorFromErrno(err)));
+    }
     if (out.Close() != 0 && status == 0)
         status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
                       static_cast<int>(WinErrorFromErrno(errno)));
-    if (status == 0 && ::rename(beside, m_strFileName.GetString()) != 0)
-        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
-                      m_strFileName.GetString(), static_cast<int>(WinErrorFromErrno(errno)));
     if (status != 0) {
         ::unlink(beside);
         if (status == -485)
@@ -917,6 +915,11 @@ long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, lo
     static const char* const kRoutine = "CZAVWaveObject2::CreateFileFromChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         long status = 0;
+        // Creating the target would empty the wave file itself.
+        if (IsSameFile(path, target))
+            return Fail(-239, kRoutine, __LINE__,
+                        "Can not access file <%s>.  The target is the wave file <%s> itself.",
+                        target, path);
         int out = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0) {
             SetLastErrorString("Can not access file <%s>.  Error <%d>", target ? target : "",
@@ -1048,6 +1051,12 @@ long CZAVWaveObject2::InsertIntoChunk(const char* source, const char* path, cons
 {
     static const char* const kRoutine = "CZAVWaveObject2::InsertIntoChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        // Reading the file while it grows would never end.
+        if (IsSameFile(source, path))
+            return Fail(-91, kRoutine, __LINE__,
+                        "Failed to open file <%s>.  Error <%d>.  The source is the wave file <%s> "
+                        "itself.",
+                        source, static_cast<int>(ERROR_INVALID_PARAMETER), path);
         RiffFile src;
         int err = src.Open(source, MMIO_READ);
         if (err != 0)
@@ -1120,6 +1129,10 @@ long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long o
 {
     static const char* const kRoutine = "CZAVWaveObject2::RemoveFromChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        if (IsSameFile(path, target))
+            return Fail(-239, kRoutine, __LINE__,
+                        "Can not access file <%s>.  The target is the wave file <%s> itself.",
+                        target, path);
         int outFd = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (outFd < 0)
             return Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",

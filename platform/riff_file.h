@@ -12,6 +12,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <string>
 
 typedef DWORD FOURCC;
 typedef UINT MMRESULT;
@@ -110,10 +111,25 @@ private:
 };
 
 // Replaces target by the content of the open source descriptor (read from
-// its start): the bytes go to a new file in target's folder with target's
-// permission bits, which is synced and renamed over target; the folder is
-// synced too.  Answers 0, else an errno value; target is untouched then.
+// its start): the bytes go to a new file beside target (InstallBesideFile).
+// Answers 0, else an errno value; target is untouched then.
 ZAV_API int ReplaceFileFromDescriptor(int sourceFd, const char* target);
+
+// The folder in which a file that is to replace target is written: that of
+// the file target names, symbolic links followed.
+ZAV_API std::string BesideFolderOf(const char* target);
+
+// Puts the complete new content `beside` (open as besideFd, written in
+// BesideFolderOf(target)) in the place of target.  It gets target's owner,
+// group and mode.  A target with several hard links is overwritten where it
+// lies from beside (every link sees the new content; beside is kept until
+// that is on disk); any other is replaced by renaming beside over the file
+// that target names (through a symbolic link: over its target, so the link
+// stays).  beside is removed on success.  Answers 0 or an errno value.
+ZAV_API int InstallBesideFile(int besideFd, const char* beside, const char* target);
+
+// The two paths name one file (device and inode), whatever the spelling.
+ZAV_API bool IsSameFile(const char* a, const char* b);
 
 // A new, empty file in the folder with the name prefix (prefix + six
 // random characters), mode 0600; the descriptor (close-on-exec) or -1, and
