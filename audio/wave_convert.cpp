@@ -405,6 +405,20 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
                                  const WAVEFORMATEX* sourceFormat, RiffFile& target,
                                  const WAVEFORMATEX* streamFormat, unsigned long factor)
 {
+    // A format whose block alignment, channels or rate is 0 describes no
+    // audio: its block sizes cannot be computed, so no stream is opened.
+    auto impossible = [](const WAVEFORMATEX* f) {
+        return !f || f->nBlockAlign == 0 || f->nChannels == 0 || f->nSamplesPerSec == 0;
+    };
+    if (impossible(sourceFormat) || impossible(streamFormat)) {
+        const WAVEFORMATEX* bad = impossible(sourceFormat) ? sourceFormat : streamFormat;
+        SetLastErrorString("acmStreamOpen failed (Error %d) in routine <CZAVWaveConvert::ConvertStep, %s, %d>.  "
+                           "Impossible format: tag %d, channels %d, rate %d, block alignment %d",
+                           static_cast<int>(ACMERR_NOTPOSSIBLE), __FILE_NAME__, __LINE__,
+                           bad ? bad->wFormatTag : 0, bad ? bad->nChannels : 0,
+                           bad ? static_cast<int>(bad->nSamplesPerSec) : 0, bad ? bad->nBlockAlign : 0);
+        return -452;
+    }
     HACMSTREAM stream = nullptr;
     MMRESULT r = acmStreamOpen(&stream, nullptr, sourceFormat, streamFormat, nullptr, 0, 0,
                                ACM_STREAMOPENF_NONREALTIME);
@@ -416,14 +430,20 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
     std::unique_ptr<AcmStreamHandle, void (*)(AcmStreamHandle*)> closer(
         stream, [](AcmStreamHandle* s) { acmStreamClose(s, 0); });
 
-    // One second of the source, in whole blocks, times the factor.
-    DWORD align = sourceFormat->nBlockAlign ? sourceFormat->nBlockAlign : 1;
+    // One second of the source, in whole blocks, times the factor; never
+    // more than the audio that the file holds (a header's claim of millions
+    // of bytes per second in a small file asks for no large buffer).
+    const DWORD align = sourceFormat->nBlockAlign;
+    int64_t inFile = source.Length() - static_cast<int64_t>(sourceData.dwDataOffset);
+    const uint64_t held = std::min<uint64_t>(sourceData.cksize, inFile > 0 ? static_cast<uint64_t>(inFile) : 0);
     uint64_t block = sourceFormat->nAvgBytesPerSec - sourceFormat->nAvgBytesPerSec % align;
     if (block == 0)
         block = std::max<uint64_t>(align, 4096 - 4096 % align);
     block *= factor ? factor : 1;
     if (block > kMaxBlock)
         block = std::max<uint64_t>(align, kMaxBlock - kMaxBlock % align);
+    const uint64_t heldBlocks = std::max<uint64_t>(1, (held + align - 1) / align);
+    block = std::min<uint64_t>(block, heldBlocks * align);
     const DWORD sourceBlock = static_cast<DWORD>(block);
     DWORD targetBlock = 0;
     r = acmStreamSize(stream, sourceBlock, &targetBlock, ACM_STREAMSIZEF_SOURCE);
