@@ -237,14 +237,9 @@ long CZAVWaveConvert::DoConvertWaveFile(const char* path, _ZAV_FORMATDETAILSSEAR
     if (status == 0 && !temporaries.names.empty()) {
         status = CopyMissingChunks(path, current, 0);
         if (status == 0) {
-            int err = 0;
-            int fd = ::open(current, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                err = errno;
-            } else {
-                err = ReplaceFileFromDescriptor(fd, path);
-                ::close(fd);
-            }
+            // The converted file takes the place of the file (moved when it
+            // lies on the same file system, else copied beside it first).
+            int err = ReplaceFileWithFile(current, path);
             if (err != 0) {
                 SetLastErrorString("Could not copy file <%s> to <%s>.  Error <%d>.  "
                                    "<CZAVWaveConvert::ConvertWaveFile, %s, %d>",
@@ -307,7 +302,9 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     LogMsg("Using <%s <%d> [%s] to convert", chosen->GetDriverShortName().GetString(),
            static_cast<int>(chosen->GetFormatIndex()), chosen->GetFormatName());
 
+    m_bSyncNewHeader = false;
     long status = CreateFile2(target, &description);
+    m_bSyncNewHeader = true;
     if (status != 0)
         return status;
 
@@ -479,6 +476,8 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
     bool first = true;
     const DWORD pause = ConversionPause();
 
+    constexpr int64_t kWritebackStep = 4 << 20;
+    int64_t writtenBack = target.Tell();
     auto convert = [&](DWORD length, DWORD flags) -> bool {
         header.cbSrcLength = length;
         header.cbSrcLengthUsed = 0;
@@ -499,6 +498,13 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
                                __FILE_NAME__, __LINE__);
             status = -110;
             return false;
+        }
+        // The written audio goes to the disk (in steps of some megabytes)
+        // while the next blocks convert, so the sync before the file is put
+        // in place waits for little.
+        if (target.Tell() - writtenBack >= kWritebackStep) {
+            target.StartWriteback(writtenBack, target.Tell() - writtenBack);
+            writtenBack = target.Tell();
         }
         return true;
     };
@@ -625,7 +631,7 @@ long CZAVWaveConvert::CreateFile2(const char* path, _ZAV_FORMATDETAILSSEARCH* se
               file.Write(format, formatSize) == formatSize && file.Ascend(&fmt) == 0 &&
               file.CreateChunk(&fact, 0) == 0 && file.Write(zero, 4) == 4 && file.Ascend(&fact) == 0 &&
               file.CreateChunk(&data, 0) == 0 && file.Ascend(&data) == 0 && file.Ascend(&riff) == 0 &&
-              file.Sync() == 0;
+              (!m_bSyncNewHeader || file.Sync() == 0);
     file.Close();
     if (!ok) {
         ::unlink(path);

@@ -295,6 +295,7 @@ long CZAVWaveObject2::SyncOrFail(FOURCC code, const char* routine)
         return Fail(-485, routine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
                     GetChunkName(code).GetString(), static_cast<int>(code),
                     static_cast<int>(WinErrorFromErrno(errno)));
+    m_bWritten = false; // on disk: Close need not sync again
     return 0;
 }
 
@@ -317,11 +318,12 @@ long CZAVWaveObject2::WriteChunkAt(int64_t position, FOURCC code, const char* da
     return status;
 }
 
+// The change is on disk before this is called: a crash before the size
+// reaches the disk leaves bytes behind the RIFF end, which readers and
+// edits pass over and recovery cuts.  Close syncs it.
 long CZAVWaveObject2::EndFileAt(int64_t end, FOURCC code, const char* routine)
 {
     long status = PutDword(4, static_cast<DWORD>(end - 8), code, routine);
-    if (status == 0)
-        status = SyncOrFail(code, routine);
     if (status == 0 && m_file.Length() > end && m_file.Truncate(end) != 0)
         status = Fail(-492, routine, __LINE__, "Failed to SetEofFile Position <%d>.  Error <%d>.",
                       static_cast<int>(end), static_cast<int>(WinErrorFromErrno(errno)));

@@ -367,9 +367,7 @@ int CopyInto(int from, int to)
         }
         at += n;
     }
-    if (::ftruncate(to, at) != 0)
-        return errno;
-    return ::fsync(to) == 0 ? 0 : errno;
+    return ::ftruncate(to, at) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -396,6 +394,8 @@ int InstallBesideFile(int besideFd, const char* beside, const char* target)
         if (fd < 0)
             return errno;
         int rc = CopyInto(besideFd, fd);
+        if (rc == 0 && ::fsync(fd) != 0)
+            rc = errno;
         if (::close(fd) != 0 && rc == 0)
             rc = errno;
         if (rc == 0)
@@ -427,4 +427,34 @@ int ReplaceFileFromDescriptor(int sourceFd, const char* target)
         return rc;
     }
     return 0;
+}
+
+int ReplaceFileWithFile(const char* source, const char* target)
+{
+    if (!source || !target || !*target)
+        return EINVAL;
+    struct stat from {};
+    struct stat folder {};
+    if (::stat(source, &from) == 0 && ::stat(BesideFolderOf(target).c_str(), &folder) == 0 &&
+        from.st_dev == folder.st_dev) {
+        // On the target's file system: the file itself is put in place.
+        int fd = ::open(source, O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        int rc = InstallBesideFile(fd, source, target);
+        ::close(fd);
+        return rc;
+    }
+    int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int rc = ReplaceFileFromDescriptor(fd, target);
+    ::close(fd);
+    return rc;
+}
+
+void RiffFile::StartWriteback(int64_t offset, int64_t length)
+{
+    if (m_fd >= 0 && length > 0)
+        ::sync_file_range(m_fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }

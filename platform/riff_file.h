@@ -91,6 +91,9 @@ public:
     int64_t Length() const;
     int Truncate(int64_t length);
     int Sync();
+    // Starts writing a range to the disk without waiting for it, so that a
+    // later Sync of a long file written block by block has little left to do.
+    void StartWriteback(int64_t offset, int64_t length);
 
     // Enters a chunk: with MMIO_FINDRIFF the RIFF chunk of form ck->fccType,
     // with MMIO_FINDLIST the LIST of type ck->fccType, with MMIO_FINDCHUNK
@@ -114,6 +117,12 @@ private:
 // its start): the bytes go to a new file beside target (InstallBesideFile).
 // Answers 0, else an errno value; target is untouched then.
 ZAV_API int ReplaceFileFromDescriptor(int sourceFd, const char* target);
+
+// Replaces target by the file source (complete, not open elsewhere): on
+// target's file system source itself is put in place (InstallBesideFile),
+// else its content is copied beside target first.  source is gone on
+// success when it was moved.  Answers 0 or an errno value.
+ZAV_API int ReplaceFileWithFile(const char* source, const char* target);
 
 // The folder in which a file that is to replace target is written: that of
 // the file target names, symbolic links followed.
