@@ -7,6 +7,7 @@
 #include "audio/wave_guard.h"
 #include "platform/acm.h"
 #include "platform/last_error.h"
+#include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
 
 #include <algorithm>
@@ -325,7 +326,7 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     }
     MMCKINFO srcFmt{};
     srcFmt.ckid = kFmt;
-    r = src.Descend(&srcFmt, &srcRiff, MMIO_FINDCHUNK);
+    r = RiffFindChunk(src, kFmt, &srcFmt);
     OwnedFormat fileFormat;
     if (r == 0) {
         fileFormat.format = ReadFormatChunk(src, srcFmt);
@@ -347,7 +348,7 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     }
     MMCKINFO srcData{};
     srcData.ckid = kData;
-    r = src.Descend(&srcData, &srcRiff, MMIO_FINDCHUNK);
+    r = RiffFindChunk(src, kData, &srcData);
     if (r != 0) {
         SetLastErrorString("mmioDescend (data) failed (mmio Error %d) for source file <%s> in routine "
                            "<CZAVWaveConvert::ConvertStep, %s, %d>",
@@ -372,7 +373,7 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     }
     MMCKINFO dstData{};
     dstData.ckid = kData;
-    r = dst.Descend(&dstData, &dstRiff, MMIO_FINDCHUNK);
+    r = RiffFindChunk(dst, kData, &dstData);
     if (r != 0) {
         SetLastErrorString("mmioDescend (data) failed (mmio Error %d) for dest file <%s> in routine "
                            "<CZAVWaveConvert::ConvertStep, %s, %d>",
@@ -665,7 +666,7 @@ long CZAVWaveConvert::GetFormatEx(const char* path, WAVEFORMATEX** format)
         }
         MMCKINFO fmt{};
         fmt.ckid = kFmt;
-        r = file.Descend(&fmt, &riff, MMIO_FINDCHUNK);
+        r = RiffFindChunk(file, kFmt, &fmt);
         WAVEFORMATEX* read = nullptr;
         if (r == 0 && !(read = ReadFormatChunk(file, fmt)))
             r = MMIOERR_INVALIDFILE;

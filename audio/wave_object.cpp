@@ -41,12 +41,10 @@ bool FindRiff(RiffFile& file, MMCKINFO* riff)
     return file.Descend(riff, nullptr, MMIO_FINDRIFF) == 0;
 }
 
-bool FindIn(RiffFile& file, const MMCKINFO& riff, FOURCC code, MMCKINFO* ck)
+bool FindIn(RiffFile& file, const MMCKINFO&, FOURCC code, MMCKINFO* ck)
 {
-    file.Seek(static_cast<int64_t>(riff.dwDataOffset) + 4, SEEK_SET);
     *ck = MMCKINFO{};
-    ck->ckid = code;
-    return file.Descend(ck, &riff, MMIO_FINDCHUNK) == 0;
+    return RiffFindChunk(file, code, ck) == 0;
 }
 
 CString FourccText(FOURCC code)

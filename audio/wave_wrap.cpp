@@ -6,6 +6,7 @@
 
 #include "audio/wave_guard.h"
 #include "platform/last_error.h"
+#include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
 
 #include <cerrno>
@@ -79,7 +80,7 @@ bool FindRiffAndData(RiffFile& file, MMCKINFO* riff, MMCKINFO* data, bool* riffF
         return false;
     *data = MMCKINFO{};
     data->ckid = kData;
-    return file.Descend(data, riff, MMIO_FINDCHUNK) == 0;
+    return RiffFindChunk(file, kData, data) == 0;
 }
 
 } // namespace

@@ -131,3 +131,29 @@ MMRESULT RiffWalkChunks(RiffFile& file, const RiffWalkOptions& options, RiffWalk
     }
     return MMSYSERR_NOERROR;
 }
+
+MMRESULT RiffFindChunk(RiffFile& file, FOURCC code, MMCKINFO* found)
+{
+    RiffWalk walk;
+    MMCKINFO hit{};
+    bool have = false;
+    if (RiffWalkChunks(file, RiffWalkOptions{}, &walk, [&](const MMCKINFO& ck) {
+            if (ck.ckid != code)
+                return true;
+            hit = ck;
+            have = true;
+            return false;
+        }) != 0)
+        return MMIOERR_CHUNKNOTFOUND;
+    if (!have && (walk.end == RiffWalkEnd::BeyondFile || walk.end == RiffWalkEnd::BeyondRiff) &&
+        walk.bad.ckid == code) {
+        hit = walk.bad;
+        have = true;
+    }
+    if (!have)
+        return MMIOERR_CHUNKNOTFOUND;
+    if (found)
+        *found = hit;
+    file.Seek(hit.dwDataOffset, SEEK_SET);
+    return MMSYSERR_NOERROR;
+}

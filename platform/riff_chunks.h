@@ -54,6 +54,11 @@ using RiffChunkVisitor = std::function<bool(const MMCKINFO& chunk)>;
 ZAV_API MMRESULT RiffWalkChunks(RiffFile& file, const RiffWalkOptions& options, RiffWalk* walk,
                                 const RiffChunkVisitor& visit = {});
 
+// The first sub-chunk of the code (also one that a cut file or a damaged
+// size leaves extending past the end: callers check its size against the
+// file); the file is positioned at its data.  0, or MMIOERR_CHUNKNOTFOUND.
+ZAV_API MMRESULT RiffFindChunk(RiffFile& file, FOURCC code, MMCKINFO* found);
+
 // Chunk codes that the plausible-only walk takes: the wave format's own and
 // the system's, the generated names of older versions ("EX" and a number),
 // and any code registered here.
