@@ -1351,7 +1351,12 @@ long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
         MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
         return status;
     }
-    if (walk.end == RiffWalkEnd::BeyondFile && leftOver(walk.bad)) {
+    // A chunk behind the RIFF end that the file's end cuts is an append that
+    // was interrupted; only audio recorded without its sizes is kept.
+    const bool cutAppend = walk.end == RiffWalkEnd::BeyondFile &&
+                           static_cast<int64_t>(walk.bad.dwDataOffset) - 8 >= walk.RiffEnd() &&
+                           walk.bad.ckid != kData;
+    if (walk.end == RiffWalkEnd::BeyondFile && (leftOver(walk.bad) || cutAppend)) {
         stale = true;
     } else if (walk.end == RiffWalkEnd::BeyondFile) {
         // Cut by the end of the file: the bytes present are kept.

@@ -95,6 +95,8 @@ TEST_F(RecoverySafetyTest, bytesLeftBehindTheRiffEndByAnInterruptedEditAreCut)
         {"appendedVersion", std::string("VORN\x0c\0\0\0", 8) + "JOBID=43\r\nX"},
         // Free space and an old version behind the RIFF end.
         {"freeSpace", std::string("JUNK\x04\0\0\0....", 12) + std::string("VORN\x02\0\0\0ab", 10)},
+        // A first job-data chunk whose append was cut short.
+        {"cutAppend", std::string("NOTE\x40\0\0\0", 8) + "half a note"},
         // One byte.
         {"oneByte", "X"},
     };
