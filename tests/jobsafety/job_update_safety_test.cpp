@@ -33,12 +33,19 @@ protected:
         return std::string(chunk.GetChunkData(), static_cast<size_t>(chunk.GetChunkDataSize()));
     }
 
-    // The bytes of the file's first "data" chunk.
+    // The bytes of the file's "data" chunk, which the tone files have right
+    // behind their 44-byte header.
     static std::string Audio(const std::string& path)
     {
-        std::string b = Bytes(path);
-        auto data = FindChunk(Chunks(b), "data");
-        return data ? ChunkData(b, *data) : std::string("<no data chunk>");
+        std::ifstream in(path, std::ios::binary);
+        char header[44];
+        if (!in.read(header, sizeof header) || std::string(header + 36, 4) != "data")
+            return "<no data chunk>";
+        std::string b(header, sizeof header);
+        std::string data(LE32(b, 40), '\0');
+        if (!in.read(data.data(), static_cast<std::streamsize>(data.size())))
+            return "<data cut>";
+        return data;
     }
 
     static std::string Lines(const std::string& first, int count)
@@ -155,11 +162,11 @@ TEST_F(JobUpdateSafetyTest, killNineAtAnyPointOfAnUpdateLeavesTheOldOrTheNewText
             known = known || now == t;
         ASSERT_TRUE(known) << "round " << round << ": torn job data of " << now.size() << " bytes";
         ASSERT_TRUE(Audio(path) == audio) << "round " << round << ": the audio changed";
-        if (round % 12 == 0) {
-            int status = -1;
-            std::string samples = Run({"soxi", "-s", path}, &status);
-            EXPECT_EQ(status, 0) << "soxi refused the file in round " << round;
-            EXPECT_EQ(std::stoul(samples.empty() ? "0" : samples), audio.size() / 2);
+        int status = -1;
+        std::string samples = Run({"soxi", "-s", path}, &status);
+        EXPECT_EQ(status, 0) << "soxi refused the file in round " << round;
+        EXPECT_EQ(std::stoul(samples.empty() ? "0" : samples), audio.size() / 2) << "round " << round;
+        if (round % 6 == 0) {
             status = -1;
             Run({"sndfile-info", path}, &status);
             EXPECT_EQ(status, 0) << "sndfile-info refused the file in round " << round;
