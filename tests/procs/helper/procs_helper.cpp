@@ -7,8 +7,7 @@
 //                        for a minute or until killed.
 //   detach PIDFILE       start "/bin/sleep 30" detached, write its pid to
 //                        PIDFILE and end at once.
-//   sleep SECONDS        sleep, ignoring SIGTERM when SECONDS is negative.
-#include <signal.h>
+//   copy FROM TO         CopyFileA, overwriting; prints 0 or the Windows code.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +15,7 @@
 
 #include <string>
 
+#include "platform/file_ops.h"
 #include "platform/last_error.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
@@ -62,14 +62,10 @@ int main(int argc, char** argv)
         CloseHandle(h);
         return 0;
     }
-    if (mode == "sleep" && argc >= 3) {
-        int seconds = atoi(argv[2]);
-        if (seconds < 0) {
-            signal(SIGTERM, SIG_IGN);
-            seconds = -seconds;
-        }
-        sleep(unsigned(seconds));
-        return 7;
+    if (mode == "copy" && argc >= 4) {
+        BOOL ok = CopyFileA(argv[2], argv[3], FALSE);
+        printf("%u\n", ok ? 0u : unsigned(GetLastError()));
+        return ok ? 0 : 1;
     }
     return 2;
 }
