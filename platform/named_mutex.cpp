@@ -17,11 +17,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,10 +82,14 @@ std::string LockFileName(const char* name)
     return out;
 }
 
-class MutexObject : public WaitableObject {
+// One mutex as this process sees it: every handle to one name shares it, as
+// Windows' handles share one object, so ownership belongs to a thread
+// whatever handle it waits on.  The descriptor holds the shared "open"
+// lock for as long as any handle of this process is open.
+class SharedMutex {
 public:
-    explicit MutexObject(int fd) : fd_(fd) {}
-    ~MutexObject() override { close(fd_); }
+    explicit SharedMutex(int fd) : fd_(fd) {}
+    ~SharedMutex() { close(fd_); }
 
     void TakeInitialOwnership()
     {
@@ -91,7 +98,7 @@ public:
         count_ = 1;
     }
 
-    bool TryWait() override
+    bool TryWait()
     {
         std::lock_guard<std::mutex> lock(m_);
         const auto me = std::this_thread::get_id();
@@ -106,16 +113,17 @@ public:
         return true;
     }
 
-    bool WaitUntil(Clock::time_point deadline, bool forever) override
+    bool WaitUntil(WaitableObject::Clock::time_point deadline, bool forever)
     {
+        using Clock = WaitableObject::Clock;
         std::unique_lock<std::mutex> lock(m_);
         const auto me = std::this_thread::get_id();
         if (owner_ == me) {
             ++count_;
             return true;
         }
-        // Threads of this process that share the handle queue here; one at
-        // a time goes on to the lock that other processes see.
+        // Threads of this process queue here; one at a time goes on to the
+        // lock that other processes see.
         auto busy = [&] { return owner_ != std::thread::id() || acquiring_; };
         if (forever) cv_.wait(lock, [&] { return !busy(); });
         else if (!cv_.wait_until(lock, deadline, [&] { return !busy(); })) return false;
@@ -173,6 +181,25 @@ private:
     bool acquiring_ = false;
 };
 
+class MutexObject : public WaitableObject {
+public:
+    explicit MutexObject(std::shared_ptr<SharedMutex> shared) : shared_(std::move(shared)) {}
+    bool TryWait() override { return shared_->TryWait(); }
+    bool WaitUntil(Clock::time_point deadline, bool forever) override { return shared_->WaitUntil(deadline, forever); }
+    BOOL Release() { return shared_->Release(); }
+
+private:
+    std::shared_ptr<SharedMutex> shared_;
+};
+
+// The named mutexes this process has open, by lock file.
+std::mutex g_namedLock;
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedMutex>>& Named()
+{
+    static auto* named = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedMutex>>();
+    return *named;
+}
+
 enum class Mode { OpenOrCreate, CreateNew, OpenExisting };
 
 HANDLE Fail(DWORD code)
@@ -184,7 +211,8 @@ HANDLE Fail(DWORD code)
 HANDLE MakeMutex(const char* name, bool initialOwner, Mode mode)
 {
     int fd;
-    if (name && *name) {
+    const bool named = name && *name;
+    if (named) {
         if (std::strlen(name) > kMaxName) return Fail(ERROR_FILENAME_EXCED_RANGE);
         const std::string folder = GetRuntimeFolder();
         if (folder.empty()) return Fail(ERROR_PATH_NOT_FOUND);
@@ -196,6 +224,27 @@ HANDLE MakeMutex(const char* name, bool initialOwner, Mode mode)
         if (mode == Mode::OpenExisting) return Fail(ERROR_INVALID_PARAMETER);
         fd = memfd_create("mutex", MFD_CLOEXEC);
         if (fd < 0) return Fail(WinErrorFromErrno(errno));
+    }
+
+    std::unique_lock<std::mutex> namedLock(g_namedLock, std::defer_lock);
+    std::pair<dev_t, ino_t> key{};
+    if (named) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            int err = errno;
+            close(fd);
+            return Fail(WinErrorFromErrno(err));
+        }
+        key = {st.st_dev, st.st_ino};
+        namedLock.lock();
+        // Already open in this process: another handle to the same mutex.
+        if (auto shared = Named()[key].lock()) {
+            close(fd);
+            if (mode == Mode::CreateNew) return Fail(ERROR_ALREADY_EXISTS);
+            HANDLE h = RegisterHandle(std::make_shared<MutexObject>(shared));
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return h;
+        }
     }
 
     if (int err = SetLock(fd, F_WRLCK, kGuardByte, true)) {
@@ -216,9 +265,10 @@ HANDLE MakeMutex(const char* name, bool initialOwner, Mode mode)
         return Fail(refuse ? refuse : WinErrorFromErrno(err));
     }
 
-    auto object = std::make_shared<MutexObject>(fd);
-    if (owned) object->TakeInitialOwnership();
-    HANDLE h = RegisterHandle(object);
+    auto shared = std::make_shared<SharedMutex>(fd);
+    if (owned) shared->TakeInitialOwnership();
+    if (named) Named()[key] = shared;
+    HANDLE h = RegisterHandle(std::make_shared<MutexObject>(shared));
     SetLastError(exists ? ERROR_ALREADY_EXISTS : 0);
     return h;
 }

@@ -3,9 +3,10 @@
 // open-file-description locks on it: every open handle holds a shared lock
 // on the "open" byte, the owner an exclusive lock on the "owned" byte.  So
 // "the mutex exists" means that a live process holds a handle to it, and a
-// process that dies, even by kill -9, lets go of both at once.  Ownership
-// belongs to a thread and may be taken again by it (a count, as Windows
-// keeps it).  An unnamed mutex is the same over an anonymous file.
+// process that dies, even by kill -9, lets go of both at once.  Within a
+// process every handle to one name is the same mutex; ownership belongs to
+// a thread and may be taken again by it (a count, as Windows keeps it).
+// An unnamed mutex is the same over an anonymous file.
 #pragma once
 
 #include "platform/export.h"

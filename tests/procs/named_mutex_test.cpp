@@ -143,34 +143,54 @@ TEST_F(NamedMutex, ofInstancesRacingForOwnershipExactlyOneWins)
     }
 }
 
-TEST_F(NamedMutex, ownershipBelongsToOneThreadAndCounts)
+TEST_F(NamedMutex, ownershipBelongsToOneThreadWhateverItsHandleAndCounts)
 {
     HANDLE a = CreateMutexA(nullptr, TRUE, "Shared");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GetLastError(), 0u);
-    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);  // a second count
-    // Another handle of this process is another opener, as in another process.
+    // A second handle of this process names the same mutex, owned already
+    // by this thread: the wait takes a second count at once.
     HANDLE b = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Shared");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(WaitForSingleObject(b, 50), WAIT_TIMEOUT);
-    // Another thread on the same handle waits for the owner too.
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    HANDLE c = CreateMutexA(nullptr, TRUE, "Shared");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    // Another thread waits for the owner, through any handle.
     std::atomic<DWORD> other{WAIT_FAILED};
     std::thread t([&] {
-        other = WaitForSingleObject(a, 50);
+        other = WaitForSingleObject(c, 50);
         BOOL released = ReleaseMutex(a);
         EXPECT_FALSE(released);
         EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
     });
     t.join();
     EXPECT_EQ(other.load(), WAIT_TIMEOUT);
-    EXPECT_TRUE(ReleaseMutex(a));
-    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);  // one count still held
+    EXPECT_TRUE(ReleaseMutex(b));
+    std::thread stillHeld([&] { other = WaitForSingleObject(a, 0); });
+    stillHeld.join();
+    EXPECT_EQ(other.load(), WAIT_TIMEOUT);  // one count left
     EXPECT_TRUE(ReleaseMutex(a));
     EXPECT_FALSE(ReleaseMutex(a));
-    EXPECT_EQ(WaitForSingleObject(b, 1000), WAIT_OBJECT_0);
-    EXPECT_TRUE(ReleaseMutex(b));
+    // Released: the other thread takes it, and this one waits in turn.
+    std::thread taker([&] {
+        other = WaitForSingleObject(c, 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ReleaseMutex(c);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(WaitForSingleObject(a, 5000), WAIT_OBJECT_0);
+    taker.join();
+    EXPECT_EQ(other.load(), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(a));
+    // Closing every handle of this process lets the mutex go.
     CloseHandle(a);
     CloseHandle(b);
+    HANDLE d = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Shared");  // c is still open
+    EXPECT_NE(d, nullptr);
+    CloseHandle(c);
+    CloseHandle(d);
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Shared"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(NamedMutex, namesAreKeptApartWhateverTheyHold)
