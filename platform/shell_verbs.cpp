@@ -165,8 +165,9 @@ DWORD SeErrorFor(DWORD code)
 {
     switch (code) {
     case ERROR_NO_ASSOCIATION: return SE_ERR_NOASSOC;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return SE_ERR_FNF;
+    case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY: return SE_ERR_PNF;
     case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
     default: return code > 32 || code == 0 ? SE_ERR_NOASSOC : code;
     }

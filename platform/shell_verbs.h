@@ -23,6 +23,7 @@ constexpr int SW_SHOW = 5;
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x40;
 constexpr DWORD SE_ERR_FNF = 2;
+constexpr DWORD SE_ERR_PNF = 3;
 constexpr DWORD SE_ERR_ACCESSDENIED = 5;
 constexpr DWORD SE_ERR_NOASSOC = 31;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;

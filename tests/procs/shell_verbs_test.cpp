@@ -116,6 +116,10 @@ TEST_F(ShellVerbs, missingAssociationAnswersNotFound)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(
                   ShellExecuteA(nullptr, "Play", (dir_ / "gone.wav").c_str(), nullptr, nullptr, SW_SHOW)),
               SE_ERR_FNF);
+    WriteWholeFile(dir_ / "a.wav", "RIFF");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "Play", (dir_ / "a.wav").c_str(), nullptr,
+                                                        (dir_ / "no-folder").c_str(), SW_SHOW)),
+              SE_ERR_PNF);
     EXPECT_FALSE(Eventually([&] { return access((dir_ / "unused").c_str(), F_OK) == 0; }, 200));
 }
 
