@@ -3,6 +3,7 @@
 #include "dbclient/sql_table.h"
 
 #include "common/timestamp.h"
+#include "dbclient/schema_tables.h"
 
 #include <cstring>
 
@@ -19,6 +20,13 @@ CKPXSQLTable::CKPXSQLTable(const char* table, LPKPXSQLFIELDNODE nodes, CSQLTABLE
 {
     Construct(type);
     AddTable(table, nodes, database);
+}
+
+CKPXSQLTable::CKPXSQLTable(DB_TABLE_ENUM index, CSQLTABLE_OT_TYPES_ENUM type, const char* database)
+{
+    Construct(type);
+    if (index >= 0 && index < DB_TABLE_COUNT)
+        AddTable(GlobalTableNames[index], GlobalTablePointers[index], database);
 }
 
 CKPXSQLTable::CKPXSQLTable()

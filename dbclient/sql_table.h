@@ -48,6 +48,9 @@ public:
                  CSQLTABLE_OT_TYPES_ENUM type = SQLTABLE_OT_SINGLE, const char* database = nullptr);
     // An object without a table; the pointer form ignores its argument.
     CKPXSQLTable();
+    // The same over GlobalTableNames[index] and GlobalTablePointers[index].
+    explicit CKPXSQLTable(DB_TABLE_ENUM index, CSQLTABLE_OT_TYPES_ENUM type = SQLTABLE_OT_SINGLE,
+                          const char* database = nullptr);
     explicit CKPXSQLTable(const CKPXSQLTable* ignored);
     ~CKPXSQLTable() override;
 
@@ -80,6 +83,7 @@ public:
     void SetDistinctSelect(int on);
     int IsFound() const { return m_found; }
     int HasAWhereClause() const { return !m_where.IsEmpty(); }
+    const CString& GetWhereClause() const { return m_where; }
 
     // Clause texts set whole.
     void SetFrom(const char* text) { m_from = text ? text : ""; }
@@ -123,7 +127,22 @@ public:
     // than the bound count.
     int ConstructFileNodeStructure(tagKPXSQLFIELDNODE* out, int capacity) const;
 
+    // WHERE terms.  The first term makes the WHERE text " WHERE %s "; later
+    // terms are appended as they are, with no connector (callers add " AND ",
+    // " OR " and parentheses through the text form).  The column form reads
+    // value by the column's type: a text for char and datetime columns, an
+    // int32 for int, image and identity, a float for float, a byte for
+    // tinyint, an int16 for smallint.  1 when added, 0 for an invalid index.
+    int AddToWhere(int table, int column, const char* op, const void* value);
+    int AddToWhere(const char* text);
+
+    // Doubles every single quote of value and wraps it in single quotes.
+    static void VerifyAndCreateTextStatement(CString& value);
+
 protected:
+    // The prefix of a column in a join object ("B."), else empty.
+    CString ColumnPrefix(int table) const;
+    void AppendWhereTerm(const CString& term);
     // The node of a column, null when the indexes are invalid.
     LPKPXSQLFIELDNODE Node(int table, int column) const;
     void FreeBindFields();
@@ -154,3 +173,12 @@ protected:
 private:
     void Construct(CSQLTABLE_OT_TYPES_ENUM type);
 };
+
+// The one assignment body of the table classes: the base's assignment, which
+// copies nothing; the target is returned unchanged.
+template <class Table>
+Table& KpxTableAssign(Table& target, const Table& other)
+{
+    target.CKPXSQLTable::operator=(other);
+    return target;
+}
