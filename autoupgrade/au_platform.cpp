@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <type_traits>
 
+#include "platform/message_box.h"
 #include "platform/resources.h"
 #include "ui/resource_format.h"
 
@@ -23,6 +26,7 @@ using ShowBoxFn = int (*)(HWND, const char*, const char*, UINT);
 using FindStringFn = const char* (*)(UINT);
 using RegisterTableFn = void (*)(ResourceLayer, const ResourceString*, std::size_t);
 
+#ifdef ZAV_PRIVATE_COPY
 template <typename Fn>
 Fn ProcessSymbol(const char* name)
 {
@@ -30,6 +34,22 @@ Fn ProcessSymbol(const char* name)
     // own hidden copies.
     return reinterpret_cast<Fn>(::dlsym(RTLD_DEFAULT, name));
 }
+#else
+// Built into a program together with the common code (the tests): the
+// services are those of this very build.
+template <typename Fn>
+Fn ProcessSymbol(const char* name)
+{
+    std::string_view n = name;
+    if constexpr (std::is_same_v<Fn, ShowBoxFn>) return n == "_Z14ShowMessageBoxP6HWND__PKcS2_j" ? &ShowMessageBox : nullptr;
+    if constexpr (std::is_same_v<Fn, FindStringFn>) return n == "_Z18FindResourceStringj" ? &FindResourceString : nullptr;
+    if constexpr (std::is_same_v<Fn, RegisterTableFn>)
+        return n == "_Z19RegisterStringTable13ResourceLayerPK14ResourceStringm"
+                   ? static_cast<RegisterTableFn>(&RegisterStringTable)
+                   : nullptr;
+    return nullptr;
+}
+#endif
 
 const char* OwnText(int id)
 {
