@@ -10,6 +10,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include <wx/app.h>
+#include <wx/thread.h>
+
+#include "common/client_log.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "ui/resource_format.h"
@@ -81,6 +85,12 @@ CString Number(long value)
 
 int Box(const char* text, const char* caption, UINT style)
 {
+    // Windows belong to the toolkit's thread: a step run from another thread
+    // (the framework's recovery) shows none and takes the safe answer.
+    if (wxTheApp && !wxThread::IsMain()) {
+        ClientLog("Autoupgrade: %s: %s", caption, text);
+        return (style & 0xF) == MB_YESNO || (style & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
+    }
     if (auto show = ProcessSymbol<ShowBoxFn>("_Z14ShowMessageBoxP6HWND__PKcS2_j"))
         return show(nullptr, text, caption, style);
     std::fprintf(stderr, "%s: %s\n", caption, text);

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "autoupgrade/au_fixture.h"
-#include "autoupgrade/au_parse.h"
 #include "autoupgrade/patchwell.h"
 #include "common/registry.h"
 #include "common/version_info.h"
@@ -149,22 +148,51 @@ TEST_F(AutoUpgradeDownload, noSkipsNewerItemsButNotRequiredMissingOnesAndStopsTh
 
 TEST_F(AutoUpgradeDownload, localVersionDecidesNumberByNumber)
 {
-    // The test program's own version data stands for a local program file:
-    // the build stamps four numbers.
-    fs::copy_file("/proc/self/exe", client + "/program.bin");
-    CString own;
-    ASSERT_EQ(GetUnparsedFileVersionInfo((client + "/program.bin").c_str(), own), 0);
-    int64_t n[4];
-    ASSERT_EQ(patchwell::ReadVersionNumbers(own, n), 4) << own.GetString();
-    const std::string older = std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]);
-    const std::string newer = std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2] + 1) + ".0";
-    AddItem("ZAV", "Same", "program.bin", older, false, "same");       // three numbers, equal: current
-    AddItem("ZAV", "Newer", "program.bin", newer, false, "newer");
+    struct {
+        const char* local;
+        const char* item;
+        bool newer;
+    } cases[] = {
+        {"1.2.3", "1.2.3.0", false},        // three numbers against four: a missing number is 0
+        {"1.2.3", "1.2.3.1", true},
+        {"1.2.3.4", "1.2.3", false},
+        {"80.4.1626", "80.5.626", true},    // a weighted sum made these two equal
+        {"80.5.626", "80.4.1626", false},
+        {"1.0.0.0", "1.0.0.0", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "program" + std::to_string(n++) + ".bin";
+        ASSERT_TRUE(WriteVersionedProgram(client + "/" + name, c.local));
+        AddItem("ZAV", "Versions", name, c.item, false, "new " + name);
+    }
     ASSERT_TRUE(StartServer());
-    EXPECT_TRUE(RunPackage("Same").empty());
-    EXPECT_TRUE(boxes.Calls().empty());
-    boxes.QueueAnswer(IDYES);
-    EXPECT_EQ(RunPackage("Newer"), (Strings{"\"program.bin\""}));
+    boxes.SetDefaultAnswer(IDYES);
+    Strings expected;
+    n = 0;
+    for (const auto& c : cases) {
+        if (c.newer) expected.push_back("\"program" + std::to_string(n) + ".bin\"");
+        ++n;
+    }
+    EXPECT_EQ(RunPackage("Versions"), expected);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+}
+
+TEST_F(AutoUpgradeDownload, selfUpgradePullsTheHotfixOnlyForTheExactVersions)
+{
+    AddItem("AutoUpgradeInterface2", "Patchwell", "patchwell.bin", "1.0.0.0", false, "self");
+    AddItem("ZAV", "Hotfix/6_2_2_7Client", "hotfix.dat", "1.0.0.0", true, "hotfix");
+    ASSERT_TRUE(WriteVersionedProgram(client + "/libPortico.so", "80.4.1626"));
+    ASSERT_TRUE(WriteVersionedProgram(client + "/libZAVCommon.so", "80.4.1627"));
+    ASSERT_TRUE(StartServer());
+    CAutoUpgradeRpcConnection c("unit-client");
+    Bind(c);
+    CStringArray files;
+    c.PerformUpgrade(24, "AutoUpgradeInterface2", "Patchwell", files);
+    EXPECT_TRUE(files.IsEmpty());
+    ASSERT_TRUE(WriteVersionedProgram(client + "/libZAVCommon.so", "80.4.1628"));
+    c.PerformUpgrade(24, "autoupgradeinterface2", "PATCHWELL", files);
+    EXPECT_EQ(Entries(files), (Strings{"\"hotfix.dat\""}));
 }
 
 TEST_F(AutoUpgradeDownload, equalTimesAreCurrentInEveryZone)

@@ -59,6 +59,27 @@ inline time_t MTime(const std::string& path)
     return st.st_mtime;
 }
 
+// A real ELF program (a copy of /bin/true) carrying a version record with
+// the given file version, as the build stamps our binaries.
+inline bool WriteVersionedProgram(const std::string& path, const std::string& version)
+{
+    std::string record = "ZAVVERS1";
+    for (const std::string& kv : {std::string("\\StringFileInfo\\040904b0\\LegalCopyright"),
+                                  std::string("Copyright (C) Orvanta"),
+                                  std::string("\\StringFileInfo\\040904b0\\FileVersion"), version}) {
+        record += kv;
+        record += '\0';
+    }
+    record += '\0';
+    const std::string section = path + ".section";
+    WriteFile(section, record);
+    const std::string command = "objcopy --add-section .zav_version='" + section +
+                                "' --set-section-flags .zav_version=alloc,readonly /bin/true '" + path + "' 2>/dev/null";
+    const bool ok = std::system(command.c_str()) == 0;
+    fs::remove(section);
+    return ok;
+}
+
 class AutoUpgradeFixture : public ::testing::Test {
 protected:
     void SetUp() override
