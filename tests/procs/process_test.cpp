@@ -125,10 +125,11 @@ TEST(ChildProcess, waitedChildIsTerminatedAtItsLimitWithWhatItStarted)
 
 TEST(ChildProcess, childIgnoringTerminationIsKilledAfterTheGraceTime)
 {
+    TempFolder dir;
+    const std::string ready = dir / "ready";
     HANDLE h = nullptr;
-    ASSERT_EQ(StartProcess({ZAV_PROCS_HELPER, "sleep", "-30"}, "/", 0, &h), 0u);
-    // Give the helper time to set SIGTERM aside.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(StartProcess({"/bin/sh", "-c", "trap '' TERM; touch '" + ready + "'; exec sleep 30"}, "/", 0, &h), 0u);
+    ASSERT_TRUE(Eventually([&] { return access(ready.c_str(), F_OK) == 0; }, 10000));
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(TerminateProcess(h, 77));
     auto took = std::chrono::steady_clock::now() - start;
