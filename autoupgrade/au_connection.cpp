@@ -105,7 +105,13 @@ long CAutoUpgradeRpcConnection::Disconnect()
 {
     long result = 0;
     if (UseHttp()) {
-        // Through the tunnel the session ends whatever the server answers.
+        // Through the tunnel the session ends whatever the server answers
+        // (a connection never bound has nobody to tell).
+        if (!GetBindingHandle()) {
+            m_bConnected = 0;
+            SetToken(0);
+            return 0;
+        }
         DWORD token = 0;
         void* args[] = {&token};
         CallServiceProcedure(*this, AutoUpgradeServiceTable, kAuDisconnect, args);

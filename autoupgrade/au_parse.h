@@ -6,9 +6,9 @@
 // run exactly this code.
 #pragma once
 
-#include <cstdint>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>

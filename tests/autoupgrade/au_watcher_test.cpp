@@ -133,10 +133,14 @@ TEST_F(PatchwellLibrary, exportsOnlyItsInterface)
 
 TEST_F(PatchwellLibrary, plainProgramRunsTheExportsAndDoUpgrade)
 {
-    // The plain functions reach the server on the endpoint table's port.
+    // The plain functions find the server through the machine's port offset.
     AddItem("AutoUpgradeInterface2", "Patchwell", "patchwell.bin", "1.0.0.0", true, "self");
     AddItem("ZAV", "Clients", "QUILLET.EXE", "1.0.0.0", true, "program");
-    if (!StartServer({"--port", "4052"})) GTEST_SKIP() << "port 4052 is in use";
+    ASSERT_TRUE(StartServer());
+    {
+        CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
+        ASSERT_TRUE(machine.SetValue("EndpointPortOffset", (unsigned long)(server.rpcPort - 4052)));
+    }
     std::string output;
     ASSERT_EQ(RunProgram({ZAV_AU_PLAIN_CLIENT, "exports", "127.0.0.1", "ZAV", "Clients"}, 60000, &output), 0)
         << output;
