@@ -2,6 +2,7 @@
 // line and steps once per block, and Cancel pressed at the second block
 // abandons the step (nothing listed, no part file, later packages do
 // nothing).
+#include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -9,6 +10,7 @@
 
 #include "autoupgrade/au_fixture.h"
 #include "gui/gui_support.h"
+#include "ui/wx_message_box.h"
 
 namespace {
 
@@ -91,6 +93,34 @@ TEST_F(AutoUpgradeProgressWindow, completeDownloadClosesTheWindow)
     EXPECT_STREQ(files[0], "\"small.dat\"");
     Pump(100);
     EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+TEST_F(AutoUpgradeProgressWindow, questionIsAToolkitBoxAndYesFetchesTheNewerItem)
+{
+    EnsureToolkit();
+    WriteFile(client + "/a.dat", "old a");
+    SetMTime(client + "/a.dat", 1000000000);
+    AddItem("ZAV", "Newer", "a.dat", "", false, "new a", "2026-01-01 00:00:00");
+    ASSERT_TRUE(StartServer());
+    CAutoUpgradeRpcConnection c("unit-client");
+    Bind(c);
+    InstallWindowMessageBoxes();
+    std::string caption;
+    WhenModal([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
+                caption = d->GetTitle().ToStdString();
+                SaveScreenshot(d, "autoupgrade_question");
+                d->EndModal(wxID_YES);
+            }
+    });
+    CStringArray files;
+    int status = 0;
+    EXPECT_EQ(c.UpgradeThisPackage("ZAV", "Newer", 0, 0, files, status), 1);
+    UninstallWindowMessageBoxes();
+    EXPECT_EQ(caption, "Information");
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(ReadFile(Holding("a.dat")), "new a");
 }
 
 }  // namespace
