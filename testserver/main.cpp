@@ -17,6 +17,7 @@
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
 #include "testserver/remote_db_faults.h"
+#include "testserver/package_store.h"
 #include "testserver/remote_db_sessions.h"
 #include "testserver/schema_databases.h"
 #include "testserver/server_interfaces.h"
@@ -62,6 +63,13 @@ void Usage(FILE* out)
         "  --db-log FILE        append every database channel operation to FILE\n"
         "  --schema             create the tables of the five databases in --db-dir\n"
         "  --seed FILE          ... and load the sample rows of FILE into new ones\n"
+        "  --packages DIR       serve the auto-upgrade packages of DIR (DIR/<product>/<application>\n"
+        "                       with a manifest.tsv, read at every Connect)\n"
+        "  --au-connect-status S  every auto-upgrade Connect answers S\n"
+        "  --au-fail-after N    a download fails at the block after N blocks of an item\n"
+        "  --au-slow-ms MS      every download block waits MS milliseconds\n"
+        "  --au-item-count N    OpenPackage2 reports N items, whatever the block holds\n"
+        "  --au-count-beyond-buffer  every block answers one byte more than was asked\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -99,6 +107,7 @@ int main(int argc, char** argv)
     std::vector<remotedb::DatabaseFault> dbFaults;
     std::string dbDir, seedFile;
     bool schema = false;
+    PackageStoreFaults packageFaults;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -208,6 +217,23 @@ int main(int argc, char** argv)
                 return 1;
             }
             ++i;
+        } else if (a == "--packages" && value) {
+            SetPackageFolder(value);
+            ++i;
+        } else if (a == "--au-connect-status" && value) {
+            packageFaults.connectStatus = int32_t(std::strtol(value, nullptr, 0));
+            ++i;
+        } else if (a == "--au-fail-after") {
+            needNumber(0x7FFFFFFFul);
+            packageFaults.failAfterBlocks = long(n);
+        } else if (a == "--au-slow-ms") {
+            needNumber(60000);
+            packageFaults.slowBlockMs = unsigned(n);
+        } else if (a == "--au-item-count") {
+            needNumber(0x7FFFFFFFul);
+            packageFaults.reportedItemCount = long(n);
+        } else if (a == "--au-count-beyond-buffer") {
+            packageFaults.countBeyondBuffer = true;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;
         } else {
@@ -238,6 +264,7 @@ int main(int argc, char** argv)
     dcerpc::RpcServer server;
     RegisterServerInterfaces(server);
     server.SetFaults(faults);
+    SetPackageStoreFaults(packageFaults);
     server.SetMaxFragment(uint16_t(maxFragment));
     if (requirePrivacy && credentialFile.empty()) {
         std::fprintf(stderr, "testserver: --require-privacy needs --ntlm-credentials\n");
