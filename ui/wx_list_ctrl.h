@@ -5,6 +5,11 @@
 // dialog and exports its contents as fixed-width text or CSV.  The decisions
 // are made by the display-free functions of list_sort, list_find,
 // list_export and list_widths; this class shows and forwards.
+//
+// The list is virtual: the rows live in this object and the toolkit asks for
+// the texts of the rows it paints, so filling and sorting cost what the data
+// costs, whatever the number of rows.  Selection and focus stay the
+// toolkit's; the focused row is remembered so that finding it costs nothing.
 #pragma once
 
 #include "platform/cstring.h"
@@ -109,7 +114,7 @@ public:
     }
     int UpdateCol(int row, int column, const char* text, int select);
 
-    int GetCount() const { return GetItemCount(); }
+    int GetCount() const { return static_cast<int>(m_rows.size()); }
     LIST_ITEM_DATA GetItemData(int row) const;
     LIST_ITEM_DATA GetCurItemData() const { return GetItemData(GetCurSel()); }
     int GetItemText(int row, int column, char* buffer, int size) const;
@@ -134,7 +139,16 @@ public:
     int MoveDown(int row);
     void SwapRows(int a, int b);
 
-    // Scrolling.
+    // The toolkit's row operations, kept working on the rows of this list.
+    bool DeleteItem(long row);
+    bool DeleteAllItems();
+    bool SetItemText(long row, const wxString& text) { return SetItem(row, 0, text); }
+    bool SetItem(long row, int column, const wxString& text, int image = -1);
+    bool SetItemState(long row, long state, long stateMask);
+    bool SetItemImage(long row, int image);
+
+    // Scrolling.  Sideways scrolling goes through the list's own scroll
+    // helper, in its pixel units (the toolkit's ScrollList ignores dx).
     void EnsureVisible(int row, int column, int unused);
     void EnsureColumnVisible(int x);
     int GetCurColPosition() const;
@@ -176,10 +190,23 @@ public:
     static SaveAsChooser SetSaveAsChooser(SaveAsChooser chooser);
 
 private:
+    struct Row {
+        std::vector<CString> texts;
+        LIST_ITEM_DATA data = 0;
+        int image = -1;
+    };
     enum SelectMode { NoSelect, SelectBeforeData, SelectAfterData };
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+    int OnGetItemColumnImage(long item, long column) const override;
+    void SyncCount();
+    void OnFocused(wxListEvent& event);
+    static std::vector<CString> TextsOf(const CStringArray& texts, int count);
     static std::vector<CString> Texts(int count, std::initializer_list<const char*> texts);
+    std::vector<Row> m_rows;
+    mutable int m_nFocus = -1;
     void Init();
-    int InsertRow(int position, LIST_ITEM_DATA data, int image, const std::vector<CString>& texts,
+    int InsertRow(int position, LIST_ITEM_DATA data, int image, std::vector<CString> texts,
                   SelectMode mode);
     int InsertByItemData(LIST_ITEM_DATA data, int image, const std::vector<CString>& texts);
     int RewriteRow(LIST_ITEM_DATA data, int row, const std::vector<CString>& texts);
