@@ -177,9 +177,9 @@ int main(int argc, char** argv)
     const Texts texts = MakeTexts(100000);
     std::printf("%-28s %10s %10s %8s\n", "step", "ours [s]", "toolkit [s]", "ratio");
     for (size_t rows : {size_t(10000), size_t(100000)}) {
-        // Best of three runs of each.
+        // Best of five runs of each.
         Figures ours{1e9, 1e9, 1e9}, plain{1e9, 1e9, 1e9};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const Figures o = RunOurs(frame, texts, rows), p = RunPlain(frame, texts, rows);
             ours = {std::min(ours.fill, o.fill), std::min(ours.sort, o.sort), std::min(ours.firstPaint, o.firstPaint)};
             plain = {std::min(plain.fill, p.fill), std::min(plain.sort, p.sort),

@@ -101,6 +101,7 @@ CKPXListCtrl::~CKPXListCtrl()
 std::vector<CString> CKPXListCtrl::Texts(int count, std::initializer_list<const char*> texts)
 {
     std::vector<CString> out;
+    out.reserve(static_cast<size_t>(std::max(count, 1)));
     auto it = texts.begin();
     for (int i = 0; i < count; ++i, it = it == texts.end() ? it : it + 1)
         out.emplace_back(it != texts.end() && *it ? *it : "");
