@@ -33,10 +33,14 @@ long AlignStyle(TreeGridAlign align)
 
 CellEditorKeyRoute RouteKeyToCellEditor(wxWindow* focus, const wxKeyEvent& event)
 {
-    // The focus may be an inner window of the editor (a combo's entry).
+    // The key's own window when the event names one, else the focus; it may
+    // be an inner window of the editor (a combo's entry).
+    wxWindow* start = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!start)
+        start = focus;
     CEditInListView* edit = nullptr;
     CComboInListView* combo = nullptr;
-    for (wxWindow* w = focus; w && !w->IsTopLevel() && !edit && !combo; w = w->GetParent()) {
+    for (wxWindow* w = start; w && !w->IsTopLevel() && !edit && !combo; w = w->GetParent()) {
         edit = dynamic_cast<CEditInListView*>(w);
         combo = dynamic_cast<CComboInListView*>(w);
     }

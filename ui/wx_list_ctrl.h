@@ -119,6 +119,7 @@ public:
     LIST_ITEM_DATA GetCurItemData() const { return GetItemData(GetCurSel()); }
     int GetItemText(int row, int column, char* buffer, int size) const;
     int GetItemText(int row, int column, CString& text) const;
+    using wxListCtrl::GetItemText;   // the text the toolkit paints
     int FindRowByData(LIST_ITEM_DATA data) const;
 
     // Selection.
