@@ -74,6 +74,11 @@ CKPXListCtrl::CKPXListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     Init();
 }
 
+bool CKPXListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    return wxListCtrl::Create(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL);
+}
+
 void CKPXListCtrl::Init()
 {
     SetSortOrder(1);

@@ -38,6 +38,10 @@ public:
     CKPXListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize, long style = wxLC_REPORT);
     ~CKPXListCtrl() override;
+    // Makes the window of a list built with the default constructor; the
+    // list is always a virtual report list.
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxLC_REPORT);
 
     // Columns.
     int AddColumn(const char* title, int width, int padLength);
