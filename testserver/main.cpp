@@ -17,6 +17,7 @@
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
 #include "testserver/remote_db_sessions.h"
+#include "testserver/schema_databases.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -52,6 +53,8 @@ void Usage(FILE* out)
         "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
         "  --db-dir DIR         keep the remote database channel's databases in DIR\n"
         "                       (default: a new temporary folder)\n"
+        "  --schema             create the tables of the five databases in --db-dir\n"
+        "  --seed FILE          ... and load the sample rows of FILE into new ones\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -86,6 +89,8 @@ int main(int argc, char** argv)
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
     std::string credentialFile;
     bool requirePrivacy = false;
+    std::string dbDir, seedFile;
+    bool schema = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -158,6 +163,12 @@ int main(int argc, char** argv)
             ++i;
         } else if (a == "--db-dir" && value) {
             remotedb::SetCatalogFolder(value);
+            dbDir = value;
+            ++i;
+        } else if (a == "--schema") {
+            schema = true;
+        } else if (a == "--seed" && value) {
+            seedFile = value;
             ++i;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;
@@ -182,6 +193,8 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (int status = testdb::PrepareDatabases(dbDir, schema, seedFile)) return status;
 
     dcerpc::RpcServer server;
     RegisterServerInterfaces(server);
