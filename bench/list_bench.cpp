@@ -2,7 +2,9 @@
 // sorted twice by one column, against the toolkit's own virtual list showing
 // the same texts (its rows in a vector, sorted through an index).  Both are
 // painted after each step.  Also the time to the first paint after the
-// first 50 rows.  Runs on a display (xvfb-run); prints seconds and ratios.
+// first 50 rows, and a fill that selects every row as it is added (each add
+// should cost the same).  Runs on a display (xvfb-run); prints seconds and
+// ratios.
 #include "ui/wx_list_ctrl.h"
 
 #include <wx/app.h>
@@ -59,6 +61,18 @@ public:
         std::iota(m_index.begin(), m_index.end(), 0);
         SetItemCount(static_cast<long>(rows));
     }
+    void SelectEachWhileFilling(const Texts& texts, size_t rows)
+    {
+        for (size_t r = 0; r < rows; ++r) {
+            m_rows.push_back(texts[r]);
+            m_index.push_back(m_rows.size() - 1);
+            SetItemCount(static_cast<long>(m_rows.size()));
+            SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+            SetItemState(static_cast<long>(r), wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+            EnsureVisible(static_cast<long>(r));
+        }
+    }
     void Sort(int column)
     {
         m_ascending = !m_ascending;
@@ -92,11 +106,11 @@ void Paint(wxWindow* w)
     w->Update();
 }
 
-void FillOurs(CKPXListCtrl* list, const Texts& texts, size_t rows)
+void FillOurs(CKPXListCtrl* list, const Texts& texts, size_t rows, int select = 0)
 {
     for (size_t r = 0; r < rows; ++r) {
         const auto& t = texts[r];
-        list->AddRow(static_cast<LIST_ITEM_DATA>(r), 0, kColumns, t[0].c_str(), t[1].c_str(), t[2].c_str(),
+        list->AddRow(static_cast<LIST_ITEM_DATA>(r), select, kColumns, t[0].c_str(), t[1].c_str(), t[2].c_str(),
                      t[3].c_str(), t[4].c_str(), t[5].c_str(), t[6].c_str(), t[7].c_str(), t[8].c_str(),
                      t[9].c_str(), t[10].c_str(), t[11].c_str(), t[12].c_str(), t[13].c_str(), t[14].c_str(),
                      t[15].c_str(), t[16].c_str(), t[17].c_str(), t[18].c_str(), t[19].c_str());
@@ -115,7 +129,7 @@ CKPXListCtrl* MakeOurs(wxWindow* parent)
 }
 
 struct Figures {
-    double fill = 0, sort = 0, firstPaint = 0;
+    double fill = 0, sort = 0, firstPaint = 0, fillSelecting = 0;
 };
 
 Figures RunOurs(wxFrame* frame, const Texts& texts, size_t rows)
@@ -137,6 +151,12 @@ Figures RunOurs(wxFrame* frame, const Texts& texts, size_t rows)
     list->SortItemsByColumn(3, 0);
     Paint(list);
     f.sort = Seconds(t0);
+    // Every added row selected as it comes: each add costs the same.
+    list->ResetContent();
+    t0 = std::chrono::steady_clock::now();
+    FillOurs(list, texts, rows, 1);
+    Paint(list);
+    f.fillSelecting = Seconds(t0);
     list->Destroy();
     return f;
 }
@@ -159,6 +179,12 @@ Figures RunPlain(wxFrame* frame, const Texts& texts, size_t rows)
     list->Sort(3);
     Paint(list);
     f.sort = Seconds(t0);
+    // The toolkit's list selecting each row as it is added.
+    list->Fill(texts, 0);
+    t0 = std::chrono::steady_clock::now();
+    list->SelectEachWhileFilling(texts, rows);
+    Paint(list);
+    f.fillSelecting = Seconds(t0);
     list->Destroy();
     return f;
 }
@@ -177,13 +203,14 @@ int main(int argc, char** argv)
     const Texts texts = MakeTexts(100000);
     std::printf("%-28s %10s %10s %8s\n", "step", "ours [s]", "toolkit [s]", "ratio");
     for (size_t rows : {size_t(10000), size_t(100000)}) {
-        // Best of five runs of each.
-        Figures ours{1e9, 1e9, 1e9}, plain{1e9, 1e9, 1e9};
-        for (int i = 0; i < 5; ++i) {
+        // Best of three runs of each.
+        Figures ours{1e9, 1e9, 1e9, 1e9}, plain{1e9, 1e9, 1e9, 1e9};
+        for (int i = 0; i < 3; ++i) {
             const Figures o = RunOurs(frame, texts, rows), p = RunPlain(frame, texts, rows);
-            ours = {std::min(ours.fill, o.fill), std::min(ours.sort, o.sort), std::min(ours.firstPaint, o.firstPaint)};
+            ours = {std::min(ours.fill, o.fill), std::min(ours.sort, o.sort), std::min(ours.firstPaint, o.firstPaint),
+                    std::min(ours.fillSelecting, o.fillSelecting)};
             plain = {std::min(plain.fill, p.fill), std::min(plain.sort, p.sort),
-                     std::min(plain.firstPaint, p.firstPaint)};
+                     std::min(plain.firstPaint, p.firstPaint), std::min(plain.fillSelecting, p.fillSelecting)};
         }
         auto line = [](const std::string& step, double a, double b) {
             std::printf("%-28s %10.4f %10.4f %8.2f\n", step.c_str(), a, b, b > 0 ? a / b : 0.0);
@@ -191,6 +218,7 @@ int main(int argc, char** argv)
         const std::string n = std::to_string(rows);
         line("fill " + n + " x 20", ours.fill, plain.fill);
         line("sort twice " + n, ours.sort, plain.sort);
+        line("fill " + n + " selecting each", ours.fillSelecting, plain.fillSelecting);
         if (rows == 10000)
             line("first paint after 50 rows", ours.firstPaint, plain.firstPaint);
     }
