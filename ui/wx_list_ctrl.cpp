@@ -891,7 +891,8 @@ void CKPXListCtrl::ToCSVList(std::list<CString>& lines) const
         lines.push_back(line);
 }
 
-DWORD CKPXListCtrl::WriteLines(const CString& path, const std::list<CString>& lines)
+namespace {
+DWORD WriteExportLines(const CString& path, const std::list<CString>& lines)
 {
     const DWORD code = WriteExportFile(path, std::vector<CString>(lines.begin(), lines.end()));
     if (code) {
@@ -902,28 +903,43 @@ DWORD CKPXListCtrl::WriteLines(const CString& path, const std::list<CString>& li
     }
     return code;
 }
+}
 
-DWORD CKPXListCtrl::SaveAsText()
+DWORD CKPXListCtrl::SaveExportAsText(wxWindow* owner, const ExportLines& lines)
 {
     CString path;
-    if (!ChooseSavePath(this, "JobList.txt", "txt",
+    if (!ChooseSavePath(owner, "JobList.txt", "txt",
                         "Text Files (*.txt)|*.txt|All Files (*.*)|*.*", path) ||
         path.IsEmpty())
         return ERROR_EXPORT_CANCELLED;
-    std::list<CString> lines;
-    ToStringList(lines, 0);
-    return WriteLines(path, lines);
+    return WriteExportLines(path, lines());
 }
 
-DWORD CKPXListCtrl::SaveAsCSV(const CString& fileName, int ask)
+DWORD CKPXListCtrl::SaveExportAsCSV(wxWindow* owner, const CString& fileName, int ask, const ExportLines& lines)
 {
     CString path = fileName;
-    if (ask && !ChooseSavePath(this, fileName, "csv",
+    if (ask && !ChooseSavePath(owner, fileName, "csv",
                                "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*", path))
         path.Empty();
     if (path.IsEmpty())
         return ERROR_EXPORT_CANCELLED;
-    std::list<CString> lines;
-    ToCSVList(lines);
-    return WriteLines(path, lines);
+    return WriteExportLines(path, lines());
+}
+
+DWORD CKPXListCtrl::SaveAsText()
+{
+    return SaveExportAsText(this, [this] {
+        std::list<CString> lines;
+        ToStringList(lines, 0);
+        return lines;
+    });
+}
+
+DWORD CKPXListCtrl::SaveAsCSV(const CString& fileName, int ask)
+{
+    return SaveExportAsCSV(this, fileName, ask, [this] {
+        std::list<CString> lines;
+        ToCSVList(lines);
+        return lines;
+    });
 }

@@ -193,6 +193,11 @@ public:
                                              const char* defaultExt, const char* filter,
                                              CString& path)>;
     static SaveAsChooser SetSaveAsChooser(SaveAsChooser chooser);
+    // The Save-As and write steps of the two exports, for any window that
+    // exports lines as this list does; the lines are made once a path is known.
+    using ExportLines = std::function<std::list<CString>()>;
+    static DWORD SaveExportAsText(wxWindow* owner, const ExportLines& lines);
+    static DWORD SaveExportAsCSV(wxWindow* owner, const CString& fileName, int ask, const ExportLines& lines);
 
 private:
     struct Row {
@@ -219,7 +224,6 @@ private:
     void SetRowData(int row, LIST_ITEM_DATA data);
     std::vector<std::vector<CString>> RowTexts(bool selectedOnly) const;
     std::vector<CString> HeaderTexts() const;
-    DWORD WriteLines(const CString& path, const std::list<CString>& lines);
     void OnFindEvent(wxFindDialogEvent& event);
 
     int m_nSortColumn = 0;

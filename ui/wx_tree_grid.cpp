@@ -9,6 +9,7 @@
 #include "ui/list_sort.h"
 #include "ui/resource_format.h"
 #include "ui/wx_cell_editor.h"
+#include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"
 
 #include <wx/dcbuffer.h>
@@ -101,6 +102,7 @@ CSuperGridCtrl::CSuperGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 CSuperGridCtrl::~CSuperGridCtrl()
 {
+    CloseFindDlg();
     m_timer.Stop();
     if (HasCapture())
         ReleaseMouse();
@@ -872,4 +874,57 @@ int CSuperGridCtrl::WriteRegistryInformation()
     for (const TreeGridColumn& c : m_layout.columns)
         widths.push_back(c.width);
     return WriteRegistryWidths(m_strRegKey, m_strRegValue, m_hRegRoot, widths);
+}
+
+DWORD CSuperGridCtrl::SaveAsText()
+{
+    return CKPXListCtrl::SaveExportAsText(this, [this] {
+        std::list<CString> lines;
+        ToStringList(lines, 0);
+        return lines;
+    });
+}
+
+DWORD CSuperGridCtrl::SaveAsCSV(const CString& fileName, int ask)
+{
+    return CKPXListCtrl::SaveExportAsCSV(this, fileName, ask, [this] {
+        std::list<CString> lines;
+        ToCSVList(lines);
+        return lines;
+    });
+}
+
+void CSuperGridCtrl::FindDlg()
+{
+    if (m_pFindDlg)
+        return;
+    m_findData.SetFindString(wxString());
+    m_findData.SetFlags(wxFR_DOWN);
+    m_pFindDlg = new wxFindReplaceDialog(this, &m_findData, _("Find"), 0);
+    m_pFindDlg->Bind(wxEVT_FIND, &CSuperGridCtrl::OnFindEvent, this);
+    m_pFindDlg->Bind(wxEVT_FIND_NEXT, &CSuperGridCtrl::OnFindEvent, this);
+    m_pFindDlg->Bind(wxEVT_FIND_CLOSE, &CSuperGridCtrl::OnFindEvent, this);
+    m_pFindDlg->Show();
+}
+
+void CSuperGridCtrl::CloseFindDlg()
+{
+    if (!m_pFindDlg)
+        return;
+    wxFindReplaceDialog* dialog = m_pFindDlg;
+    m_pFindDlg = nullptr;
+    dialog->Destroy();
+}
+
+void CSuperGridCtrl::OnFindEvent(wxFindDialogEvent& event)
+{
+    if (event.GetEventType() == wxEVT_FIND_CLOSE) {
+        CloseFindDlg();
+        return;
+    }
+    // The find dialog's buffers hold 80 characters.
+    const CString text = TextFromWx(event.GetFindString()).Left(80);
+    const int flags = event.GetFlags();
+    DoFindNextOccurence(text, (flags & wxFR_DOWN) != 0, (flags & wxFR_MATCHCASE) != 0,
+                        (flags & wxFR_WHOLEWORD) != 0);
 }

@@ -13,6 +13,7 @@
 #include "ui/tree_grid_geometry.h"
 #include "ui/tree_grid_model.h"
 
+#include <wx/fdrepdlg.h>
 #include <wx/imaglist.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -75,6 +76,12 @@ public:
     int DoFindNextOccurence(const CString& text, int down, int matchCase, int wholeWord);
     void ToStringList(std::list<CString>& lines, int selectedOnly) const;
     void ToCSVList(std::list<CString>& lines) const;
+    DWORD SaveAsText();
+    DWORD SaveAsCSV(const CString& fileName, int ask);
+    // The toolkit's modeless find dialog over the grid, as the report list's.
+    void FindDlg();
+    void CloseFindDlg();
+    wxFindReplaceDialog* GetFindReplaceDlg() const { return m_pFindDlg; }
     void SortItemsByColumn(int column, int padWidth);
     int ReadRegistryInformation(const char* keyPath, const char* valueName, HKEY root);
     int WriteRegistryInformation();
@@ -111,6 +118,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnHeaderResize(wxHeaderCtrlEvent& event);
+    void OnFindEvent(wxFindDialogEvent& event);
     void UpdateScrollbars();
     void SortChildren(CTreeItem* node, int column, int padWidth, int ascending);
     int HitTestOnSign(const wxPoint& point, const TreeGridHitTest& hit);
@@ -132,6 +140,8 @@ private:
     wxImageList* m_images = nullptr;
     wxTimer m_timer;
     wxHeaderCtrl* m_header = nullptr;
+    wxFindReplaceDialog* m_pFindDlg = nullptr;
+    wxFindReplaceData m_findData;
     // What the scroll bars were last set to: rows, shown rows, width, page.
     int m_barRows = -1, m_barVisible = -1, m_barWidth = -1, m_barPage = -1, m_barTop = -1, m_barX = -1;
     std::vector<int> m_direction;

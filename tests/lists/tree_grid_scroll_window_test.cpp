@@ -10,7 +10,10 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/fdrepdlg.h>
 #include <wx/headerctrl.h>
+
+#include <fstream>
 
 #include <list>
 #include <string>
@@ -204,6 +207,30 @@ TEST_F(GridScrollWindow, findExportAndSortAsTheReportListDoes)
     ASSERT_EQ(csv.size(), static_cast<size_t>(kRows + 1));
     EXPECT_EQ(csv.front(), "Name,Column 1,Column 2,Column 3,Column 4,Column 5,Column 6,Column 7");
     EXPECT_EQ(*std::next(csv.begin()), "Row 0,1,2,3,4,5,6,7");
+    TempFolder dir;
+    const std::string file = dir.Path() + "/grid.csv";
+    EXPECT_EQ(grid->SaveAsCSV(file.c_str(), 0), 0u);
+    std::ifstream in(file);
+    std::string head;
+    std::getline(in, head);
+    EXPECT_EQ(head, "Name,Column 1,Column 2,Column 3,Column 4,Column 5,Column 6,Column 7\r");
+
+    // The modeless find dialog searches the grid and is forgotten when it closes.
+    grid->Model().SelectRow(0);
+    grid->FindDlg();
+    ASSERT_NE(grid->GetFindReplaceDlg(), nullptr);
+    wxFindDialogEvent find(wxEVT_FIND, grid->GetFindReplaceDlg()->GetId());
+    find.SetFindString("needle");
+    find.SetFlags(wxFR_DOWN);
+    find.SetEventObject(grid->GetFindReplaceDlg());
+    grid->GetFindReplaceDlg()->GetEventHandler()->ProcessEvent(find);
+    EXPECT_EQ(grid->GetSelectedItem(), 150);
+    wxFindDialogEvent close(wxEVT_FIND_CLOSE, grid->GetFindReplaceDlg()->GetId());
+    close.SetEventObject(grid->GetFindReplaceDlg());
+    grid->GetFindReplaceDlg()->GetEventHandler()->ProcessEvent(close);
+    EXPECT_EQ(grid->GetFindReplaceDlg(), nullptr);
+    Pump(20);
+
     std::list<CString> text;
     grid->ToStringList(text, 1);
     ASSERT_EQ(text.size(), 2u);
