@@ -154,6 +154,8 @@ TEST_F(GridScrollWindow, keysScrollBarsAndTheWheelMoveTheRowsShown)
     Bar(wxEVT_SCROLLWIN_BOTTOM, wxHORIZONTAL);
     EXPECT_EQ(grid->GetScrollX(), grid->GridLayout().TotalWidth() - grid->GridLayout().clientWidth);
     EXPECT_TRUE(ColumnShown(7));
+    Pump(30);
+    EXPECT_TRUE(SaveScreenshot(frame, "lists_tree_grid_scrolled_sideways"));
     grid->MakeColumnVisible(1);
     EXPECT_TRUE(ColumnShown(1));
     EXPECT_GT(grid->GetScrollX(), 0);
