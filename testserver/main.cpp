@@ -16,6 +16,7 @@
 #include "platform/dcerpc_server.h"
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
+#include "testserver/remote_db_faults.h"
 #include "testserver/remote_db_sessions.h"
 #include "testserver/server_interfaces.h"
 
@@ -52,6 +53,12 @@ void Usage(FILE* out)
         "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
         "  --db-dir DIR         keep the remote database channel's databases in DIR\n"
         "                       (default: a new temporary folder)\n"
+        "  --db-fault TEXT      fail every statement containing TEXT (repeatable; the\n"
+        "                       three options below apply to the last one given)\n"
+        "  --db-fault-error N   ... with SQL Server error N and its wording (default 1205)\n"
+        "  --db-fault-count N   ... only the first N such statements\n"
+        "  --db-fault-names A,B ... the names in the message (constraint, table...)\n"
+        "  --db-log FILE        append every database channel operation to FILE\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -86,6 +93,7 @@ int main(int argc, char** argv)
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
     std::string credentialFile;
     bool requirePrivacy = false;
+    std::vector<remotedb::DatabaseFault> dbFaults;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -159,6 +167,36 @@ int main(int argc, char** argv)
         } else if (a == "--db-dir" && value) {
             remotedb::SetCatalogFolder(value);
             ++i;
+        } else if (a == "--db-fault" && value) {
+            remotedb::DatabaseFault fault;
+            fault.pattern = value;
+            dbFaults.push_back(fault);
+            ++i;
+        } else if ((a == "--db-fault-error" || a == "--db-fault-count" || a == "--db-fault-names") && value &&
+                   dbFaults.empty()) {
+            std::fprintf(stderr, "testserver: %s follows a --db-fault\n", a.c_str());
+            return 2;
+        } else if (a == "--db-fault-error") {
+            needNumber(0x7FFFFFFFul);
+            dbFaults.back().errorNumber = int32_t(n);
+        } else if (a == "--db-fault-count") {
+            needNumber(0x7FFFFFFFul);
+            dbFaults.back().count = long(n);
+        } else if (a == "--db-fault-names" && value) {
+            std::string names = value;
+            for (size_t at = 0;;) {
+                size_t comma = names.find(',', at);
+                dbFaults.back().names.push_back(names.substr(at, comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            ++i;
+        } else if (a == "--db-log" && value) {
+            if (!remotedb::OpenStatementLog(value)) {
+                std::fprintf(stderr, "testserver: cannot open the statement log %s\n", value);
+                return 1;
+            }
+            ++i;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;
         } else {
@@ -167,6 +205,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    for (const remotedb::DatabaseFault& f : dbFaults) remotedb::AddDatabaseFault(f);
     if (ports.empty())
         for (uint16_t p : kEndpointPorts) {
             if (p + offset > 65535) {

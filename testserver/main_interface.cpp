@@ -17,7 +17,7 @@
 #include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/main_handlers.h"
-#include "ui/user_rights.h"
+#include "common/records.h"
 
 namespace {
 
