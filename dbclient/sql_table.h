@@ -2,9 +2,18 @@
 // object stands for one table, or for several tables that one statement
 // joins or unites; each table is described by its field-node array.  This
 // header holds the object's state, its construction, the tables it is made
-// of, Reset and the table and column queries.  The statement builder (select
-// lists, WHERE, SET, ORDER BY, composition) and the execution operations are
-// built on this state.
+// of, Reset, the table and column queries and the WHERE terms by column and
+// as text.  The rest of the statement builder (select lists and binding,
+// SET, ORDER BY, GROUP BY, composition) and the execution operations are
+// built on this state:
+//   m_tables / m_tableCount   the tables, index 0 first, each with its nodes,
+//                             field count, identity column and alias
+//   m_bindFields / m_boundCount  the selected columns in select order (null
+//                             until a select list is started: StartBindList)
+//   m_select ... m_groupBy    the eight clause texts that Reset empties
+//   m_hasDateTime             1 once a table with a datetime column was added
+// Column indexes are positions in a table's field-node array; Node() gives
+// the descriptor or null, which every operation checks first.
 //
 // Every table class of the schema (CSiteTable, CAud_OnlineTable, ...) is a
 // CKPXSQLTable preset with its table's name and field nodes.

@@ -18,6 +18,7 @@
 #include "testserver/http_tunnel.h"
 #include "testserver/remote_db_faults.h"
 #include "testserver/remote_db_sessions.h"
+#include "testserver/schema_databases.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -59,6 +60,8 @@ void Usage(FILE* out)
         "  --db-fault-count N   ... only the first N such statements\n"
         "  --db-fault-names A,B ... the names in the message (constraint, table...)\n"
         "  --db-log FILE        append every database channel operation to FILE\n"
+        "  --schema             create the tables of the five databases in --db-dir\n"
+        "  --seed FILE          ... and load the sample rows of FILE into new ones\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -94,6 +97,8 @@ int main(int argc, char** argv)
     std::string credentialFile;
     bool requirePrivacy = false;
     std::vector<remotedb::DatabaseFault> dbFaults;
+    std::string dbDir, seedFile;
+    bool schema = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -166,6 +171,12 @@ int main(int argc, char** argv)
             ++i;
         } else if (a == "--db-dir" && value) {
             remotedb::SetCatalogFolder(value);
+            dbDir = value;
+            ++i;
+        } else if (a == "--schema") {
+            schema = true;
+        } else if (a == "--seed" && value) {
+            seedFile = value;
             ++i;
         } else if (a == "--db-fault" && value) {
             remotedb::DatabaseFault fault;
@@ -221,6 +232,8 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (int status = testdb::PrepareDatabases(dbDir, schema, seedFile)) return status;
 
     dcerpc::RpcServer server;
     RegisterServerInterfaces(server);

@@ -65,13 +65,14 @@ struct SampleUser {
     int32_t expiryFlag;
     int32_t autoReconnect;
     bool loggedOn;
+    int32_t uniqueId;  // the user's row in the seeded VoiceUserBio table
 };
 std::mutex g_usersMutex;
 std::map<std::string, SampleUser>& Users()
 {
     static std::map<std::string, SampleUser> users = {
-        {"jdoe", {"Secret1", 7, "Physicians", 0x2Du, "Jane", 6, 1, 12, 1, 1, false}},
-        {"asmith", {"Typist22", 9, "Transcription", 0x3u, "Alan", 8, 0, -1, 0, 0, false}},
+        {"jdoe", {"Secret1", 7, "Physicians", 0x2Du, "Jane", 6, 1, 12, 1, 1, false, 1}},
+        {"asmith", {"Typist22", 9, "Transcription", 0x3u, "Alan", 8, 0, -1, 0, 0, false, 2}},
     };
     return users;
 }
@@ -94,7 +95,7 @@ int32_t FillSecurityRecord(const char* login, void* out)
     r.Group.Docketry = u.docketry;
     r.Group.PasswordMinLength = u.minLength;
     r.Group.AutoReconnect = char(u.autoReconnect);
-    r.User.UniqueId = 100 + u.groupId;
+    r.User.UniqueId = u.uniqueId;
     CopyText(r.User.FirstName, sizeof r.User.FirstName, u.firstName);
     CopyText(r.User.UserId, sizeof r.User.UserId, it->first.c_str());
     r.User.AdminGroupPointer = u.groupId;

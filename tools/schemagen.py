@@ -5,7 +5,7 @@ field-node tables, table arrays, fixed records and table classes.
 Data files (tab-separated; '#' starts a comment line; blank lines skipped):
 
 tables*.tsv   the indexed tables, in DB_TABLE_ENUM order, one a line:
-                  index  table  database  field-nodes  class-or-"-"  "display name"
+                  index  table  database  field-nodes  columns  class-or-"-"  "display name"
 nodes*.tsv    field-node tables.  A table opens with
                   nodes  NAME  COLUMNS  RECORD  BYTES-or-"-"  generated|common
               (COLUMNS is the stated count; BYTES the record size, "-" for
@@ -129,11 +129,11 @@ def load(paths):
         base = os.path.basename(path)
         if base.startswith('tables'):
             for where, f in rows_of(path):
-                if len(f) != 6:
-                    fail(where, 'a table line has 6 fields')
+                if len(f) != 7:
+                    fail(where, 'a table line has 7 fields')
                 s.tables.append({'where': where, 'index': parse_int(f[0], where, 'index'), 'name': f[1],
-                                 'database': f[2], 'nodes': f[3], 'class': None if f[4] == '-' else f[4],
-                                 'display': f[5]})
+                                 'database': f[2], 'nodes': f[3], 'columns': parse_int(f[4], where, 'column count'),
+                                 'class': None if f[5] == '-' else f[5], 'display': f[6]})
         elif base.startswith('nodes'):
             cur = None
             for where, f in rows_of(path):
@@ -244,6 +244,9 @@ def check(s):
             fail(where, f'unknown database {t["database"]}')
         if t['nodes'] not in s.nodes:
             fail(where, f'unresolved reference: field nodes {t["nodes"]}')
+        if len(s.nodes[t['nodes']].columns) != t['columns']:
+            fail(where, f'{t["nodes"]}: {len(s.nodes[t["nodes"]].columns)} columns, '
+                        f'the stated count is {t["columns"]}')
         if t['class']:
             if t['class'] in classes:
                 fail(where, f'duplicate name: class {t["class"]}')

@@ -1,5 +1,6 @@
 // The generated schema: the table arrays, the field-node tables, the records
 // they describe and the table classes built on them.
+#include "common/tmv_string.h"
 #include "dbclient/tables.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,28 @@ TEST(TableClasses, IntCodesOneAndSevenWriteAlike)
     site.AddToWhere(0, 2, "=", "O'Neil");
     EXPECT_STREQ(site.GetWhereClause(), " WHERE  Name = 'O''Neil'  ");
     EXPECT_EQ(site.AddToWhere(0, 45, "=", "x"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every caption a column names is in ZAVCommon's string table.
+TEST(Schema, ColumnLabelsAreStrings)
+{
+    int labelled = 0;
+    for (const KpxSchemaNodeTable& t : g_kpxSchemaNodeTables)
+        for (int c = 0; c < t.columns; ++c) {
+            const int32_t label = t.nodes[c].label;
+            if (!label)
+                continue;
+            ++labelled;
+            CTMVString text;
+            EXPECT_TRUE(text.LoadResString(label, 1)) << t.name << "." << t.nodes[c].name << " " << label;
+        }
+    EXPECT_EQ(labelled, 491);
+    EXPECT_STREQ(CTMVString(25688, 1), "Unique Id");
+    EXPECT_STREQ(CTMVString(25884, 1), "Docketry Rights");
 }
 
 }  // namespace

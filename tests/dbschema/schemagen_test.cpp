@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kTables =
-    "0\tThing\tSonvOnline\tThingFixedRecordTable\tCThingTable\t\"Thing\"\n"
-    "1\tOwner\tSonvUserConfig\tOwnerFixedRecordTable\t-\t\"Owner\"\n";
+    "0\tThing\tSonvOnline\tThingFixedRecordTable\t4\tCThingTable\t\"Thing\"\n"
+    "1\tOwner\tSonvUserConfig\tOwnerFixedRecordTable\t2\t-\t\"Owner\"\n";
 
 const char* const kOwner =
     "nodes\tOwnerFixedRecordTable\t2\t_OwnerFixedRecord\t-\tgenerated\n"
