@@ -195,11 +195,13 @@ int PrepareDatabases(const std::string& dbDir, bool schema, const std::string& s
     std::string error;
     if (made.existing == 0) {
         if (!LoadSeed(catalog, seedFile, &error)) {
-            std::fprintf(stderr, "testserver: seed not loaded: %s\n", error.c_str());
+            std::fprintf(stderr, "testserver: seed not loaded (%s now holds its first batches): %s\n",
+                         dbDir.c_str(), error.c_str());
             return 1;
         }
-    } else if (made.created > 0) {
-        std::fprintf(stderr, "testserver: %d of the tables existed already; the seed is not loaded\n", made.existing);
+    } else {
+        std::fprintf(stderr, "testserver: %d of the tables in %s existed already; the seed is not loaded again\n",
+                     made.existing, dbDir.c_str());
     }
     const char* audio = std::getenv("ZAV_TESTSERVER_AUDIO_DIR");
     if (WriteSeedAudio(catalog, audio && *audio ? std::string(audio) : dbDir + "/audio", &error) < 0) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 
 #include <cctype>
@@ -272,6 +273,40 @@ TEST_F(ServerDatabases, RestartKeepsTheData)
     Connect(*server_);
     EXPECT_EQ(Count("SonvUserConfig.dbo.SiteVisibility"), 3);
     EXPECT_EQ(Count("SonvOnline.dbo.Aud_Online"), 320);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the server program to its end; its exit status and what it wrote.
+int RunServer(const std::string& arguments, std::string* output)
+{
+    FILE* p = popen((std::string(ZAV_TESTSERVER_PATH) + " --port 0 " + arguments + " 2>&1 </dev/null").c_str(), "r");
+    if (!p) return -1;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) *output += buffer;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ServerSeed, AFailingBatchStopsTheServerWithItsLine)
+{
+    TestRegistryFolder folder;
+    ASSERT_TRUE(folder.Create("zav-dbseed-"));
+    const std::string seed = folder.path() + "/bad.sql";
+    std::ofstream(seed) << "INSERT INTO SonvUserConfig.dbo.SiteVisibility (P_Site, P_CanSeeSite) VALUES (1, 2)\n"
+                           "GO\n"
+                           "INSERT INTO SonvUserConfig.dbo.SiteVisibility (P_Site, NoSuchColumn) VALUES (1, 2)\n";
+    std::string output;
+    EXPECT_EQ(RunServer("--db-dir " + folder.path() + "/db --seed " + seed, &output), 1);
+    EXPECT_NE(output.find(seed + ":3: error 207"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(RunServer("--seed " + seed, &output), 2);
+    EXPECT_NE(output.find("need --db-dir"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(RunServer("--db-dir " + folder.path() + "/db2 --seed " + folder.path() + "/missing.sql", &output), 1);
+    EXPECT_NE(output.find("cannot read the seed file"), std::string::npos) << output;
 }
 
 }  // namespace
