@@ -4,6 +4,10 @@
 #include "sqlbuilder/builder_fixture.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -186,6 +190,30 @@ TEST(SearchStringPieces, TokenKindsAndStripping)
     CKPXSQLTable::StripTwo("10 - 20x", a, b, "");
     EXPECT_STREQ(a, "10");
     EXPECT_STREQ(b, "20x");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+// The fuzz target's checks (every term runs on the engine, none widens) on
+// its seeds and on a few hostile strings.
+TEST(SearchStringPieces, FuzzTargetHoldsOnItsSeeds)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZAV_SEARCH_SEEDS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 20);
+    for (const char* hostile : {"\x07') OR (1=1", "\x05" "1' OR ''='", "\x47" "x-y-z,--,'--'", "\x00" "%,*,&$+/"}) {
+        const std::string s(hostile, std::strlen(hostile + 1) + 1);
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    }
 }
 
 }  // namespace
