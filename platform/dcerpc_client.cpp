@@ -49,6 +49,38 @@ bool IsLocalHost(const std::string& host)
     return host.empty() || host == "." || host == "localhost" || host == "127.0.0.1" || host == "::1";
 }
 
+// RPC over HTTP, first form: the client asks for the server's port with
+// RPC_CONNECT; a proxy in between answers with an HTTP status line and
+// headers first; the RPC server itself announces "ncacn_http/1.0".  Then
+// the stream carries the usual PDUs.
+uint32_t OpenHttpChannel(Socket& sock, const std::string& host, uint16_t port, int timeoutMs)
+{
+    sock.SetTimeoutMs(timeoutMs);
+    const std::string request =
+        "RPC_CONNECT " + (host.empty() ? std::string("127.0.0.1") : host) + ":" + std::to_string(port) +
+        " HTTP/1.0\r\nUser-Agent: ZavRpc\r\nContent-Length: 0\r\n\r\n";
+    if (!sock.SendAll(request.data(), request.size())) return RPC_S_SERVER_UNAVAILABLE;
+    static constexpr char kBanner[] = "ncacn_http/1.0";
+    constexpr size_t kBannerLength = sizeof kBanner - 1;
+    char head[kBannerLength];
+    if (!sock.RecvExact(head, 5)) return RPC_S_SERVER_UNAVAILABLE;
+    if (std::memcmp(head, "HTTP/", 5) == 0) {
+        // A proxy's answer: "HTTP/1.x 200 ..." and headers up to a blank line.
+        std::string answer(head, 5);
+        while (answer.size() < 4096 && answer.compare(answer.size() >= 4 ? answer.size() - 4 : 0, 4, "\r\n\r\n") != 0) {
+            char c;
+            if (!sock.RecvExact(&c, 1)) return RPC_S_SERVER_UNAVAILABLE;
+            answer.push_back(c);
+        }
+        size_t space = answer.find(' ');
+        if (space == std::string::npos || answer.compare(space + 1, 3, "200") != 0) return RPC_S_SERVER_UNAVAILABLE;
+        if (!sock.RecvExact(head, 5)) return RPC_S_SERVER_UNAVAILABLE;
+    }
+    if (!sock.RecvExact(head + 5, kBannerLength - 5) || std::memcmp(head, kBanner, kBannerLength) != 0)
+        return RPC_S_SERVER_UNAVAILABLE;
+    return 0;
+}
+
 }  // namespace
 
 uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId,
@@ -314,7 +346,13 @@ uint32_t ClientEndpoint::Create(const StringBindingParts& parts, std::shared_ptr
         if (!IsLocalHost(parts.networkAddress)) return RPC_S_PROTSEQ_NOT_SUPPORTED;
         if (LocalPipePath(parts.endpoint).empty()) return RPC_S_INVALID_ENDPOINT_FORMAT;
         e->localPipe_ = true;
-    } else if (parts.protseq == "ncacn_spx" || parts.protseq == "ncacn_http" || parts.protseq == "ncalrpc") {
+    } else if (parts.protseq == "ncacn_http") {
+        char* end = nullptr;
+        long port = std::strtol(parts.endpoint.c_str(), &end, 10);
+        if (parts.endpoint.empty() || *end || port <= 0 || port > 65535) return RPC_S_INVALID_ENDPOINT_FORMAT;
+        e->port_ = uint16_t(port);
+        e->http_ = true;
+    } else if (parts.protseq == "ncacn_spx" || parts.protseq == "ncalrpc") {
         return RPC_S_PROTSEQ_NOT_SUPPORTED;
     } else {
         return RPC_S_INVALID_RPC_PROTSEQ;
@@ -325,11 +363,25 @@ uint32_t ClientEndpoint::Create(const StringBindingParts& parts, std::shared_ptr
 
 ClientEndpoint::~ClientEndpoint() = default;
 
+void ClientEndpoint::SetComTimeout(uint32_t level)
+{
+    if (level > 10) level = 10;
+    // Connect deadlines and the longest silence of the server within a call
+    // for each level; level 10 waits without end for the server's answer.
+    static const int kConnectMs[11] = {1000, 2000, 3000, 5000, 8000, 10000, 15000, 20000, 30000, 60000, 600000};
+    static const int kReceiveMs[11] = {2000,   5000,   10000,  20000,   30000, 60000,
+                                       120000, 300000, 600000, 1200000, 0};
+    comTimeout_ = level;
+    connectTimeoutMs_ = kConnectMs[level];
+    receiveTimeoutMs_ = kReceiveMs[level];
+}
+
 uint32_t ClientEndpoint::Connect(std::unique_ptr<Association>* out)
 {
     auto a = std::make_unique<Association>();
     uint32_t status = localPipe_ ? ConnectLocalPipe(parts_.endpoint, &a->sock)
                                  : ConnectTcp(parts_.networkAddress, port_, connectTimeoutMs_, &a->sock);
+    if (status == 0 && http_) status = OpenHttpChannel(a->sock, parts_.networkAddress, port_, connectTimeoutMs_);
     if (status) return status;
     *out = std::move(a);
     return 0;
@@ -380,6 +432,9 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
         uint32_t status = Connect(&a);
         if (status) return status;
     }
+    // The server's silence within this call is bounded by the binding's
+    // time-out level.
+    a->sock.SetTimeoutMs(receiveTimeoutMs_);
     uint16_t contextId = 0;
     std::shared_ptr<const ntlm::Credentials> auth;
     {

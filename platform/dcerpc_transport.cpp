@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ Socket& Socket::operator=(Socket&& o) noexcept
         Close();
         fd_ = o.fd_;
         o.fd_ = -1;
+        timeoutMs_ = std::exchange(o.timeoutMs_, 0);
         ahead_ = std::move(o.ahead_);
         aheadPos_ = std::exchange(o.aheadPos_, 0);
         aheadEnd_ = std::exchange(o.aheadEnd_, 0);
@@ -39,6 +41,7 @@ void Socket::Close()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    timeoutMs_ = 0;
     aheadPos_ = aheadEnd_ = 0;
 }
 
@@ -86,6 +89,16 @@ bool Socket::RecvExact(void* data, size_t length)
         }
     }
     return true;
+}
+
+void Socket::SetTimeoutMs(int ms)
+{
+    if (ms < 0) ms = 0;
+    if (fd_ < 0 || ms == timeoutMs_) return;
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    timeoutMs_ = ms;
 }
 
 bool Socket::ReadableNow() const

@@ -41,10 +41,14 @@ public:
     // True when the peer has closed or sent something unasked (bytes read
     // ahead count too): an idle connection in that state is not reused.
     bool ReadableNow() const;
+    // The longest wait for the peer within one read or write (0: no end);
+    // a read or write that waits longer fails.  Set only when it changes.
+    void SetTimeoutMs(int ms);
 
 private:
     static constexpr size_t kReadAhead = 65536;
     int fd_ = -1;
+    int timeoutMs_ = 0;
     std::unique_ptr<uint8_t[]> ahead_;
     size_t aheadPos_ = 0;
     size_t aheadEnd_ = 0;
