@@ -20,6 +20,10 @@
 
 namespace dcerpc {
 
+namespace {
+bool OpenHttpChannel(Socket& s);
+}  // namespace
+
 struct RpcServer::Connection {
     Socket socket;
     std::mutex writeMutex;
@@ -58,6 +62,13 @@ uint32_t RpcServer::ListenTcp(const std::string& address, uint16_t port, uint16_
     if (boundPort) *boundPort = actual;
     listeners_.push_back(std::move(l));
     return 0;
+}
+
+uint32_t RpcServer::ListenHttp(const std::string& address, uint16_t port, uint16_t* boundPort)
+{
+    uint32_t status = ListenTcp(address, port, boundPort);
+    if (status == 0) listeners_.back()->http = true;
+    return status;
 }
 
 uint32_t RpcServer::ListenPipe(const std::string& pipeName)
@@ -171,8 +182,8 @@ void RpcServer::AcceptLoop(Listener* listener)
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return;
         connections_.push_back(std::move(c));
-        raw->thread = std::thread([this, raw, ep = listener->endpoint] {
-            Serve(raw, ep);
+        raw->thread = std::thread([this, raw, ep = listener->endpoint, http = listener->http] {
+            if (!http || OpenHttpChannel(raw->socket)) Serve(raw, ep);
             // The peer sees the end at once; the descriptor goes when reaped.
             std::lock_guard<std::mutex> w(raw->writeMutex);
             raw->socket.Shutdown();
@@ -182,6 +193,29 @@ void RpcServer::AcceptLoop(Listener* listener)
 }
 
 namespace {
+
+// The server's half of RPC over HTTP, first form: the banner, then a
+// client's RPC_CONNECT request (its line and headers up to a blank line, at
+// most 4 KiB, within 30 seconds) when one comes before the first PDU.
+bool OpenHttpChannel(Socket& s)
+{
+    static constexpr char kBanner[] = "ncacn_http/1.0";
+    if (!s.SendAll(kBanner, sizeof kBanner - 1)) return false;
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) return false;
+    char first = 0;
+    if (::recv(s.fd(), &first, 1, MSG_PEEK) != 1) return false;
+    if (first != 'R') return true;  // a PDU at once
+    s.SetTimeoutMs(30000);
+    std::string head;
+    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+        char c;
+        if (head.size() >= 4096 || !s.RecvExact(&c, 1)) return false;
+        head.push_back(c);
+    }
+    s.SetTimeoutMs(0);
+    return head.rfind("RPC_CONNECT ", 0) == 0;
+}
 
 struct Pending {
     bool active = false;

@@ -98,7 +98,8 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                                             path.c_str(), c.m_bVerbose, c.m_bSecure, GetHttpTunnelPort(FALSE));
         c.m_dwLastInternetError = opened;
         if (opened) {
-            result = InternetErrorToKVError(opened);
+            // A release that cannot be opened leaves its result as it stood.
+            if (query != kFree) result = InternetErrorToKVError(opened);
             if (query == kCall)
                 c.MsgOut("CClientRpcConnection::DoHttpRpc: CreateHttpConnection failed: <%d> <%d>", int(opened),
                          int(result));
@@ -284,6 +285,14 @@ long CHttpTunnelExchange::Release(CClientRpcConnection& c, void* id)
     if (!id) return 0;
     std::shared_ptr<CHttpTunnelState> state = StateFor(c.m_pTunnelState);
     std::lock_guard<std::mutex> lock(state->exchange);
+    // A tunnel binding held after the protocol left HTTP is still the
+    // server's to release: a session is made for the release alone.
+    const bool temporary = !c.m_pInternetSession;
+    if (temporary) {
+        c.m_pInternetSession = std::make_unique<CRpcInternetSession>();
+        c.m_pInternetSession->strUserAgent = "ZavHttpClient";
+        c.m_pInternetSession->dwContext = 1;
+    }
     CString clientId = CClientRpcConnection::MakeClientId();
     CString sequence;
     sequence.Format("%lu", static_cast<unsigned long>(CClientRpcConnection::NextSequenceNumber()));
@@ -299,7 +308,9 @@ long CHttpTunnelExchange::Release(CClientRpcConnection& c, void* id)
         ReadHttpOutputLine(r, &result);
         return long(result);
     };
-    return Run(c, kFree, nullptr, hooks);
+    long result = Run(c, kFree, nullptr, hooks);
+    if (temporary) c.m_pInternetSession.reset();
+    return result;
 }
 
 long CHttpTunnelExchange::Call(CClientRpcConnection& c, const char* procedure, int selector,
