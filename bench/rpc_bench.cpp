@@ -1,13 +1,17 @@
 // The cost of our RPC run time on loopback, measured in one run against
 // plain TCP: the round trip of a small call against a small echo, and a
 // 32,768-byte out buffer against the same bytes sent over a plain socket.
-// Prints both ratios at the end.
+// Every call's answer is checked, not only its status.  The ratios at the
+// end come from runs that alternate the RPC call and its TCP baseline
+// call by call, so that the load of a shared machine falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -35,7 +39,9 @@ public:
             int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) return;
             dcerpc::Socket s(fd);
-            std::vector<uint8_t> out(kBlock, 0x5A);
+            // The same bytes as the RPC procedure's block: (i * 7) & 0xff.
+            std::vector<uint8_t> out(kBlock);
+            for (uint32_t i = 0; i < kBlock; ++i) out[i] = uint8_t(i * 7);
             uint32_t n = 0;
             while (s.RecvExact(&n, 4) && n <= kBlock && s.SendAll(out.data(), n)) {
             }
@@ -82,39 +88,66 @@ Peers& Shared()
     return peers;
 }
 
+bool BlockIsRight(const std::vector<uint8_t>& block)
+{
+    for (uint32_t i = 0; i < kBlock; ++i)
+        if (block[i] != uint8_t(i * 7)) return false;
+    return true;
+}
+
+// One small call: 1 + 2 must come back as 3.
+bool RpcSmall(Peers& p)
+{
+    uint32_t a = 1, b = 2, sum = 0, ret = 1;
+    void* args[] = {&a, &b, &sum};
+    return NdrClientCallStatus(p.binding, kRpcTestInterface, kTestAdd, args, &ret) == 0 && ret == 0 && sum == 3;
+}
+
+bool TcpSmall(Peers& p, std::vector<uint8_t>& in)
+{
+    uint32_t n = kSmall;
+    return p.plainClient.SendAll(&n, 4) && p.plainClient.RecvExact(in.data(), n) && in[1] == 7;
+}
+
+bool RpcBlockCall(Peers& p, std::vector<uint8_t>& block)
+{
+    uint32_t n = kBlock, ret = 1;
+    void* args[] = {&n, block.data()};
+    block[kBlock - 1] = 0;
+    return NdrClientCallStatus(p.binding, kRpcTestInterface, kTestFetchBlock, args, &ret) == 0 && ret == 0 &&
+           block[kBlock - 1] == uint8_t((kBlock - 1) * 7);
+}
+
+bool TcpBlockCall(Peers& p, std::vector<uint8_t>& block)
+{
+    uint32_t n = kBlock;
+    block[kBlock - 1] = 0;
+    return p.plainClient.SendAll(&n, 4) && p.plainClient.RecvExact(block.data(), n) &&
+           block[kBlock - 1] == uint8_t((kBlock - 1) * 7);
+}
+
 void RpcSmallCall(benchmark::State& state)
 {
     Peers& p = Shared();
-    uint32_t a = 1, b = 2, sum = 0;
-    void* args[] = {&a, &b, &sum};
-    for (auto _ : state) {
-        uint32_t ret = 0;
-        if (NdrClientCallStatus(p.binding, kRpcTestInterface, kTestAdd, args, &ret) != 0) state.SkipWithError("call failed");
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        if (!RpcSmall(p)) state.SkipWithError("call failed or answered wrong");
 }
 
 void TcpSmallEcho(benchmark::State& state)
 {
     Peers& p = Shared();
-    std::vector<uint8_t> in(kSmall);
-    uint32_t n = kSmall;
-    for (auto _ : state) {
-        if (!p.plainClient.SendAll(&n, 4) || !p.plainClient.RecvExact(in.data(), n)) state.SkipWithError("echo failed");
-    }
+    std::vector<uint8_t> in(kBlock);
+    for (auto _ : state)
+        if (!TcpSmall(p, in)) state.SkipWithError("echo failed");
 }
 
 void RpcBlock(benchmark::State& state)
 {
     Peers& p = Shared();
     std::vector<uint8_t> block(kBlock);
-    uint32_t n = kBlock;
-    void* args[] = {&n, block.data()};
-    for (auto _ : state) {
-        uint32_t ret = 0;
-        if (NdrClientCallStatus(p.binding, kRpcTestInterface, kTestFetchBlock, args, &ret) != 0)
-            state.SkipWithError("call failed");
-    }
+    for (auto _ : state)
+        if (!RpcBlockCall(p, block)) state.SkipWithError("call failed or answered wrong");
+    if (!BlockIsRight(block)) state.SkipWithError("the block's bytes are wrong");
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlock);
 }
 
@@ -122,11 +155,34 @@ void TcpBlock(benchmark::State& state)
 {
     Peers& p = Shared();
     std::vector<uint8_t> block(kBlock);
-    uint32_t n = kBlock;
-    for (auto _ : state) {
-        if (!p.plainClient.SendAll(&n, 4) || !p.plainClient.RecvExact(block.data(), n)) state.SkipWithError("tcp failed");
-    }
+    for (auto _ : state)
+        if (!TcpBlockCall(p, block)) state.SkipWithError("tcp failed");
+    if (!BlockIsRight(block)) state.SkipWithError("the block's bytes are wrong");
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlock);
+}
+
+// Alternates `rpc` and `tcp` for `rounds` rounds and answers the median
+// of the per-round time ratios rpc/tcp (0 when a call failed).
+template <typename Rpc, typename Tcp>
+double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    constexpr int kPerSample = 20;
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kPerSample; ++i)
+            if (!rpc()) return 0;
+        auto t1 = Clock::now();
+        for (int i = 0; i < kPerSample; ++i)
+            if (!tcp()) return 0;
+        auto t2 = Clock::now();
+        double tcpTime = std::chrono::duration<double>(t2 - t1).count();
+        if (tcpTime > 0) ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / tcpTime);
+    }
+    if (ratios.empty()) return 0;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 BENCHMARK(RpcSmallCall);
@@ -154,10 +210,28 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     if (t.count("RpcSmallCall") && t.count("TcpSmallEcho") && t["TcpSmallEcho"] > 0)
-        std::printf("small call / TCP echo round trip: %.2f (aim: at most 1.5)\n", t["RpcSmallCall"] / t["TcpSmallEcho"]);
+        std::printf("separate runs: small call / TCP echo %.2f\n", t["RpcSmallCall"] / t["TcpSmallEcho"]);
     if (t.count("RpcBlock") && t.count("TcpBlock") && t["RpcBlock"] > 0)
-        std::printf("32 KiB block throughput, RPC / plain TCP: %.0f%% (aim: at least 80%%)\n",
+        std::printf("separate runs: 32 KiB block throughput, RPC / plain TCP %.0f%%\n",
                     100.0 * t["TcpBlock"] / t["RpcBlock"]);
+
+    // The ratios, from alternating runs against the named baseline.
+    Peers& p = Shared();
+    std::vector<uint8_t> in(kBlock), rpcBlock(kBlock), tcpBlock(kBlock);
+    double small = PairedRatio(
+        500, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
+    double block = PairedRatio(
+        300, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
+    if (!BlockIsRight(rpcBlock) || !BlockIsRight(tcpBlock)) block = 0;
+    if (small > 0)
+        std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: at most 1.2)\n", small);
+    else
+        std::printf("small call / TCP echo round trip: a call failed or answered wrong\n");
+    if (block > 0)
+        std::printf("32 KiB block throughput, RPC / plain TCP (baseline: plain TCP): %.0f%% (aim: at least 80%%)\n",
+                    100.0 / block);
+    else
+        std::printf("32 KiB block throughput: a call failed or its bytes were wrong\n");
     benchmark::Shutdown();
     return 0;
 }

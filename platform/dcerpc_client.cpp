@@ -20,7 +20,9 @@ public:
 
     uint32_t EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId,
                            const ntlm::Credentials* credentials = nullptr);
-    uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out);
+    // The response's stub data goes to the first *length bytes of *out.
+    uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out,
+                     size_t* length);
     // Request on an association authenticated at packet privacy.
     uint32_t SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
                            std::vector<uint8_t>* out);
@@ -179,9 +181,14 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
 }
 
 uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
-                              std::vector<uint8_t>* out)
+                              std::vector<uint8_t>* out, size_t* length)
 {
-    if (security_) return SealedRequest(contextId, opnum, in, out);
+    *length = 0;
+    if (security_) {
+        uint32_t status = SealedRequest(contextId, opnum, in, out);
+        *length = out->size();
+        return status;
+    }
     const uint32_t callId = nextCallId_++;
     const size_t chunk = (sendFrag_ - kRequestHeaderSize) & ~size_t(7);
     size_t sent = 0;
@@ -201,8 +208,9 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
         return RPC_S_CALL_FAILED_DNE;
     }
 
-    // Each response fragment's stub data is read straight into *out.
-    out->clear();
+    // Each response fragment's stub data is read straight into *out, which
+    // grows only when a response is longer than any before it.
+    size_t filled = 0;
     bool first = true;
     for (;;) {
         uint8_t head[kResponseHeaderSize];
@@ -248,23 +256,27 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
             return RPC_S_CALL_FAILED;
         }
         const size_t stubLen = bodyLen - fields - trailer;
-        if (out->size() + stubLen > kMaxStubSize) {
+        if (filled + stubLen > kMaxStubSize) {
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
         if (first) {
             uint32_t allocHint = uint32_t(head[16]) | uint32_t(head[17]) << 8 | uint32_t(head[18]) << 16 |
                                  uint32_t(head[19]) << 24;
-            out->reserve(std::min<size_t>(allocHint, kMaxStubSize));
+            // The hint sizes the buffer up to 1 MiB; past that it grows with
+            // what actually arrives.
+            size_t hint = std::min<size_t>(allocHint, size_t(1) << 20);
+            if (out->size() < hint) out->resize(hint);
         }
         first = false;
-        size_t at = out->size();
-        out->resize(at + stubLen);
+        if (out->size() < filled + stubLen) out->resize(filled + stubLen);
         buffer_.resize(trailer);
-        if (!sock.RecvExact(out->data() + at, stubLen) || !sock.RecvExact(buffer_.data(), trailer)) {
+        if (!sock.RecvExact(out->data() + filled, stubLen) || !sock.RecvExact(buffer_.data(), trailer)) {
             broken = true;
             return RPC_S_CALL_FAILED;
         }
+        filled += stubLen;
+        *length = filled;
         if (h.flags & kFlagLastFrag) return 0;
     }
 }
@@ -426,6 +438,17 @@ size_t ClientEndpoint::IdleCount()
 uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
                               std::vector<uint8_t>* response)
 {
+    response->clear();
+    size_t length = 0;
+    uint32_t status = Call(iface, opnum, request, response, &length);
+    response->resize(length);
+    return status;
+}
+
+uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
+                              std::vector<uint8_t>* response, size_t* length)
+{
+    *length = 0;
     if (request.size() > kMaxStubSize) return RPC_X_BAD_STUB_DATA;
     std::unique_ptr<Association> a = TakeIdle();
     if (!a) {
@@ -442,7 +465,7 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
         auth = auth_;
     }
     uint32_t status = a->EnsureContext(iface, maxFrag_, &contextId, auth.get());
-    if (status == 0) status = a->Request(contextId, opnum, request, response);
+    if (status == 0) status = a->Request(contextId, opnum, request, response, length);
     if (!a->broken) GiveBack(std::move(a));
     return status;
 }

@@ -53,6 +53,11 @@ public:
     // RPC_S_CALL_FAILED, a fault's code, ...).
     uint32_t Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
                   std::vector<uint8_t>* response);
+    // The same into a buffer that the caller keeps between calls: the
+    // stub data is its first *length bytes (the vector may be longer, so
+    // that a reused buffer is not cleared and zero-filled again each time).
+    uint32_t Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
+                  std::vector<uint8_t>* response, size_t* length);
     // Drops the idle associations.
     void CloseIdle();
     size_t IdleCount();

@@ -148,12 +148,18 @@ uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& ifa
     if (uint32_t status = Acquire(binding, &e)) return status;
     if (opnum >= iface.procedureCount || !iface.procedures[opnum].name) return RPC_S_PROCNUM_OUT_OF_RANGE;
     const NdrProcedure& proc = iface.procedures[opnum];
-    std::vector<uint8_t> request, response;
+    // The calling thread's buffers serve call after call: no allocation and
+    // no clearing of a block-sized answer each time.  A thread keeps at most
+    // kKeptBytes of them between calls.
+    constexpr size_t kKeptBytes = 1u << 20;
+    thread_local std::vector<uint8_t> request, response;
     uint32_t status = NdrMarshalRequest(proc, args, &request);
-    if (status) return status;
-    status = e->Call(iface.syntax, proc.opnum, request, &response);
-    if (status) return status;
-    return NdrUnmarshalResponse(proc, args, response.data(), response.size(), returnValue);
+    size_t length = 0;
+    if (status == 0) status = e->Call(iface.syntax, proc.opnum, request, &response, &length);
+    if (status == 0) status = NdrUnmarshalResponse(proc, args, response.data(), length, returnValue);
+    if (request.capacity() > kKeptBytes) std::vector<uint8_t>().swap(request);
+    if (response.capacity() > kKeptBytes) std::vector<uint8_t>().swap(response);
+    return status;
 }
 
 uint32_t NdrClientCall(RPC_BINDING_HANDLE binding, const NdrInterface& iface, uint16_t opnum, void** args)
