@@ -21,8 +21,10 @@ public:
     uint32_t EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId,
                            const ntlm::Credentials* credentials = nullptr);
     // The response's stub data goes to the first *length bytes of *out.
+    // With `direct`, the data of the response's out array goes straight to
+    // the caller's buffer (its place in *out keeps no bytes).
     uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out,
-                     size_t* length);
+                     size_t* length, NdrDirectOut* direct);
     // Request on an association authenticated at packet privacy.
     uint32_t SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
                            std::vector<uint8_t>* out);
@@ -181,9 +183,10 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
 }
 
 uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
-                              std::vector<uint8_t>* out, size_t* length)
+                              std::vector<uint8_t>* out, size_t* length, NdrDirectOut* direct)
 {
     *length = 0;
+    if (direct) direct->placed = 0;
     if (security_) {
         uint32_t status = SealedRequest(contextId, opnum, in, out);
         *length = out->size();
@@ -212,6 +215,37 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
     // grows only when a response is longer than any before it.
     size_t filled = 0;
     bool first = true;
+    // The array's data: [direct->offset, regionEnd) of the stub, known once
+    // its count (the 4 bytes before) has arrived.
+    bool regionKnown = false;
+    size_t regionEnd = 0;
+    auto receive = [&](size_t n) {
+        while (n) {
+            size_t take = n;
+            uint8_t* to;
+            if (direct && regionKnown && filled >= direct->offset && filled < regionEnd) {
+                take = std::min(n, regionEnd - filled);
+                to = direct->dst + (filled - direct->offset);
+            } else {
+                if (direct && !regionKnown) take = std::min(n, direct->offset - filled);
+                if (out->size() < filled + take) out->resize(filled + take);
+                to = out->data() + filled;
+            }
+            if (!sock.RecvExact(to, take)) return false;
+            filled += take;
+            n -= take;
+            if (direct && !regionKnown && filled == direct->offset) {
+                regionKnown = true;
+                const uint8_t* c = out->data() + direct->offset - 4;
+                uint64_t count = uint64_t(c[0]) | uint64_t(c[1]) << 8 | uint64_t(c[2]) << 16 | uint64_t(c[3]) << 24;
+                uint64_t bytes = count * direct->elementSize;
+                // A count that does not fit the buffer is the unmarshaller's to refuse.
+                regionEnd = direct->offset + (bytes <= direct->capacity ? size_t(bytes) : 0);
+                direct->placed = regionEnd - direct->offset;
+            }
+        }
+        return true;
+    };
     for (;;) {
         uint8_t head[kResponseHeaderSize];
         Header h;
@@ -269,13 +303,11 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
             if (out->size() < hint) out->resize(hint);
         }
         first = false;
-        if (out->size() < filled + stubLen) out->resize(filled + stubLen);
         buffer_.resize(trailer);
-        if (!sock.RecvExact(out->data() + filled, stubLen) || !sock.RecvExact(buffer_.data(), trailer)) {
+        if (!receive(stubLen) || !sock.RecvExact(buffer_.data(), trailer)) {
             broken = true;
             return RPC_S_CALL_FAILED;
         }
-        filled += stubLen;
         *length = filled;
         if (h.flags & kFlagLastFrag) return 0;
     }
@@ -446,7 +478,7 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
 }
 
 uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
-                              std::vector<uint8_t>* response, size_t* length)
+                              std::vector<uint8_t>* response, size_t* length, NdrDirectOut* direct)
 {
     *length = 0;
     if (request.size() > kMaxStubSize) return RPC_X_BAD_STUB_DATA;
@@ -465,7 +497,7 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
         auth = auth_;
     }
     uint32_t status = a->EnsureContext(iface, maxFrag_, &contextId, auth.get());
-    if (status == 0) status = a->Request(contextId, opnum, request, response, length);
+    if (status == 0) status = a->Request(contextId, opnum, request, response, length, direct);
     if (!a->broken) GiveBack(std::move(a));
     return status;
 }

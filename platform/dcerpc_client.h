@@ -14,6 +14,7 @@
 #include "platform/dcerpc_pdu.h"
 #include "platform/dcerpc_transport.h"
 #include "platform/export.h"
+#include "platform/ndr_engine.h"
 #include "platform/ntlm.h"
 #include "platform/string_binding.h"
 
@@ -56,8 +57,10 @@ public:
     // The same into a buffer that the caller keeps between calls: the
     // stub data is its first *length bytes (the vector may be longer, so
     // that a reused buffer is not cleared and zero-filled again each time).
+    // With `direct`, the response's out array is received straight into
+    // the caller's buffer (see NdrDirectOut).
     uint32_t Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
-                  std::vector<uint8_t>* response, size_t* length);
+                  std::vector<uint8_t>* response, size_t* length, NdrDirectOut* direct = nullptr);
     // Drops the idle associations.
     void CloseIdle();
     size_t IdleCount();

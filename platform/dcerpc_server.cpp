@@ -8,9 +8,11 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dcerpc_pdu.h"
@@ -215,6 +217,46 @@ bool OpenHttpChannel(Socket& s)
     }
     s.SetTimeoutMs(0);
     return head.rfind("RPC_CONNECT ", 0) == 0;
+}
+
+// Sends fragments whose headers lie one after another in `headers` and
+// whose stub data is `stub` cut into pieces of `chunk` bytes: one system
+// call for as many of them as the socket takes, without copying the stub.
+bool SendFragments(Socket& s, const uint8_t* headers, const uint8_t* stub, size_t length, size_t chunk)
+{
+    constexpr size_t kVectors = 64;
+    iovec v[kVectors];
+    const size_t fragments = length == 0 ? 1 : (length + chunk - 1) / chunk;
+    size_t next = 0;
+    while (next < fragments) {
+        size_t count = 0;
+        for (; next < fragments && count + 2 <= kVectors; ++next) {
+            v[count++] = {const_cast<uint8_t*>(headers + next * kResponseHeaderSize), kResponseHeaderSize};
+            size_t n = std::min(chunk, length - std::min(length, next * chunk));
+            if (n) v[count++] = {const_cast<uint8_t*>(stub + next * chunk), n};
+        }
+        iovec* at = v;
+        size_t left = count;
+        while (left) {
+            msghdr m{};
+            m.msg_iov = at;
+            m.msg_iovlen = left;
+            ssize_t sent = ::sendmsg(s.fd(), &m, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent <= 0) return false;
+            size_t done = size_t(sent);
+            while (left && done >= at->iov_len) {
+                done -= at->iov_len;
+                ++at;
+                --left;
+            }
+            if (left) {
+                at->iov_base = static_cast<uint8_t*>(at->iov_base) + done;
+                at->iov_len -= done;
+            }
+        }
+    }
+    return true;
 }
 
 struct Pending {
@@ -432,12 +474,24 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                     SealFragment(&frag, kResponseHeaderSize, authContextId, security.get());
                     wire.insert(wire.end(), frag.begin(), frag.end());
                 } else {
+                    // Only the headers are written here; the stub data goes
+                    // out from where it lies.
+                    static const uint8_t kNoStub = 0;
                     AppendResponseFragment(&wire, call.callId, flags, uint32_t(out.size() - sent), call.contextId,
-                                           out.data() + sent, n);
+                                           &kNoStub, 0);
+                    const size_t at = wire.size() - kResponseHeaderSize;
+                    const uint16_t length = uint16_t(kResponseHeaderSize + n);
+                    wire[at + 8] = uint8_t(length);
+                    wire[at + 9] = uint8_t(length >> 8);
                 }
                 sent += n;
             } while (sent < out.size());
-            ok = send(wire);
+            if (security) {
+                ok = send(wire);
+            } else {
+                std::lock_guard<std::mutex> lock(c->writeMutex);
+                ok = SendFragments(c->socket, wire.data(), out.data(), out.size(), chunk);
+            }
         }
         c->busy = false;
         if (!ok) return;

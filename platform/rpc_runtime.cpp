@@ -155,8 +155,14 @@ uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& ifa
     thread_local std::vector<uint8_t> request, response;
     uint32_t status = NdrMarshalRequest(proc, args, &request);
     size_t length = 0;
-    if (status == 0) status = e->Call(iface.syntax, proc.opnum, request, &response, &length);
-    if (status == 0) status = NdrUnmarshalResponse(proc, args, response.data(), length, returnValue);
+    // A large out array (an audio block, a row block) lands in the caller's
+    // buffer as it arrives, without a copy through the response.
+    NdrDirectOut direct;
+    const bool placed = status == 0 && NdrPlanDirectOut(proc, args, &direct) && direct.capacity >= 4096;
+    if (status == 0) status = e->Call(iface.syntax, proc.opnum, request, &response, &length, placed ? &direct : nullptr);
+    if (status == 0)
+        status = placed ? NdrUnmarshalResponsePlaced(proc, args, response.data(), length, returnValue, direct)
+                        : NdrUnmarshalResponse(proc, args, response.data(), length, returnValue);
     if (request.capacity() > kKeptBytes) std::vector<uint8_t>().swap(request);
     if (response.capacity() > kKeptBytes) std::vector<uint8_t>().swap(response);
     return status;
