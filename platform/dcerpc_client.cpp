@@ -64,25 +64,7 @@ uint32_t OpenHttpChannel(Socket& sock, const std::string& host, uint16_t port, i
         "RPC_CONNECT " + (host.empty() ? std::string("127.0.0.1") : host) + ":" + std::to_string(port) +
         " HTTP/1.0\r\nUser-Agent: ZavRpc\r\nContent-Length: 0\r\n\r\n";
     if (!sock.SendAll(request.data(), request.size())) return RPC_S_SERVER_UNAVAILABLE;
-    static constexpr char kBanner[] = "ncacn_http/1.0";
-    constexpr size_t kBannerLength = sizeof kBanner - 1;
-    char head[kBannerLength];
-    if (!sock.RecvExact(head, 5)) return RPC_S_SERVER_UNAVAILABLE;
-    if (std::memcmp(head, "HTTP/", 5) == 0) {
-        // A proxy's answer: "HTTP/1.x 200 ..." and headers up to a blank line.
-        std::string answer(head, 5);
-        while (answer.size() < 4096 && answer.compare(answer.size() >= 4 ? answer.size() - 4 : 0, 4, "\r\n\r\n") != 0) {
-            char c;
-            if (!sock.RecvExact(&c, 1)) return RPC_S_SERVER_UNAVAILABLE;
-            answer.push_back(c);
-        }
-        size_t space = answer.find(' ');
-        if (space == std::string::npos || answer.compare(space + 1, 3, "200") != 0) return RPC_S_SERVER_UNAVAILABLE;
-        if (!sock.RecvExact(head, 5)) return RPC_S_SERVER_UNAVAILABLE;
-    }
-    if (!sock.RecvExact(head + 5, kBannerLength - 5) || std::memcmp(head, kBanner, kBannerLength) != 0)
-        return RPC_S_SERVER_UNAVAILABLE;
-    return 0;
+    return ReadHttpPreamble(sock, ParseHttpChannelAnswer) ? 0 : RPC_S_SERVER_UNAVAILABLE;
 }
 
 }  // namespace

@@ -209,14 +209,9 @@ bool OpenHttpChannel(Socket& s)
     if (::recv(s.fd(), &first, 1, MSG_PEEK) != 1) return false;
     if (first != 'R') return true;  // a PDU at once
     s.SetTimeoutMs(30000);
-    std::string head;
-    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
-        char c;
-        if (head.size() >= 4096 || !s.RecvExact(&c, 1)) return false;
-        head.push_back(c);
-    }
+    bool ok = ReadHttpPreamble(s, ParseRpcConnectRequest);
     s.SetTimeoutMs(0);
-    return head.rfind("RPC_CONNECT ", 0) == 0;
+    return ok;
 }
 
 // Sends fragments whose headers lie one after another in `headers` and

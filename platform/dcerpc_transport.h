@@ -69,6 +69,19 @@ ZAV_API uint32_t ConnectLocalPipe(const std::string& pipeName, Socket* out);
 ZAV_API uint32_t ListenTcp(const std::string& address, uint16_t port, Socket* out, uint16_t* boundPort);
 ZAV_API uint32_t ListenLocalPipe(const std::string& pipeName, Socket* out);
 
+// RPC over HTTP, first form: what comes before the PDUs.  kMore asks for
+// more bytes; kDone sets *consumed to the preamble's length.
+enum class HttpPreamble { kMore, kDone, kBad };
+constexpr size_t kMaxHttpPreamble = 4096;
+// The client's side: an optional proxy answer ("HTTP/1.x 200 ..." and its
+// headers up to a blank line), then the server's "ncacn_http/1.0".
+ZAV_API HttpPreamble ParseHttpChannelAnswer(const char* data, size_t length, size_t* consumed);
+// The server's side: a client's "RPC_CONNECT ..." request line and its
+// headers up to a blank line.
+ZAV_API HttpPreamble ParseRpcConnectRequest(const char* data, size_t length, size_t* consumed);
+// Reads bytes off `s` until `parse` decides (at most kMaxHttpPreamble).
+ZAV_API bool ReadHttpPreamble(Socket& s, HttpPreamble (*parse)(const char*, size_t, size_t*));
+
 enum class ReadResult { kOk, kClosed, kMalformed };
 // Reads one PDU whole (header included) of at most maxFrag bytes.
 ZAV_API ReadResult ReadPdu(Socket& s, size_t maxFrag, Header* header, std::vector<uint8_t>* pdu);

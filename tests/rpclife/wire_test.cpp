@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dcerpc_transport.h"
 #include "platform/ndr_engine.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/child_process.h"
@@ -222,6 +223,39 @@ TEST_F(NcacnHttp, otherClientTypesStillTakeTheTunnel)
     ASSERT_EQ(c.CreateBinding(), 0);
     EXPECT_TRUE(c.HoldsTunnelBinding());
     EXPECT_EQ(c.FreeBinding(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Wire, rpcOverHttpPreamblesAreReadToTheirEndAndNoFurther)
+{
+    using dcerpc::HttpPreamble;
+    struct Case {
+        const char* name;
+        bool client;  // the server's answer as the client reads it, else RPC_CONNECT
+        std::string bytes;
+        HttpPreamble result;
+        size_t consumed;
+    } cases[] = {
+        {"banner", true, "ncacn_http/1.0\x05", HttpPreamble::kDone, 14},
+        {"bannerBegun", true, "ncacn_ht", HttpPreamble::kMore, 0},
+        {"proxyThenBanner", true, "HTTP/1.0 200 Success\r\n\r\nncacn_http/1.0", HttpPreamble::kDone, 38},
+        {"proxyRefuses", true, "HTTP/1.0 503 Service Unavailable\r\n\r\n", HttpPreamble::kBad, 0},
+        {"proxyHeadersBegun", true, "HTTP/1.0 200 OK\r\nServer: x\r\n", HttpPreamble::kMore, 0},
+        {"somethingElse", true, "SSH-2.0-OpenSSH", HttpPreamble::kBad, 0},
+        {"connect", false, "RPC_CONNECT host:80 HTTP/1.0\r\n\r\n\x05", HttpPreamble::kDone, 32},
+        {"connectBegun", false, "RPC_CONN", HttpPreamble::kMore, 0},
+        {"otherMethod", false, "GET / HTTP/1.0\r\n\r\n", HttpPreamble::kBad, 0},
+        {"endless", false, "RPC_CONNECT " + std::string(5000, 'a'), HttpPreamble::kBad, 0},
+    };
+    for (const Case& c : cases) {
+        size_t consumed = 0;
+        auto parse = c.client ? dcerpc::ParseHttpChannelAnswer : dcerpc::ParseRpcConnectRequest;
+        EXPECT_EQ(parse(c.bytes.data(), c.bytes.size(), &consumed), c.result) << c.name;
+        EXPECT_EQ(consumed, c.consumed) << c.name;
+    }
 }
 
 }  // namespace
