@@ -213,6 +213,18 @@ TEST_F(NcacnHttp, theExplicitIdentityIsTheOneTheCallsUse)
     EXPECT_EQ(Add(c, &sum), uint32_t(ERROR_ACCESS_DENIED));
 }
 
+TEST_F(NcacnHttp, impacketTalksToTheServersRpcOverHttpPort)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", "-B", std::string(ZAV_TEST_SOURCE_DIR) + "/tests/rpclife/impacket_ncacn_http.py",
+                          std::to_string(server_.ncacnHttpPort), "poller", "Poller-Pass-2"},
+                         60000, &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("upper OVER HTTP\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("length 9\n"), std::string::npos) << output;
+}
+
 TEST_F(NcacnHttp, otherClientTypesStillTakeTheTunnel)
 {
     CServerRpcConnection c;
