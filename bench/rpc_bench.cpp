@@ -2,10 +2,13 @@
 // plain TCP: the round trip of a small call against a small echo, and a
 // 32,768-byte out buffer against the same bytes sent over a plain socket.
 // Every call's answer is checked, not only its status.  The ratios at the
-// end come from runs that alternate the RPC call and its TCP baseline
-// call by call, so that the load of a shared machine falls on both alike.
+// end come from samples that alternate the RPC call and its TCP baseline,
+// so that the load of a shared machine falls on both alike, and compare
+// the best sample of each.
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +41,9 @@ public:
         thread_ = std::thread([this] {
             int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) return;
+            // As the RPC server's connections: no small answer waits for an ACK.
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             dcerpc::Socket s(fd);
             // The same bytes as the RPC procedure's block: (i * 7) & 0xff.
             std::vector<uint8_t> out(kBlock);
@@ -161,14 +167,15 @@ void TcpBlock(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlock);
 }
 
-// Alternates `rpc` and `tcp` for `rounds` rounds and answers the median
-// of the per-round time ratios rpc/tcp (0 when a call failed).
+// Alternates samples of `rpc` and `tcp` calls for `rounds` rounds and
+// answers the ratio of their best samples, rpc/tcp (0 when a call failed):
+// on a shared machine the best sample of each is the one least disturbed.
 template <typename Rpc, typename Tcp>
 double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
 {
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios;
-    constexpr int kPerSample = 20;
+    constexpr int kPerSample = 50;
+    double bestRpc = 1e9, bestTcp = 1e9;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
         for (int i = 0; i < kPerSample; ++i)
@@ -177,12 +184,10 @@ double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
         for (int i = 0; i < kPerSample; ++i)
             if (!tcp()) return 0;
         auto t2 = Clock::now();
-        double tcpTime = std::chrono::duration<double>(t2 - t1).count();
-        if (tcpTime > 0) ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / tcpTime);
+        bestRpc = std::min(bestRpc, std::chrono::duration<double>(t1 - t0).count());
+        bestTcp = std::min(bestTcp, std::chrono::duration<double>(t2 - t1).count());
     }
-    if (ratios.empty()) return 0;
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    return ratios[ratios.size() / 2];
+    return bestTcp > 0 ? bestRpc / bestTcp : 0;
 }
 
 BENCHMARK(RpcSmallCall);
@@ -219,9 +224,9 @@ int main(int argc, char** argv)
     Peers& p = Shared();
     std::vector<uint8_t> in(kBlock), rpcBlock(kBlock), tcpBlock(kBlock);
     double small = PairedRatio(
-        500, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
+        200, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
     double block = PairedRatio(
-        300, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
+        100, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
     if (!BlockIsRight(rpcBlock) || !BlockIsRight(tcpBlock)) block = 0;
     if (small > 0)
         std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: at most 1.2)\n", small);
