@@ -135,13 +135,15 @@ CClientRpcConnection& CClientRpcConnection::operator=(const CClientRpcConnection
 {
     if (this == &other) return *this;
     std::lock_guard<std::recursive_mutex> bind(m_bindMutex);
-    // A binding of our own is released before we take the other's.
-    if (m_bOwnsBinding && m_pBinding->Get().handle) FreeBinding();
-    if (m_bOwnsBinding) m_pBinding->SetOwnerGone();
+    if (m_pBinding != other.m_pBinding) {
+        // A binding of our own is released before we take the other's.
+        if (m_bOwnsBinding && m_pBinding->Get().handle) FreeBinding();
+        if (m_bOwnsBinding) m_pBinding->SetOwnerGone();
+        m_pBinding = other.m_pBinding;
+        m_bOwnsBinding = FALSE;  // the copy shares the binding; its owner releases it
+    }
     m_ClientType = other.m_ClientType;
     m_lLastError = other.m_lLastError.load();
-    m_pBinding = other.m_pBinding;
-    m_bOwnsBinding = FALSE;  // the copy shares the binding; its owner releases it
     m_pExceptionHandler = other.m_pExceptionHandler.load();
     m_bSecure = other.m_bSecure.load();
     m_dwToken = other.m_dwToken.load();
