@@ -16,6 +16,7 @@
 #include "platform/dcerpc_server.h"
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
+#include "testserver/remote_db_faults.h"
 #include "testserver/remote_db_sessions.h"
 #include "testserver/schema_databases.h"
 #include "testserver/server_interfaces.h"
@@ -53,6 +54,12 @@ void Usage(FILE* out)
         "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
         "  --db-dir DIR         keep the remote database channel's databases in DIR\n"
         "                       (default: a new temporary folder)\n"
+        "  --db-fault TEXT      fail every statement containing TEXT (repeatable; the\n"
+        "                       three options below apply to the last one given)\n"
+        "  --db-fault-error N   ... with SQL Server error N and its wording (default 1205)\n"
+        "  --db-fault-count N   ... only the first N such statements\n"
+        "  --db-fault-names A,B ... the names in the message (constraint, table...)\n"
+        "  --db-log FILE        append every database channel operation to FILE\n"
         "  --schema             create the tables of the five databases in --db-dir\n"
         "  --seed FILE          ... and load the sample rows of FILE into new ones\n"
         "  --help               show this text\n"
@@ -89,6 +96,7 @@ int main(int argc, char** argv)
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
     std::string credentialFile;
     bool requirePrivacy = false;
+    std::vector<remotedb::DatabaseFault> dbFaults;
     std::string dbDir, seedFile;
     bool schema = false;
 
@@ -170,6 +178,36 @@ int main(int argc, char** argv)
         } else if (a == "--seed" && value) {
             seedFile = value;
             ++i;
+        } else if (a == "--db-fault" && value) {
+            remotedb::DatabaseFault fault;
+            fault.pattern = value;
+            dbFaults.push_back(fault);
+            ++i;
+        } else if ((a == "--db-fault-error" || a == "--db-fault-count" || a == "--db-fault-names") && value &&
+                   dbFaults.empty()) {
+            std::fprintf(stderr, "testserver: %s follows a --db-fault\n", a.c_str());
+            return 2;
+        } else if (a == "--db-fault-error") {
+            needNumber(0x7FFFFFFFul);
+            dbFaults.back().errorNumber = int32_t(n);
+        } else if (a == "--db-fault-count") {
+            needNumber(0x7FFFFFFFul);
+            dbFaults.back().count = long(n);
+        } else if (a == "--db-fault-names" && value) {
+            std::string names = value;
+            for (size_t at = 0;;) {
+                size_t comma = names.find(',', at);
+                dbFaults.back().names.push_back(names.substr(at, comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            ++i;
+        } else if (a == "--db-log" && value) {
+            if (!remotedb::OpenStatementLog(value)) {
+                std::fprintf(stderr, "testserver: cannot open the statement log %s\n", value);
+                return 1;
+            }
+            ++i;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;
         } else {
@@ -178,6 +216,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    for (const remotedb::DatabaseFault& f : dbFaults) remotedb::AddDatabaseFault(f);
     if (ports.empty())
         for (uint16_t p : kEndpointPorts) {
             if (p + offset > 65535) {
