@@ -132,3 +132,44 @@ ZAVDB_API void SetupDefaultVoiceUserMask(_VoiceUserMaskFixedRecord* mask);
 // The eight reports of a new installation, into reports[0] to reports[7].
 constexpr int kDefaultReportCount = 8;
 ZAVDB_API void SetupDefaultReports(_ReportFixedRecord* reports);
+
+// ---- Defaults that look up the "<Default>" rows of the server's databases.
+class CDBPool;
+class CKPXSQLTable;
+struct _VoiceUserBioFixedRecord;
+struct _VoiceUserProfileFixedRecord;
+
+// Selects column of table into out (zeroed first); a non-null where text
+// (the program's own SQL) replaces the object's WHERE clause.  0 with the
+// value; -143 with out -1 when no row matched; -153 with out -1 when the
+// statement failed.  A null pool means the global pool.
+ZAVDB_API long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, int column, long* out,
+                                         const char* where);
+// The UniqueId of the site named "<Default>": 0 when there is none, -1 when
+// the statement failed.
+ZAVDB_API long GetSonvaleDefaultSiteUniqueId(CDBPool* pool);
+// The Id text of that site as a decimal number: 0 when there is none (or
+// its Id is not a number), -1 when the statement failed.
+ZAVDB_API long GetSonvaleDefaultSiteId(CDBPool* pool);
+// The UniqueId of the "<Default>" user (UserId "9999999999"): 0 when there
+// is none, -1 when the statement failed.  The text is not used.
+ZAVDB_API long GetSonvaleDefaultBioUniqueId(CDBPool* pool, const char* unused);
+
+// The default user.  Without a pool Site and Profile1 are the arguments
+// and the result is 0.  With one, Site is the default site and a profile
+// of -1 is looked up (the site's non-personalised "<Default>" profile); the
+// result is then that lookup's (0, -143 or -153, Profile1 -1 on failure).
+ZAVDB_API long InitializeVoiceUserBioFixedRecord(CDBPool* pool, _VoiceUserBioFixedRecord* record, long site,
+                                                 long profile);
+// The default profile of a site, with the site's "<Default>" keypads (0 for
+// a role without one), the "<Default>" general prompt library and voice
+// path (-1 when not found).  A null pool means the global pool.
+ZAVDB_API void SetupKPXDefaultVoiceUserProfileRecord(CDBPool* pool, _VoiceUserProfileFixedRecord* record,
+                                                     long site);
+// The same named "<Default Administrator>", without dictation,
+// transcription, edit, review, validation or default incomplete rights.
+ZAVDB_API void SetupKPXDefaultVoiceUserNoPrivilegesProfileRecord(CDBPool* pool,
+                                                                 _VoiceUserProfileFixedRecord* record, long site);
+// The default voice channel.  With a pool its prompt library and site are
+// the "<Default>" ones; without, both are -1.
+ZAVDB_API void SetupDefaultChannel(CDBPool* pool, _ChannelFixedRecord* channel);
