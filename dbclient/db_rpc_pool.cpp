@@ -201,6 +201,7 @@ CDBPoolConnection* CDBRPCPool::RequestNewDBPoolConnection(const char* whom)
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         c = CreateNewConnection();
+        if (!c) return nullptr;
         c->SetDBPool(this);
         c->SetInUse(1);
         c->SetWhom(whom);

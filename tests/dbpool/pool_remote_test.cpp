@@ -5,6 +5,7 @@
 // bind list of INTO statements, cancels, row counts, channel failures and a
 // pool destroyed under a live handle.  The server's statement log shows
 // what the library sent.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -372,6 +373,92 @@ TEST_P(PoolTest, aChannelFailureFailsTheStatementWithTheDisconnectedMessage)
     EXPECT_EQ(g_callbackCalls.load(), 1);
     EXPECT_EQ(g_callbackModule, "DBRPCConnection");
     SetSQLErrorCallbackFunction(nullptr);
+}
+
+TEST_P(PoolTest, aRowBlockThatCannotFitOneFetchIsRefusedBeforeAnythingIsSent)
+{
+    Start();
+    CDBConnection c(pool_.get());
+    MakePatients(c);
+    const unsigned long h = ServerHandle(c);
+    // Rows of 256 MiB: one row fits a fetch, ten do not.
+    static unsigned char big[1];
+    unsigned int columns[] = {1}, types[] = {5}, lengths[] = {0x10000000};
+    unsigned char* buffers[] = {big};
+    ASSERT_EQ(c.DoSERB("SELECT Name FROM Patients", 1, columns, types, lengths, buffers), 1);
+    c.SetRowCacheSize(10);
+    EXPECT_EQ(c.GetNextRow(), 0);
+    EXPECT_EQ(Count(Log(), "SelectNextNRows", h), 0);
+
+    // Two columns whose lengths add up past what a row may hold.
+    unsigned int c2[] = {1, 2}, t2[] = {5, 5}, l2[] = {0x7FFFFFFF, 0x7FFFFFFF};
+    unsigned char* b2[] = {big, big};
+    const int before = Count(Log(), "DoSERB", h);
+    EXPECT_EQ(c.DoSERB("SELECT Name, Name FROM Patients", 2, c2, t2, l2, b2), 0);
+    EXPECT_EQ(Count(Log(), "DoSERB", h), before);
+}
+
+TEST_P(PoolTest, aTextColumnIsWrittenThroughTheRowThatAnotherHandleSelected)
+{
+    Start();
+    CDBConnection selecting(pool_.get()), writing(pool_.get());
+    ASSERT_EQ(Run(selecting, "CREATE TABLE Notes (Id int NOT NULL, Body text NULL)"), 1);
+    ASSERT_EQ(Run(selecting, "INSERT INTO Notes (Id, Body) VALUES (1, 'old note')"), 1);
+    auto selectRow = [&] {
+        selecting.SetRowCacheSize(1);
+        ASSERT_EQ(selecting.DoSERB("SELECT Body FROM Notes WHERE Id = 1", 0, nullptr, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(selecting.GetNextRow(), -1);
+    };
+    unsigned char abc[] = "abc";
+    if (Path() != ChannelPath::Main) {
+        // Refused by the channel; the status says why.
+        selectRow();
+        EXPECT_EQ(writing.WriteText(&selecting, "Notes.Body", 1, 16, 1, 1, 3, abc), 0);
+        EXPECT_EQ(writing.GetLastConnectionError(), -334);
+        EXPECT_EQ(writing.MoreText(3, abc), 0);
+        EXPECT_EQ(writing.SQLok(), 0);
+        EXPECT_EQ(writing.GetLastConnectionError(), -334);
+        return;
+    }
+    auto readBack = [&] {
+        CDBConnection reader(pool_.get());
+        std::string value;
+        EXPECT_EQ(reader.Cmd("SELECT Body FROM Notes WHERE Id = 1"), 1);
+        EXPECT_EQ(reader.SQLExec(), 1);
+        EXPECT_EQ(reader.Results(), 1);
+        for (int guard = 0; guard < 10000; ++guard) {
+            char piece[700];
+            const long n = reader.ReadText(piece, sizeof piece);
+            if (n <= 0) break;
+            value.append(piece, size_t(n));
+        }
+        return value;
+    };
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " of the note\r\n";
+    selectRow();
+    EXPECT_EQ(writing.WriteText(&selecting, "Notes.Body", 1, 16, 1, 1, long(text.size()),
+                                reinterpret_cast<unsigned char*>(text.data())),
+              1);
+    EXPECT_EQ(readBack(), text);
+    bool throughSelecting = false;
+    for (const LoggedOperation& op : Log())
+        if (op.operation == "WriteText" && op.handle == ServerHandle(writing))
+            throughSelecting = op.notes == "other=" + std::to_string(ServerHandle(selecting)) + " size=" +
+                                               std::to_string(text.size());
+    EXPECT_TRUE(throughSelecting) << "the text pointer is the selecting session's";
+
+    // In pieces: the size first, the data after it.
+    std::string second(2500, 'q');
+    selectRow();
+    EXPECT_EQ(writing.WriteText(&selecting, "Notes.Body", 1, 16, 1, 1, long(second.size()), nullptr), 1);
+    EXPECT_EQ(writing.SQLok(), 1);
+    for (size_t at = 0; at < second.size(); at += 1000)
+        ASSERT_EQ(writing.MoreText(long(std::min<size_t>(1000, second.size() - at)),
+                                   reinterpret_cast<unsigned char*>(second.data() + at)),
+                  1);
+    EXPECT_EQ(writing.SQLok(), 1);
+    EXPECT_EQ(readBack(), second);
 }
 
 TEST_P(PoolTest, aPoolDestroyedUnderALiveHandleLeavesTheHandleSafe)
