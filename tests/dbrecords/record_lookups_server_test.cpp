@@ -2,6 +2,7 @@
 // status rows and name look-up against the testserver program's seeded
 // catalogue, with fixture rows inserted through the table classes; and a
 // user removal whose mask delete the server is told to refuse.
+#include "common/timestamp.h"
 #include "dbclient/record_defaults.h"
 #include "dbclient/record_lookups.h"
 #include "dbrecords/records_server_support.h"
@@ -289,4 +290,125 @@ TEST_F(MaskDeleteRefused, theUserRowStaysWhenItsProfileCannotBeRemoved)
         EXPECT_EQ(op.find("DELETE FROM SonvUserConfig.dbo.VoiceUserProfile"), std::string::npos) << op;
         EXPECT_EQ(op.find("DELETE FROM SonvUserConfig.dbo.VoiceUserBio"), std::string::npos) << op;
     }
+}
+
+TEST_F(RecordLookups, systemMsiT1E1PromptAndAuditRowsByTheirKeys)
+{
+    _SystemFixedRecord system;
+    InitializeSystemFixedRecord(&system);
+    std::strcpy(system.Name, "VOX1");
+    system.Channels = 24;
+    ASSERT_EQ(InsertRow<CSystemTable>(system), 1);
+    CString name = "VOX1";
+    CSystemTable st;
+    _SystemFixedRecord foundSystem;
+    EXPECT_EQ(GetSystemFixedRecord(&st, &foundSystem, name, pool()), 0);
+    EXPECT_EQ(foundSystem.Channels, 24);
+
+    _MSIBoardFixedRecord msi;
+    SetupDefaultMSIBoard(&msi);
+    msi.SystemPointer = system.UniqueId;
+    msi.LogicalBoardNumber = 3;
+    ASSERT_EQ(InsertRow<CMSIBoardTable>(msi), 1);
+    CMSIBoardTable mt;
+    _MSIBoardFixedRecord foundMsi;
+    EXPECT_EQ(GetMSIBoardFixedRecord(&mt, &foundMsi, system.UniqueId, 3, pool()), 0);
+    EXPECT_EQ(foundMsi.DebounceOnTime, 15);
+    CString msiDevice = "msiB0";
+    CMSIBoardTable mt2;
+    EXPECT_EQ(GetMSIBoardFixedRecord(&mt2, &foundMsi, msiDevice, system.UniqueId, pool()), 0);
+    _MSIChannelFixedRecord msiChannel;
+    SetupDefaultMSIChannel(&msiChannel);
+    msiChannel.SystemPointer = system.UniqueId;
+    msiChannel.ChannelNumber = 9;
+    ASSERT_EQ(InsertRow<CMSIChannelTable>(msiChannel), 1);
+    CMSIChannelTable mc;
+    _MSIChannelFixedRecord foundMsiChannel;
+    EXPECT_EQ(GetMSIChannelFixedRecord(&mc, &foundMsiChannel, system.UniqueId, 9, pool()), 0);
+    EXPECT_STREQ(foundMsiChannel.DeviceName, "msiB0C0");
+
+    _DialogicT1E1BoardFixedRecord t1;
+    SetupMasterT1E1Board(&t1);
+    t1.P_System = system.UniqueId;
+    t1.PhysicalBoardNumber = 2;
+    ASSERT_EQ(InsertRow<CDialogicT1E1BoardTable>(t1), 1);
+    CDialogicT1E1BoardTable tt;
+    _DialogicT1E1BoardFixedRecord foundT1;
+    EXPECT_EQ(GetT1E1BoardFixedRecord(&tt, &foundT1, system.UniqueId, 2, pool()), 0);
+    EXPECT_EQ(foundT1.IsMaster, 1);
+    _DialogicT1E1ChannelOptionsFixedRecord t1c;
+    SetupDefaultT1E1Channel(&t1c);
+    t1c.P_System = system.UniqueId;
+    t1c.ChannelNumber = 30;
+    ASSERT_EQ(InsertRow<CDialogicT1E1ChannelOptionsTable>(t1c), 1);
+    CDialogicT1E1ChannelOptionsTable tc;
+    _DialogicT1E1ChannelOptionsFixedRecord foundT1c;
+    EXPECT_EQ(GetT1E1ChannelOptionsFixedRecord(&tc, &foundT1c, system.UniqueId, 30, pool()), 0);
+    CDialogicT1E1ChannelOptionsTable tc2;
+    EXPECT_EQ(GetT1E1ChannelOptionsFixedRecord(&tc2, &foundT1c, system.UniqueId, 31, pool()), -143);
+
+    _PromptLibraryFixedRecord sectional;
+    InitializePromptLibraryFixedRecord(&sectional);
+    std::strcpy(sectional.Name, "Sectional 4");
+    sectional.Type = 2;
+    sectional.SectionalTrailNumber = 4;
+    sectional.P_Site = 1;
+    ASSERT_EQ(InsertRow<CPromptLibraryTable>(sectional), 1);
+    CPromptLibraryTable pt;
+    _PromptLibraryFixedRecord foundLibrary;
+    EXPECT_EQ(GetSectionalPromptLibraryFixedRecordByNumber(&pt, &foundLibrary, 4, pool()), 0);
+    EXPECT_STREQ(foundLibrary.Name, "Sectional 4");
+    CPromptLibraryTable pt2;
+    EXPECT_EQ(GetSectionalPromptLibraryFixedRecordByNumber(&pt2, &foundLibrary, 5, pool()), -143);
+
+    _AuditTopicFixedRecord topic;
+    std::memset(&topic, 0, sizeof topic);
+    topic.Value = 77;
+    std::strcpy(topic.Name, "Logons");
+    ASSERT_EQ(InsertRow<CAuditTopicTable>(topic), 1);
+    CAuditTopicTable at;
+    _AuditTopicFixedRecord foundTopic;
+    EXPECT_EQ(GetAuditTopicFixedRecord(&at, &foundTopic, "Logons", pool()), 0);
+    EXPECT_EQ(foundTopic.Value, 77);
+    CAuditTopicTable at2;
+    EXPECT_EQ(GetAuditTopicFixedRecord(&at2, &foundTopic, "Nothing", pool()), -143);
+}
+
+TEST_F(RecordLookups, archiveStatusIsInsertedAndStatisticsUpdated)
+{
+    _ArchivalScriptFixedRecord script;
+    InitializeArchivalScriptFixedRecord(&script);
+    std::strcpy(script.Description, "Nightly archive");
+    script.Type = 1;
+    _ArchiveStatusFixedRecord status;
+    InitializeArchiveStatusFixedRecord(&status, &script);
+    status.JobsArchived = 12;
+    GetLocalBiasedTime(&status.DateInitiated);
+    status.DateCompleted = status.DateInitiated;
+    EXPECT_EQ(InsertArchiveStatusFixedRecord(pool(), nullptr, &status), 0);
+    CArchiveStatusTable st;
+    _ArchiveStatusFixedRecord read;
+    {
+        CDBConnection c(pool());
+        const int32_t id = status.UniqueId;
+        ASSERT_EQ(st.GetRow(&c, 0, &id, &read), 0);
+    }
+    EXPECT_STREQ(read.ExecutedScriptName, "Nightly archive");
+    EXPECT_EQ(read.JobsArchived, 12);
+
+    _ArchiveStatisticsFixedRecord statistics;
+    InitializeArchiveStatisticsFixedRecord(&statistics);
+    statistics.JobCount = 5;
+    ASSERT_EQ(InsertRow<CArchiveStatisticsTable>(statistics), 1);
+    statistics.JobCount = 6;
+    std::strcpy(statistics.MinField1, "A'1");
+    CArchiveStatisticsTable update;
+    EXPECT_EQ(UpdateArchiveStatisticsFixedRecord(&update, &statistics, pool()), 1);
+    CArchiveStatisticsTable check;
+    _ArchiveStatisticsFixedRecord after;
+    CDBConnection c(pool());
+    const int32_t id = statistics.UniqueId;
+    ASSERT_EQ(check.GetRow(&c, 0, &id, &after), 0);
+    EXPECT_EQ(after.JobCount, 6);
+    EXPECT_STREQ(after.MinField1, "A'1");
 }
