@@ -144,6 +144,21 @@ std::vector<DefaultCase> Cases()
         MasterCase("RDS_MASTER_MSI_BOARD", MSIBoardFixedRecordTable, &SetupMasterMSIBoard),
         Case("RDS_MSI_CHANNEL", MSIChannelFixedRecordTable, Background::Zeroed, &SetupDefaultMSIChannel),
         MasterCase("RDS_MASTER_MSI_CHANNEL", MSIChannelFixedRecordTable, &SetupMasterMSIChannel, {"Notes"}),
+        // Without a pool the user takes its site and profile from the
+        // arguments, and the profile's looked-up columns are checked by
+        // the tests against the server.
+        {"RDS_VOICE_USER_BIO", VoiceUserBioFixedRecordTable, sizeof(_VoiceUserBioFixedRecord), Background::Zeroed,
+         {"Site", "Profile1"},
+         [](void* r, const void*) {
+             EXPECT_EQ(InitializeVoiceUserBioFixedRecord(nullptr, static_cast<_VoiceUserBioFixedRecord*>(r), 3, 4), 0);
+         }},
+        {"RDS_VOICE_USER_PROFILE", VoiceUserProfileFixedRecordTable, sizeof(_VoiceUserProfileFixedRecord),
+         Background::Zeroed,
+         {"DicKeypad", "TrnKeypad", "RevKeypad", "EdiKeypad", "ValKeypad", "GeneralPromptLibrary", "VoicePath",
+          "SitePointer"},
+         [](void* r, const void*) {
+             SetupKPXDefaultVoiceUserProfileRecord(nullptr, static_cast<_VoiceUserProfileFixedRecord*>(r), 1);
+         }},
     };
 }
 
