@@ -25,7 +25,7 @@ inline int KpxColumn(const CKPXSQLTable& table, const char* name)
 // A null pool means the global pool.
 inline CDBPool* KpxPool(CDBPool* pool) { return pool ? pool : GetGlobalPool(); }
 
-// "term" appended after " AND " when the object already has a WHERE clause.
+// Appends " AND " when the object already has a WHERE clause.
 inline void KpxAndTerm(CKPXSQLTable& table) { if (table.HasAWhereClause()) table.AddToWhere(" AND "); }
 
 // The results of a select of one row: 0 read, -143 none, -153 failed.
