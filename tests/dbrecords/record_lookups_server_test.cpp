@@ -3,6 +3,8 @@
 // catalogue, with fixture rows inserted through the table classes; and a
 // user removal whose mask delete the server is told to refuse.
 #include "common/timestamp.h"
+#include "common/records.h"
+#include "dbclient/job_record_ops.h"
 #include "dbclient/record_defaults.h"
 #include "dbclient/record_lookups.h"
 #include "dbrecords/records_server_support.h"
@@ -260,7 +262,10 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(StartServer("zav-dbrecords-fault-", true,
-                                {"--db-fault", "DELETE FROM SonvUserConfig.dbo.VoiceUserMask", "--db-fault-error", "1105"}));
+                                {"--db-fault", "DELETE FROM SonvUserConfig.dbo.VoiceUserMask", "--db-fault-error", "1105",
+                                 "--db-fault", "DELETE FROM SonvOnline.dbo.Bookmarks", "--db-fault-error", "1105",
+                                 "--db-fault", "DELETE FROM SonvOnline.dbo.RelatedDocument", "--db-fault-error",
+                                 "1105"}));
     }
 };
 
@@ -411,4 +416,35 @@ TEST_F(RecordLookups, archiveStatusIsInsertedAndStatisticsUpdated)
     ASSERT_EQ(check.GetRow(&c, 0, &id, &after), 0);
     EXPECT_EQ(after.JobCount, 6);
     EXPECT_STREQ(after.MinField1, "A'1");
+}
+
+TEST_F(MaskDeleteRefused, aFailingCompanionDeleteIsReportedAndTheOthersStillRun)
+{
+    _AccessionNumberList list;
+    std::memset(&list, 0, sizeof list);
+    std::strcpy(list.AccessionNumber[0], "ACC-9");
+    list.Count = 1;
+    ASSERT_EQ(InsertAccessionNumbers(pool(), nullptr, 9301, &list), 0);
+    _AudioFixedRecord job;
+    std::memset(&job, 0, sizeof job);
+    job.JobId = 9301;
+    job.Flags = 0x200;
+    const size_t logFrom = server_->LogLines();
+    CString message;
+    EXPECT_EQ(DeleteAssociatedRecords(pool(), nullptr, &job, message), 0);
+    // The last failing step is the one reported.
+    EXPECT_STREQ(message, "RelatedDocument delete failed for JobId (9301)");
+    CAccessionNumberTable t;
+    _AccessionNumberList after;
+    EXPECT_EQ(GetAccessionNumbers(&t, &after, 9301, pool()), 0);
+    EXPECT_EQ(after.Count, 0);
+    // Every step was sent, in order, after the failures.
+    std::vector<std::string> deletes;
+    for (const std::string& op : server_->Operations(logFrom))
+        if (op.rfind("Exec DELETE FROM ", 0) == 0) deletes.push_back(op.substr(17, op.find(' ', 17) - 17));
+    const std::vector<std::string> expected = {
+        "SonvOnline.dbo.Bookmarks",      "SonvOnline.dbo.ReviewAccesses",  "SonvOnline.dbo.InterruptedPosition",
+        "SonvOnline.dbo.NormalMap",      "SonvOnline.dbo.RISIFieldMapping", "SonvOnline.dbo.AccessionNumber",
+        "SonvOnline.dbo.RelatedDocument", "SonvUserConfig.dbo.DJTValidation", "SonvOnline.dbo.StickyNote"};
+    EXPECT_EQ(deletes, expected);
 }
