@@ -128,6 +128,30 @@ TEST_F(JobRows, anEditsUpdateRunsAndReadsBack)
     EXPECT_EQ(onlyFlags.Flags, 0u);
 }
 
+TEST_F(JobRows, aWholeJobRowIsUpdatedByItsJobId)
+{
+    _AudioFixedRecord job = Job(9151, 1);
+    _AudioFixedRecord other = Job(9152, 1);
+    ASSERT_EQ(InsertRow<CAud_OnlineTable>(job), 1);
+    ASSERT_EQ(InsertRow<CAud_OnlineTable>(other), 1);
+    job.Length = 321;
+    job.Flags = 0x200;
+    std::snprintf(job.Field6, sizeof job.Field6, "%25s", "O'Brien");
+    CAud_OnlineTable t;
+    EXPECT_EQ(UpdateAudioFixedRecord(&t, &job, pool()), 1);
+    CAud_OnlineTable r1, r2;
+    _AudioFixedRecord read;
+    ASSERT_EQ(GetAudioFixedRecord(&r1, &read, 0, 9151, pool()), 0);
+    EXPECT_EQ(read.Length, 321);
+    EXPECT_STREQ(read.Field6, job.Field6);
+    CAud_OnlineTable flags;
+    _AudioFixedRecord onlyFlags;
+    EXPECT_EQ(GetAudioFixedRecordFlags(&flags, &onlyFlags, 0, 9151, pool()), 1);
+    EXPECT_EQ(onlyFlags.Flags, 0x200u);
+    ASSERT_EQ(GetAudioFixedRecord(&r2, &read, 0, 9152, pool()), 0);
+    EXPECT_EQ(read.Length, 0);
+}
+
 TEST_F(JobRows, deletingCompanionRowsKeepsAccessionRowsWithoutTheFlag)
 {
     for (uint32_t flags : {0u, 0x200u}) {
