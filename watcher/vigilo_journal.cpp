@@ -46,6 +46,7 @@ std::string_view Word(std::string_view& line)
 bool Number(std::string_view word, uint64_t limit, uint64_t* value)
 {
     if (word.empty() || word.size() > 20) return false;
+    if (word.size() > 1 && word[0] == '0') return false;  // the writer never pads
     uint64_t v = 0;
     for (char c : word) {
         if (c < '0' || c > '9') return false;

@@ -105,7 +105,7 @@ TEST_F(WatcherCrash, killedAtEveryJournalPointRecoversToTheNewFolder)
 TEST_F(WatcherCrash, killedFromOutsideAfterARandomDelayRecovers)
 {
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
+    std::uniform_int_distribution<int> delayUs(0, 150000);
     for (int run = 0; run < 30; ++run) {
         Prepare();
         HANDLE watcher = nullptr;

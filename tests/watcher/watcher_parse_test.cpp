@@ -75,6 +75,7 @@ TEST(VigiloJournal, refusesWhatItsWriterNeverWrites)
         std::string(head) + "file pending 2 1 a\nend\n",          // bad flag
         std::string(head) + "file pending 0 -1 a\nend\n",         // bad size
         std::string(head) + "file pending 0 18446744073709551616 a\nend\n",  // size overflows
+        std::string(head) + "file pending 0 01 a\nend\n",         // padded number
         std::string(head) + "file pending 0 1 ../a\nend\n",       // not a plain name
         std::string(head) + "file pending 0 1 .hidden\nend\n",
         std::string(head) + "file pending 0 1 \nend\n",
