@@ -1,13 +1,18 @@
 // The upgrade watcher program: started detached by the auto-upgrade client
 // in the client's folder with "/<client type>" and the downloaded names.
-// This entry point drives the steps every 100 ms without a display; its
-// status lines and boxes go to standard error.
+// With a display the window (CVigiloApp, CVigiloDlg) shows the run;
+// without one this entry point drives the same steps every 100 ms and
+// writes its status lines and boxes to standard error.
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include <wx/app.h>
+
+#include "watcher/vigilo_app.h"
 #include "watcher/vigilo_command_line.h"
 #include "watcher/vigilo_upgrade.h"
 
@@ -26,6 +31,12 @@ int main(int argc, char** argv)
     options.clientFolder = folder;
     options.clientType = info.m_nClientType;
     options.names = info.m_fileNames;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 && *x11) || (wayland && *wayland)) {
+        vigilo::CVigiloApp::s_options = options;
+        return wxEntry(argc, argv);
+    }
     vigilo::StderrUi ui;
     vigilo::CVigiloUpgrade upgrade(options, ui);
     while (upgrade.Step())

@@ -34,6 +34,10 @@ protected:
         fs::create_directories(root + "/run");
         ::chmod((root + "/run").c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        // The program runs without a display here: its boxes are answered
+        // by rule (the window has its own tests).
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
     }
     void TearDown() override
     {
