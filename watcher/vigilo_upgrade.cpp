@@ -72,6 +72,13 @@ std::string Format(const std::string& format, const std::string& a, const std::s
     return out;
 }
 
+// The hidden part file that CopyBeside writes beside `path`.
+std::string PartOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".vigilo-part";
+}
+
 bool RegularFile(const std::string& path, struct stat* st)
 {
     return ::lstat(path.c_str(), st) == 0 && S_ISREG(st->st_mode);
@@ -156,6 +163,22 @@ std::string CVigiloUpgrade::Temp(const std::string& destination) const
 {
     const size_t slash = destination.rfind('/');
     return destination.substr(0, slash + 1) + "." + destination.substr(slash + 1) + ".vigilo-new";
+}
+
+std::string CVigiloUpgrade::JournalFailureText() const
+{
+    return Format("There has been an error (%d) writing the file <%s> as part of the autoupgrade process.  Please "
+                  "make sure that all ZAV clients applications are currently closed down, and then press Retry to "
+                  "try again.",
+                  std::to_string(errno), Holding() + "/" + kJournalName);
+}
+
+void CVigiloUpgrade::RemoveLeftovers(const JournalEntry& e) const
+{
+    const std::string destination = Destination(e, false);
+    ::unlink(Temp(destination).c_str());
+    ::unlink(PartOf(destination).c_str());
+    ::unlink(PartOf(Backup(destination)).c_str());
 }
 
 bool CVigiloUpgrade::SaveJournal()
@@ -366,7 +389,12 @@ void CVigiloUpgrade::DoReplace()
         e.hadOld = hasOld;
         e.state = FileState::BackedUp;
         m_failures = 0;
-        SaveJournal();
+        if (!SaveJournal()) {
+            // Not recorded, not done: a later kill must not find the file
+            // further on than the journal says.
+            e.state = FileState::Pending;
+            AttemptFailed(JournalFailureText());
+        }
         return;
     }
     case FileState::BackedUp: {
@@ -403,7 +431,12 @@ void CVigiloUpgrade::DoReplace()
         }
         e.state = FileState::Staged;
         m_failures = 0;
-        SaveJournal();
+        if (!SaveJournal()) {
+            // Not recorded, not done: a later kill must not find the file
+            // further on than the journal says.
+            e.state = FileState::BackedUp;
+            AttemptFailed(JournalFailureText());
+        }
         return;
     }
     case FileState::Staged: {
@@ -423,7 +456,12 @@ void CVigiloUpgrade::DoReplace()
         }
         e.state = FileState::Replaced;
         m_failures = 0;
-        SaveJournal();
+        if (!SaveJournal()) {
+            // Not recorded, not done: a later kill must not find the file
+            // further on than the journal says.
+            e.state = FileState::Staged;
+            AttemptFailed(JournalFailureText());
+        }
         return;
     }
     case FileState::Replaced:
@@ -439,7 +477,7 @@ void CVigiloUpgrade::RollBack()
     for (size_t i = m_journal.entries.size(); i-- > 0;) {
         JournalEntry& e = m_journal.entries[i];
         const std::string destination = Destination(e, false);
-        ::unlink(Temp(destination).c_str());
+        RemoveLeftovers(e);
         if (e.state != FileState::Staged && e.state != FileState::Replaced) continue;
         if (e.hadOld) {
             const std::string backup = Backup(destination);
@@ -563,7 +601,7 @@ void CVigiloUpgrade::DoCleanup()
         const std::string source = Source(e);
         m_ui.Status(Format("Deleting <%s>...", source));
         ::unlink(source.c_str());
-        ::unlink(Temp(Destination(e, false)).c_str());
+        RemoveLeftovers(e);
     }
     RemoveJournal(Holding());
     ::unlink((Holding() + "/" + kJournalName + ".part").c_str());

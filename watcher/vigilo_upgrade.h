@@ -79,6 +79,9 @@ private:
     void DoRestore();
 
     bool SaveJournal();
+    std::string JournalFailureText() const;
+    // The hidden part and staged files a killed run may have left for `e`.
+    void RemoveLeftovers(const JournalEntry& e) const;
     // A failed attempt of the current file: wait and retry, and after the
     // limit ask Retry/Cancel; Cancel rolls back.
     void AttemptFailed(const std::string& text);

@@ -99,6 +99,16 @@ TEST_F(WatcherRun, missingEmptyOrUnplainDownloadReplacesNothing)
     }
 }
 
+TEST_F(WatcherRun, journalThatCannotBeWrittenReplacesNothing)
+{
+    WriteFile(client + "/quillet", "old", 0755);
+    WriteFile(Holding("QUILLET.EXE"), "new");
+    fs::create_directories(Holding(".vigilo-journal.part/x"));  // its part file cannot be made
+    EXPECT_EQ(Run({"/2", "QUILLET.EXE"}), 1u);
+    EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"quillet", "old"}}));
+    EXPECT_EQ(ReadFile(Holding("QUILLET.EXE")), "new");
+}
+
 TEST_F(WatcherRun, unwritableDestinationGivesBoundedRetriesThenRollsBack)
 {
     WriteFile(client + "/quillet", "old program", 0755);
