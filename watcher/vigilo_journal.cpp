@@ -1,0 +1,201 @@
+// The watcher's journal: its text form, its reader and its atomic writer.
+// The reader takes outside bytes (whatever a killed run or a stranger left
+// in the folder) and accepts only what the writer produces.
+#include "watcher/vigilo_journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace vigilo {
+
+namespace {
+
+const char* StateWord(FileState s)
+{
+    switch (s) {
+    case FileState::Pending: return "pending";
+    case FileState::BackedUp: return "backedup";
+    case FileState::Staged: return "staged";
+    case FileState::Replaced: return "replaced";
+    }
+    return "pending";
+}
+
+const char* PhaseWord(Phase p)
+{
+    switch (p) {
+    case Phase::Replace: return "replace";
+    case Phase::Installers: return "installers";
+    case Phase::Cleanup: return "cleanup";
+    }
+    return "replace";
+}
+
+// The next blank-separated word of `line`, removed from it.
+std::string_view Word(std::string_view& line)
+{
+    size_t end = line.find(' ');
+    std::string_view word = line.substr(0, end);
+    line = end == std::string_view::npos ? std::string_view() : line.substr(end + 1);
+    return word;
+}
+
+bool Number(std::string_view word, uint64_t limit, uint64_t* value)
+{
+    if (word.empty() || word.size() > 20) return false;
+    if (word.size() > 1 && word[0] == '0') return false;  // the writer never pads
+    uint64_t v = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = uint64_t(c - '0');
+        if (v > (limit - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    *value = v;
+    return true;
+}
+
+bool WriteAllFd(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool IsPlainName(std::string_view name)
+{
+    if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+    if (name[0] == '-' || name[0] == '.') return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+std::string FormatJournal(const Journal& journal)
+{
+    std::string text = "vigilo-journal 1\nclient " + std::to_string(journal.clientType) + "\nphase " +
+                       PhaseWord(journal.phase) + "\n";
+    for (const JournalEntry& e : journal.entries)
+        text += std::string("file ") + StateWord(e.state) + (e.hadOld ? " 1 " : " 0 ") + std::to_string(e.size) +
+                " " + e.name + "\n";
+    return text + "end\n";
+}
+
+bool ParseJournal(std::string_view text, Journal* journal)
+{
+    Journal out;
+    bool header = false, client = false, phase = false, end = false;
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        if (nl == std::string_view::npos) return false;  // every record ends its line
+        std::string_view line = text.substr(0, nl);
+        text = text.substr(nl + 1);
+        if (end) return false;  // nothing after "end"
+        std::string_view word = Word(line);
+        if (!header) {
+            if (word != "vigilo-journal" || line != "1") return false;
+            header = true;
+        } else if (word == "client" && !client) {
+            uint64_t v = 0;
+            if (!Number(line, 0x7fffffff, &v)) return false;
+            out.clientType = int(v);
+            client = true;
+        } else if (word == "phase" && !phase) {
+            if (line == "replace") out.phase = Phase::Replace;
+            else if (line == "installers") out.phase = Phase::Installers;
+            else if (line == "cleanup") out.phase = Phase::Cleanup;
+            else return false;
+            phase = true;
+        } else if (word == "file" && client && phase) {
+            JournalEntry e;
+            std::string_view state = Word(line);
+            if (state == "pending") e.state = FileState::Pending;
+            else if (state == "backedup") e.state = FileState::BackedUp;
+            else if (state == "staged") e.state = FileState::Staged;
+            else if (state == "replaced") e.state = FileState::Replaced;
+            else return false;
+            std::string_view had = Word(line);
+            if (had != "0" && had != "1") return false;
+            e.hadOld = had == "1";
+            if (!Number(Word(line), UINT64_MAX, &e.size)) return false;
+            if (!IsPlainName(line)) return false;
+            e.name = std::string(line);
+            out.entries.push_back(std::move(e));
+            if (out.entries.size() > 10000) return false;
+        } else if (word == "end" && line.empty() && client && phase) {
+            end = true;
+        } else {
+            return false;
+        }
+    }
+    if (!end) return false;
+    *journal = std::move(out);
+    return true;
+}
+
+int ReadJournal(const std::string& holdingFolder, Journal* journal)
+{
+    const std::string path = holdingFolder + "/" + kJournalName;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT ? 0 : -1;
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+        if (text.size() > (4u << 20)) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    ::close(fd);
+    return ParseJournal(text, journal) ? 1 : -1;
+}
+
+bool WriteJournal(const std::string& holdingFolder, const Journal& journal)
+{
+    const std::string path = holdingFolder + "/" + kJournalName;
+    const std::string part = path + ".part";
+    ::unlink(part.c_str());
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = WriteAllFd(fd, FormatJournal(journal)) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(part.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(part.c_str());
+    return ok && SyncFolder(holdingFolder);
+}
+
+bool RemoveJournal(const std::string& holdingFolder)
+{
+    const std::string path = holdingFolder + "/" + kJournalName;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    return SyncFolder(holdingFolder);
+}
+
+}  // namespace vigilo

@@ -1,0 +1,111 @@
+// The watcher's work as a plain state machine: each Step() does one small
+// piece and says how long to wait before the next, so the dialog's 100 ms
+// timer (or a loop without a display, or a test) drives it.
+//
+// Order: take "ZAVVigiloMutex"; wait until the client's mutex is gone;
+// housekeeping; recovery from a journal left by a killed run; checks;
+// backing up and replacing each file (journal written after every step);
+// the registration pass; installers; clean-up; restoring the client
+// programs.  Files are never moved aside: each is replaced by a synced copy
+// renamed over it, so every program stays present at every moment.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/handles.h"
+#include "watcher/vigilo_journal.h"
+#include "watcher/vigilo_ui.h"
+
+namespace vigilo {
+
+// How a run ended (the program's exit code).
+enum VigiloExit : int {
+    kExitDone = 0,           // every file in place (or nothing to do)
+    kExitNothingReplaced = 1,// a check failed: nothing was replaced
+    kExitRolledBack = 2,     // cancelled or unrecoverable: the old files are back
+    kExitOtherWatcher = 3,   // another watcher holds "ZAVVigiloMutex"
+    kExitBadClientType = 4,  // no client-program row for the number
+    kExitJournalDamaged = 5, // a journal that cannot be read; nothing touched
+};
+
+struct VigiloOptions {
+    std::string clientFolder;  // absolute, no trailing '/'
+    int clientType = 0;
+    std::vector<std::string> names;  // as the command line gave them
+    int pollMs = 100;
+    int waitBoxPolls = 20;
+    int retryMs = 1000;         // between failed copies or renames
+    int retryLimit = 10;        // failed attempts before Retry/Cancel
+    DWORD installerLimitMs = 10 * 60 * 1000;
+};
+
+// The client programs' short name for a client type number, or null.
+const char* ClientShortName(int clientType);
+
+class CVigiloUpgrade {
+public:
+    CVigiloUpgrade(VigiloOptions options, VigiloUi& ui);
+    ~CVigiloUpgrade();
+    CVigiloUpgrade(const CVigiloUpgrade&) = delete;
+    CVigiloUpgrade& operator=(const CVigiloUpgrade&) = delete;
+
+    // One piece of work; false once the run has ended.
+    bool Step();
+    // Milliseconds to wait before the next Step().
+    int NextDelayMs() const { return m_delayMs; }
+    bool Finished() const { return m_state == State::Done; }
+    int ExitCode() const { return m_exit; }
+    // Until the client has ended, the window stays minimised.
+    bool Waiting() const { return m_state == State::WaitClient || m_state == State::Start; }
+    const std::string& ShortName() const { return m_shortName; }
+
+private:
+    enum class State { Start, WaitClient, Housekeeping, Recover, Check, Replace, Register, Installers, Cleanup,
+                       Restore, Done };
+
+    void Finish(int exitCode);
+    void DoStart();
+    void DoWaitClient();
+    void DoHousekeeping();
+    void DoRecover();
+    void DoCheck();
+    void DoReplace();
+    void DoRegister();
+    void DoInstallers();
+    void DoCleanup();
+    void DoRestore();
+
+    bool SaveJournal();
+    std::string JournalFailureText() const;
+    // The hidden part and staged files a killed run may have left for `e`.
+    void RemoveLeftovers(const JournalEntry& e) const;
+    // A failed attempt of the current file: wait and retry, and after the
+    // limit ask Retry/Cancel; Cancel rolls back.
+    void AttemptFailed(const std::string& text);
+    void RollBack();
+    std::string Holding() const;
+    std::string Source(const JournalEntry& e) const;
+    std::string Destination(const JournalEntry& e, bool create) const;
+    std::string Backup(const std::string& destination) const;
+    std::string Temp(const std::string& destination) const;
+    void RunInstaller(const char* windowsName, const std::vector<std::string>& arguments,
+                      const std::string& failureText, const std::string& failureCaption);
+
+    VigiloOptions m_options;
+    VigiloUi& m_ui;
+    State m_state = State::Start;
+    int m_exit = kExitDone;
+    int m_delayMs = 0;
+    HANDLE m_watcherMutex = nullptr;
+    std::string m_shortName;
+    int m_polls = 0;
+    Journal m_journal;
+    size_t m_index = 0;
+    int m_failures = 0;
+    bool m_journalWritten = false;
+};
+
+}  // namespace vigilo
