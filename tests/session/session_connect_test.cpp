@@ -65,6 +65,18 @@ TEST_P(SessionTest, connectsThroughTheCommanderRegistersAndLogsOn)
     EXPECT_EQ(client_->CheckinWithServer(), 0);
 }
 
+TEST_P(SessionTest, systemAdministratorIsTheLoginOfTheSetting)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_STREQ(CZAVClient::GetSystemAdministratorLogin(), "ops.chief");
+    {
+        CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
+        machine.SetValue("SystemAdministratorLogin", "jdoe", REG_SZ);
+    }
+    ASSERT_EQ(client_->Init(), 0);
+    EXPECT_TRUE(client_->GetIsSystemAdministrator());
+}
+
 TEST_P(SessionTest, refusedIdRegistersOnceMoreUnderANewSystemId)
 {
     ASSERT_TRUE(Start());
@@ -151,7 +163,7 @@ TEST_P(SessionTest, reconnectRegistersAgainWithoutPromptsOrBoxes)
 INSTANTIATE_TEST_SUITE_P(Transports, SessionTest, ::testing::Bool(), TransportName);
 INSTANTIATE_TEST_SUITE_P(Transports, LogonTest, ::testing::Bool(), TransportName);
 
-// The commander's failing answers, over TCP.
+// The commander's failing answers.
 struct CommanderCase {
     const char* name;
     std::vector<std::string> switches;
@@ -170,18 +182,36 @@ TEST(SessionCommander, failingAnswers)
         {"empty", {"--commander-answer", "1="}, -9, "General Error"},
     };
     for (const CommanderCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SessionServer server;
-        ASSERT_TRUE(server.Start(c.switches));
-        TestClient client;
-        client.SetUniqueClientIdentifier("station-9");
-        client.script.push_back({"jdoe", "Secret1"});
-        EXPECT_EQ(client.Init(), c.result);
-        EXPECT_FALSE(client.GetClientRegistered());
-        ASSERT_FALSE(client.errors.empty());
-        EXPECT_TRUE(Contains(client.errors[0], c.error)) << client.errors[0];
-        EXPECT_EQ(client.postResets, 0);
+        for (bool tunnel : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (tunnel ? " (tunnel)" : " (tcp)"));
+            SessionServer server;
+            ASSERT_TRUE(server.Start(c.switches));
+            TestClient client;
+            client.commanderProtocol = tunnel ? "ncacn_http" : "ncacn_ip_tcp";
+            client.SetUniqueClientIdentifier("station-9");
+            client.script.push_back({"jdoe", "Secret1"});
+            EXPECT_EQ(client.Init(), c.result);
+            EXPECT_FALSE(client.GetClientRegistered());
+            ASSERT_FALSE(client.errors.empty());
+            EXPECT_TRUE(Contains(client.errors[0], c.error)) << client.errors[0];
+            EXPECT_EQ(client.postResets, 0);
+        }
     }
+}
+
+TEST(SessionCommander, offlineModeGoesOnWithTheCommandersMachine)
+{
+    SessionServer server;
+    ASSERT_TRUE(server.Start({"--commander-status", "1=1726"}));
+    TestClient client;
+    client.SetUniqueClientIdentifier("station-10");
+    client.SetAllowOfflineMode(1);
+    client.script.push_back({"jdoe", "Secret1"});
+    EXPECT_EQ(client.Init(), 0);
+    EXPECT_STREQ(client.GetRpcAddress(), "127.0.0.1");
+    EXPECT_TRUE(client.GetClientRegistered());
+    ASSERT_EQ(client.errors.size(), 1u);
+    EXPECT_TRUE(Contains(client.errors[0], "can't locate a running ZAV Server (Error 1726: "));
 }
 
 TEST(SessionCommander, unreachableCommanderIsShownWithTheServiceAndAddress)
