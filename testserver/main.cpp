@@ -22,6 +22,7 @@
 #include "testserver/schema_databases.h"
 #include "testserver/server_interfaces.h"
 #include "testserver/service_commander.h"
+#include "testserver/test_interfaces.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ void Usage(FILE* out)
         "                       (4022-4026, 4050-4057, 4060)\n"
         "  --port P             listen on port P only (repeatable; 0 picks a free port)\n"
         "  --pipe NAME          also listen on the local pipe NAME, e.g. \\pipe\\svcomm (repeatable)\n"
+        "  --ncacn-http-port P  also answer RPC over HTTP (\"ncacn_http\") on port P (0 picks a\n"
+        "                       free port); with the endpoint table's ports, 80 shifted by\n"
+        "                       --port-offset, when it can be had\n"
         "  --refuse             reset every connection as soon as it is accepted\n"
         "  --drop-after N       answer the first N requests, then drop the connection of every later one\n"
         "  --drop-alter-context lose the connection of every alter_context (a second interface)\n"
@@ -53,6 +57,7 @@ void Usage(FILE* out)
         "  --http-status S      answer every tunnel query with HTTP status S\n"
         "  --http-status-count N  ... only the first N queries\n"
         "  --truncate-reply B   cut every tunnel reply body to B bytes\n"
+        "  --truncate-call-reply B  the same for the replies of calls (ServerRpc2) only\n"
         "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
         "  --db-dir DIR         keep the remote database channel's databases in DIR\n"
         "                       (default: a new temporary folder)\n"
@@ -102,6 +107,7 @@ int main(int argc, char** argv)
     unsigned long offset = 0;
     std::vector<uint16_t> ports;
     std::vector<std::string> pipes;
+    long ncacnHttpPort = -1;
     dcerpc::FaultInjection faults;
     HttpTunnelOptions tunnel;
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
@@ -135,6 +141,9 @@ int main(int argc, char** argv)
         } else if (a == "--port") {
             needNumber(65535);
             ports.push_back(uint16_t(n));
+        } else if (a == "--ncacn-http-port") {
+            needNumber(65535);
+            ncacnHttpPort = long(n);
         } else if (a == "--pipe" && value) {
             pipes.push_back(value);
             ++i;
@@ -172,6 +181,9 @@ int main(int argc, char** argv)
         } else if (a == "--truncate-reply") {
             needNumber(0x7FFFFFFFul);
             tunnel.truncateAt = long(n);
+        } else if (a == "--truncate-call-reply") {
+            needNumber(0x7FFFFFFFul);
+            tunnel.truncateCallAt = long(n);
         } else if (a == "--result-line-width") {
             needNumber(100000);
             tunnel.resultLineWidth = int(n);
@@ -307,6 +319,25 @@ int main(int argc, char** argv)
         std::printf("listening %s:%u\n", address.c_str(), unsigned(bound));
         if (!tunnel.rpcPort) tunnel.rpcPort = bound;
     }
+    // RPC over HTTP: the port asked for, else beside the endpoint table's
+    // ports the shifted port 80 when this process may have it.
+    const bool tablePorts = ncacnHttpPort < 0 && ports.size() == sizeof kEndpointPorts / sizeof kEndpointPorts[0] &&
+                            ports[0] == kEndpointPorts[0] + offset;
+    if (ncacnHttpPort >= 0 || tablePorts) {
+        uint16_t bound = 0;
+        uint16_t wanted = uint16_t(ncacnHttpPort >= 0 ? ncacnHttpPort : 80 + long(offset));
+        uint32_t status = server.ListenHttp(address, wanted, &bound);
+        if (status == 0) {
+            std::printf("listening ncacn_http %s:%u\n", address.c_str(), unsigned(bound));
+        } else if (ncacnHttpPort >= 0) {
+            std::fprintf(stderr, "testserver: cannot listen on %s:%u (error %u)\n", address.c_str(), unsigned(wanted),
+                         status);
+            return 1;
+        } else {
+            std::fprintf(stderr, "testserver: no RPC over HTTP on %s:%u (error %u)\n", address.c_str(),
+                         unsigned(wanted), status);
+        }
+    }
     for (const std::string& pipe : pipes) {
         uint32_t status = server.ListenPipe(pipe);
         if (status) {
@@ -333,6 +364,7 @@ int main(int argc, char** argv)
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    StopRpcTestInterfaces();
     tunnelServer.Stop();
     server.Stop();
     return 0;
