@@ -21,6 +21,7 @@
 #include "testserver/remote_db_sessions.h"
 #include "testserver/schema_databases.h"
 #include "testserver/server_interfaces.h"
+#include "testserver/service_commander.h"
 #include "testserver/test_interfaces.h"
 
 namespace {
@@ -75,6 +76,8 @@ void Usage(FILE* out)
         "  --au-slow-ms MS      every download block waits MS milliseconds\n"
         "  --au-item-count N    OpenPackage2 reports N items, whatever the block holds\n"
         "  --au-count-beyond-buffer  every block answers one byte more than was asked\n"
+        "  --commander-answer N=TEXT  the commander answers TEXT for service N (may be empty)\n"
+        "  --commander-status N=S  the commander fails service N with status S\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -246,6 +249,18 @@ int main(int argc, char** argv)
             packageFaults.reportedItemCount = long(n);
         } else if (a == "--au-count-beyond-buffer") {
             packageFaults.countBeyondBuffer = true;
+        } else if (a == "--commander-answer" && value) {
+            if (!SetCommanderAnswerSwitch(value)) {
+                std::fprintf(stderr, "testserver: %s needs N=TEXT\n", a.c_str());
+                return 2;
+            }
+            ++i;
+        } else if (a == "--commander-status" && value) {
+            if (!SetCommanderStatusSwitch(value)) {
+                std::fprintf(stderr, "testserver: %s needs N=STATUS\n", a.c_str());
+                return 2;
+            }
+            ++i;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;
         } else {

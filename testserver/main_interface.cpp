@@ -31,6 +31,8 @@ std::atomic<uint32_t> g_registrations{0};
 std::mutex g_failedMutex;
 std::set<std::string> g_failedNames;
 std::set<std::string> g_registeredNames;
+std::set<std::string> g_refusedIds;
+constexpr int32_t kIdInUse = -353;
 std::atomic<uint32_t> g_traceMask{0x11};
 constexpr uint32_t kBurnNumber = 4242;
 
@@ -76,6 +78,8 @@ std::map<std::string, SampleUser>& Users()
         {"asmith", {"Typist22", 9, "Transcription", 0x3u, "Alan", 8, 0, -1, 0, 0, false, 2}},
         // A password that expires today (a user without a seeded row).
         {"bwhite", {"Today33", 9, "Transcription", 0x3u, "Beth", 6, 1, 0, 0, 0, false, 0}},
+        // Without the right to run the job-list program (no seeded row).
+        {"guest", {"Visitor77", 11, "Visitors", 0x4u, "Gus", 6, 0, -1, 0, 0, false, 0}},
     };
     return users;
 }
@@ -237,6 +241,12 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     h[kOpRegisterClient] = [](NdrServerFrame& f) {
         const char* name = static_cast<const char*>(f.args()[1]);
         uint32_t status = AskedStatus(name, 0);
+        // A name holding "taken-id" is refused once as a unique id that
+        // another client already uses.
+        if (name && std::strstr(name, "taken-id")) {
+            std::lock_guard<std::mutex> lock(g_failedMutex);
+            if (g_refusedIds.insert(name).second) status = uint32_t(kIdInUse);
+        }
         SetU32(f.args()[6], status ? 0 : 0x10000 + ++g_registrations);
         if (!status && name) {
             std::lock_guard<std::mutex> lock(g_failedMutex);

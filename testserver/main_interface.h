@@ -5,7 +5,9 @@
 // Sample answers:
 //   RegisterClient    0 and a new token (0x10000 + n for the n-th
 //                     registration); a registration name "status:N"
-//                     answers N and the token 0
+//                     answers N and the token 0; a name holding
+//                     "taken-id" answers -353 (token 0) the first time
+//                     it is seen
 //   ShutdownClient    0, or N for the name "status:N"; the name
 //                     "fail-once:N" fails the first call that carries it
 //                     with the fault N and answers 0 from then on
@@ -14,10 +16,13 @@
 //                     answers p1 - p2
 //   UploadMSINFOLog   answers the byte count when the name is not empty, else -1
 //   UploadEnvironmentData  1 with a record, 0 without
-//   Users             two sample users kept in memory: "jdoe" (password
+//   Users             sample users kept in memory: "jdoe" (password
 //                     "Secret1", group 7 "Physicians", permission word
 //                     0x2D, minimum length 6, mix rule 1, 12 days left,
-//                     reconnects) and "asmith" ("Typist22", group 9);
+//                     reconnects), "asmith" ("Typist22", group 9), "bwhite"
+//                     (a password that expires today) and "guest"
+//                     ("Visitor77", group 11, word 0x4: without the right
+//                     to run the job-list program);
 //                     GetSonvaleSecurityRecord(WithNoLock) fills their
 //                     record, VerifyLogonClientUser checks the password and
 //                     marks the user logged on (IsUserLoggedOn then 0, else

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "autoupgrade/au_interface.h"
+#include "rpc/commander_procedures.h"
 #include "rpc/djt_procedures.h"
 #include "rpc/djt_target_procedures.h"
 #include "rpc/transcoder_procedures.h"
 #include "rpc/vr_procedures.h"
 #include "testserver/package_store.h"
+#include "testserver/service_commander.h"
 #include "testserver/service_handlers.h"
 
 const std::vector<ServiceEntry>& ServiceEntries()
@@ -21,6 +23,7 @@ const std::vector<ServiceEntry>& ServiceEntries()
         {&TranscoderServiceTable, MakeTranscoderHandlers()},
         {&VRServiceTable, MakeVRHandlers()},
         {&AutoUpgradeServiceTable, MakeAutoUpgradeHandlers()},
+        {&CommanderServiceTable, MakeCommanderHandlers()},
     };
     return entries;
 }

@@ -1,5 +1,6 @@
 // The test server's service interfaces beside the main one: the job-transfer
-// and transfer-target services, the transcoder and voice-response services.
+// and transfer-target services, the transcoder and voice-response services,
+// the auto-upgrade service and the commander.
 #pragma once
 
 #include "platform/dcerpc_server.h"

@@ -1,0 +1,37 @@
+// The main frames with the framework's status bar.
+#include "framework/client_frames.h"
+
+namespace {
+
+// Starts the refresh of a frame's panes; the first one runs at once.
+void StartRefresh(wxWindow* frame, wxTimer& timer, CClientStatus& status)
+{
+    status.OnUpdateStatus(nullptr);
+    timer.SetOwner(frame);
+    frame->Bind(wxEVT_TIMER, [&status](wxTimerEvent&) { status.OnUpdateStatus(nullptr); }, timer.GetId());
+    timer.Start(ZAV_STATUS_REFRESH_MS);
+}
+
+}  // namespace
+
+CClientMDIFrame::CClientMDIFrame(int createFlag) : m_status(createFlag) {}
+
+CClientMDIFrame::~CClientMDIFrame() { m_refresh.Stop(); }
+
+int CClientMDIFrame::OnCreate(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
+{
+    if (!wxMDIParentFrame::Create(parent, wxID_ANY, title, pos, size)) return -1;
+    if (m_status.OnCreate(this) == 0 && m_status.GetStatusBar()) StartRefresh(this, m_refresh, m_status);
+    return 0;
+}
+
+CClientFrame::CClientFrame(int createFlag) : m_status(createFlag) {}
+
+CClientFrame::~CClientFrame() { m_refresh.Stop(); }
+
+int CClientFrame::OnCreate(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
+{
+    if (!wxFrame::Create(parent, wxID_ANY, title, pos, size)) return -1;
+    if (m_status.OnCreate(this) == 0 && m_status.GetStatusBar()) StartRefresh(this, m_refresh, m_status);
+    return 0;
+}

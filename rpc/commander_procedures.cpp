@@ -1,0 +1,33 @@
+// The commander interface's table: one row.
+#include "rpc/commander_procedures.h"
+
+namespace {
+
+using namespace zav_service_rows;
+
+// The answer is written into the caller's buffer of `size` bytes; the size
+// travels over the tunnel before the in text.
+constexpr NdrParam kAddressParams[] = {kInU32, kInText, {NDR_STRING, NDR_OUT, 0, 0, 3, -1}, kInU32};
+constexpr ZavTunnelDescriptor kAddressTunnel[] = {{0, 0, 4}, {0, 3, 4}, {2, 1, kTunnelTextLength}, {3, 2, 1, 3}};
+
+constexpr ZavServiceProcedure kRows[] = {
+    {kCommanderGetAddressForService, "GetAddressForService", kAddressParams, Count(kAddressParams), false,
+     "GetAddressForService", kAddressTunnel, Count(kAddressTunnel)},
+};
+
+static_assert(NumbersUnique<ZAV_COMMANDER_PROCEDURE_COUNT>(kRows), "two rows of the commander table share a number");
+static_assert(std::size(kRows) == ZAV_COMMANDER_PROCEDURE_COUNT, "every commander procedure has a row");
+
+constexpr auto kProcedures = MakeProcedures<ZAV_COMMANDER_PROCEDURE_COUNT>(kRows);
+
+}  // namespace
+
+const NdrInterface CommanderRpcInterface = {
+    "CommanderRpcInterface",
+    {{0x5e3c8a71, 0x2d94, 0x4b6f, {0xa1, 0xc8, 0x39, 0xf0, 0xd7, 0xe2, 0xb6, 0x4a}}, 1, 0},
+    kProcedures.data(),
+    ZAV_COMMANDER_PROCEDURE_COUNT,
+};
+
+const ZavServiceTable CommanderServiceTable = {&CommanderRpcInterface, CClientRpcConnection::CLIENT_TYPE_COMMANDER,
+                                               kRows, std::size(kRows)};

@@ -1,0 +1,29 @@
+// The commander service's interface, CommanderRpcInterface
+// (5e3c8a71-2d94-4b6f-a1c8-39f0d7e2b64a 1.0): one procedure that answers
+// the addresses of a service of the installation as a comma-separated
+// list.  No token; over the HTTP tunnel under selector 6 (the commander's
+// client type) by its bare name.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/export.h"
+#include "platform/ndr_engine.h"
+#include "rpc/service_call.h"
+
+constexpr uint16_t ZAV_COMMANDER_PROCEDURE_COUNT = 1;
+
+enum CommanderOpnum : uint16_t {
+    // (in u32 service, in text, out text [size_is(size)], in u32 size)
+    kCommanderGetAddressForService = 0,
+};
+
+// The services a client asks for.
+enum CommanderService : uint32_t {
+    kCommanderServiceServer = 1,
+    kCommanderServiceAutoUpgrade = 4,
+    kCommanderServiceHttp = 7,
+};
+
+ZAV_API extern const NdrInterface CommanderRpcInterface;
+ZAV_API extern const ZavServiceTable CommanderServiceTable;

@@ -1,0 +1,26 @@
+// CCommanderRpcConnection: the client of the commander service (client
+// type 6, endpoint 4051), which tells a client where the installation's
+// servers are.  A session binds it, asks for the addresses it needs and
+// lets it go.
+#pragma once
+
+#include "platform/export.h"
+#include "rpc/client_rpc_connection.h"
+
+// The buffer a caller hands for an answer, in characters.
+constexpr int ZAV_COMMANDER_ANSWER_SIZE = 120;
+
+class ZAV_API CCommanderRpcConnection : public CClientRpcConnection {
+    DECLARE_DYNAMIC(CCommanderRpcConnection)
+public:
+    CCommanderRpcConnection();
+    CCommanderRpcConnection(const CCommanderRpcConnection&) = delete;
+    CCommanderRpcConnection& operator=(const CCommanderRpcConnection&) = delete;
+    ~CCommanderRpcConnection() override;
+
+    // The comma-separated addresses of `service` into `buffer` of `size`
+    // bytes (always ended within it; empty after a failure): 0, the
+    // commander's status (234 when the list does not fit the buffer), or
+    // the call's failure.  `text` is passed on as it stands.
+    long GetAddressForService(int service, const char* text, char* buffer, int size);
+};

@@ -1,0 +1,44 @@
+# A client of the test server's commander interface built on impacket, an
+# implementation of DCE/RPC and NDR that shares nothing with ours: the one
+# procedure encoded from impacket's own types.  Prints one "key value" line
+# per finding; the C++ test checks them.
+import sys
+
+from impacket.dcerpc.v5 import transport
+from impacket.dcerpc.v5.dtypes import STR, ULONG
+from impacket.dcerpc.v5.ndr import NDRCALL
+from impacket.uuid import uuidtup_to_bin
+
+COMMANDER_UUID = ('5e3c8a71-2d94-4b6f-a1c8-39f0d7e2b64a', '1.0')
+
+
+class GetAddressForService(NDRCALL):
+    opnum = 0
+    structure = (('service', ULONG), ('text', STR), ('size', ULONG))
+
+
+class GetAddressForServiceResponse(NDRCALL):
+    structure = (('answer', STR), ('ErrorCode', ULONG))
+
+
+def ask(dce, service, size):
+    req = GetAddressForService()
+    req['service'], req['text'], req['size'] = service, '\x00', size
+    resp = dce.request(req, checkError=False)
+    return str(resp['answer']).rstrip('\x00'), resp['ErrorCode']
+
+
+def main():
+    t = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % sys.argv[1])
+    dce = t.get_dce_rpc()
+    dce.connect()
+    dce.bind(uuidtup_to_bin(COMMANDER_UUID))
+    for service, size in ((1, 120), (4, 120), (4, 8), (9, 120)):
+        answer, code = ask(dce, service, size)
+        print('service %d size %d answer <%s> status %d' % (service, size, answer, code))
+    dce.disconnect()
+    print('done')
+
+
+if __name__ == '__main__':
+    main()
