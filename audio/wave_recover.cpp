@@ -5,6 +5,7 @@
 #include "audio/wave_convert.h"
 
 #include "audio/wave_guard.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
@@ -131,7 +132,7 @@ long CZAVWaveConvert::RecoverFile(const char* path)
         RiffFile temp;
         if (temporary.IsEmpty() || temp.Open(temporary, MMIO_READWRITE) != 0) {
             if (!temporary.IsEmpty())
-                ::unlink(temporary);
+                UnlinkNative(temporary);
             SetLastErrorString("Failed to create temporary file <%s> in routine "
                                "<CZAVWaveObject::RecoverFile, %s, %d>",
                                temporary.GetString(), __FILE_NAME__, __LINE__);
@@ -210,12 +211,12 @@ long CZAVWaveConvert::RecoverFile(const char* path)
         file.Close();
         if (status != 0) {
             temp.Close();
-            ::unlink(temporary);
+            UnlinkNative(temporary);
             return status;
         }
         int err = ReplaceFileFromDescriptor(temp.Fd(), name);
         temp.Close();
-        if (err != 0 || ::access(name, F_OK) != 0) {
+        if (err != 0 || AccessNative(name, F_OK) != 0) {
             // The rebuilt file stays where it is, for whoever looks after it.
             SetLastErrorString("Could not copy file <%s> to <%s>.  Error <%d>.  "
                                "<CZAVWaveObject::RecoverFile, %s, %d>",
@@ -223,7 +224,7 @@ long CZAVWaveConvert::RecoverFile(const char* path)
                                __FILE_NAME__, __LINE__);
             return -249;
         }
-        ::unlink(temporary);
+        UnlinkNative(temporary);
         return 0;
     });
 }

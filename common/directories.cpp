@@ -29,7 +29,7 @@ std::string NativePath(const char* path)
 // from the system's answer (ERROR_ALREADY_EXISTS for an existing folder).
 bool MakeOneDirectory(const std::string& path)
 {
-    if (::mkdir(NativeFileName(path.c_str()).c_str(), 0777) == 0) {
+    if (MkdirNative(path.c_str(), 0777) == 0) {
         SetLastError(0);
         return true;
     }
