@@ -1,8 +1,9 @@
 // Job files and exports whose folder and name hold characters of the
 // system's 8-bit text (Windows-1252): every step reaches the file under its
 // UTF-8 name, a name the environment gives (UTF-8) becomes 8-bit text once
-// and finds its folder again, and no step leaves a name of raw 8-bit bytes
-// or a twice-converted name behind.
+// and finds its folder again, an edit through a link reaches the file the
+// link names, and no step leaves a name of raw 8-bit bytes or a
+// twice-converted name behind.
 #include "audio/job_record.h"
 #include "audio/wave_convert.h"
 #include "audio/wave_file.h"
@@ -36,6 +37,12 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder, ec))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    static ino_t InodeOf(const fs::path& file)
+    {
+        struct stat st {};
+        return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
     }
 
     static std::string Soxi(const fs::path& file, const char* what)
@@ -186,6 +193,53 @@ TEST_F(PathEncodingTest, theEditorsOtherFilesAreReachedUnderTheirUtf8Names)
     EXPECT_EQ(NamesIn(folder), expected);
     ExpectConsistent(onDisk.string());
     ExpectSndfileClean(onDisk.string());
+}
+
+TEST_F(PathEncodingTest, anEditThroughALinkRewritesTheFileItNamesWhereverThatLies)
+{
+    // The link's target lies in a folder of 8-bit text, or in one whose
+    // name the 8-bit text cannot hold (then the new content is written
+    // beside the link and renamed over the target).
+    for (std::u8string_view targetFolder : {u8"Büro Müller", u8"日本 Ordner"}) {
+        const fs::path folder = Native(targetFolder);
+        ASSERT_TRUE(fs::create_directory(folder));
+        const fs::path target = folder / u8"Diktat.wav";
+        int status = -1;
+        Run({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", target.string(), "synth", "1", "sine", "440"},
+            &status);
+        ASSERT_EQ(status, 0);
+        const std::string audio = Samples(target.string());
+        const fs::path link = Native(u8"Verknüpfung.wav");
+        fs::create_symlink(target, link);
+        const std::string linkName = System("Verkn\xFCpfung.wav");
+        // Written, then written into when it is no longer the last chunk:
+        // the file is written anew beside the one the link names and put
+        // in its place.
+        CZAVWaveFile wave;
+        ASSERT_EQ(wave.AddChunkToFile(linkName.c_str(), "VORN", "job data", 8), 0)
+            << wave.GetLastErrorString().GetString();
+        ASSERT_EQ(wave.AddChunkToFile(linkName.c_str(), "NOTE", "a note", 6), 0)
+            << wave.GetLastErrorString().GetString();
+        const ino_t before = InodeOf(target);
+        ASSERT_EQ(wave.InsertBufferIntoChunk(" that is longer now", 19, linkName.c_str(), "VORN", 8), 0)
+            << wave.GetLastErrorString().GetString();
+        EXPECT_NE(InodeOf(target), before) << "not written anew";
+        const std::string longer = "job data that is longer now";
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), target);
+        for (const auto& [name, text] : {std::pair<const char*, std::string>{"VORN", longer}, {"NOTE", "a note"}}) {
+            CZAVWaveChunk chunk;
+            ASSERT_EQ(wave.GetChunkFromFile(linkName.c_str(), name, &chunk), 0) << name;
+            EXPECT_EQ(std::string(chunk.GetChunkData(), static_cast<size_t>(chunk.GetChunkDataSize())), text);
+        }
+        EXPECT_TRUE(Samples(target.string()) == audio);
+        ExpectConsistent(target.string());
+        // Nothing left beside the link or the file.
+        EXPECT_EQ(NamesIn(folder), std::set<std::string>{"Diktat.wav"});
+        fs::remove(link);
+        fs::remove_all(folder);
+        EXPECT_EQ(NamesIn(m_dir), (std::set<std::string>{"appdata", "registry"}));
+    }
 }
 
 TEST_F(PathEncodingTest, aListExportArrivesUnderItsUtf8NameWithItsTextKept)
