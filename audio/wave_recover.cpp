@@ -10,6 +10,7 @@
 #include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -30,8 +31,9 @@ CString CodeText(FOURCC code)
 // The folder part of a path ("." for a bare name).
 CString FolderOf(const char* path)
 {
+    // The system's text separates path elements by a backslash as well as '/'.
     CString p(path ? path : "");
-    int slash = p.ReverseFind('/');
+    int slash = std::max(p.ReverseFind('/'), p.ReverseFind('\\'));
     if (slash < 0)
         return CString(".");
     return slash == 0 ? CString("/") : p.Left(slash);
