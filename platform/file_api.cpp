@@ -61,8 +61,6 @@ int OpenNative(const char* name, int flags, unsigned mode)
 
 int StatNative(const char* name, struct stat* info) { return ::stat(NativeFileName(name).c_str(), info); }
 
-int LstatNative(const char* name, struct stat* info) { return ::lstat(NativeFileName(name).c_str(), info); }
-
 int AccessNative(const char* name, int mode) { return ::access(NativeFileName(name).c_str(), mode); }
 
 int RenameNative(const char* from, const char* to)

@@ -52,7 +52,6 @@ ZAV_API std::string SystemTextFromEnvironment(const char* name);
 struct stat;
 ZAV_API int OpenNative(const char* name, int flags, unsigned mode = 0600);
 ZAV_API int StatNative(const char* name, struct stat* info);
-ZAV_API int LstatNative(const char* name, struct stat* info);
 ZAV_API int AccessNative(const char* name, int mode);
 ZAV_API int RenameNative(const char* from, const char* to);
 ZAV_API int UnlinkNative(const char* name);

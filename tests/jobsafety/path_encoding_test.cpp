@@ -63,6 +63,34 @@ protected:
     }
 };
 
+TEST_F(PathEncodingTest, aTemporaryFileIsNamedInTheSystemsTextAndMadeUnderItsUtf8Name)
+{
+    const fs::path folder = MakeJobFolder();
+    std::string name = System("B\xFCro M\xFCller/.Teil \xE9XXXXXX");
+    const std::string given = name;
+    const int fd = MakeTemporaryNative(&name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    // Only the six places changed; the rest is the system's text as given.
+    ASSERT_EQ(name.size(), given.size());
+    EXPECT_EQ(name.substr(0, given.size() - 6), given.substr(0, given.size() - 6));
+    EXPECT_NE(name.substr(given.size() - 6), "XXXXXX");
+    const fs::path onDisk = folder / fs::path(u8".Teil é" + std::u8string(name.end() - 6, name.end()));
+    struct stat st {};
+    ASSERT_EQ(stat(onDisk.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(StatNative(name.c_str(), &st), 0);
+    EXPECT_EQ(UnlinkNative(name.c_str()), 0);
+    EXPECT_FALSE(fs::exists(onDisk));
+    // A name that does not end in the six places is refused as it is.
+    std::string bad = System("B\xFCro M\xFCller/kein Muster");
+    errno = 0;
+    EXPECT_EQ(MakeTemporaryNative(&bad), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(bad, System("B\xFCro M\xFCller/kein Muster"));
+    EXPECT_TRUE(NamesIn(folder).empty());
+}
+
 TEST_F(PathEncodingTest, aJobFileIsRecoveredWrittenUpdatedConvertedAndReadBackUnderItsUtf8Name)
 {
     const fs::path folder = MakeJobFolder();
