@@ -21,7 +21,7 @@ int FirstFourBytes(const char* path, char bytes[5], int* got)
 {
     bytes[0] = 0;
     *got = 0;
-    int fd = ::open(path ? path : "", O_RDONLY | O_CLOEXEC);
+    int fd = OpenNative(path, O_RDONLY);
     if (fd < 0)
         return 0;
     ssize_t n;

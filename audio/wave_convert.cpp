@@ -6,6 +6,7 @@
 
 #include "audio/wave_guard.h"
 #include "platform/acm.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
@@ -95,7 +96,7 @@ struct TemporaryFiles {
     {
         for (const CString& name : names)
             if (!name.IsEmpty())
-                ::unlink(name);
+                UnlinkNative(name);
     }
 };
 
@@ -635,7 +636,7 @@ long CZAVWaveConvert::CreateFile2(const char* path, _ZAV_FORMATDETAILSSEARCH* se
               (!m_bSyncNewHeader || file.Sync() == 0);
     file.Close();
     if (!ok) {
-        ::unlink(path);
+        UnlinkNative(path);
         SetLastErrorString("Failed to create chunk for file <%s> in routine "
                            "<CZAVWaveConvert::CreateFile, %s, %d>",
                            path, __FILE_NAME__, __LINE__);

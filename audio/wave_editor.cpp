@@ -8,6 +8,7 @@
 #include "audio/wave_editor.h"
 
 #include "audio/wave_guard.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
@@ -40,7 +41,7 @@ int64_t PaddedEnd(const MMCKINFO& ck) { return ChunkEnd(ck) + (ck.cksize & 1); }
 int64_t PathLength(const char* path)
 {
     struct stat st {};
-    if (!path || ::stat(path, &st) != 0)
+    if (!path || StatNative(path, &st) != 0)
         return 0;
     return st.st_size;
 }
@@ -116,7 +117,7 @@ long CZAVWaveObject2::GetChunkInformation(int index, MMCKINFO* info) const
 long CZAVWaveObject2::Open(const char* path, DWORD mode)
 {
     static const char* const kRoutine = "CZAVWaveObject2::Open";
-    if (!path || ::access(path, F_OK) != 0)
+    if (!path || AccessNative(path, F_OK) != 0)
         return Fail(-239, kRoutine, __LINE__, "Error Opening file <%s>", path ? path : "");
     if (m_bLockTimedOut) {
         // Another edit holds the file longer than a lock is waited for.
@@ -194,7 +195,7 @@ long CZAVWaveObject2::ResetEOFPosition()
 {
     static const char* const kRoutine = "CZAVWaveObject2::ResetEOFPosition";
     long status = 0;
-    int fd = ::open(m_strFileName.GetString(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    int fd = OpenNative(m_strFileName.GetString(), O_WRONLY | O_CREAT, 0600);
     if (fd < 0) {
         status = Fail(-492, kRoutine, __LINE__,
                       "Failed to reset the EOF Position <%d>.  Error <%d> in file <%s>.",
@@ -846,7 +847,7 @@ long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& prod
         status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
                       static_cast<int>(WinErrorFromErrno(errno)));
     if (status != 0) {
-        ::unlink(beside);
+        UnlinkNative(beside);
         if (status == -485)
             Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
                  GetChunkName(appendCode).GetString(), static_cast<int>(appendCode),
@@ -922,7 +923,7 @@ long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, lo
             return Fail(-239, kRoutine, __LINE__,
                         "Can not access file <%s>.  The target is the wave file <%s> itself.",
                         target, path);
-        int out = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int out = OpenNative(target, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0) {
             SetLastErrorString("Can not access file <%s>.  Error <%d>", target ? target : "",
                                static_cast<int>(WinErrorFromErrno(errno)));
@@ -986,7 +987,7 @@ long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, lo
                           target, static_cast<int>(WinErrorFromErrno(errno)));
         targetFile.Close();
         if (!found || !keepTarget)
-            ::unlink(target);
+            UnlinkNative(target);
         MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
         return status;
     });
@@ -1135,7 +1136,7 @@ long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long o
             return Fail(-239, kRoutine, __LINE__,
                         "Can not access file <%s>.  The target is the wave file <%s> itself.",
                         target, path);
-        int outFd = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int outFd = OpenNative(target, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (outFd < 0)
             return Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
                         target ? target : "", static_cast<int>(WinErrorFromErrno(errno)));
@@ -1240,7 +1241,7 @@ long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long o
         out.Close();
         // A failed removal keeps the removed bytes once they were saved.
         if (status != 0 && !removedBytesSaved)
-            ::unlink(target);
+            UnlinkNative(target);
         return status;
     });
 }

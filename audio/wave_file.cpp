@@ -7,6 +7,7 @@
 #include "audio/wave_object.h"
 #include "common/vocab.h"
 #include "common/vocab_records.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 
 #include <cerrno>
@@ -282,12 +283,12 @@ long CZAVWaveFile::CreateChunkFromFile(const char* path, const char* name, const
     return WF_GUARD(kRoutine, [&]() -> long {
         MsgOut("%s+", kRoutine);
         long status = 0;
-        if (!source || ::access(source, F_OK) != 0) {
+        if (!source || AccessNative(source, F_OK) != 0) {
             SetLastErrorString("Can not access file <%s>.  Error <%d>", source ? source : "",
                                errno);
             status = -239;
         } else {
-            int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+            int fd = OpenNative(source, O_RDONLY);
             if (fd < 0) {
                 SetLastErrorString("Error <%d> opening file <%s>.",
                                    static_cast<int>(WinErrorFromErrno(errno)), source);

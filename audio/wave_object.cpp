@@ -8,6 +8,7 @@
 #include "audio/wave_guard.h"
 #include "common/directories.h"
 #include "common/registry.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
@@ -285,7 +286,7 @@ void CZAVWaveObject::RemoveTemporaryFile()
     if (m_tempFile.IsOpen())
         m_tempFile.Close();
     if (!m_strTemporaryFileName.IsEmpty())
-        ::unlink(m_strTemporaryFileName.GetString());
+        UnlinkNative(m_strTemporaryFileName.GetString());
 }
 
 long CZAVWaveObject::CreateTemporaryFile()
@@ -517,7 +518,7 @@ long CZAVWaveObject::Close(int commit)
                 }
             }
             m_tempFile.Close();
-            ::unlink(m_strTemporaryFileName.GetString());
+            UnlinkNative(m_strTemporaryFileName.GetString());
         }
         m_lock.reset();
         return status;
@@ -791,7 +792,7 @@ long CZAVWaveObject::GetFileStatistics(ZAV_WAVEFILESTATICTICS* statistics)
             // play.
             struct stat st {};
             uint64_t present = info.GetChunkSize();
-            if (::stat(m_strFileName.GetString(), &st) == 0) {
+            if (StatNative(m_strFileName.GetString(), &st) == 0) {
                 const int64_t inFile = static_cast<int64_t>(st.st_size) - info.GetDataOffset();
                 present = std::min<uint64_t>(present, inFile > 0 ? static_cast<uint64_t>(inFile) : 0);
             }
@@ -913,32 +914,32 @@ long CZAVWaveObject::CreateFileA(const char* path, _ZAV_FORMATDETAILSSEARCH* sea
 
 CString CZAVWaveObject::GetTemporaryDirectory()
 {
+    // The environment's values are native names; they become the system's
+    // text once, here, as every path the wave classes hold is.
     CString base;
-    const char* appdata = std::getenv("APPDATA");
-    if (appdata && *appdata) {
-        base.Format("%s/Orvanta/Brisa/", CString(appdata).Left(1024).GetString());
+    const std::string appdata = SystemTextFromEnvironment("APPDATA");
+    if (!appdata.empty()) {
+        base.Format("%s/Orvanta/Brisa/", CString(appdata.c_str()).Left(1024).GetString());
     } else {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        if (xdg && *xdg)
-            base.Format("%s/Orvanta/Brisa/", xdg);
-        else if (home && *home)
-            base.Format("%s/.local/share/Orvanta/Brisa/", home);
+        const std::string xdg = SystemTextFromEnvironment("XDG_DATA_HOME");
+        const std::string home = SystemTextFromEnvironment("HOME");
+        if (!xdg.empty())
+            base.Format("%s/Orvanta/Brisa/", xdg.c_str());
+        else if (!home.empty())
+            base.Format("%s/.local/share/Orvanta/Brisa/", home.c_str());
         else
             base = "./";
     }
     CString folder;
     folder.Format("%sWaveTemp", base.GetString());
     struct stat st {};
-    if (::stat(folder, &st) == 0 && S_ISDIR(st.st_mode))
+    if (StatNative(folder, &st) == 0 && S_ISDIR(st.st_mode))
         return folder + "/";
     long error = 0;
     if (CreateTheDirectory(folder, &error))
         return folder + "/";
-    const char* tmp = std::getenv("TMPDIR");
-    CString system = tmp && *tmp ? CString(tmp) : CString("/tmp");
-    if (system.IsEmpty())
-        system = ".";
+    const std::string tmp = SystemTextFromEnvironment("TMPDIR");
+    CString system = !tmp.empty() ? CString(tmp.c_str()) : CString("/tmp");
     if (system[system.GetLength() - 1] != '/')
         system += "/";
     return system;

@@ -5,10 +5,12 @@
 #include "audio/wave_convert.h"
 
 #include "audio/wave_guard.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -29,8 +31,9 @@ CString CodeText(FOURCC code)
 // The folder part of a path ("." for a bare name).
 CString FolderOf(const char* path)
 {
+    // The system's text separates path elements by a backslash as well as '/'.
     CString p(path ? path : "");
-    int slash = p.ReverseFind('/');
+    int slash = std::max(p.ReverseFind('/'), p.ReverseFind('\\'));
     if (slash < 0)
         return CString(".");
     return slash == 0 ? CString("/") : p.Left(slash);
@@ -131,7 +134,7 @@ long CZAVWaveConvert::RecoverFile(const char* path)
         RiffFile temp;
         if (temporary.IsEmpty() || temp.Open(temporary, MMIO_READWRITE) != 0) {
             if (!temporary.IsEmpty())
-                ::unlink(temporary);
+                UnlinkNative(temporary);
             SetLastErrorString("Failed to create temporary file <%s> in routine "
                                "<CZAVWaveObject::RecoverFile, %s, %d>",
                                temporary.GetString(), __FILE_NAME__, __LINE__);
@@ -210,12 +213,12 @@ long CZAVWaveConvert::RecoverFile(const char* path)
         file.Close();
         if (status != 0) {
             temp.Close();
-            ::unlink(temporary);
+            UnlinkNative(temporary);
             return status;
         }
         int err = ReplaceFileFromDescriptor(temp.Fd(), name);
         temp.Close();
-        if (err != 0 || ::access(name, F_OK) != 0) {
+        if (err != 0 || AccessNative(name, F_OK) != 0) {
             // The rebuilt file stays where it is, for whoever looks after it.
             SetLastErrorString("Could not copy file <%s> to <%s>.  Error <%d>.  "
                                "<CZAVWaveObject::RecoverFile, %s, %d>",
@@ -223,7 +226,7 @@ long CZAVWaveConvert::RecoverFile(const char* path)
                                __FILE_NAME__, __LINE__);
             return -249;
         }
-        ::unlink(temporary);
+        UnlinkNative(temporary);
         return 0;
     });
 }

@@ -5,6 +5,7 @@
 #include "audio/wave_convert.h"
 
 #include "audio/wave_guard.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
@@ -36,7 +37,7 @@ public:
     // 0, else the Windows code of the failure.
     DWORD Open(const char* path)
     {
-        m_fd = ::open(path ? path : "", O_RDONLY | O_CLOEXEC);
+        m_fd = OpenNative(path, O_RDONLY);
         if (m_fd < 0)
             return WinErrorFromErrno(errno);
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {

@@ -94,7 +94,7 @@ off_t FileSize(int fd)
 
 void AppendLine(const std::string& path, const std::string& line)
 {
-    const int fd = ::open(NativeFileName(path.c_str()).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenNative(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
     if (fd < 0)
         return;
     if (LockFile(fd, LOCK_SH) == 0) {

@@ -15,21 +15,22 @@ namespace {
 
 bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
 
-// The path as the file system takes it: backslashes become slashes.
-std::string NativePath(const char* path)
+// The path with its backslashes turned into slashes; still the system's
+// text (the file calls convert it to the native name).
+std::string SlashedPath(const char* path)
 {
-    std::string native(path);
-    for (char& ch : native)
+    std::string slashed(path);
+    for (char& ch : slashed)
         if (ch == '\\')
             ch = '/';
-    return native;
+    return slashed;
 }
 
 // Creates one folder; true when it was created now.  The last error is set
 // from the system's answer (ERROR_ALREADY_EXISTS for an existing folder).
 bool MakeOneDirectory(const std::string& path)
 {
-    if (::mkdir(NativeFileName(path.c_str()).c_str(), 0777) == 0) {
+    if (MkdirNative(path.c_str(), 0777) == 0) {
         SetLastError(0);
         return true;
     }
@@ -118,7 +119,7 @@ int CreateTheDirectory(const char* path, long* error)
     if (path == nullptr)
         return 0;
     // Both separators are taken; the elements are joined with '/'.
-    CString rest(NativePath(path).c_str());
+    CString rest(SlashedPath(path).c_str());
     CString prefix;
     CString first = GetDirectoryToken(rest, '/');
     CString directory;
@@ -178,18 +179,18 @@ int CreateDirectoryTree(const char* path)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
-    const std::string native = NativePath(path);
+    const std::string slashed = SlashedPath(path);
     // Skip the root ("/" or a drive such as "C:/") and create each level in
     // turn; an inner level that exists or cannot be made is passed over, the
     // last creation tells.
     std::size_t start = 1;
-    if (native.size() >= 3 && native[1] == ':' && IsSeparator(native[2]))
+    if (slashed.size() >= 3 && slashed[1] == ':' && IsSeparator(slashed[2]))
         start = 3;
-    for (std::size_t i = start; i < native.size(); ++i) {
-        if (native[i] == '/' && native[i - 1] != '/')
-            MakeOneDirectory(native.substr(0, i));
+    for (std::size_t i = start; i < slashed.size(); ++i) {
+        if (slashed[i] == '/' && slashed[i - 1] != '/')
+            MakeOneDirectory(slashed.substr(0, i));
     }
-    std::string whole = native;
+    std::string whole = slashed;
     while (whole.size() > 1 && whole.back() == '/')
         whole.pop_back();
     return MakeOneDirectory(whole) ? 1 : 0;

@@ -2,6 +2,7 @@
 // disk figures of a folder and the voice-path statistics as texts.
 #include "common/vocab.h"
 
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/system_info.h"
 
@@ -86,17 +87,14 @@ void GetKPXDefaultOutdialRecord(_JobTransferFixedRecord* r, int type)
 
 int PokeDrive(const char* path, double* total, double* free, double* used, int* error)
 {
-    std::string native = path ? path : "";
-    for (char& ch : native)
-        if (ch == '\\')
-            ch = '/';
-    if (!native.empty() && ::access(native.c_str(), F_OK) != 0)
+    const bool given = path && *path;
+    if (given && AccessNative(path, F_OK) != 0)
         return -215; // "Your user account cannot access this drive: "
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
     // The figures are asked of the folder itself; a Windows share has no
     // drive letter to be mapped to here, so a share that is not mounted
     // fails like any folder without figures.
-    if (!GetDiskFreeSpace(native.empty() ? "." : native.c_str(), &sectorsPerCluster,
+    if (!GetDiskFreeSpace(given ? path : ".", &sectorsPerCluster,
                           &bytesPerSector, &freeClusters, &totalClusters)) {
         if (error)
             *error = static_cast<int>(GetLastError());

@@ -2,6 +2,7 @@
 // 160-sample frames packed into one 65-byte block of 320 samples, mono.
 #include "platform/codec_builtin.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gsm.h>
 
@@ -39,14 +40,19 @@ public:
     {
         if (!m_gsm)
             return -1;
-        size_t blocks = size / kBlockBytes;
-        gsm_signal pcm[kBlockSamples];
-        for (size_t b = 0; b < blocks; ++b) {
+        const size_t blocks = size / kBlockBytes;
+        // Decoded straight into the caller's buffer, grown once per call.
+        const size_t at = samples.size();
+        samples.resize(at + blocks * kBlockSamples);
+        gsm_signal* pcm = samples.data() + at;
+        for (size_t b = 0; b < blocks; ++b, pcm += kBlockSamples) {
+            // libgsm takes the frame as a mutable buffer: a copy of the caller's bytes.
             gsm_byte frame[kBlockBytes];
             std::memcpy(frame, data + b * kBlockBytes, kBlockBytes);
-            if (gsm_decode(m_gsm, frame, pcm) < 0 || gsm_decode(m_gsm, frame + 33, pcm + 160) < 0)
+            if (gsm_decode(m_gsm, frame, pcm) < 0 || gsm_decode(m_gsm, frame + 33, pcm + 160) < 0) {
+                samples.resize(at);
                 return -1;
-            samples.insert(samples.end(), pcm, pcm + kBlockSamples);
+            }
         }
         // A partial block at the end cannot be decoded: it is passed over.
         return static_cast<long>(final ? size : blocks * kBlockBytes);
@@ -70,14 +76,21 @@ public:
     {
         if (!m_gsm)
             return -1;
-        for (size_t i = 0; i < frames; ++i) {
-            m_pcm[m_fill++] = samples[i];
+        // The output grows once per call, by the blocks this call completes.
+        const size_t blocks = (m_fill + frames) / kBlockSamples + (final ? 1 : 0);
+        out.reserve(out.size() + blocks * kBlockBytes);
+        while (frames > 0) {
+            const size_t take = std::min(frames, kBlockSamples - m_fill);
+            std::memcpy(m_pcm + m_fill, samples, take * sizeof(int16_t));
+            m_fill += take;
+            samples += take;
+            frames -= take;
             if (m_fill == kBlockSamples)
                 EncodeBlock(out);
         }
         if (final && m_fill > 0) {
-            while (m_fill < kBlockSamples)
-                m_pcm[m_fill++] = 0;
+            std::fill(m_pcm + m_fill, m_pcm + kBlockSamples, gsm_signal{0});
+            m_fill = kBlockSamples;
             EncodeBlock(out);
         }
         return 0;
@@ -86,10 +99,11 @@ public:
 private:
     void EncodeBlock(std::vector<unsigned char>& out)
     {
-        gsm_byte frame[kBlockBytes];
+        const size_t at = out.size();
+        out.resize(at + kBlockBytes);
+        gsm_byte* frame = out.data() + at;
         gsm_encode(m_gsm, m_pcm, frame);
         gsm_encode(m_gsm, m_pcm + 160, frame + 32);
-        out.insert(out.end(), frame, frame + kBlockBytes);
         m_fill = 0;
     }
 

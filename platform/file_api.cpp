@@ -54,6 +54,46 @@ std::string SystemTextFromEnvironment(const char* name)
     return value ? SystemTextFromNative(value) : std::string();
 }
 
+int OpenNative(const char* name, int flags, unsigned mode)
+{
+    return ::open(NativeFileName(name).c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+int StatNative(const char* name, struct stat* info) { return ::stat(NativeFileName(name).c_str(), info); }
+
+int AccessNative(const char* name, int mode) { return ::access(NativeFileName(name).c_str(), mode); }
+
+int RenameNative(const char* from, const char* to)
+{
+    return ::rename(NativeFileName(from).c_str(), NativeFileName(to).c_str());
+}
+
+int UnlinkNative(const char* name) { return ::unlink(NativeFileName(name).c_str()); }
+
+int MkdirNative(const char* name, unsigned mode)
+{
+    return ::mkdir(NativeFileName(name).c_str(), static_cast<mode_t>(mode));
+}
+
+int MakeTemporaryNative(std::string* name)
+{
+    constexpr size_t kPlaces = 6;
+    if (!name || name->size() < kPlaces || name->compare(name->size() - kPlaces, kPlaces, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    // The six places are ASCII in both texts, so the ones mkostemp chose
+    // are copied back without turning the native name into system text
+    // (which would lose any character that has no Windows-1252 form).
+    std::string native = NativeFileName(name->c_str());
+    const int fd = ::mkostemp(native.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ::fchmod(fd, 0600);
+    name->replace(name->size() - kPlaces, kPlaces, native, native.size() - kPlaces, kPlaces);
+    return fd;
+}
+
 const char* const ZAV_SERVER_PATHS_KEY = "SOFTWARE\\Orvanta\\Sonvale\\Server Paths";
 
 bool IsServerPath(const char* path)

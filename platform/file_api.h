@@ -44,6 +44,23 @@ ZAV_API std::string SystemTextFromNative(const char* native);
 // The environment variable's value as the system's text (empty when unset).
 ZAV_API std::string SystemTextFromEnvironment(const char* name);
 
+// The POSIX file calls on a name in the system's text: the name goes through
+// NativeFileName once, and each answers as the POSIX call does (-1 with errno
+// set; a null name is the empty name; descriptors are close-on-exec).  A name
+// that the code has from Linux itself (realpath, readlink, a directory entry)
+// is native already and goes to the POSIX call directly, never through these.
+struct stat;
+ZAV_API int OpenNative(const char* name, int flags, unsigned mode = 0600);
+ZAV_API int StatNative(const char* name, struct stat* info);
+ZAV_API int AccessNative(const char* name, int mode);
+ZAV_API int RenameNative(const char* from, const char* to);
+ZAV_API int UnlinkNative(const char* name);
+ZAV_API int MkdirNative(const char* name, unsigned mode);
+// mkostemp on a name in the system's text that ends in "XXXXXX": the
+// descriptor (close-on-exec, mode 0600), the six characters filled in in
+// *name; -1 with errno and *name as it was on failure.
+ZAV_API int MakeTemporaryNative(std::string* name);
+
 // Server paths ("\\server\share\rest") that the code must open are mapped
 // to local folders by a mount table in the registry: HKEY_LOCAL_MACHINE
 // "SOFTWARE\Orvanta\Sonvale\Server Paths", one string value per share,

@@ -4,6 +4,8 @@
 // stands between a write and the file.
 #include "platform/riff_file.h"
 
+#include "platform/file_api.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,6 +42,7 @@ void PutLE32(unsigned char* p, DWORD v)
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
+// The folder part of a native path (elements separated by '/').
 std::string FolderOf(const char* path)
 {
     std::string p(path ? path : "");
@@ -49,6 +52,29 @@ std::string FolderOf(const char* path)
     if (slash == 0)
         return "/";
     return p.substr(0, slash);
+}
+
+// The folder part of a path in the system's text, where '\' separates
+// elements too.
+std::string SystemFolderOf(const char* path)
+{
+    std::string p(path ? path : "");
+    size_t slash = p.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return p.substr(0, 1);
+    return p.substr(0, slash);
+}
+
+int SyncNativeFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
 }
 
 } // namespace
@@ -84,7 +110,7 @@ int RiffFile::Open(const char* path, DWORD mode)
         flags |= O_WRONLY;
     else
         flags |= O_RDONLY;
-    int fd = ::open(path ? path : "", flags, 0600);
+    int fd = OpenNative(path, flags, 0600);
     if (fd < 0)
         return errno;
     m_fd = fd;
@@ -296,47 +322,47 @@ MMRESULT RiffFile::CreateChunk(MMCKINFO* ck, UINT flags)
 int MakeTemporaryFile(const char* folder, const char* prefix, char* path, size_t pathSize)
 {
     std::string name(folder && *folder ? folder : ".");
-    if (name.back() != '/')
+    if (name.back() != '/' && name.back() != '\\')
         name += '/';
     name += prefix ? prefix : "";
     name += "XXXXXX";
-    std::string buffer = name;
-    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (path && pathSize)
-            path[0] = 0;
+    if (path && pathSize)
+        path[0] = 0;
+    if (path && name.size() >= pathSize) {
+        errno = ENAMETOOLONG;
         return -1;
     }
-    ::fchmod(fd, 0600);
+    int fd = MakeTemporaryNative(&name);
+    if (fd < 0)
+        return -1;
     if (path && pathSize)
-        std::snprintf(path, pathSize, "%s", buffer.c_str());
+        std::snprintf(path, pathSize, "%s", name.c_str());
     return fd;
 }
 
-int SyncParentFolder(const char* path)
-{
-    std::string folder = FolderOf(path);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int rc = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return rc;
-}
+int SyncParentFolder(const char* path) { return SyncNativeFolder(NativeFileName(SystemFolderOf(path).c_str())); }
 
 std::string BesideFolderOf(const char* target)
 {
     char real[PATH_MAX];
-    if (target && ::realpath(target, real))
-        return FolderOf(real);
-    return FolderOf(target);
+    if (target && ::realpath(NativeFileName(target).c_str(), real)) {
+        // The folder comes back in the system's text; one with a character
+        // that text cannot hold is not named at all: then the link's own
+        // folder serves (a rename from there fails cleanly when it is on
+        // another file system).
+        const std::string folder = FolderOf(real);
+        std::string text = SystemTextFromNative(folder.c_str());
+        if (NativeFileName(text.c_str()) == folder)
+            return text;
+    }
+    return SystemFolderOf(target);
 }
 
 bool IsSameFile(const char* a, const char* b)
 {
     struct stat sa {};
     struct stat sb {};
-    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+    if (!a || !b || StatNative(a, &sa) != 0 || StatNative(b, &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -376,8 +402,9 @@ int InstallBesideFile(int besideFd, const char* beside, const char* target)
 {
     if (besideFd < 0 || !beside || !target || !*target)
         return EINVAL;
+    const std::string nativeTarget = NativeFileName(target);
     struct stat st {};
-    const bool exists = ::stat(target, &st) == 0;
+    const bool exists = ::stat(nativeTarget.c_str(), &st) == 0;
     if (exists) {
         // Owner and group first: changing them may clear set-id bits.
         if (::fchown(besideFd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
@@ -388,7 +415,7 @@ int InstallBesideFile(int besideFd, const char* beside, const char* target)
     if (::fsync(besideFd) != 0)
         return errno;
     char real[PATH_MAX];
-    std::string place = ::realpath(target, real) ? std::string(real) : std::string(target);
+    std::string place = ::realpath(nativeTarget.c_str(), real) ? std::string(real) : nativeTarget;
     if (exists && st.st_nlink > 1) {
         int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
@@ -399,12 +426,12 @@ int InstallBesideFile(int besideFd, const char* beside, const char* target)
         if (::close(fd) != 0 && rc == 0)
             rc = errno;
         if (rc == 0)
-            ::unlink(beside);
+            UnlinkNative(beside);
         return rc;
     }
-    if (::rename(beside, place.c_str()) != 0)
+    if (::rename(NativeFileName(beside).c_str(), place.c_str()) != 0)
         return errno;
-    SyncParentFolder(place.c_str());
+    SyncNativeFolder(FolderOf(place.c_str()));
     return 0;
 }
 
@@ -423,7 +450,7 @@ int ReplaceFileFromDescriptor(int sourceFd, const char* target)
     if (::close(out) != 0 && rc == 0)
         rc = errno;
     if (rc != 0) {
-        ::unlink(beside);
+        UnlinkNative(beside);
         return rc;
     }
     return 0;
@@ -435,17 +462,17 @@ int ReplaceFileWithFile(const char* source, const char* target)
         return EINVAL;
     struct stat from {};
     struct stat folder {};
-    if (::stat(source, &from) == 0 && ::stat(BesideFolderOf(target).c_str(), &folder) == 0 &&
+    if (StatNative(source, &from) == 0 && StatNative(BesideFolderOf(target).c_str(), &folder) == 0 &&
         from.st_dev == folder.st_dev) {
         // On the target's file system: the file itself is put in place.
-        int fd = ::open(source, O_RDWR | O_CLOEXEC);
+        int fd = OpenNative(source, O_RDWR);
         if (fd < 0)
             return errno;
         int rc = InstallBesideFile(fd, source, target);
         ::close(fd);
         return rc;
     }
-    int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    int fd = OpenNative(source, O_RDONLY);
     if (fd < 0)
         return errno;
     int rc = ReplaceFileFromDescriptor(fd, target);

@@ -5,7 +5,9 @@
 // create chunks.  Reads never return uninitialised bytes: a short read is
 // reported as such, and callers compare every chunk size with Length() before
 // they allocate or read.  Also: replacing a file by a new one written beside
-// it (fsync and rename).
+// it (fsync and rename).  Every path these calls take or give is in the
+// system's text (Windows-1252), turned into the native name at the call
+// (NativeFileName).
 #pragma once
 
 #include "platform/export.h"

@@ -1,12 +1,15 @@
 // Advisory file locks with per-thread nesting (see riff_lock.h).
 #include "platform/riff_lock.h"
 
+#include "platform/file_api.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 #include <fcntl.h>
 #include <set>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,15 +27,17 @@ RiffFileLock::RiffFileLock(const char* path, bool exclusive)
 {
     if (!path || !*path)
         return;
+    // The name in the system's text, as the callers have it.
+    const std::string native = NativeFileName(path);
     struct stat st {};
-    if (::stat(path, &st) == 0 &&
+    if (::stat(native.c_str(), &st) == 0 &&
         t_heldFiles.count({static_cast<unsigned long long>(st.st_dev),
                            static_cast<unsigned long long>(st.st_ino)})) {
         m_nested = true;
         return;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
         // Waits a bounded time: two operations that each hold one file and
@@ -54,7 +59,7 @@ RiffFileLock::RiffFileLock(const char* path, bool exclusive)
         }
         struct stat held {};
         struct stat now {};
-        if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(path, &now) == 0 &&
+        if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(native.c_str(), &now) == 0 &&
             held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
             m_fd = fd;
             m_dev = static_cast<unsigned long long>(held.st_dev);

@@ -14,7 +14,7 @@ class ZAV_API RiffFileLock {
 public:
     // Waits for the lock, at most 20 seconds: a lock that cannot be had in
     // that time is TimedOut(), and the operation answers an error instead of
-    // going on without it.  A file that cannot be opened is not locked (the
+    // going on without it.  The path is in the system's text.  A file that cannot be opened is not locked (the
     // operation that follows reports the failure to open it).
     RiffFileLock(const char* path, bool exclusive);
     ~RiffFileLock();

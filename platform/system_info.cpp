@@ -2,6 +2,7 @@
 // /etc/os-release and statvfs.
 #include "platform/system_info.h"
 
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 
 #include <cerrno>
@@ -83,10 +84,7 @@ BOOL GetVersionEx(OSVERSIONINFOEX* info)
 BOOL GetDiskFreeSpace(const char* path, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
                       DWORD* freeClusters, DWORD* totalClusters)
 {
-    std::string native = (path && *path) ? path : ".";
-    for (char& ch : native)
-        if (ch == '\\')
-            ch = '/';
+    const std::string native = NativeFileName(path && *path ? path : ".");
     struct statvfs st{};
     if (statvfs(native.c_str(), &st) != 0) {
         SetLastErrorFromErrno();

@@ -15,6 +15,8 @@ constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr const char* ZAV_VERSION_SECTION = ".zav_version";
 constexpr char ZAV_VERSION_MAGIC[] = "ZAVVERS1";
 
+// The file names these calls take are native (the callers have them from
+// Linux: the running program, the upgrade's own folder walk).
 // The size of the file's version block, or 0 with the last error set
 // (ERROR_FILE_NOT_FOUND, ERROR_RESOURCE_TYPE_NOT_FOUND for a file without
 // version data, or the file's read error).  handle is set to 0.

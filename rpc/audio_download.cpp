@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_api.h"
 #include "rpc/server_rpc_connection.h"
 
 namespace {
@@ -62,8 +63,9 @@ long DownloadJobAudio(CServerRpcConnection& c, LONG value, DWORD jobId, unsigned
     if (!path || !*path) return kFileFailed;
     long result = c.LockAudioJobOnly(value, jobId, 0);
     if (result != 0) return result;
+    // The path is in the system's text; the part file's name is too.
     std::string part = std::string(path) + ".XXXXXX";
-    int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    int fd = MakeTemporaryNative(&part);
     if (fd < 0) return kFileFailed;
     LONG sessionOut = 0, sessionBoth = 0;
     result = c.InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD(value), jobId, encoding, &sessionOut,
@@ -77,7 +79,7 @@ long DownloadJobAudio(CServerRpcConnection& c, LONG value, DWORD jobId, unsigned
     }
     if (result == 0 && ::fsync(fd) != 0) result = kFileFailed;
     if (::close(fd) != 0 && result == 0) result = kFileFailed;
-    if (result == 0 && std::rename(part.c_str(), path) != 0) result = kFileFailed;
-    if (result != 0) std::remove(part.c_str());
+    if (result == 0 && RenameNative(part.c_str(), path) != 0) result = kFileFailed;
+    if (result != 0) UnlinkNative(part.c_str());
     return result;
 }

@@ -139,6 +139,25 @@ TEST_P(JobDownload, emptyAudioGivesAnEmptyFileAndRefusalsGiveNone)
     EXPECT_EQ(DownloadJobAudio(c_, 1, 1014, 0, (dir_ + "/no/such/folder.wav").c_str()), -91);
 }
 
+TEST_P(JobDownload, aTargetNamedInEightBitTextArrivesUnderItsUtf8Name)
+{
+    // The job list names the target in the system's text (Windows-1252):
+    // "Büro Müller/Diktat 1014 ä.wav"; on disk the names are UTF-8.
+    const std::filesystem::path folder = std::filesystem::path(dir_) / std::filesystem::path(u8"Büro Müller");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string target = dir_ + "/B\xFCro M\xFCller/Diktat 1014 \xE4.wav";
+    ASSERT_EQ(DownloadJobAudio(c_, 1, 1014, 0, target.c_str()), 0);
+    const std::vector<uint8_t> generated = jobs_server::GeneratedWave(1014);
+    const std::filesystem::path onDisk = folder / std::filesystem::path(u8"Diktat 1014 ä.wav");
+    EXPECT_EQ(Read(onDisk.string()), std::vector<unsigned char>(generated.begin(), generated.end()));
+    // Once more over it: still the one file, no part file beside it.
+    ASSERT_EQ(DownloadJobAudio(c_, 1, 1014, 0, target.c_str()), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{onDisk.filename().string()});
+}
+
 ZAV_JOBS_INSTANTIATE(JobDownload);
 
 }  // namespace
