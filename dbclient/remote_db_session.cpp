@@ -17,6 +17,10 @@ IMPLEMENT_DYNAMIC(CRemoteDBSession, CObject)
 
 namespace {
 
+// The channel refuses text operations through the tunnel and on the media
+// client type.
+constexpr int32_t kTextOperationsRefused = -334;
+
 constexpr DWORD kErrorTextSize = 512;
 
 // A status that the channel itself produced (no binding, a transport or
@@ -317,6 +321,23 @@ int CRemoteDBSession::WriteText(DWORD otherHandle, const char* object, int p4, u
 {
     ChannelUse use(*this);
     if (!use.channel) return 0;
+    m_pendingText = PendingTextWrite{};
+    if (!data && size > 0) {
+        // The size first, the pieces after it: kept here until they are all in.
+        if (use.channel->UseHttp() || use.channel->GetClientType() == CClientRpcConnection::CLIENT_TYPE_MEDIA) {
+            m_nLastChannelStatus = kTextOperationsRefused;
+            return 0;
+        }
+        m_pendingText.active = true;
+        m_pendingText.other = otherHandle;
+        m_pendingText.object = object ? object : "";
+        m_pendingText.p4 = p4;
+        m_pendingText.textPointerLength = textPointerLength;
+        m_pendingText.p6 = p6;
+        m_pendingText.p7 = p7;
+        m_pendingText.size = size;
+        return 1;
+    }
     DWORD other = otherHandle;
     const long status = use.channel->WriteText(&m_dwHandle, &other, object ? object : "", p4, textPointerLength, p6,
                                                p7, ClampToLong32(size), data);
@@ -328,6 +349,17 @@ int CRemoteDBSession::MoreText(long size, const char* data)
 {
     ChannelUse use(*this);
     if (!use.channel) return 0;
+    if (m_pendingText.active) {
+        if (size < 0 || (size > 0 && !data) ||
+            size_t(size) > size_t(m_pendingText.size) - m_pendingText.data.size()) {
+            // More than the write announced, or no data: the write is over.
+            m_pendingText = PendingTextWrite{};
+            m_nLastChannelStatus = int32_t(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        m_pendingText.data.append(data ? data : "", size_t(size));
+        return 1;
+    }
     const long status = use.channel->MoreText(&m_dwHandle, ClampToLong32(size), data);
     if (status) m_nLastChannelStatus = int32_t(status);
     return status == 0 ? 1 : 0;
@@ -337,6 +369,24 @@ int CRemoteDBSession::SQLok()
 {
     ChannelUse use(*this);
     if (!use.channel) return 0;
+    if (m_pendingText.active) {
+        // Before the pieces have come, SQLok only acknowledges the start.
+        if (m_pendingText.data.empty()) return 1;
+        PendingTextWrite write = std::move(m_pendingText);
+        m_pendingText = PendingTextWrite{};
+        if (write.data.size() != size_t(write.size)) {
+            // The write ended before the size it announced: nothing is sent.
+            m_nLastChannelStatus = int32_t(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        DWORD other = write.other;
+        long status = use.channel->WriteText(&m_dwHandle, &other, write.object.c_str(), write.p4,
+                                             write.textPointerLength, write.p6, write.p7, ClampToLong32(write.size),
+                                             write.data.data());
+        if (status == 0) status = use.channel->SQLok(&m_dwHandle);
+        if (status) m_nLastChannelStatus = int32_t(status);
+        return status == 0 ? 1 : 0;
+    }
     const long status = use.channel->SQLok(&m_dwHandle);
     if (status) m_nLastChannelStatus = int32_t(status);
     return status == 0 ? 1 : 0;
@@ -346,6 +396,7 @@ int CRemoteDBSession::Cancel()
 {
     ChannelUse use(*this);
     if (!use.channel) return 0;
+    m_pendingText = PendingTextWrite{};
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_binds.clear();

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class CRemoteDBConnection;
@@ -130,4 +131,19 @@ private:
     int32_t m_nLastErrorNumber = 0;
     CString m_strLastErrorText;
     int32_t m_nLastChannelStatus = 0;
+    // A text write announced by its size alone, gathered from its pieces:
+    // the channel's WriteText carries the data with it and has no form for
+    // "the size now, the data later", so the whole value goes out at SQLok.
+    struct PendingTextWrite {
+        bool active = false;
+        DWORD other = 0;
+        std::string object;
+        int p4 = 0;
+        unsigned char textPointerLength = 0;
+        int p6 = 0;
+        int p7 = 0;
+        long size = 0;
+        std::string data;
+    };
+    PendingTextWrite m_pendingText;
 };
