@@ -57,6 +57,8 @@ constexpr int kEventStatusChange = 1;
 constexpr int kEventLock = 2;
 constexpr int kEventUnlock = 3;
 constexpr int kEventDownload = 4;
+constexpr int kEventDelete = 5;
+constexpr uint8_t kPurgedIndex = 5;
 
 struct Store {
     std::mutex mutex;
@@ -283,6 +285,28 @@ int32_t Unlock(uint32_t token, uint32_t jobId)
     return 0;
 }
 
+int32_t Delete(uint32_t token, const std::string& login, uint32_t jobId, uint8_t index)
+{
+    if (Listed(Faults().failJobs, jobId)) return kHardFailure;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::string id = std::to_string(jobId);
+    if (index == kPurgedIndex) {
+        tsql::Outcome o = Run(s, "DELETE FROM SonvOffline.dbo.Aud_Purged WHERE JobId = " + id);
+        if (!o.ok) return o.errorNumber ? o.errorNumber : kHardFailure;
+        if (o.rowsAffected == 0) return kJobNotFound;
+    } else {
+        std::optional<JobRow> job = ReadJob(s, jobId);
+        if (!job || job->index != index) return kJobNotFound;
+        if (OtherHolder(s, token, jobId)) return kJobLocked;
+        tsql::Outcome o = Run(s, "DELETE FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + id);
+        if (!o.ok) return o.errorNumber ? o.errorNumber : kHardFailure;
+        Run(s, "DELETE FROM SonvOnline.dbo.LockList WHERE JobId = " + id);
+    }
+    Audit(s, kEventDelete, login, jobId, "deleted from status " + std::to_string(index));
+    return 0;
+}
+
 int32_t HasBeenReviewed(uint32_t jobId)
 {
     Store& s = TheStore();
@@ -304,7 +328,7 @@ int32_t CheckForInterrupted(int32_t site, const std::string& id)
     return n && *n > 0 ? 0 : kNoMoreJobs;
 }
 
-int32_t Audio(uint32_t token, uint32_t jobId, std::vector<uint8_t>* bytes)
+int32_t Audio(uint32_t token, const std::string& login, uint32_t jobId, std::vector<uint8_t>* bytes)
 {
     if (Listed(Faults().failJobs, jobId)) return kHardFailure;
     Store& s = TheStore();
@@ -324,7 +348,7 @@ int32_t Audio(uint32_t token, uint32_t jobId, std::vector<uint8_t>* bytes)
     if (!in) return 2;
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return 2;
-    Audit(s, kEventDownload, "", jobId, "audio " + std::to_string(bytes->size()) + " bytes");
+    Audit(s, kEventDownload, login, jobId, "audio " + std::to_string(bytes->size()) + " bytes");
     return 0;
 }
 

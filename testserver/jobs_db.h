@@ -63,12 +63,15 @@ int32_t ChangeStatus(uint32_t token, const std::string& login, uint16_t action, 
                      bool ris, int32_t override, int32_t* risStatus);
 int32_t Lock(uint32_t token, const std::string& login, uint32_t jobId, bool ecd);
 int32_t Unlock(uint32_t token, uint32_t jobId);
+// Deletes the job of status index `index` (5: the purged table); -117 when
+// there is no such job, -149 when another session holds it.
+int32_t Delete(uint32_t token, const std::string& login, uint32_t jobId, uint8_t index);
 // 0 when the job has been reviewed, 1 when not, -117 when there is no job.
 int32_t HasBeenReviewed(uint32_t jobId);
 // 0 when transcriptionist (site, id) holds an interrupted job, else -308.
 int32_t CheckForInterrupted(int32_t site, const std::string& id);
 // The audio of a job the caller holds locked; status 0 with the bytes.
-int32_t Audio(uint32_t token, uint32_t jobId, std::vector<uint8_t>* bytes);
+int32_t Audio(uint32_t token, const std::string& login, uint32_t jobId, std::vector<uint8_t>* bytes);
 // A new job number: one above every job of the on-line and purged tables
 // and every number handed out before.
 int32_t NewJobNumber(uint32_t* number);

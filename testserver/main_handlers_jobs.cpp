@@ -1,6 +1,9 @@
 // The test server's main-interface handlers for jobs, audio download, locks
 // and accession numbers, answering from the in-memory state of
-// jobs_state.h.  Every change to a job needs a session (a token that logged
+// jobs_state.h, or, when the server was started on a seeded database, from
+// its rows (jobs_db.h: status changes, locks, the interrupted and reviewed
+// checks, the download, deletion, job numbers and the accession-number
+// look-ups).  Every change to a job needs a session (a token that logged
 // on through VerifyLogonClientUser) whose user holds the job-work right;
 // the server looks the right up itself.
 //
@@ -347,6 +350,12 @@ void AddJobChanges(Handlers& h)
         return 0u;
     };
     h[kOpManagementDelete] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            uint32_t token = U32(f.args()[0]);
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            return Status(db::Delete(token, login, U32(f.args()[1]), U8(f.args()[2])));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         uint32_t token = U32(f.args()[0]);
@@ -502,7 +511,7 @@ void AddDownload(Handlers& h)
             if (int32_t r = CheckRight(token, &login)) return Status(r);
             Download d;
             d.jobId = U32(f.args()[2]);
-            if (int32_t r = db::Audio(token, d.jobId, &d.bytes)) return Status(r);
+            if (int32_t r = db::Audio(token, login, d.jobId, &d.bytes)) return Status(r);
             SetU32(f.args()[4], uint32_t(d.bytes.size()));
             State& s = State::Get();
             std::lock_guard<std::mutex> lock(s.mutex);

@@ -77,6 +77,15 @@ std::map<std::string, SampleUser>& Users()
         // A password that expires today (a user without a seeded row).
         {"bwhite", {"Today33", 9, "Transcription", 0x3u, "Beth", 6, 1, 0, 0, 0, false, 0}},
     };
+    // The demonstration world's user holds every right of the job list; it
+    // exists only when its password is given from outside.
+    static const bool demoAdded = [] {
+        const char* password = std::getenv("ZAV_TESTSERVER_DEMO_PASSWORD");
+        if (password && *password)
+            users["demo"] = {password, 1, "Administrators", 0x7FFFFFFFu, "Demo", 6, 1, 90, 0, 0, false, 10};
+        return true;
+    }();
+    (void)demoAdded;
     return users;
 }
 

@@ -267,7 +267,8 @@ bool LoadAnySeed(tsql::Catalog& catalog, const std::string& seed, std::string* e
         return LoadSeed(catalog, seed, error);
     }
     if (!LoadSeed(catalog, ZAV_TESTSERVER_SEED_DIR "/sample.sql", error)) return false;
-    return bench ? LoadBench(catalog, count, error) : LoadDemo(catalog, error);
+    if (bench) return LoadBench(catalog, count, error);
+    return LoadSeed(catalog, ZAV_TESTSERVER_SEED_DIR "/demo.sql", error) && LoadDemo(catalog, error);
 }
 
 bool WriteManifestAudio(const std::string& seed, const std::string& folder, std::string* error)

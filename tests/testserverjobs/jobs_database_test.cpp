@@ -454,6 +454,33 @@ TEST_P(DemoJobs, accessionNumbersAreRows)
     EXPECT_EQ(c_.RISIGetJobNumber("ACC-NONE' OR '1'='1", 10, jobs, &found, &extra), kAccessionNotFound);
 }
 
+TEST_P(DemoJobs, deleteRemovesTheRowOfTheStatusGiven)
+{
+    const uint32_t id = J(56);  // Ready
+    const uint32_t purged = M::kFirstPurged + (GetParam() ? 1 : 0);
+    auto online = [&](uint32_t job) {
+        return rows_->Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(job));
+    };
+    auto offline = [&](uint32_t job) {
+        return rows_->Count("SELECT COUNT(*) FROM SonvOffline.dbo.Aud_Purged WHERE JobId = " + std::to_string(job));
+    };
+    EXPECT_EQ(c_.ManagementDelete(id, 1), kJobNotFound);  // not Open
+    EXPECT_EQ(online(id), 1);
+    CServerRpcConnection& second = Other("jdoe", "Secret1", "second");
+    ASSERT_EQ(second.LockAudioJobOnly(1, id, 0), 0);
+    EXPECT_EQ(c_.ManagementDelete(id, 0), kJobLocked);
+    EXPECT_EQ(online(id), 1);
+    ASSERT_EQ(second.UnlockAudioJobOnly(1, id), 0);
+    EXPECT_EQ(c_.ManagementDelete(id, 0), 0);
+    EXPECT_EQ(online(id), 0);
+    EXPECT_EQ(c_.ManagementDelete(id, 0), kJobNotFound);
+
+    EXPECT_EQ(offline(purged), 1);
+    EXPECT_EQ(c_.ManagementDelete(purged, 5), 0);
+    EXPECT_EQ(offline(purged), 0);
+    EXPECT_EQ(rows_->Audits(purged), 1);
+}
+
 TEST_P(DemoJobs, jobNumbersFollowTheHighestJob)
 {
     DWORD first = 0, second = 0;
@@ -471,8 +498,36 @@ INSTANTIATE_TEST_SUITE_P(Transports, DemoJobs, ::testing::Values(false, true), T
 TEST(DemoWorld, rowsMatchTheManifest)
 {
     Server server;
-    ASSERT_TRUE(server.Start("zav-tsdemo-", {"--seed", "demo"}));
+    setenv("ZAV_TESTSERVER_DEMO_PASSWORD", "Demo-4711", 1);
+    const bool started = server.Start("zav-tsdemo-", {"--seed", "demo"});
+    unsetenv("ZAV_TESTSERVER_DEMO_PASSWORD");
+    ASSERT_TRUE(started);
     Rows rows(server.dbDir);
+    // demo.sql: three users (one with a quote), two reports with their
+    // privileges, a duplicate id-field match.
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'o''neill'"), 1);
+    EXPECT_EQ(rows.Count("SELECT AdminGroupPointer FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'demo'"), 1);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Report"), 9 + 2);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.ReportPrivilegeMap"), 2 + 2);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.IdFieldMatch WHERE FieldNumber = 1 AND "
+                         "LTRIM(FieldMatchValue) = '1000200'"),
+              2);
+    for (int visibility : {0, 1, 2})
+        EXPECT_GE(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Site WHERE VisibilityFlag = " +
+                             std::to_string(visibility)),
+                  1);
+
+    // The demo user logs on and holds the job-work right.
+    CServerRpcConnection c;
+    ASSERT_EQ(ConnectToTestServer(c, server.process, false), 0);
+    DWORD token = 0;
+    ASSERT_EQ(c.RegisterClient("", "station-demo", "HOST", "demo", 3, 1, &token), 0);
+    ASSERT_EQ(c.VerifyLogonClientUser("demo", "Demo-4711"), 0);
+    EXPECT_EQ(c.LockAudioJobOnly(1, M::kFirstOnline, 0), 0);
+    EXPECT_EQ(rows.Locks(M::kFirstOnline), 1);
+    c.FreeBinding();
+
     // The sample seed's 320 on-line and 60 purged jobs, then the manifest's.
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online"), 320 + M::kOnlineCount);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOffline.dbo.Aud_Purged"), 60 + M::kPurgedCount);
