@@ -307,6 +307,18 @@ int32_t Delete(uint32_t token, const std::string& login, uint32_t jobId, uint8_t
     return 0;
 }
 
+int32_t Locks(std::vector<JobLock>* locks)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    tsql::Outcome o = Run(s, "SELECT JobId, ClientToken, LockType FROM SonvOnline.dbo.LockList ORDER BY UniqueId");
+    if (!o.ok || o.results.empty()) return kHardFailure;
+    locks->clear();
+    for (const auto& row : o.results.front().rows)
+        locks->push_back({uint32_t(row[0].i), uint32_t(row[1].i), row[2].i == 1});
+    return 0;
+}
+
 int32_t HasBeenReviewed(uint32_t jobId)
 {
     Store& s = TheStore();

@@ -66,6 +66,13 @@ int32_t Unlock(uint32_t token, uint32_t jobId);
 // Deletes the job of status index `index` (5: the purged table); -117 when
 // there is no such job, -149 when another session holds it.
 int32_t Delete(uint32_t token, const std::string& login, uint32_t jobId, uint8_t index);
+// The job locks: job, holder's token, 1 for a lock that updates the ECD.
+struct JobLock {
+    uint32_t jobId;
+    uint32_t token;
+    bool ecd;
+};
+int32_t Locks(std::vector<JobLock>* locks);
 // 0 when the job has been reviewed, 1 when not, -117 when there is no job.
 int32_t HasBeenReviewed(uint32_t jobId);
 // 0 when transcriptionist (site, id) holds an interrupted job, else -308.

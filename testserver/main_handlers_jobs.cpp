@@ -456,6 +456,20 @@ void AddLocks(Handlers& h)
         return kInvalid;
     };
     h[kOpRetrieveLockedJobsList] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::vector<db::JobLock> locks;
+            if (int32_t r = db::Locks(&locks)) return Status(r);
+            State& s = State::Get();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            return ListAnswer<_ExportableLockedJobsInfo>(
+                f, 1, U32(f.args()[2]), 3, uint32_t(locks.size()), [&](_ExportableLockedJobsInfo& r, uint32_t i) {
+                    CopyText(r.Holder, LoginText(s, locks[i].token));
+                    r.JobId = int32_t(locks[i].jobId);
+                    StampLocked(r.Locked);
+                    r.Flag152 = locks[i].ecd ? 1 : 0;
+                    r.SetNumber = 1;
+                });
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         std::vector<const Job*> locked;

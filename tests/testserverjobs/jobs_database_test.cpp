@@ -323,6 +323,34 @@ TEST_P(DemoJobs, lockIsARowThatTheReleaseActionDrops)
     EXPECT_EQ(rows_->Locks(id), 0);
 }
 
+TEST_P(DemoJobs, lockKindsAndTheLockedJobsListComeFromTheRows)
+{
+    const uint32_t plain = J(15), ecd = J(16);
+    ASSERT_EQ(c_.LockAudioJobOnly(1, plain, 0), 0);
+    ASSERT_EQ(c_.LockAudioJobAndUpdateECD(1, ecd, 0), 0);
+    auto kind = [&](uint32_t job) {
+        return rows_->Count("SELECT LockType FROM SonvOnline.dbo.LockList WHERE JobId = " + std::to_string(job));
+    };
+    EXPECT_EQ(kind(plain), 0);
+    EXPECT_EQ(kind(ecd), 1);
+
+    std::vector<_ExportableLockedJobsInfo> list(20);
+    DWORD count = 0;
+    ASSERT_EQ(c_.RetrieveLockedJobsList(list.data(), DWORD(list.size()), &count), 0);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(list[0].JobId, int32_t(plain));
+    EXPECT_EQ(list[0].Flag152, 0);
+    EXPECT_STREQ(list[0].Holder, "jdoe");
+    EXPECT_EQ(list[1].JobId, int32_t(ecd));
+    EXPECT_EQ(list[1].Flag152, 1);
+
+    EXPECT_EQ(c_.UnlockAudioJobAndClearECD(1, ecd), 0);
+    EXPECT_EQ(c_.UnlockAudioJobOnly(1, plain), 0);
+    EXPECT_EQ(rows_->Locks(plain) + rows_->Locks(ecd), 0);
+    ASSERT_EQ(c_.RetrieveLockedJobsList(list.data(), DWORD(list.size()), &count), 0);
+    EXPECT_EQ(count, 0u);
+}
+
 TEST_P(DemoJobs, interruptedCheckByTranscriptionistReadsTheRows)
 {
     // Job 20003 is interrupted by "o'neill" of site 4; "asmith" works at site 1.
