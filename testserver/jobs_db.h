@@ -21,6 +21,8 @@
 //   time-zone=S       the time-zone bias request answers S
 //   job-number=S      the job-number request answers S
 //   feature=N:0|1     feature N is answered as disabled (0) or enabled (1)
+// ris-override and fail act on the database only; the others also on the
+// in-memory jobs.
 #pragma once
 
 #include <cstdint>
