@@ -16,6 +16,7 @@
 #include "platform/dcerpc_server.h"
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
+#include "testserver/jobs_db.h"
 #include "testserver/remote_db_faults.h"
 #include "testserver/package_store.h"
 #include "testserver/remote_db_sessions.h"
@@ -68,7 +69,11 @@ void Usage(FILE* out)
         "  --db-fault-names A,B ... the names in the message (constraint, table...)\n"
         "  --db-log FILE        append every database channel operation to FILE\n"
         "  --schema             create the tables of the five databases in --db-dir\n"
-        "  --seed FILE          ... and load the sample rows of FILE into new ones\n"
+        "  --seed FILE          ... and load the sample rows of FILE into new ones; \"demo\" the\n"
+        "                       demonstration world, \"bench:N\" N jobs for benchmarks; the job\n"
+        "                       procedures then act on these databases\n"
+        "  --job-fault K=V      job procedure fault: ris-override=JOB, fail=JOB, stall=MS,\n"
+        "                       time-zone=S, job-number=S, feature=N:0|1 (repeatable)\n"
         "  --packages DIR       serve the auto-upgrade packages of DIR (DIR/<product>/<application>\n"
         "                       with a manifest.tsv, read at every Connect)\n"
         "  --au-connect-status S  every auto-upgrade Connect answers S\n"
@@ -202,6 +207,12 @@ int main(int argc, char** argv)
         } else if (a == "--seed" && value) {
             seedFile = value;
             ++i;
+        } else if (a == "--job-fault" && value) {
+            if (!jobs_server::AddJobFault(value)) {
+                std::fprintf(stderr, "testserver: unknown job fault %s\n", value);
+                return 2;
+            }
+            ++i;
         } else if (a == "--db-fault" && value) {
             remotedb::DatabaseFault fault;
             fault.pattern = value;
@@ -287,6 +298,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     if (int status = testdb::PrepareDatabases(dbDir, schema, seedFile)) return status;
+    if (!seedFile.empty()) jobs_server::UseDatabase(dbDir, testdb::SeedAudioFolder(dbDir));
 
     dcerpc::RpcServer server;
     RegisterServerInterfaces(server);

@@ -1,6 +1,9 @@
 // The test server's main-interface handlers for jobs, audio download, locks
 // and accession numbers, answering from the in-memory state of
-// jobs_state.h.  Every change to a job needs a session (a token that logged
+// jobs_state.h, or, when the server was started on a seeded database, from
+// its rows (jobs_db.h: status changes, locks, the interrupted and reviewed
+// checks, the download, deletion, job numbers and the accession-number
+// look-ups).  Every change to a job needs a session (a token that logged
 // on through VerifyLogonClientUser) whose user holds the job-work right;
 // the server looks the right up itself.
 //
@@ -24,6 +27,7 @@
 #include "common/timestamp.h"
 #include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
+#include "testserver/jobs_db.h"
 #include "testserver/jobs_state.h"
 #include "testserver/main_handlers.h"
 
@@ -72,6 +76,23 @@ void StampLocked(_qdTIMESTAMP_STRUCT& t)
     t.month = 3;
     t.day = 14;
     t.hour = 9;
+}
+
+// The login of a token, empty when it never logged on.
+std::string LoginText(const State& s, uint32_t token)
+{
+    const std::string* login = s.LoginOf(token);
+    return login ? *login : std::string();
+}
+
+// The right check of a change on the database: under the state's lock,
+// which keeps the sessions.
+int32_t CheckRight(uint32_t token, std::string* login)
+{
+    State& s = State::Get();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    *login = LoginText(s, token);
+    return s.Check(token, kJobWorkRight);
 }
 
 // The job a job-data text names, or nullptr.
@@ -156,14 +177,16 @@ uint32_t ListAnswer(NdrServerFrame& f, size_t rowsParam, uint32_t capacity, size
     return 0;
 }
 
-void FillAccessionList(const Job& job, void* out)
+void FillAccessionList(const std::vector<std::string>& numbers, void* out)
 {
     _AccessionNumberList list{};
-    size_t n = std::min<size_t>(job.accessionNumbers.size(), ZAV_MAX_ACCESSION_NUMBERS);
-    for (size_t i = 0; i < n; ++i) CopyText(list.AccessionNumber[i], job.accessionNumbers[i]);
+    size_t n = std::min<size_t>(numbers.size(), ZAV_MAX_ACCESSION_NUMBERS);
+    for (size_t i = 0; i < n; ++i) CopyText(list.AccessionNumber[i], numbers[i]);
     list.Count = int32_t(n);
     std::memcpy(out, &list, sizeof list);
 }
+
+void FillAccessionList(const Job& job, void* out) { FillAccessionList(job.accessionNumbers, out); }
 
 using Handlers = std::vector<dcerpc::RpcHandler>;
 
@@ -185,6 +208,13 @@ void AddSessionAndJobNumbers(Handlers& h)
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.LoginOf(U32(f.args()[0]))) return Status(kNoPermission);
         if (U32(f.args()[1]) != 1) return kInvalid;
+        if (Faults().jobNumberStatus) return Status(*Faults().jobNumberStatus);
+        if (DatabaseInUse()) {
+            uint32_t number = 0;
+            int32_t r = db::NewJobNumber(&number);
+            if (r == 0) SetU32(f.args()[2], number);
+            return Status(r);
+        }
         SetU32(f.args()[2], s.NewJob());
         return 0u;
     };
@@ -246,8 +276,12 @@ void AddSearches(Handlers& h)
         };
     };
     h[kOpCheckForOpen] = hasStatus(0);
-    h[kOpCheckForInterrupted] = hasStatus(4);
+    h[kOpCheckForInterrupted] = [memory = hasStatus(4)](NdrServerFrame& f) {
+        if (!DatabaseInUse()) return memory(f);
+        return Status(db::CheckForInterrupted(int32_t(U32(f.args()[1])), Text(f.args()[2])));
+    };
     h[kOpHasJobBeenReviewed] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) return Status(db::HasBeenReviewed(U32(f.args()[1])));
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         Job* job = s.FindJob(U32(f.args()[1]));
@@ -269,12 +303,29 @@ void AddSearches(Handlers& h)
 void AddJobChanges(Handlers& h)
 {
     h[kOpChangeJobStatus] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            uint32_t token = U32(f.args()[0]);
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            return Status(db::ChangeStatus(token, login, U16(f.args()[1]), Text(f.args()[3]), false, 0, nullptr));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         return Status(ChangeStatus(s, U32(f.args()[0]), U16(f.args()[1]), Text(f.args()[3]), U16(f.args()[5]),
                                    false));
     };
     h[kOpChangeJobStatusRISI] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            uint32_t token = U32(f.args()[0]);
+            int32_t risStatus = 0;
+            SetU32(f.args()[6], 0);
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            int32_t r = db::ChangeStatus(token, login, U16(f.args()[1]), Text(f.args()[3]), true,
+                                         int32_t(U32(f.args()[7])), &risStatus);
+            SetU32(f.args()[6], uint32_t(risStatus));
+            return Status(r);
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         int32_t r = ChangeStatus(s, U32(f.args()[0]), U16(f.args()[1]), Text(f.args()[3]), U16(f.args()[5]), true);
@@ -299,6 +350,12 @@ void AddJobChanges(Handlers& h)
         return 0u;
     };
     h[kOpManagementDelete] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            uint32_t token = U32(f.args()[0]);
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            return Status(db::Delete(token, login, U32(f.args()[1]), U8(f.args()[2])));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         uint32_t token = U32(f.args()[0]);
@@ -342,6 +399,12 @@ void AddLocks(Handlers& h)
     for (uint16_t op : {kOpLockAudioJobOnly, kOpLockAudioJobAndUpdateECD}) {
         bool ecd = op == kOpLockAudioJobAndUpdateECD;
         h[op] = [ecd](NdrServerFrame& f) {
+            if (DatabaseInUse()) {
+                std::string login;
+                uint32_t token = U32(f.args()[0]);
+                if (int32_t r = CheckRight(token, &login)) return Status(r);
+                return Status(db::Lock(token, login, U32(f.args()[2]), ecd));
+            }
             State& s = State::Get();
             std::lock_guard<std::mutex> lock(s.mutex);
             return Status(LockJob(s, U32(f.args()[0]), U32(f.args()[2]), ecd));
@@ -350,6 +413,7 @@ void AddLocks(Handlers& h)
     for (uint16_t op : {kOpUnlockAudioJobOnly, kOpUnlockAudioJobAndClearECD}) {
         bool ecd = op == kOpUnlockAudioJobAndClearECD;
         h[op] = [ecd](NdrServerFrame& f) {
+            if (DatabaseInUse()) return Status(db::Unlock(U32(f.args()[0]), U32(f.args()[2])));
             State& s = State::Get();
             std::lock_guard<std::mutex> lock(s.mutex);
             return Status(UnlockJob(s, U32(f.args()[0]), U32(f.args()[2]), ecd));
@@ -392,6 +456,20 @@ void AddLocks(Handlers& h)
         return kInvalid;
     };
     h[kOpRetrieveLockedJobsList] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::vector<db::JobLock> locks;
+            if (int32_t r = db::Locks(&locks)) return Status(r);
+            State& s = State::Get();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            return ListAnswer<_ExportableLockedJobsInfo>(
+                f, 1, U32(f.args()[2]), 3, uint32_t(locks.size()), [&](_ExportableLockedJobsInfo& r, uint32_t i) {
+                    CopyText(r.Holder, LoginText(s, locks[i].token));
+                    r.JobId = int32_t(locks[i].jobId);
+                    StampLocked(r.Locked);
+                    r.Flag152 = locks[i].ecd ? 1 : 0;
+                    r.SetNumber = 1;
+                });
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         std::vector<const Job*> locked;
@@ -441,9 +519,21 @@ void AddDownload(Handlers& h)
     // Opens the download of job p2, which the session must hold locked;
     // p4 answers the audio's size in bytes, p5 comes back as sent.
     h[kOpInitiateAudioFileDownloadSessionSpecifyingEncoding] = [](NdrServerFrame& f) {
+        uint32_t token = U32(f.args()[0]);
+        if (DatabaseInUse()) {
+            std::string login;
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            Download d;
+            d.jobId = U32(f.args()[2]);
+            if (int32_t r = db::Audio(token, login, d.jobId, &d.bytes)) return Status(r);
+            SetU32(f.args()[4], uint32_t(d.bytes.size()));
+            State& s = State::Get();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.downloads[token] = std::move(d);
+            return 0u;
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
-        uint32_t token = U32(f.args()[0]);
         if (int32_t r = s.Check(token, kJobWorkRight)) return Status(r);
         Job* job = s.FindJob(U32(f.args()[2]));
         if (!job) return Status(kJobNotFound);
@@ -527,6 +617,13 @@ void AddAccessionNumbers(Handlers& h)
     };
     // Any job: a job not dictated through the RIS interface has none.
     h[kOpRISIMgtGetAccessionNumbers] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::vector<std::string> numbers;
+            if (int32_t r = db::AccessionNumbers(U32(f.args()[1]), &numbers)) return Status(r);
+            FillAccessionList(numbers, f.args()[2]);
+            SetU32(f.args()[3], 0);
+            return 0u;
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         Job* job = s.FindJob(U32(f.args()[1]));
@@ -568,13 +665,17 @@ void AddAccessionNumbers(Handlers& h)
             SetU32(f.args()[4], 0xFFFFFFF0u);
             return Status(kListTooSmall);
         }
-        State& s = State::Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
         std::vector<uint32_t> found;
-        for (const auto& [id, job] : s.jobs)
-            if (std::find(job.accessionNumbers.begin(), job.accessionNumbers.end(), number) !=
-                job.accessionNumbers.end())
-                found.push_back(id);
+        if (DatabaseInUse()) {
+            if (int32_t r = db::JobsOfAccessionNumber(number, &found)) return Status(r);
+        } else {
+            State& s = State::Get();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            for (const auto& [id, job] : s.jobs)
+                if (std::find(job.accessionNumbers.begin(), job.accessionNumbers.end(), number) !=
+                    job.accessionNumbers.end())
+                    found.push_back(id);
+        }
         if (found.empty()) return Status(kAccessionNotFound);
         SetU32(f.args()[5], 0);
         return ListAnswer<_RISIJobIdList>(f, 3, capacity, 4, uint32_t(found.size()),
@@ -642,6 +743,49 @@ void AddRemoteDictation(Handlers& h)
     };
 }
 
+// The fault switches of the time-zone request and the feature flags, over
+// the answers of the main interface's own handlers.
+void AddFaultAnswers(Handlers& h)
+{
+    dcerpc::RpcHandler bias = h[kOpGetServerTZBias];
+    h[kOpGetServerTZBias] = [bias](NdrServerFrame& f) {
+        if (Faults().timeZoneStatus) return Status(*Faults().timeZoneStatus);
+        return bias ? bias(f) : kInvalid;
+    };
+    dcerpc::RpcHandler feature = h[kOpIsServerFeatureEnabled];
+    h[kOpIsServerFeatureEnabled] = [feature](NdrServerFrame& f) {
+        for (const auto& [number, enabled] : Faults().features)
+            if (number == U32(f.args()[1])) return enabled ? 0u : 1u;
+        return feature ? feature(f) : kInvalid;
+    };
+    dcerpc::RpcHandler features = h[kOpAreServerFeaturesEnabled];
+    h[kOpAreServerFeaturesEnabled] = [features](NdrServerFrame& f) {
+        uint32_t r = features ? features(f) : kInvalid;
+        if (r != 0) return r;
+        size_t n = std::min({size_t(U32(f.args()[1])), f.capacity(2) / 4, f.capacity(3) / 4});
+        for (size_t i = 0; i < n; ++i)
+            for (const auto& [number, enabled] : Faults().features)
+                if (number == U32(static_cast<uint8_t*>(f.args()[2]) + 4 * i))
+                    SetU32(static_cast<uint8_t*>(f.args()[3]) + 4 * i, enabled ? 1u : 0u);
+        return 0u;
+    };
+}
+
+// The stall switch: the job list's job procedures wait before they answer.
+void AddStalls(Handlers& h)
+{
+    for (uint16_t op : {kOpChangeJobStatus, kOpChangeJobStatusRISI, kOpLockAudioJobOnly, kOpLockAudioJobAndUpdateECD,
+                        kOpInitiateAudioFileDownloadSessionSpecifyingEncoding, kOpGetVariableSizeAudioFileBlock,
+                        kOpCheckForInterrupted, kOpHasJobBeenReviewed, kOpManagementDelete,
+                        kOpManagementAudioRecordEdit, kOpGetJobNumber}) {
+        dcerpc::RpcHandler inner = h[op];
+        h[op] = [inner](NdrServerFrame& f) {
+            StallIfAsked();
+            return inner(f);
+        };
+    }
+}
+
 }  // namespace
 
 void AddJobHandlers(std::vector<dcerpc::RpcHandler>& h)
@@ -653,4 +797,6 @@ void AddJobHandlers(std::vector<dcerpc::RpcHandler>& h)
     AddDownload(h);
     AddAccessionNumbers(h);
     AddRemoteDictation(h);
+    AddFaultAnswers(h);
+    AddStalls(h);
 }

@@ -81,6 +81,15 @@ std::map<std::string, SampleUser>& Users()
         // Without the right to run the job-list program (no seeded row).
         {"guest", {"Visitor77", 11, "Visitors", 0x4u, "Gus", 6, 0, -1, 0, 0, false, 0}},
     };
+    // The demonstration world's user holds every right of the job list; it
+    // exists only when its password is given from outside.
+    static const bool demoAdded = [] {
+        const char* password = std::getenv("ZAV_TESTSERVER_DEMO_PASSWORD");
+        if (password && *password)
+            users["demo"] = {password, 1, "Administrators", 0x7FFFFFFFu, "Demo", 6, 1, 90, 0, 0, false, 10};
+        return true;
+    }();
+    (void)demoAdded;
     return users;
 }
 

@@ -16,7 +16,9 @@
 //                     answers p1 - p2
 //   UploadMSINFOLog   answers the byte count when the name is not empty, else -1
 //   UploadEnvironmentData  1 with a record, 0 without
-//   Users             sample users kept in memory: "jdoe" (password
+//   Users             with ZAV_TESTSERVER_DEMO_PASSWORD set, also "demo"
+//                     (that password, group 1 "Administrators", every
+//                     right); sample users kept in memory: "jdoe" (password
 //                     "Secret1", group 7 "Physicians", permission word
 //                     0x2D, minimum length 6, mix rule 1, 12 days left,
 //                     reconnects), "asmith" ("Typist22", group 9), "bwhite"

@@ -13,6 +13,7 @@
 
 #include "dbclient/schema_tables.h"
 #include "testserver/jobs_state.h"
+#include "testserver/seed_manifest.h"
 #include "testserver/tsql/tsql_session.h"
 
 namespace testdb {
@@ -176,6 +177,12 @@ int WriteSeedAudio(tsql::Catalog& catalog, const std::string& folder, std::strin
 
 namespace testdb {
 
+std::string SeedAudioFolder(const std::string& dbDir)
+{
+    const char* audio = std::getenv("ZAV_TESTSERVER_AUDIO_DIR");
+    return audio && *audio ? std::string(audio) : dbDir + "/audio";
+}
+
 int PrepareDatabases(const std::string& dbDir, bool schema, const std::string& seedFile)
 {
     if (!schema && seedFile.empty()) return 0;
@@ -194,7 +201,7 @@ int PrepareDatabases(const std::string& dbDir, bool schema, const std::string& s
     if (seedFile.empty()) return 0;
     std::string error;
     if (made.existing == 0) {
-        if (!LoadSeed(catalog, seedFile, &error)) {
+        if (!LoadAnySeed(catalog, seedFile, &error)) {
             std::fprintf(stderr, "testserver: seed not loaded (%s now holds its first batches): %s\n",
                          dbDir.c_str(), error.c_str());
             return 1;
@@ -203,8 +210,8 @@ int PrepareDatabases(const std::string& dbDir, bool schema, const std::string& s
         std::fprintf(stderr, "testserver: %d of the tables in %s existed already; the seed is not loaded again\n",
                      made.existing, dbDir.c_str());
     }
-    const char* audio = std::getenv("ZAV_TESTSERVER_AUDIO_DIR");
-    if (WriteSeedAudio(catalog, audio && *audio ? std::string(audio) : dbDir + "/audio", &error) < 0) {
+    const std::string audio = SeedAudioFolder(dbDir);
+    if (!WriteManifestAudio(seedFile, audio, &error) || WriteSeedAudio(catalog, audio, &error) < 0) {
         std::fprintf(stderr, "testserver: %s\n", error.c_str());
         return 1;
     }

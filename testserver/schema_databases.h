@@ -56,5 +56,7 @@ namespace testdb {
 // seeded jobs' audio written (into ZAV_TESTSERVER_AUDIO_DIR when set, else
 // dbDir/audio).  0, or the program's exit status after a message on stderr.
 int PrepareDatabases(const std::string& dbDir, bool schema, const std::string& seedFile);
+// The folder of the seeded jobs' audio.
+std::string SeedAudioFolder(const std::string& dbDir);
 
 }  // namespace testdb

@@ -1,0 +1,94 @@
+// Test equipment: the job procedures' store when the server was started on
+// a seeded database.  The procedures then act on the rows of the same
+// SQLite files that the remote database channel reads: a job is its
+// SonvOnline.dbo.Aud_Online row (its status the CurrentAudioTableIndex),
+// locks are SonvOnline.dbo.LockList rows, the reviewed check reads
+// SonvOnline.dbo.ReviewAccesses, accession numbers are
+// SonvOnline.dbo.AccessionNumber rows, and every change writes an entry to
+// SonvAudit.dbo.AuditEntries.  A job's audio is the file its AudioFilePath
+// names in the audio folder.
+//
+// Status changes (procedures 130/131): each action code moves a job from
+// one status index to another (table in jobs_db.cpp); a job in any other
+// status answers -122 and stays as it was.  Action 29 releases the
+// caller's lock of the job.
+//
+// Fault switches (--job-fault KIND=VALUE):
+//   ris-override=JOB  a RIS status change of JOB answers -86 (and the RIS
+//                     status 86) unless the caller's override is 1
+//   fail=JOB          every status change, lock and download of JOB answers -1
+//   stall=MS          every job procedure waits MS milliseconds first
+//   time-zone=S       the time-zone bias request answers S
+//   job-number=S      the job-number request answers S
+//   feature=N:0|1     feature N is answered as disabled (0) or enabled (1)
+// ris-override and fail act on the database only; the others also on the
+// in-memory jobs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jobs_server {
+
+constexpr int32_t kIllegalTableOperation = -122;
+constexpr int32_t kNoMoreJobs = -308;
+constexpr int32_t kHardFailure = -1;
+
+struct JobFaults {
+    std::vector<uint32_t> risOverrideJobs;
+    std::vector<uint32_t> failJobs;
+    unsigned stallMs = 0;
+    std::optional<int32_t> timeZoneStatus;
+    std::optional<int32_t> jobNumberStatus;
+    std::vector<std::pair<uint32_t, bool>> features;
+};
+
+// Parses one --job-fault value into the faults (ris-override, fail and
+// feature add up when repeated); false when it is not one of the kinds above.
+bool AddJobFault(const std::string& text);
+const JobFaults& Faults();
+// Waits the stall time, when one is set.
+void StallIfAsked();
+
+// Switches the job procedures onto the databases of folder (the catalog
+// folder of the remote database channel) and the audio of audioFolder.
+void UseDatabase(const std::string& folder, const std::string& audioFolder);
+bool DatabaseInUse();
+
+// The procedures on the database; each takes the caller's token and login
+// (empty when it never logged on) and answers the procedure's status.
+namespace db {
+
+int32_t ChangeStatus(uint32_t token, const std::string& login, uint16_t action, const std::string& jobText,
+                     bool ris, int32_t override, int32_t* risStatus);
+int32_t Lock(uint32_t token, const std::string& login, uint32_t jobId, bool ecd);
+int32_t Unlock(uint32_t token, uint32_t jobId);
+// Deletes the job of status index `index` (5: the purged table); -117 when
+// there is no such job, -149 when another session holds it.
+int32_t Delete(uint32_t token, const std::string& login, uint32_t jobId, uint8_t index);
+// The job locks: job, holder's token, 1 for a lock that updates the ECD.
+struct JobLock {
+    uint32_t jobId;
+    uint32_t token;
+    bool ecd;
+};
+int32_t Locks(std::vector<JobLock>* locks);
+// 0 when the job has been reviewed, 1 when not, -117 when there is no job.
+int32_t HasBeenReviewed(uint32_t jobId);
+// 0 when transcriptionist (site, id) holds an interrupted job, else -308.
+int32_t CheckForInterrupted(int32_t site, const std::string& id);
+// The audio of a job the caller holds locked; status 0 with the bytes.
+int32_t Audio(uint32_t token, const std::string& login, uint32_t jobId, std::vector<uint8_t>* bytes);
+// A new job number: one above every job of the on-line and purged tables
+// and every number handed out before.
+int32_t NewJobNumber(uint32_t* number);
+// The accession numbers of a job (in the order they were added).
+int32_t AccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);
+// The jobs that hold an accession number.
+int32_t JobsOfAccessionNumber(const std::string& number, std::vector<uint32_t>* jobs);
+
+}  // namespace db
+
+}  // namespace jobs_server
