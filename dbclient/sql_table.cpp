@@ -50,6 +50,9 @@ int CKPXSQLTable::AddTable(const char* table, LPKPXSQLFIELDNODE nodes, const cha
 {
     if (!nodes || (m_objectType == SQLTABLE_OT_SINGLE && m_tableCount > 0))
         return -1;
+    // The aliases run from B to Z.
+    if (m_tableCount >= kMaxTables)
+        return -1;
     ++m_tableCount;
     auto* info = new _SQLTableInformation;
     // The first table's alias is B, the second's C.

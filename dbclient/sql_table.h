@@ -28,6 +28,32 @@
 #include <vector>
 
 enum DB_TABLE_ENUM : int32_t;
+class CDBConnection;
+struct _qdTIMESTAMP_STRUCT;
+
+// One index of a table: up to 255 column indexes ended by -1, its name and
+// whether it is unique.  An array of these ends with a node whose name is
+// an empty text.
+struct tagKPXSQLINDEXNODE {
+    int32_t columns[255];
+    const char* name;
+    int32_t unique;
+};
+
+// The aggregate of SetSelectForAggregate.
+enum AGG_TYPE_ENUM : int32_t { AGG_AVG = 0, AGG_COUNT = 1, AGG_MAX = 2, AGG_MIN = 3, AGG_SUM = 4 };
+
+// Results of the statement and fetch operations.
+enum : int {
+    KPXSQL_ROW = -1,             // a row was fetched
+    KPXSQL_NO_MORE_ROWS = -2,
+    KPXSQL_NOT_FOUND = -143,     // no row, or no cache file
+    KPXSQL_STEP_FAILED = -153,   // a database step failed
+    KPXSQL_BAD_INDEX = -252,     // invalid table or column index
+    KPXSQL_FILE_FAILED = -500,   // the local file of a transfer could not be opened
+    KPXSQL_NO_IMAGE = -501,      // the table has no image column
+    KPXSQL_NO_WHERE = -502,      // no WHERE clause is set
+};
 
 // One table of a table object.
 struct _SQLTableInformation {
@@ -148,6 +174,149 @@ public:
     // Doubles every single quote of value and wraps it in single quotes.
     static void VerifyAndCreateTextStatement(CString& value);
 
+    // ---- The statement builder (composition of the statement texts).
+    // The text-form operations (SetFrom, SetWhere, SetSpecialSelect,
+    // SetOrderBy, SetGroupBy, AddToWhere(text), AddToUpdate(text),
+    // AddToOrderBy(text), AddToGroupBy(text), CreateIndex by names) put
+    // their text into the statement as it is: they take trusted SQL
+    // composed by the program, never a value typed by a user.
+
+    // Select list.  Selecting a column binds it to target (null: a buffer
+    // of the object's own).  The typed forms zero their target first.
+    int SetSelect(int table, int column, void* target, const CString& asPrefix);
+    int SetSelect(int table, int column, void* target = nullptr);
+    int SetSelect(int column, void* target);
+    int SetSelect(int table, int column, int16_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, int column, uint16_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, int column, int32_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, int column, uint32_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, int column, double* target, const CString& asPrefix = CString());
+    // Every column of the table in node order into record (null: buffers
+    // of the object's own).
+    int SetFullSelect(int table, void* record);
+    int SetSelectForAggregate(int aggregate, int table, int column, void* target);
+    int SetSelectToCount(int table, int column, unsigned long* count, const char* where);
+    int SetSelectToTotal(int table, int column, unsigned long* sum, unsigned long* count, const char* where);
+    // -252 for an invalid column, else the ExecuteSelect result.
+    int SetSelectAndExecuteForMax(CDBConnection* c, int table, int column, unsigned long* value, const char* where);
+    int SetSelectAndExecuteForMin(CDBConnection* c, int table, int column, unsigned long* value, const char* where);
+
+    // More WHERE terms.
+    int AddToWhere(int table1, int column1, const char* op, int table2, int column2);
+    int AddNullToWhere(int table, int column, const char* op);
+    int AddToWhereWithBitMask(int table, int column, const char* maskOp, const void* mask, const char* op,
+                              const void* value);
+    // Search strings of the filter language (see search_string.cpp).
+    int AddComplexToWhere(int table, int column, const char* searchString);
+    int AddComplexToWhere(int column, const char* searchString) { return AddComplexToWhere(0, column, searchString); }
+    int AddComplexToWhereWithTZ(int table, int column, const char* searchString, int timeZoneColumn);
+    int AddComplexToWhereWithTZ(int column, const char* searchString, int timeZoneColumn)
+    {
+        return AddComplexToWhereWithTZ(0, column, searchString, timeZoneColumn);
+    }
+    // The expansion of one search string into one parenthesised term (empty
+    // for an empty string).  kind: 0 text, 1 integer, 2 date, 3 smallint,
+    // 4 tinyint.  Always 0.
+    int ExpandComplexString(const char* column, CString searchString, int kind, CString& out,
+                            const char* timeZoneColumn) const;
+    static int IdentifyTokenType(const CString& item);
+    static void StripOne(const CString& value, CString& out, const char* allowed);
+    static void StripTwo(const CString& value, CString& first, CString& second, const char* allowed);
+
+    // SET clause of an UPDATE (table 0).  A datetime value that is not a
+    // date is refused (0).
+    int AddToUpdate(int column, const void* value);
+    int AddToUpdate(const char* text);
+    int AddToUpdateWithBitMask(int table, int column, const char* op, const void* value);
+    int AddNullToUpdate(int table, int column);
+
+    // ORDER BY and GROUP BY.
+    int AddToOrderBy(int table, int column, int ascending);
+    int AddToOrderBy(int column) { return AddToOrderBy(0, column, 1); }
+    int AddToOrderBy(const char* text);
+    int AddToGroupBy(int table, int column);
+    int AddToGroupBy(int column) { return AddToGroupBy(0, column); }
+    int AddToGroupBy(const char* text);
+
+    // Composition.
+    void GenerateSelectStatement(CString& out);
+    void CreateSelectSQLStatement(CString& out);
+    // The FROM text of one table, or of all tables for -1.
+    const CString& CreateFromClause(int table);
+    void GenerateUpdateStatement(CString& out) { CreateUpdateSQLStatement(out); }
+    void CreateUpdateSQLStatement(CString& out) const;
+    // 1, or 0 when the table has no column or a column of another type.
+    int GenerateCreateSQL(CString& out) const;
+
+    static void AppendWhereOrAnd(CString& text);
+    // The same on a zero-terminated buffer of size bytes; 0 when it would
+    // not fit (the text is then unchanged).
+    static int AppendWhereOrAnd(char* text, size_t size);
+    // "MM/DD/YYYY hh:mm:ss" (or without the time); "(null)" or an empty
+    // text when the value holds no date.
+    static void FormatDateTime(const _qdTIMESTAMP_STRUCT* value, CString& out, int nullWhenEmpty, int withTime);
+    static void ConvertDateTime(_qdTIMESTAMP_STRUCT* value, const char* text);
+    static void InitTime(_qdTIMESTAMP_STRUCT* value);
+    static long CalculateIntervalSeconds(const _qdTIMESTAMP_STRUCT*, const _qdTIMESTAMP_STRUCT*) { return 0; }
+
+    // ---- Definitions (each statement repeated while the server asks).
+    int CreateIndex(CDBConnection* c, int all, const tagKPXSQLINDEXNODE* nodes);
+    int CreateIndex(CDBConnection* c, const char* database, const char* table, const char* index,
+                    const char* columns, int unique);
+    int Drop(CDBConnection* c);
+    int Create(CDBConnection* c);
+    int DropSelectIntoTable(CDBConnection* c);
+
+    // ---- Execution and fetch.  file and line name the caller for error
+    // reports.
+    int ExecuteSelect(CDBConnection* c, const char* file = "", unsigned long line = 0);
+    int ExecuteSelect(CDBConnection& c, const char* file = "", unsigned long line = 0) { return ExecuteSelect(&c, file, line); }
+    // -1 a row, -2 no more rows, 0 failure.
+    int SelectNext(CDBConnection* c);
+    int SelectNext(CDBConnection& c) { return SelectNext(&c); }
+    void SelectDone(CDBConnection* c);
+    // 0 found, -143 none, -153 select failed, -252 bad index.
+    int GetRow(CDBConnection* c, int table, int column, const void* value, void* record);
+    int GetRow(CDBConnection* c, int column, const void* value, void* record) { return GetRow(c, 0, column, value, record); }
+    int Insert(CDBConnection* c, void* record, const char* file = "", unsigned long line = 0, int noIdentity = 0);
+    int Insert(CDBConnection& c, void* record, const char* file = "", unsigned long line = 0, int noIdentity = 0)
+    {
+        return Insert(&c, record, file, line, noIdentity);
+    }
+    int Update(CDBConnection* c, const void* record, const char* file = "", unsigned long line = 0);
+    int Update(CDBConnection& c, const void* record, const char* file = "", unsigned long line = 0)
+    {
+        return Update(&c, record, file, line);
+    }
+    int Update(CDBConnection* c, const void* record, int column, const char* file, unsigned long line);
+    // The SET and WHERE clauses; refused (0) without a WHERE clause.
+    int UpdateEx(CDBConnection* c, const char* file = "", unsigned long line = 0);
+    int UpdateEx(CDBConnection& c, const char* file = "", unsigned long line = 0) { return UpdateEx(&c, file, line); }
+    int Delete(CDBConnection* c, const void* record, const char* file, unsigned long line);
+    int Delete(CDBConnection* c, const char* file = "", unsigned long line = 0);
+    int DeleteTable(CDBConnection* c, const char* file = "", unsigned long line = 0);
+    long GetIdentity(int table, CDBConnection* c);
+    long GetIdentity(int table, CDBConnection& c) { return GetIdentity(table, &c); }
+    int SetRowCount(CDBConnection* c, unsigned long rows);
+
+    // Image columns whole.  ReadBLOB returns a buffer from std::malloc
+    // (the caller frees it with std::free) and the bytes read in size.
+    void* ReadBLOB(CDBConnection* c, const char* where, long unused, long* size);
+    void* ReadBLOB(CDBConnection* c, long unused, long* size);
+    int WriteBLOB(CDBConnection* selecting, CDBConnection* writing, const char* where, const void* data, long size);
+    int WriteBLOB(CDBConnection* selecting, CDBConnection* writing, const void* data, long size);
+    int GetBlobSize(CDBConnection* c, long* size);
+    // Between a file and the database in blocks.
+    int ReadBLOB(const char* fileName, CDBConnection* c, char* buffer, long* blockSize, long* status, long* osError);
+    int WriteBLOB(const char* fileName, CDBConnection* selecting, CDBConnection* writing, char* buffer,
+                  long* blockSize, long* status, long* osError);
+
+    // The one-record cache on disk, by table and WHERE text: 0 or -143.
+    long LoadSingleFromCache(void* record, long size);
+    long WriteSingleToCache(const void* record, long size);
+    // The cache file of the current table and WHERE text.
+    CString CacheFileName() const;
+
 protected:
     // The prefix of a column in a join object ("B."), else empty.
     CString ColumnPrefix(int table) const;
@@ -156,6 +325,41 @@ protected:
     LPKPXSQLFIELDNODE Node(int table, int column) const;
     void FreeBindFields();
     void StartBindList();
+
+    // Binding and composition steps of the builder.
+    int BindColumn(int table, int column, void* target, int typeOverride = -1);
+    int SetSelectZeroed(int table, int column, void* target, size_t bytes, const CString& asPrefix);
+    int SetSelectExtreme(const char* aggregate, CDBConnection* c, int table, int column, unsigned long* value,
+                         const char* where);
+    void AppendSetTerm(const CString& term);
+    // One value of a record column as INSERT and UPDATE write it.
+    void AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& node, const void* record) const;
+    void CreateInsertSQLStatement(const void* record, CString& out) const;
+    // column -1: every column but the identity column.
+    void CreateRecordUpdateSQLStatement(const void* record, int column, const char* where, CString& out) const;
+    // Cancel, send, execute; repeated while the server asks, at most
+    // kStatementAttempts times.  The ExecuteAndGetResults result.
+    int RunStatement(CDBConnection* c, const CString& text);
+    int LoadIdentityValue(CDBConnection* c, void* record);
+    int DoSERB(CDBConnection* c, const char* text);
+    int BindFields(CDBConnection* c);
+    void UncrackDates(CDBConnection* c);
+    int SetBindAllFields(int table, void* record);
+    void FreeFieldsArray() { FreeBindFields(); m_boundCount = 0; }
+    int ReadBlobByBlock(int fd, CDBConnection* c, char* buffer, long* blockSize, long* status);
+    int WriteBlobByBlock(int fd, CDBConnection* selecting, CDBConnection* writing, char* buffer, long* blockSize,
+                         long* status);
+    // The length of the image column under the WHERE text: 1 and length,
+    // or 0 when the query failed.
+    int QueryBlobLength(CDBConnection* c, int column, const char* where, long* length);
+
+public:
+    // Attempts of a statement that the server keeps asking to repeat.
+    static constexpr int kStatementAttempts = 5;
+    // Tables one object can hold: aliases run from B to Z.
+    static constexpr int kMaxTables = 25;
+
+protected:
 
     std::vector<_SQLBindField>* m_bindFields = nullptr;  // none until a select list is started
     std::vector<_SQLTableInformation*> m_tables;

@@ -2,6 +2,8 @@
 // values.
 #include "dbclient/sql_table.h"
 
+#include "dbclient/sql_text.h"
+
 #include <cstring>
 
 CString CKPXSQLTable::ColumnPrefix(int table) const
@@ -58,17 +60,24 @@ int CKPXSQLTable::AddToWhere(int table, int column, const char* op, const void* 
         break;
     }
     case KPX_FT_DATETIME: {
-        const char* text = static_cast<const char*>(value);
-        if (*text)
-            term.Format(" %s%s %s '%s'", pre, node->name, op, text);
-        else
-            term.Format(" %s%s %s '(null)'", pre, node->name, op);
+        // A date goes in quoted; a text that is not a date is refused, and
+        // an empty one is the absent date, written as INSERT and SET write it.
+        CString text(static_cast<const char*>(value));
+        if (text.IsEmpty()) {
+            term.Format(" %s%s %s (null)", pre, node->name, op);
+        } else {
+            if (!kpxsql::IsDateText(text))
+                return 0;
+            VerifyAndCreateTextStatement(text);
+            term.Format(" %s%s %s %s", pre, node->name, op, static_cast<const char*>(text));
+        }
         break;
     }
     case KPX_FT_FLOAT: {
-        float v;
+        // Records hold doubles.
+        double v;
         std::memcpy(&v, value, sizeof v);
-        term.Format(" %s%s %s %f ", pre, node->name, op, double(v));
+        term.Format(" %s%s %s %s ", pre, node->name, op, static_cast<const char*>(kpxsql::FixedText(v)));
         break;
     }
     case KPX_FT_TINYINT:

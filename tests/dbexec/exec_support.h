@@ -1,0 +1,150 @@
+// Test equipment of the statement builder and execution tests: the
+// testserver program with the five databases created from the schema (and
+// the seed when asked), its statement log and any database faults, started
+// once per test suite on free ports; a client connection over TCP (or the
+// HTTP tunnel) and a database pool over it with the default message
+// handler; and readers of the server's statement log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbclient/db_connection.h"
+#include "dbclient/db_handlers.h"
+#include "dbclient/db_rpc_pool.h"
+#include "dbclient/sql_table.h"
+#include "dbclient/tables.h"
+#include "platform/rpc_runtime.h"
+#include "rpc/client_rpc_connection.h"
+#include "support/testserver_process.h"
+
+struct ExecServerOptions {
+    bool seed = false;
+    bool http = false;
+    std::vector<std::string> extra;  // faults and the like
+};
+
+// One server for a whole suite.
+class ExecServer {
+public:
+    bool Start(const std::string& prefix, const ExecServerOptions& options)
+    {
+        if (!registry_.Create(prefix))
+            return false;
+        dir_ = registry_.path();
+        std::filesystem::create_directories(dir_ + "/db");
+        std::vector<std::string> args = {"--db-dir", dir_ + "/db", "--schema", "--db-log", LogPath()};
+        if (options.seed) {
+            args.push_back("--seed");
+            args.push_back(ZAV_TEST_SOURCE_DIR "/testserver/seed/sample.sql");
+        }
+        args.insert(args.end(), options.extra.begin(), options.extra.end());
+        setenv("APPDATA", dir_.c_str(), 1);
+        setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+        return server_.Start(args, options.http);
+    }
+    void Stop()
+    {
+        server_.child.Stop(SIGTERM);
+        unsetenv("APPDATA");
+        unsetenv("XDG_CACHE_HOME");
+    }
+    const std::string& dir() const { return dir_; }
+    std::string LogPath() const { return dir_ + "/statements.log"; }
+    TestServerProcess& process() { return server_; }
+
+    // The statement texts of the log from line `from` on, of the operations
+    // that carry a text (SetCommand, DoSERB...), as "Operation text".
+    std::vector<std::string> Operations(size_t from = 0) const
+    {
+        std::vector<std::string> out;
+        std::ifstream in(LogPath());
+        std::string line;
+        size_t n = 0;
+        while (std::getline(in, line)) {
+            if (n++ < from) continue;
+            std::vector<std::string> f;
+            std::stringstream ss(line);
+            std::string field;
+            while (std::getline(ss, field, '\t')) f.push_back(field);
+            if (f.size() < 3 || f[2].empty()) continue;
+            out.push_back(f[1] + " " + Unescape(f[2]));
+        }
+        return out;
+    }
+    size_t LogLines() const
+    {
+        std::ifstream in(LogPath());
+        std::string line;
+        size_t n = 0;
+        while (std::getline(in, line)) ++n;
+        return n;
+    }
+    static std::string Unescape(const std::string& s)
+    {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '\\' || i + 1 == s.size()) {
+                out += s[i];
+                continue;
+            }
+            const char c = s[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        }
+        return out;
+    }
+
+private:
+    TestRegistryFolder registry_;
+    TestServerProcess server_;
+    std::string dir_;
+};
+
+// A client connection and a pool over it, with the default message handler
+// (no message boxes).
+class ExecClient {
+public:
+    bool Connect(ExecServer& server, bool tunnel)
+    {
+        source_ = std::make_unique<CClientRpcConnection>(CClientRpcConnection::CLIENT_TYPE_MAIN_SERVER, nullptr,
+                                                         nullptr, "0");
+        PointAtTestServer(*source_, server.process(), tunnel, BareBonesRpcExceptionHandler);
+        source_->SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+        source_->SetRpcRetrySleep(1);
+        if (source_->CreateBinding() != 0)
+            return false;
+        pool_ = std::make_unique<CDBRPCPool>(source_.get(), 2, 15);
+        pool_->SetErrorOptions(0);
+        pool_->SetMessageHandler(ClientMessageHandler);
+        pool_->SetErrorHandler(ClientErrorHandler);
+        return true;
+    }
+    void Disconnect()
+    {
+        pool_.reset();
+        if (source_) source_->FreeBinding();
+        source_.reset();
+    }
+    CDBRPCPool* pool() { return pool_.get(); }
+
+private:
+    std::unique_ptr<CClientRpcConnection> source_;
+    std::unique_ptr<CDBRPCPool> pool_;
+};
+
+// Runs a statement text on a handle: 1 when it ran.
+inline int RunText(CDBConnection& c, const std::string& sql)
+{
+    c.Cancel();
+    if (!c.Cmd(sql.c_str())) return 0;
+    return c.ExecuteAndGetResults();
+}
