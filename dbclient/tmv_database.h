@@ -156,8 +156,8 @@ public:
 private:
     // The version index, found first when still unknown.
     int Version(CDBConnection& c);
-    int DeleteHistoryRows(CDBConnection& c, const char* format, const char* database, const char* date, long rows,
-                          long* error);
+    // The statement under SET ROWCOUNT rows; refused when date does not read.
+    int DeleteHistoryRows(CDBConnection& c, const CString& sql, const char* date, long rows, long* error);
 
     CString m_strVersion;
     int m_nVersion = -1;

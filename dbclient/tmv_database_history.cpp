@@ -3,6 +3,7 @@
 // table's foreign keys and the rows of a database's own sysfiles.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -63,14 +64,11 @@ void Pause(unsigned long ms, size_t index)
 
 }  // namespace
 
-int CTMVDatabase::DeleteHistoryRows(CDBConnection& c, const char* format, const char* database, const char* date,
-                                    long rows, long* error)
+int CTMVDatabase::DeleteHistoryRows(CDBConnection& c, const CString& sql, const char* date, long rows, long* error)
 {
     if (!DateText(date)) return Refuse(error);
     c.Cancel();
     c.SetRowCount(int(rows));
-    CString sql;
-    sql.Format(format, Quoted(database).GetString(), date);
     const int r = Command(c, sql, error);
     c.Cancel();
     c.SetRowCount(0);
@@ -80,35 +78,40 @@ int CTMVDatabase::DeleteHistoryRows(CDBConnection& c, const char* format, const 
 int CTMVDatabase::Deletesysbackupdetail(CDBConnection& c, const char* database, const char* date, long rows,
                                         long* error)
 {
-    return DeleteHistoryRows(c,
-                             "DELETE FROM msdb..sysbackupdetail where backup_id in (SELECT backup_id from "
+    CString sql;
+    sql.Format("DELETE FROM msdb..sysbackupdetail where backup_id in (SELECT backup_id from "
                              "msdb..sysbackuphistory where database_name='%s' AND backup_start <= '%s')",
-                             database, date, rows, error);
+               Quoted(database).GetString(), date ? date : "");
+    return DeleteHistoryRows(c, sql, date, rows, error);
 }
 
 int CTMVDatabase::Deletesysbackuphistory(CDBConnection& c, const char* database, const char* date, long rows,
                                          long* error)
 {
-    return DeleteHistoryRows(c, "DELETE FROM msdb..sysbackuphistory where database_name='%s' AND backup_start <= '%s'",
-                             database, date, rows, error);
+    CString sql;
+    sql.Format("DELETE FROM msdb..sysbackuphistory where database_name='%s' AND backup_start <= '%s'",
+               Quoted(database).GetString(), date ? date : "");
+    return DeleteHistoryRows(c, sql, date, rows, error);
 }
 
 int CTMVDatabase::Deletesysrestoredetail(CDBConnection& c, const char* database, const char* date, long rows,
                                          long* error)
 {
-    return DeleteHistoryRows(c,
-                             "DELETE FROM msdb..sysrestoredetail where restore_id in (SELECT restore_id FROM "
+    CString sql;
+    sql.Format("DELETE FROM msdb..sysrestoredetail where restore_id in (SELECT restore_id FROM "
                              "msdb..sysrestorehistory where source_database_name='%s' AND backup_start <= '%s')",
-                             database, date, rows, error);
+               Quoted(database).GetString(), date ? date : "");
+    return DeleteHistoryRows(c, sql, date, rows, error);
 }
 
 int CTMVDatabase::Deletesysrestorehistory(CDBConnection& c, const char* database, const char* date, long rows,
                                           long* error)
 {
-    return DeleteHistoryRows(c,
-                             "DELETE FROM msdb..sysrestorehistory where source_database_name='%s' AND backup_start "
+    CString sql;
+    sql.Format("DELETE FROM msdb..sysrestorehistory where source_database_name='%s' AND backup_start "
                              "<= '%s'",
-                             database, date, rows, error);
+               Quoted(database).GetString(), date ? date : "");
+    return DeleteHistoryRows(c, sql, date, rows, error);
 }
 
 int CTMVDatabase::GetBackupHistoryRecordCount(CDBConnection& c, const char* database, const char* date, long* count,
