@@ -294,7 +294,11 @@ int CTMVDatabase::RemoveForeignKeys(CDBConnection& c, const char* database, cons
                                         reinterpret_cast<unsigned char*>(qualifier),
                                         reinterpret_cast<unsigned char*>(name)};
             c.Bind(3, columns, types, lengths, buffers);
-            while (c.GetNextRow() == -1) keys.emplace_back(CString(qualifier), CString(fkTable), CString(name));
+            // A key of several columns comes once per column; it is dropped once.
+            while (c.GetNextRow() == -1) {
+                auto key = std::make_tuple(CString(qualifier), CString(fkTable), CString(name));
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+            }
             Drain(c);
         }
     }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/db_handlers.h"
 #include "dbclient/tmv_database.h"
 #include "dbpool/pool_support.h"
+#include "platform/message_box.h"
 
 constexpr const char* kVersion65 = "Microsoft SQL Server  6.50 - 6.50.416 (Intel X86)";
 constexpr const char* kVersion70 = "Microsoft SQL Server  7.00 - 7.00.1063 (Intel X86)";
@@ -20,6 +22,11 @@ protected:
     {
         extra.insert(extra.begin(), {"--db-server-version", version});
         Start(extra);
+        // The program's own handler keeps the server's error on the
+        // connection; no message box is shown.
+        pool_->SetMessageHandler(ClientMessageHandler);
+        pool_->SetErrorHandler(ClientErrorHandler);
+        seen_ = 0;
     }
     // The texts of the statements executed since the last call.
     std::vector<std::string> Executed()
@@ -41,5 +48,6 @@ protected:
     }
 
 private:
+    ScopedMessageBoxRecorder boxes_;
     size_t seen_ = 0;
 };
