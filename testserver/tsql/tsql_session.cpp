@@ -247,6 +247,9 @@ struct Session::Impl : SchemaSource {
         }
         TranslateError ignored;
         Exec("PRAGMA " + QuoteIdentifier(as) + ".journal_mode=WAL", ignored);
+        // In WAL mode a commit that is not synced survives the process's
+        // end; only the machine's crash could lose the last ones.
+        Exec("PRAGMA " + QuoteIdentifier(as) + ".synchronous=NORMAL", ignored);
         if (Lower(name) == "msdb")
             for (const std::string& sql : MsdbTableStatements(as))
                 if (!Exec(sql, err)) return false;
