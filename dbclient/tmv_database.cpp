@@ -269,9 +269,15 @@ int CTMVDatabase::AlterDatabase(CDBConnection& c, const char* database, int mode
     CString sql;
     sql.Format("ALTER Database %s ", database);
     sql += " Modify File ";
-    if (spec.flags & _AlterDatabaseFileSpec::ChangeGrowth)
+    const bool growth = spec.flags & _AlterDatabaseFileSpec::ChangeGrowth;
+    const bool size = spec.flags & _AlterDatabaseFileSpec::ChangeSize;
+    // Both changes go in one file's description: two would not parse.
+    if (growth && size)
+        sql.AppendFormat("(Name = %s, FILEGROWTH = %d, SIZE = %dMB)", spec.fileName.GetString(), spec.growth,
+                         spec.sizeMB);
+    else if (growth)
         sql.AppendFormat("(Name = %s, FILEGROWTH = %d)", spec.fileName.GetString(), spec.growth);
-    if (spec.flags & _AlterDatabaseFileSpec::ChangeSize)
+    else if (size)
         sql.AppendFormat("(Name = %s, SIZE = %dMB)", spec.fileName.GetString(), spec.sizeMB);
     return Command(c, sql, error);
 }

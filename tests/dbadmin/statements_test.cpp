@@ -236,6 +236,14 @@ TEST_P(AdminTest, alterDatabaseOnlyInModeZero)
     EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 1, spec, &error), 0);
     EXPECT_EQ(error, 0);
     EXPECT_TRUE(Log().empty());
+    // Growth and size together describe the one file.
+    Sql(c, "CREATE TABLE SonvOnline..Site (UniqueId int NULL)");
+    spec.flags = _AlterDatabaseFileSpec::ChangeGrowth | _AlterDatabaseFileSpec::ChangeSize;
+    spec.growth = 5;
+    spec.sizeMB = 30;
+    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 0, spec, &error), 1);
+    EXPECT_EQ(Executed(), std::vector<std::string>{
+                              "ALTER Database SonvOnline  Modify File (Name = SonvOnline_Data, FILEGROWTH = 5, SIZE = 30MB)"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Main, AdminTest, ::testing::Values(ChannelPath::Main), PathName);
