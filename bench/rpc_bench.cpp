@@ -1,13 +1,20 @@
 // The cost of our RPC run time on loopback, measured in one run against
 // plain TCP: the round trip of a small call against a small echo, and a
 // 32,768-byte out buffer against the same bytes sent over a plain socket.
-// Prints both ratios at the end.
+// Every call's answer is checked, not only its status.  The ratios at the
+// end come from samples that alternate the RPC call and its TCP baseline,
+// so that the load of a shared machine falls on both alike, and compare
+// the best sample of each.
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -34,8 +41,13 @@ public:
         thread_ = std::thread([this] {
             int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) return;
+            // As the RPC server's connections: no small answer waits for an ACK.
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             dcerpc::Socket s(fd);
-            std::vector<uint8_t> out(kBlock, 0x5A);
+            // The same bytes as the RPC procedure's block: (i * 7) & 0xff.
+            std::vector<uint8_t> out(kBlock);
+            for (uint32_t i = 0; i < kBlock; ++i) out[i] = uint8_t(i * 7);
             uint32_t n = 0;
             while (s.RecvExact(&n, 4) && n <= kBlock && s.SendAll(out.data(), n)) {
             }
@@ -82,39 +94,66 @@ Peers& Shared()
     return peers;
 }
 
+bool BlockIsRight(const std::vector<uint8_t>& block)
+{
+    for (uint32_t i = 0; i < kBlock; ++i)
+        if (block[i] != uint8_t(i * 7)) return false;
+    return true;
+}
+
+// One small call: 1 + 2 must come back as 3.
+bool RpcSmall(Peers& p)
+{
+    uint32_t a = 1, b = 2, sum = 0, ret = 1;
+    void* args[] = {&a, &b, &sum};
+    return NdrClientCallStatus(p.binding, kRpcTestInterface, kTestAdd, args, &ret) == 0 && ret == 0 && sum == 3;
+}
+
+bool TcpSmall(Peers& p, std::vector<uint8_t>& in)
+{
+    uint32_t n = kSmall;
+    return p.plainClient.SendAll(&n, 4) && p.plainClient.RecvExact(in.data(), n) && in[1] == 7;
+}
+
+bool RpcBlockCall(Peers& p, std::vector<uint8_t>& block)
+{
+    uint32_t n = kBlock, ret = 1;
+    void* args[] = {&n, block.data()};
+    block[kBlock - 1] = 0;
+    return NdrClientCallStatus(p.binding, kRpcTestInterface, kTestFetchBlock, args, &ret) == 0 && ret == 0 &&
+           block[kBlock - 1] == uint8_t((kBlock - 1) * 7);
+}
+
+bool TcpBlockCall(Peers& p, std::vector<uint8_t>& block)
+{
+    uint32_t n = kBlock;
+    block[kBlock - 1] = 0;
+    return p.plainClient.SendAll(&n, 4) && p.plainClient.RecvExact(block.data(), n) &&
+           block[kBlock - 1] == uint8_t((kBlock - 1) * 7);
+}
+
 void RpcSmallCall(benchmark::State& state)
 {
     Peers& p = Shared();
-    uint32_t a = 1, b = 2, sum = 0;
-    void* args[] = {&a, &b, &sum};
-    for (auto _ : state) {
-        uint32_t ret = 0;
-        if (NdrClientCallStatus(p.binding, kRpcTestInterface, kTestAdd, args, &ret) != 0) state.SkipWithError("call failed");
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        if (!RpcSmall(p)) state.SkipWithError("call failed or answered wrong");
 }
 
 void TcpSmallEcho(benchmark::State& state)
 {
     Peers& p = Shared();
-    std::vector<uint8_t> in(kSmall);
-    uint32_t n = kSmall;
-    for (auto _ : state) {
-        if (!p.plainClient.SendAll(&n, 4) || !p.plainClient.RecvExact(in.data(), n)) state.SkipWithError("echo failed");
-    }
+    std::vector<uint8_t> in(kBlock);
+    for (auto _ : state)
+        if (!TcpSmall(p, in)) state.SkipWithError("echo failed");
 }
 
 void RpcBlock(benchmark::State& state)
 {
     Peers& p = Shared();
     std::vector<uint8_t> block(kBlock);
-    uint32_t n = kBlock;
-    void* args[] = {&n, block.data()};
-    for (auto _ : state) {
-        uint32_t ret = 0;
-        if (NdrClientCallStatus(p.binding, kRpcTestInterface, kTestFetchBlock, args, &ret) != 0)
-            state.SkipWithError("call failed");
-    }
+    for (auto _ : state)
+        if (!RpcBlockCall(p, block)) state.SkipWithError("call failed or answered wrong");
+    if (!BlockIsRight(block)) state.SkipWithError("the block's bytes are wrong");
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlock);
 }
 
@@ -122,11 +161,33 @@ void TcpBlock(benchmark::State& state)
 {
     Peers& p = Shared();
     std::vector<uint8_t> block(kBlock);
-    uint32_t n = kBlock;
-    for (auto _ : state) {
-        if (!p.plainClient.SendAll(&n, 4) || !p.plainClient.RecvExact(block.data(), n)) state.SkipWithError("tcp failed");
-    }
+    for (auto _ : state)
+        if (!TcpBlockCall(p, block)) state.SkipWithError("tcp failed");
+    if (!BlockIsRight(block)) state.SkipWithError("the block's bytes are wrong");
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlock);
+}
+
+// Alternates samples of `rpc` and `tcp` calls for `rounds` rounds and
+// answers the ratio of their best samples, rpc/tcp (0 when a call failed):
+// on a shared machine the best sample of each is the one least disturbed.
+template <typename Rpc, typename Tcp>
+double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kPerSample = 50;
+    double bestRpc = 1e9, bestTcp = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kPerSample; ++i)
+            if (!rpc()) return 0;
+        auto t1 = Clock::now();
+        for (int i = 0; i < kPerSample; ++i)
+            if (!tcp()) return 0;
+        auto t2 = Clock::now();
+        bestRpc = std::min(bestRpc, std::chrono::duration<double>(t1 - t0).count());
+        bestTcp = std::min(bestTcp, std::chrono::duration<double>(t2 - t1).count());
+    }
+    return bestTcp > 0 ? bestRpc / bestTcp : 0;
 }
 
 BENCHMARK(RpcSmallCall);
@@ -154,10 +215,28 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     if (t.count("RpcSmallCall") && t.count("TcpSmallEcho") && t["TcpSmallEcho"] > 0)
-        std::printf("small call / TCP echo round trip: %.2f (aim: at most 1.5)\n", t["RpcSmallCall"] / t["TcpSmallEcho"]);
+        std::printf("separate runs: small call / TCP echo %.2f\n", t["RpcSmallCall"] / t["TcpSmallEcho"]);
     if (t.count("RpcBlock") && t.count("TcpBlock") && t["RpcBlock"] > 0)
-        std::printf("32 KiB block throughput, RPC / plain TCP: %.0f%% (aim: at least 80%%)\n",
+        std::printf("separate runs: 32 KiB block throughput, RPC / plain TCP %.0f%%\n",
                     100.0 * t["TcpBlock"] / t["RpcBlock"]);
+
+    // The ratios, from alternating runs against the named baseline.
+    Peers& p = Shared();
+    std::vector<uint8_t> in(kBlock), rpcBlock(kBlock), tcpBlock(kBlock);
+    double small = PairedRatio(
+        200, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
+    double block = PairedRatio(
+        100, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
+    if (!BlockIsRight(rpcBlock) || !BlockIsRight(tcpBlock)) block = 0;
+    if (small > 0)
+        std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: at most 1.2)\n", small);
+    else
+        std::printf("small call / TCP echo round trip: a call failed or answered wrong\n");
+    if (block > 0)
+        std::printf("32 KiB block throughput, RPC / plain TCP (baseline: plain TCP): %.0f%% (aim: at least 80%%)\n",
+                    100.0 / block);
+    else
+        std::printf("32 KiB block throughput: a call failed or its bytes were wrong\n");
     benchmark::Shutdown();
     return 0;
 }

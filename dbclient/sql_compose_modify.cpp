@@ -208,7 +208,8 @@ void CKPXSQLTable::AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& nod
     switch (node.type) {
     case KPX_FT_CHAR: {
         const char* text = reinterpret_cast<const char*>(at);
-        CString value(text, int(strnlen(text, node.length > 0 ? size_t(node.length) : 0)));
+        // Within the slot: the column holds length - 1 characters.
+        CString value(text, int(strnlen(text, node.length > 1 ? size_t(node.length - 1) : 0)));
         VerifyAndCreateTextStatement(value);
         out += value;
         break;

@@ -20,7 +20,11 @@ public:
 
     uint32_t EnsureContext(const SyntaxId& iface, uint16_t offeredFrag, uint16_t* contextId,
                            const ntlm::Credentials* credentials = nullptr);
-    uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out);
+    // The response's stub data goes to the first *length bytes of *out.
+    // With `direct`, the data of the response's out array goes straight to
+    // the caller's buffer (its place in *out keeps no bytes).
+    uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out,
+                     size_t* length, NdrDirectOut* direct);
     // Request on an association authenticated at packet privacy.
     uint32_t SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
                            std::vector<uint8_t>* out);
@@ -47,6 +51,20 @@ namespace {
 bool IsLocalHost(const std::string& host)
 {
     return host.empty() || host == "." || host == "localhost" || host == "127.0.0.1" || host == "::1";
+}
+
+// RPC over HTTP, first form: the client asks for the server's port with
+// RPC_CONNECT; a proxy in between answers with an HTTP status line and
+// headers first; the RPC server itself announces "ncacn_http/1.0".  Then
+// the stream carries the usual PDUs.
+uint32_t OpenHttpChannel(Socket& sock, const std::string& host, uint16_t port, int timeoutMs)
+{
+    sock.SetTimeoutMs(timeoutMs);
+    const std::string request =
+        "RPC_CONNECT " + (host.empty() ? std::string("127.0.0.1") : host) + ":" + std::to_string(port) +
+        " HTTP/1.0\r\nUser-Agent: ZavRpc\r\nContent-Length: 0\r\n\r\n";
+    if (!sock.SendAll(request.data(), request.size())) return RPC_S_SERVER_UNAVAILABLE;
+    return ReadHttpPreamble(sock, ParseHttpChannelAnswer) ? 0 : RPC_S_SERVER_UNAVAILABLE;
 }
 
 }  // namespace
@@ -147,9 +165,15 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
 }
 
 uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
-                              std::vector<uint8_t>* out)
+                              std::vector<uint8_t>* out, size_t* length, NdrDirectOut* direct)
 {
-    if (security_) return SealedRequest(contextId, opnum, in, out);
+    *length = 0;
+    if (direct) direct->placed = 0;
+    if (security_) {
+        uint32_t status = SealedRequest(contextId, opnum, in, out);
+        *length = out->size();
+        return status;
+    }
     const uint32_t callId = nextCallId_++;
     const size_t chunk = (sendFrag_ - kRequestHeaderSize) & ~size_t(7);
     size_t sent = 0;
@@ -169,9 +193,41 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
         return RPC_S_CALL_FAILED_DNE;
     }
 
-    // Each response fragment's stub data is read straight into *out.
-    out->clear();
+    // Each response fragment's stub data is read straight into *out, which
+    // grows only when a response is longer than any before it.
+    size_t filled = 0;
     bool first = true;
+    // The array's data: [direct->offset, regionEnd) of the stub, known once
+    // its count (the 4 bytes before) has arrived.
+    bool regionKnown = false;
+    size_t regionEnd = 0;
+    auto receive = [&](size_t n) {
+        while (n) {
+            size_t take = n;
+            uint8_t* to;
+            if (direct && regionKnown && filled >= direct->offset && filled < regionEnd) {
+                take = std::min(n, regionEnd - filled);
+                to = direct->dst + (filled - direct->offset);
+            } else {
+                if (direct && !regionKnown) take = std::min(n, direct->offset - filled);
+                if (out->size() < filled + take) out->resize(filled + take);
+                to = out->data() + filled;
+            }
+            if (!sock.RecvExact(to, take)) return false;
+            filled += take;
+            n -= take;
+            if (direct && !regionKnown && filled == direct->offset) {
+                regionKnown = true;
+                const uint8_t* c = out->data() + direct->offset - 4;
+                uint64_t count = uint64_t(c[0]) | uint64_t(c[1]) << 8 | uint64_t(c[2]) << 16 | uint64_t(c[3]) << 24;
+                uint64_t bytes = count * direct->elementSize;
+                // A count that does not fit the buffer is the unmarshaller's to refuse.
+                regionEnd = direct->offset + (bytes <= direct->capacity ? size_t(bytes) : 0);
+                direct->placed = regionEnd - direct->offset;
+            }
+        }
+        return true;
+    };
     for (;;) {
         uint8_t head[kResponseHeaderSize];
         Header h;
@@ -216,23 +272,25 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
             return RPC_S_CALL_FAILED;
         }
         const size_t stubLen = bodyLen - fields - trailer;
-        if (out->size() + stubLen > kMaxStubSize) {
+        if (filled + stubLen > kMaxStubSize) {
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
         if (first) {
             uint32_t allocHint = uint32_t(head[16]) | uint32_t(head[17]) << 8 | uint32_t(head[18]) << 16 |
                                  uint32_t(head[19]) << 24;
-            out->reserve(std::min<size_t>(allocHint, kMaxStubSize));
+            // The hint sizes the buffer up to 1 MiB; past that it grows with
+            // what actually arrives.
+            size_t hint = std::min<size_t>(allocHint, size_t(1) << 20);
+            if (out->size() < hint) out->resize(hint);
         }
         first = false;
-        size_t at = out->size();
-        out->resize(at + stubLen);
         buffer_.resize(trailer);
-        if (!sock.RecvExact(out->data() + at, stubLen) || !sock.RecvExact(buffer_.data(), trailer)) {
+        if (!receive(stubLen) || !sock.RecvExact(buffer_.data(), trailer)) {
             broken = true;
             return RPC_S_CALL_FAILED;
         }
+        *length = filled;
         if (h.flags & kFlagLastFrag) return 0;
     }
 }
@@ -314,7 +372,13 @@ uint32_t ClientEndpoint::Create(const StringBindingParts& parts, std::shared_ptr
         if (!IsLocalHost(parts.networkAddress)) return RPC_S_PROTSEQ_NOT_SUPPORTED;
         if (LocalPipePath(parts.endpoint).empty()) return RPC_S_INVALID_ENDPOINT_FORMAT;
         e->localPipe_ = true;
-    } else if (parts.protseq == "ncacn_spx" || parts.protseq == "ncacn_http" || parts.protseq == "ncalrpc") {
+    } else if (parts.protseq == "ncacn_http") {
+        char* end = nullptr;
+        long port = std::strtol(parts.endpoint.c_str(), &end, 10);
+        if (parts.endpoint.empty() || *end || port <= 0 || port > 65535) return RPC_S_INVALID_ENDPOINT_FORMAT;
+        e->port_ = uint16_t(port);
+        e->http_ = true;
+    } else if (parts.protseq == "ncacn_spx" || parts.protseq == "ncalrpc") {
         return RPC_S_PROTSEQ_NOT_SUPPORTED;
     } else {
         return RPC_S_INVALID_RPC_PROTSEQ;
@@ -325,11 +389,25 @@ uint32_t ClientEndpoint::Create(const StringBindingParts& parts, std::shared_ptr
 
 ClientEndpoint::~ClientEndpoint() = default;
 
+void ClientEndpoint::SetComTimeout(uint32_t level)
+{
+    if (level > 10) level = 10;
+    // Connect deadlines and the longest silence of the server within a call
+    // for each level; level 10 waits without end for the server's answer.
+    static const int kConnectMs[11] = {1000, 2000, 3000, 5000, 8000, 10000, 15000, 20000, 30000, 60000, 600000};
+    static const int kReceiveMs[11] = {2000,   5000,   10000,  20000,   30000, 60000,
+                                       120000, 300000, 600000, 1200000, 0};
+    comTimeout_ = level;
+    connectTimeoutMs_ = kConnectMs[level];
+    receiveTimeoutMs_ = kReceiveMs[level];
+}
+
 uint32_t ClientEndpoint::Connect(std::unique_ptr<Association>* out)
 {
     auto a = std::make_unique<Association>();
     uint32_t status = localPipe_ ? ConnectLocalPipe(parts_.endpoint, &a->sock)
                                  : ConnectTcp(parts_.networkAddress, port_, connectTimeoutMs_, &a->sock);
+    if (status == 0 && http_) status = OpenHttpChannel(a->sock, parts_.networkAddress, port_, connectTimeoutMs_);
     if (status) return status;
     *out = std::move(a);
     return 0;
@@ -374,12 +452,26 @@ size_t ClientEndpoint::IdleCount()
 uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
                               std::vector<uint8_t>* response)
 {
+    response->clear();
+    size_t length = 0;
+    uint32_t status = Call(iface, opnum, request, response, &length);
+    response->resize(length);
+    return status;
+}
+
+uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
+                              std::vector<uint8_t>* response, size_t* length, NdrDirectOut* direct)
+{
+    *length = 0;
     if (request.size() > kMaxStubSize) return RPC_X_BAD_STUB_DATA;
     std::unique_ptr<Association> a = TakeIdle();
     if (!a) {
         uint32_t status = Connect(&a);
         if (status) return status;
     }
+    // The server's silence within this call is bounded by the binding's
+    // time-out level.
+    a->sock.SetTimeoutMs(receiveTimeoutMs_);
     uint16_t contextId = 0;
     std::shared_ptr<const ntlm::Credentials> auth;
     {
@@ -387,7 +479,7 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
         auth = auth_;
     }
     uint32_t status = a->EnsureContext(iface, maxFrag_, &contextId, auth.get());
-    if (status == 0) status = a->Request(contextId, opnum, request, response);
+    if (status == 0) status = a->Request(contextId, opnum, request, response, length, direct);
     if (!a->broken) GiveBack(std::move(a));
     return status;
 }

@@ -1,9 +1,10 @@
 // The client side of the connection-oriented protocol: associations (one
-// TCP or local-pipe connection each, with its presentation contexts), a
-// pool of them per binding so that threads call at once, and the raw call
-// that sends a request's stub data and returns the response's.
+// TCP, local-pipe or RPC-over-HTTP connection each, with its presentation
+// contexts), a pool of them per binding so that threads call at once, and
+// the raw call that sends a request's stub data and returns the response's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/dcerpc_pdu.h"
 #include "platform/dcerpc_transport.h"
 #include "platform/export.h"
+#include "platform/ndr_engine.h"
 #include "platform/ntlm.h"
 #include "platform/string_binding.h"
 
@@ -25,6 +27,8 @@ class ZAV_API ClientEndpoint {
 public:
     // 0, RPC_S_PROTSEQ_NOT_SUPPORTED (ncacn_spx, or ncacn_np to another
     // machine), RPC_S_INVALID_RPC_PROTSEQ, RPC_S_INVALID_ENDPOINT_FORMAT.
+    // "ncacn_http" is RPC over HTTP in its first form: RPC_CONNECT to the
+    // port, the server's "ncacn_http/1.0", then the usual PDUs.
     static uint32_t Create(const StringBindingParts& parts, std::shared_ptr<ClientEndpoint>* out);
     ~ClientEndpoint();
 
@@ -34,7 +38,13 @@ public:
     // Fragment size this side offers (tests lower it to force fragments).
     void SetMaxFragment(uint16_t bytes) { maxFrag_ = bytes < kMinMaxFrag ? kMinMaxFrag : bytes; }
     uint16_t maxFragment() const { return maxFrag_; }
-    uint32_t comTimeout = 5;
+    // The communication time-out level, 0 (shortest) to 10 (no end), 5 by
+    // default: it sets the deadline of a connect and the longest wait for
+    // the server's next bytes within a call, after which the call fails
+    // with RPC_S_CALL_FAILED.
+    void SetComTimeout(uint32_t level);
+    uint32_t comTimeout() const { return comTimeout_; }
+    int receiveTimeoutMs() const { return receiveTimeoutMs_; }
     // NTLM at packet privacy for the associations made from now on (null:
     // none); idle ones, made without it, are dropped.
     void SetAuthentication(std::shared_ptr<const ntlm::Credentials> credentials);
@@ -44,6 +54,13 @@ public:
     // RPC_S_CALL_FAILED, a fault's code, ...).
     uint32_t Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
                   std::vector<uint8_t>* response);
+    // The same into a buffer that the caller keeps between calls: the
+    // stub data is its first *length bytes (the vector may be longer, so
+    // that a reused buffer is not cleared and zero-filled again each time).
+    // With `direct`, the response's out array is received straight into
+    // the caller's buffer (see NdrDirectOut).
+    uint32_t Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
+                  std::vector<uint8_t>* response, size_t* length, NdrDirectOut* direct = nullptr);
     // Drops the idle associations.
     void CloseIdle();
     size_t IdleCount();
@@ -56,9 +73,12 @@ private:
 
     StringBindingParts parts_;
     bool localPipe_ = false;
+    bool http_ = false;
     uint16_t port_ = 0;
-    int connectTimeoutMs_ = 10000;
-    uint16_t maxFrag_ = kDefaultMaxFrag;
+    std::atomic<int> connectTimeoutMs_{10000};
+    std::atomic<uint16_t> maxFrag_{kDefaultMaxFrag};
+    std::atomic<uint32_t> comTimeout_{5};
+    std::atomic<int> receiveTimeoutMs_{60000};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Association>> idle_;
     std::shared_ptr<const ntlm::Credentials> auth_;

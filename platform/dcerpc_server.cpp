@@ -8,9 +8,11 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dcerpc_pdu.h"
@@ -19,6 +21,10 @@
 #include "platform/seh.h"
 
 namespace dcerpc {
+
+namespace {
+bool OpenHttpChannel(Socket& s);
+}  // namespace
 
 struct RpcServer::Connection {
     Socket socket;
@@ -58,6 +64,13 @@ uint32_t RpcServer::ListenTcp(const std::string& address, uint16_t port, uint16_
     if (boundPort) *boundPort = actual;
     listeners_.push_back(std::move(l));
     return 0;
+}
+
+uint32_t RpcServer::ListenHttp(const std::string& address, uint16_t port, uint16_t* boundPort)
+{
+    uint32_t status = ListenTcp(address, port, boundPort);
+    if (status == 0) listeners_.back()->http = true;
+    return status;
 }
 
 uint32_t RpcServer::ListenPipe(const std::string& pipeName)
@@ -171,8 +184,8 @@ void RpcServer::AcceptLoop(Listener* listener)
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return;
         connections_.push_back(std::move(c));
-        raw->thread = std::thread([this, raw, ep = listener->endpoint] {
-            Serve(raw, ep);
+        raw->thread = std::thread([this, raw, ep = listener->endpoint, http = listener->http] {
+            if (!http || OpenHttpChannel(raw->socket)) Serve(raw, ep);
             // The peer sees the end at once; the descriptor goes when reaped.
             std::lock_guard<std::mutex> w(raw->writeMutex);
             raw->socket.Shutdown();
@@ -182,6 +195,64 @@ void RpcServer::AcceptLoop(Listener* listener)
 }
 
 namespace {
+
+// The server's half of RPC over HTTP, first form: the banner, then a
+// client's RPC_CONNECT request (its line and headers up to a blank line, at
+// most 4 KiB, within 30 seconds) when one comes before the first PDU.
+bool OpenHttpChannel(Socket& s)
+{
+    static constexpr char kBanner[] = "ncacn_http/1.0";
+    if (!s.SendAll(kBanner, sizeof kBanner - 1)) return false;
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) return false;
+    char first = 0;
+    if (::recv(s.fd(), &first, 1, MSG_PEEK) != 1) return false;
+    if (first != 'R') return true;  // a PDU at once
+    s.SetTimeoutMs(30000);
+    bool ok = ReadHttpPreamble(s, ParseRpcConnectRequest);
+    s.SetTimeoutMs(0);
+    return ok;
+}
+
+// Sends fragments whose headers lie one after another in `headers` and
+// whose stub data is `stub` cut into pieces of `chunk` bytes: one system
+// call for as many of them as the socket takes, without copying the stub.
+bool SendFragments(Socket& s, const uint8_t* headers, const uint8_t* stub, size_t length, size_t chunk)
+{
+    constexpr size_t kVectors = 64;
+    iovec v[kVectors];
+    const size_t fragments = length == 0 ? 1 : (length + chunk - 1) / chunk;
+    size_t next = 0;
+    while (next < fragments) {
+        size_t count = 0;
+        for (; next < fragments && count + 2 <= kVectors; ++next) {
+            v[count++] = {const_cast<uint8_t*>(headers + next * kResponseHeaderSize), kResponseHeaderSize};
+            size_t n = std::min(chunk, length - std::min(length, next * chunk));
+            if (n) v[count++] = {const_cast<uint8_t*>(stub + next * chunk), n};
+        }
+        iovec* at = v;
+        size_t left = count;
+        while (left) {
+            msghdr m{};
+            m.msg_iov = at;
+            m.msg_iovlen = left;
+            ssize_t sent = ::sendmsg(s.fd(), &m, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent <= 0) return false;
+            size_t done = size_t(sent);
+            while (left && done >= at->iov_len) {
+                done -= at->iov_len;
+                ++at;
+                --left;
+            }
+            if (left) {
+                at->iov_base = static_cast<uint8_t*>(at->iov_base) + done;
+                at->iov_len -= done;
+            }
+        }
+    }
+    return true;
+}
 
 struct Pending {
     bool active = false;
@@ -398,12 +469,24 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                     SealFragment(&frag, kResponseHeaderSize, authContextId, security.get());
                     wire.insert(wire.end(), frag.begin(), frag.end());
                 } else {
+                    // Only the headers are written here; the stub data goes
+                    // out from where it lies.
+                    static const uint8_t kNoStub = 0;
                     AppendResponseFragment(&wire, call.callId, flags, uint32_t(out.size() - sent), call.contextId,
-                                           out.data() + sent, n);
+                                           &kNoStub, 0);
+                    const size_t at = wire.size() - kResponseHeaderSize;
+                    const uint16_t length = uint16_t(kResponseHeaderSize + n);
+                    wire[at + 8] = uint8_t(length);
+                    wire[at + 9] = uint8_t(length >> 8);
                 }
                 sent += n;
             } while (sent < out.size());
-            ok = send(wire);
+            if (security) {
+                ok = send(wire);
+            } else {
+                std::lock_guard<std::mutex> lock(c->writeMutex);
+                ok = SendFragments(c->socket, wire.data(), out.data(), out.size(), chunk);
+            }
         }
         c->busy = false;
         if (!ok) return;

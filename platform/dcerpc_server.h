@@ -49,6 +49,10 @@ public:
     void RegisterInterface(const NdrInterface& table, std::vector<RpcHandler> handlers);
     uint32_t ListenTcp(const std::string& address, uint16_t port, uint16_t* boundPort);
     uint32_t ListenPipe(const std::string& pipeName);
+    // RPC over HTTP in its first form on a TCP port: the server announces
+    // "ncacn_http/1.0" and takes a client's optional RPC_CONNECT request
+    // before the usual PDUs.
+    uint32_t ListenHttp(const std::string& address, uint16_t port, uint16_t* boundPort);
     void SetFaults(const FaultInjection& faults) { faults_ = faults; }
     void SetMaxFragment(uint16_t bytes) { maxFrag_ = bytes < kMinMaxFrag ? kMinMaxFrag : bytes; }
     // NTLM at packet privacy for the users of `store`.  With requirePrivacy
@@ -77,6 +81,7 @@ private:
         Socket socket;
         std::string endpoint;  // the secondary address told in bind_ack
         std::string pipePath;
+        bool http = false;  // ncacn_http: banner and RPC_CONNECT first
         std::thread thread;
     };
     struct Connection;

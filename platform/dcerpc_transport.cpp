@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ Socket& Socket::operator=(Socket&& o) noexcept
         Close();
         fd_ = o.fd_;
         o.fd_ = -1;
+        timeoutMs_ = std::exchange(o.timeoutMs_, 0);
         ahead_ = std::move(o.ahead_);
         aheadPos_ = std::exchange(o.aheadPos_, 0);
         aheadEnd_ = std::exchange(o.aheadEnd_, 0);
@@ -39,6 +41,7 @@ void Socket::Close()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    timeoutMs_ = 0;
     aheadPos_ = aheadEnd_ = 0;
 }
 
@@ -86,6 +89,16 @@ bool Socket::RecvExact(void* data, size_t length)
         }
     }
     return true;
+}
+
+void Socket::SetTimeoutMs(int ms)
+{
+    if (ms < 0) ms = 0;
+    if (fd_ < 0 || ms == timeoutMs_) return;
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    timeoutMs_ = ms;
 }
 
 bool Socket::ReadableNow() const
@@ -232,6 +245,74 @@ uint32_t ListenLocalPipe(const std::string& pipeName, Socket* out)
     }
     *out = Socket(fd);
     return 0;
+}
+
+namespace {
+
+constexpr char kHttpBanner[] = "ncacn_http/1.0";
+constexpr size_t kHttpBannerLength = sizeof kHttpBanner - 1;
+
+// kDone when data starts with `word`, kMore when it is a beginning of it.
+HttpPreamble StartsWith(const char* data, size_t length, const char* word, size_t wordLength)
+{
+    size_t n = std::min(length, wordLength);
+    if (std::memcmp(data, word, n) != 0) return HttpPreamble::kBad;
+    return length >= wordLength ? HttpPreamble::kDone : HttpPreamble::kMore;
+}
+
+// The end of a header block (after its blank line), or 0 when not there yet.
+size_t HeaderEnd(const char* data, size_t length)
+{
+    for (size_t i = 3; i < length; ++i)
+        if (data[i - 3] == '\r' && data[i - 2] == '\n' && data[i - 1] == '\r' && data[i] == '\n') return i + 1;
+    return 0;
+}
+
+}  // namespace
+
+HttpPreamble ParseHttpChannelAnswer(const char* data, size_t length, size_t* consumed)
+{
+    size_t at = 0;
+    HttpPreamble proxy = StartsWith(data, length, "HTTP/", 5);
+    if (proxy == HttpPreamble::kMore && StartsWith(data, length, kHttpBanner, kHttpBannerLength) == HttpPreamble::kBad)
+        return HttpPreamble::kMore;
+    if (proxy == HttpPreamble::kDone) {
+        size_t end = HeaderEnd(data, std::min(length, kMaxHttpPreamble));
+        if (!end) return length >= kMaxHttpPreamble ? HttpPreamble::kBad : HttpPreamble::kMore;
+        // "HTTP/1.x 200 ...": the status after the first blank.
+        const char* space = static_cast<const char*>(std::memchr(data, ' ', end));
+        if (!space || size_t(space - data) + 4 > end || std::memcmp(space + 1, "200", 3) != 0)
+            return HttpPreamble::kBad;
+        at = end;
+    }
+    HttpPreamble banner = StartsWith(data + at, length - at, kHttpBanner, kHttpBannerLength);
+    if (banner == HttpPreamble::kDone) *consumed = at + kHttpBannerLength;
+    return banner;
+}
+
+HttpPreamble ParseRpcConnectRequest(const char* data, size_t length, size_t* consumed)
+{
+    HttpPreamble start = StartsWith(data, length, "RPC_CONNECT ", 12);
+    if (start != HttpPreamble::kDone) return start;
+    size_t end = HeaderEnd(data, std::min(length, kMaxHttpPreamble));
+    if (!end) return length >= kMaxHttpPreamble ? HttpPreamble::kBad : HttpPreamble::kMore;
+    *consumed = end;
+    return HttpPreamble::kDone;
+}
+
+bool ReadHttpPreamble(Socket& s, HttpPreamble (*parse)(const char*, size_t, size_t*))
+{
+    // Byte by byte, so that nothing of the first PDU is taken with it (the
+    // bytes come out of the read-ahead buffer, not one system call each).
+    std::string received;
+    for (;;) {
+        char c;
+        if (received.size() >= kMaxHttpPreamble || !s.RecvExact(&c, 1)) return false;
+        received.push_back(c);
+        size_t consumed = 0;
+        HttpPreamble r = parse(received.data(), received.size(), &consumed);
+        if (r != HttpPreamble::kMore) return r == HttpPreamble::kDone;
+    }
 }
 
 ReadResult ReadPdu(Socket& s, size_t maxFrag, Header* header, std::vector<uint8_t>* pdu)

@@ -41,10 +41,14 @@ public:
     // True when the peer has closed or sent something unasked (bytes read
     // ahead count too): an idle connection in that state is not reused.
     bool ReadableNow() const;
+    // The longest wait for the peer within one read or write (0: no end);
+    // a read or write that waits longer fails.  Set only when it changes.
+    void SetTimeoutMs(int ms);
 
 private:
     static constexpr size_t kReadAhead = 65536;
     int fd_ = -1;
+    int timeoutMs_ = 0;
     std::unique_ptr<uint8_t[]> ahead_;
     size_t aheadPos_ = 0;
     size_t aheadEnd_ = 0;
@@ -64,6 +68,19 @@ ZAV_API uint32_t ConnectLocalPipe(const std::string& pipeName, Socket* out);
 // Listening sockets; port 0 picks a free port.  0 or a Windows code.
 ZAV_API uint32_t ListenTcp(const std::string& address, uint16_t port, Socket* out, uint16_t* boundPort);
 ZAV_API uint32_t ListenLocalPipe(const std::string& pipeName, Socket* out);
+
+// RPC over HTTP, first form: what comes before the PDUs.  kMore asks for
+// more bytes; kDone sets *consumed to the preamble's length.
+enum class HttpPreamble { kMore, kDone, kBad };
+constexpr size_t kMaxHttpPreamble = 4096;
+// The client's side: an optional proxy answer ("HTTP/1.x 200 ..." and its
+// headers up to a blank line), then the server's "ncacn_http/1.0".
+ZAV_API HttpPreamble ParseHttpChannelAnswer(const char* data, size_t length, size_t* consumed);
+// The server's side: a client's "RPC_CONNECT ..." request line and its
+// headers up to a blank line.
+ZAV_API HttpPreamble ParseRpcConnectRequest(const char* data, size_t length, size_t* consumed);
+// Reads bytes off `s` until `parse` decides (at most kMaxHttpPreamble).
+ZAV_API bool ReadHttpPreamble(Socket& s, HttpPreamble (*parse)(const char*, size_t, size_t*));
 
 enum class ReadResult { kOk, kClosed, kMalformed };
 // Reads one PDU whole (header included) of at most maxFrag bytes.

@@ -59,6 +59,12 @@ public:
         return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
     const uint8_t* Peek() const { return p_ + pos_; }
+    bool Skip(size_t k)
+    {
+        if (!ok_ || k > n_ - pos_) return ok_ = false;
+        pos_ += k;
+        return true;
+    }
 
 private:
     const uint8_t* p_;
@@ -223,8 +229,61 @@ uint32_t NdrMarshalRequest(const NdrProcedure& proc, void* const* args, std::vec
     return RPC_S_OK;
 }
 
+bool NdrPlanDirectOut(const NdrProcedure& proc, void* const* args, NdrDirectOut* plan)
+{
+    size_t pos = 0;
+    for (uint16_t i = 0; i < proc.paramCount; ++i) {
+        const NdrParam& p = proc.params[i];
+        if (!(p.flags & NDR_OUT)) continue;
+        if ((p.flags & NDR_UNIQUE) || !args[i]) return false;
+        size_t n = NdrScalarSize(p.kind);
+        if (n && p.kind != NDR_DOUBLE) {
+            pos = (pos + n - 1) / n * n + n;
+        } else if (p.kind == NDR_RECORD) {
+            size_t a = ElementAlign(p);
+            pos = (pos + a - 1) / a * a + p.size;
+        } else if (p.kind == NDR_ARRAY && p.sizeIs >= 0 && p.size > 0) {
+            uint64_t count = ValueOf(proc.params[p.sizeIs], args[p.sizeIs]);
+            size_t bytes = 0;
+            if (count > UINT32_MAX || !ByteSize(uint32_t(count), p.size, &bytes)) return false;
+            pos = (pos + 3) / 4 * 4 + 4;
+            size_t a = ElementAlign(p);
+            pos = (pos + a - 1) / a * a;
+            plan->param = i;
+            plan->offset = pos;
+            plan->dst = static_cast<uint8_t*>(args[i]);
+            plan->capacity = bytes;
+            plan->elementSize = p.size;
+            plan->placed = 0;
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+namespace {
+uint32_t Unmarshal(const NdrProcedure& proc, void* const* args, const uint8_t* stub, size_t length,
+                   uint32_t* returnValue, const NdrDirectOut* plan);
+}  // namespace
+
 uint32_t NdrUnmarshalResponse(const NdrProcedure& proc, void* const* args, const uint8_t* stub, size_t length,
                               uint32_t* returnValue)
+{
+    return Unmarshal(proc, args, stub, length, returnValue, nullptr);
+}
+
+uint32_t NdrUnmarshalResponsePlaced(const NdrProcedure& proc, void* const* args, const uint8_t* stub,
+                                    size_t length, uint32_t* returnValue, const NdrDirectOut& plan)
+{
+    return Unmarshal(proc, args, stub, length, returnValue, plan.placed ? &plan : nullptr);
+}
+
+namespace {
+
+uint32_t Unmarshal(const NdrProcedure& proc, void* const* args, const uint8_t* stub, size_t length,
+                   uint32_t* returnValue, const NdrDirectOut* plan)
 {
     // Buffer sizes are the caller's values before any out parameter lands.
     std::vector<uint64_t> sizes(proc.paramCount, 0);
@@ -271,6 +330,12 @@ uint32_t NdrUnmarshalResponse(const NdrProcedure& proc, void* const* args, const
             size_t bytes = 0;
             if (!r.ok() || max > sizes[i] || !ByteSize(count, p.size, &bytes)) return RPC_X_BAD_STUB_DATA;
             r.Align(ElementAlign(p));
+            if (plan && plan->param == int(i)) {
+                // Already in the caller's buffer: the stub only keeps its place.
+                if (r.Peek() != stub + plan->offset || plan->placed != bytes || !r.Skip(bytes))
+                    return RPC_X_BAD_STUB_DATA;
+                break;
+            }
             if (!r.Bytes(dst, bytes)) return RPC_X_BAD_STUB_DATA;
             break;
         }
@@ -298,6 +363,8 @@ uint32_t NdrUnmarshalResponse(const NdrProcedure& proc, void* const* args, const
     }
     return RPC_S_OK;
 }
+
+}  // namespace
 
 uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length)
 {

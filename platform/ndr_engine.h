@@ -83,6 +83,25 @@ ZAV_API uint32_t NdrMarshalRequest(const NdrProcedure& proc, void* const* args, 
 ZAV_API uint32_t NdrUnmarshalResponse(const NdrProcedure& proc, void* const* args, const uint8_t* stub,
                                       size_t length, uint32_t* returnValue);
 
+// A response's one large out array received straight into the caller's
+// buffer: where its data begins in the stub (everything before it has a
+// fixed size), the buffer and its size, and what arrived there.
+struct NdrDirectOut {
+    int param = -1;
+    size_t offset = 0;       // of the array's data in the stub; its count is the 4 bytes before
+    uint8_t* dst = nullptr;  // the caller's buffer
+    size_t capacity = 0;     // its bytes
+    size_t elementSize = 1;
+    size_t placed = 0;       // bytes of the array's data written to dst (0: none, the stub holds them)
+};
+// True when `proc`'s response has such an array (a conformant array out,
+// after fixed-size out values only); fills the plan for these arguments.
+ZAV_API bool NdrPlanDirectOut(const NdrProcedure& proc, void* const* args, NdrDirectOut* plan);
+// NdrUnmarshalResponse for a response whose array data went to plan.dst
+// (plan.placed bytes; the stub's bytes there are not read).
+ZAV_API uint32_t NdrUnmarshalResponsePlaced(const NdrProcedure& proc, void* const* args, const uint8_t* stub,
+                                            size_t length, uint32_t* returnValue, const NdrDirectOut& plan);
+
 // Server side: a call's arguments held in storage of the frame's own
 // (kept for the next call of the same connection).
 class ZAV_API NdrServerFrame {

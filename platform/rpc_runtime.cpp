@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/codepage.h"
 #include "platform/dcerpc_client.h"
@@ -13,11 +15,33 @@
 
 namespace {
 
-struct Binding {
-    std::shared_ptr<dcerpc::ClientEndpoint> endpoint;
-};
+// A binding handle is a number that names an endpoint in the table below,
+// never a pointer: a call looks its endpoint up and holds it until it
+// returns, so that freeing the handle on one thread while calls run on it
+// on others ends nothing under them.  Numbers are never used twice, so a
+// call that starts after its handle was freed is told so (1727) instead of
+// reaching whatever took its place.
+constexpr uintptr_t kHandleBase = uintptr_t(1) << 40;
+constexpr uintptr_t kHandleStep = 16;
 
-Binding* Handle(RPC_BINDING_HANDLE h) { return static_cast<Binding*>(h); }
+std::mutex g_bindingsMutex;
+std::unordered_map<uintptr_t, std::shared_ptr<dcerpc::ClientEndpoint>> g_bindings;
+uintptr_t g_nextHandle = kHandleBase;
+
+// 0 with the handle's endpoint, RPC_S_CALL_FAILED_DNE for a handle that was
+// freed, RPC_S_INVALID_BINDING for anything else.
+uint32_t Acquire(RPC_BINDING_HANDLE h, std::shared_ptr<dcerpc::ClientEndpoint>* out)
+{
+    const uintptr_t id = reinterpret_cast<uintptr_t>(h);
+    std::lock_guard<std::mutex> lock(g_bindingsMutex);
+    auto it = g_bindings.find(id);
+    if (it != g_bindings.end()) {
+        *out = it->second;
+        return 0;
+    }
+    bool freed = id >= kHandleBase && id < g_nextHandle && (id - kHandleBase) % kHandleStep == 0;
+    return freed ? RPC_S_CALL_FAILED_DNE : RPC_S_INVALID_BINDING;
+}
 
 }  // namespace
 
@@ -28,54 +52,65 @@ RPC_STATUS RpcBindingFromStringBindingA(const unsigned char* stringBinding, RPC_
     StringBindingParts parts;
     uint32_t status = ParseStringBinding(stringBinding ? reinterpret_cast<const char*>(stringBinding) : "", &parts);
     if (status) return RPC_STATUS(status);
-    auto b = std::make_unique<Binding>();
-    status = dcerpc::ClientEndpoint::Create(parts, &b->endpoint);
+    std::shared_ptr<dcerpc::ClientEndpoint> endpoint;
+    status = dcerpc::ClientEndpoint::Create(parts, &endpoint);
     if (status) return RPC_STATUS(status);
-    *binding = b.release();
+    std::lock_guard<std::mutex> lock(g_bindingsMutex);
+    uintptr_t id = g_nextHandle;
+    g_nextHandle += kHandleStep;
+    g_bindings.emplace(id, std::move(endpoint));
+    *binding = reinterpret_cast<RPC_BINDING_HANDLE>(id);
     return RPC_S_OK;
 }
 
 RPC_STATUS RpcBindingFree(RPC_BINDING_HANDLE* binding)
 {
     if (!binding || !*binding) return RPC_S_INVALID_BINDING;
-    delete Handle(*binding);
+    std::shared_ptr<dcerpc::ClientEndpoint> endpoint;  // released outside the lock
+    {
+        std::lock_guard<std::mutex> lock(g_bindingsMutex);
+        auto it = g_bindings.find(reinterpret_cast<uintptr_t>(*binding));
+        if (it == g_bindings.end()) return RPC_S_INVALID_BINDING;
+        endpoint = std::move(it->second);
+        g_bindings.erase(it);
+    }
     *binding = nullptr;
     return RPC_S_OK;
 }
 
 RPC_STATUS RpcBindingSetTransport(RPC_BINDING_HANDLE binding, int connectTimeoutMs, uint16_t maxFragment)
 {
-    if (!binding) return RPC_S_INVALID_BINDING;
-    if (connectTimeoutMs > 0) Handle(binding)->endpoint->SetConnectTimeoutMs(connectTimeoutMs);
-    if (maxFragment) Handle(binding)->endpoint->SetMaxFragment(maxFragment);
+    std::shared_ptr<dcerpc::ClientEndpoint> e;
+    if (uint32_t status = Acquire(binding, &e)) return RPC_STATUS(status);
+    if (connectTimeoutMs > 0) e->SetConnectTimeoutMs(connectTimeoutMs);
+    if (maxFragment) e->SetMaxFragment(maxFragment);
     return RPC_S_OK;
 }
 
 RPC_STATUS RpcMgmtInqComTimeout(RPC_BINDING_HANDLE binding, unsigned* timeout)
 {
-    if (!binding) return RPC_S_INVALID_BINDING;
-    if (timeout) *timeout = Handle(binding)->endpoint->comTimeout;
+    std::shared_ptr<dcerpc::ClientEndpoint> e;
+    if (uint32_t status = Acquire(binding, &e)) return RPC_STATUS(status);
+    if (timeout) *timeout = e->comTimeout();
     return RPC_S_OK;
 }
 
 RPC_STATUS RpcMgmtSetComTimeout(RPC_BINDING_HANDLE binding, unsigned timeout)
 {
-    if (!binding) return RPC_S_INVALID_BINDING;
+    std::shared_ptr<dcerpc::ClientEndpoint> e;
+    if (uint32_t status = Acquire(binding, &e)) return RPC_STATUS(status);
     if (timeout > 10) return RPC_S_INVALID_TIMEOUT;
-    Handle(binding)->endpoint->comTimeout = timeout;
-    // 0 is the shortest wait, 10 waits without end; 5 is the default.  The
-    // deadline of a connect follows it.
-    static const int kConnectMs[11] = {1000, 2000, 3000, 5000, 8000, 10000, 15000, 20000, 30000, 60000, 600000};
-    Handle(binding)->endpoint->SetConnectTimeoutMs(kConnectMs[timeout]);
+    e->SetComTimeout(timeout);
     return RPC_S_OK;
 }
 
 RPC_STATUS RpcBindingSetAuthInfoA(RPC_BINDING_HANDLE binding, const unsigned char*, uint32_t level,
                                   uint32_t service, void* identity, uint32_t)
 {
-    if (!binding) return RPC_S_INVALID_BINDING;
+    std::shared_ptr<dcerpc::ClientEndpoint> e;
+    if (uint32_t status = Acquire(binding, &e)) return RPC_STATUS(status);
     if (level == RPC_C_AUTHN_LEVEL_NONE || service == RPC_C_AUTHN_NONE) {
-        Handle(binding)->endpoint->SetAuthentication(nullptr);
+        e->SetAuthentication(nullptr);
         return RPC_S_OK;
     }
     if (service != RPC_C_AUTHN_WINNT) return RPC_S_UNKNOWN_AUTHN_SERVICE;
@@ -94,29 +129,43 @@ RPC_STATUS RpcBindingSetAuthInfoA(RPC_BINDING_HANDLE binding, const unsigned cha
     } else if (ntlm::LoadProcessIdentity(credentials.get()) != 0) {
         return RPC_S_INVALID_AUTH_IDENTITY;
     }
-    Handle(binding)->endpoint->SetAuthentication(std::move(credentials));
+    e->SetAuthentication(std::move(credentials));
     return RPC_S_OK;
 }
 
 uint32_t RpcRawCall(RPC_BINDING_HANDLE binding, const dcerpc::SyntaxId& iface, uint16_t opnum,
                     const std::vector<uint8_t>& request, std::vector<uint8_t>* response)
 {
-    if (!binding) return RPC_S_INVALID_BINDING;
-    return Handle(binding)->endpoint->Call(iface, opnum, request, response);
+    std::shared_ptr<dcerpc::ClientEndpoint> e;
+    if (uint32_t status = Acquire(binding, &e)) return status;
+    return e->Call(iface, opnum, request, response);
 }
 
 uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& iface, uint16_t opnum, void** args,
                              uint32_t* returnValue)
 {
-    if (!binding) return RPC_S_INVALID_BINDING;
+    std::shared_ptr<dcerpc::ClientEndpoint> e;
+    if (uint32_t status = Acquire(binding, &e)) return status;
     if (opnum >= iface.procedureCount || !iface.procedures[opnum].name) return RPC_S_PROCNUM_OUT_OF_RANGE;
     const NdrProcedure& proc = iface.procedures[opnum];
-    std::vector<uint8_t> request, response;
+    // The calling thread's buffers serve call after call: no allocation and
+    // no clearing of a block-sized answer each time.  A thread keeps at most
+    // kKeptBytes of them between calls.
+    constexpr size_t kKeptBytes = 1u << 20;
+    thread_local std::vector<uint8_t> request, response;
     uint32_t status = NdrMarshalRequest(proc, args, &request);
-    if (status) return status;
-    status = Handle(binding)->endpoint->Call(iface.syntax, proc.opnum, request, &response);
-    if (status) return status;
-    return NdrUnmarshalResponse(proc, args, response.data(), response.size(), returnValue);
+    size_t length = 0;
+    // A large out array (an audio block, a row block) lands in the caller's
+    // buffer as it arrives, without a copy through the response.
+    NdrDirectOut direct;
+    const bool placed = status == 0 && NdrPlanDirectOut(proc, args, &direct) && direct.capacity >= 4096;
+    if (status == 0) status = e->Call(iface.syntax, proc.opnum, request, &response, &length, placed ? &direct : nullptr);
+    if (status == 0)
+        status = placed ? NdrUnmarshalResponsePlaced(proc, args, response.data(), length, returnValue, direct)
+                        : NdrUnmarshalResponse(proc, args, response.data(), length, returnValue);
+    if (request.capacity() > kKeptBytes) std::vector<uint8_t>().swap(request);
+    if (response.capacity() > kKeptBytes) std::vector<uint8_t>().swap(response);
+    return status;
 }
 
 uint32_t NdrClientCall(RPC_BINDING_HANDLE binding, const NdrInterface& iface, uint16_t opnum, void** args)

@@ -20,6 +20,8 @@ namespace {
 constexpr long kFileFailed = -91;
 constexpr long kAudioExhausted = -317;
 constexpr long kCancelled = -448;
+// Empty blocks in a row after which the server is taken to be stuck.
+constexpr int kMaxEmptyBlocks = 64;
 
 bool WriteAll(int fd, const unsigned char* p, size_t n)
 {
@@ -37,12 +39,17 @@ bool WriteAll(int fd, const unsigned char* p, size_t n)
 long ReadBlocks(CServerRpcConnection& c, LONG value, int fd, const std::function<bool()>& cancelled)
 {
     std::vector<unsigned char> block(static_cast<size_t>(ZAV_AUDIO_BLOCK_SIZE));
+    int empty = 0;
     for (;;) {
         if (cancelled && cancelled()) return kCancelled;
         LONG delivered = 0;
         long status = c.GetVariableSizeAudioFileBlock(value, ZAV_AUDIO_BLOCK_SIZE, block.data(), &delivered);
         if (status == kAudioExhausted) return 0;
         if (status != 0) return status;
+        // A server that answers block after block with nothing would keep
+        // the download going for ever.
+        if (delivered == 0 && ++empty >= kMaxEmptyBlocks) return long(RPC_X_BAD_STUB_DATA);
+        if (delivered != 0) empty = 0;
         if (!WriteAll(fd, block.data(), size_t(delivered))) return kFileFailed;
     }
 }

@@ -18,6 +18,7 @@
 #include "common/seh_exception.h"
 #include "platform/dcerpc_transport.h"
 #include "platform/rpc_runtime.h"
+#include "rpc/binding_slot.h"
 #include "rpc/client_tables.h"
 #include "rpc/endpoint_ports.h"
 #include "rpc/http_tunnel_exchange.h"
@@ -51,31 +52,39 @@ void SleepMs(int ms)
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The identity of client type 13 over "ncacn_http": user name and password
-// from the first line "user:password" of a file readable by its owner only
-// ($ORVANTA_RPC_IDENTITY_FILE, else ~/.config/orvanta/rpc_identity).
+// The identity of client type 13 over "ncacn_http", used as its user name
+// and password: the first line of a file readable by its owner only
+// ($ORVANTA_RPC_HTTP_IDENTITY_FILE, else ~/.config/orvanta/rpc_http_identity),
+// either one word for both or "user:password"; without the file the
+// delivered identity.
+constexpr const char* kDeliveredHttpIdentity = "MORVALEPT";
+
 bool ReadHttpIdentity(std::string* user, std::string* password)
 {
     std::string path;
-    if (const char* env = std::getenv("ORVANTA_RPC_IDENTITY_FILE")) {
+    if (const char* env = std::getenv("ORVANTA_RPC_HTTP_IDENTITY_FILE")) {
         path = env;
     } else {
         const char* config = std::getenv("XDG_CONFIG_HOME");
         const char* home = std::getenv("HOME");
-        if (config && *config) path = std::string(config) + "/orvanta/rpc_identity";
-        else if (home && *home) path = std::string(home) + "/.config/orvanta/rpc_identity";
-        else return false;
+        if (config && *config) path = std::string(config) + "/orvanta/rpc_http_identity";
+        else if (home && *home) path = std::string(home) + "/.config/orvanta/rpc_http_identity";
     }
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) != 0) return false;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        *user = *password = kDeliveredHttpIdentity;
+        return true;
+    }
+    // A file others can read holds no secret any more: it is not used.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 077) != 0) return false;
     std::ifstream in(path);
     std::string line;
-    if (!std::getline(in, line)) return false;
+    if (!std::getline(in, line) || line.empty()) return false;
     size_t colon = line.find(':');
-    if (colon == std::string::npos) return false;
     *user = line.substr(0, colon);
-    *password = line.substr(colon + 1);
-    return true;
+    *password = colon == std::string::npos ? line : line.substr(colon + 1);
+    std::fill(line.begin(), line.end(), '\0');
+    return !user->empty();
 }
 
 }  // namespace
@@ -104,10 +113,11 @@ BOOL CUUIDNameMap::Lookup(const char* uuid, CString& name) const
 
 void CUUIDNameMap::SetAt(const char* uuid, const char* name) { m_map[CString(uuid)] = CString(name); }
 
-CClientRpcConnection::CClientRpcConnection() = default;
+CClientRpcConnection::CClientRpcConnection() : m_pBinding(std::make_shared<CRpcBindingSlot>()) {}
 
 CClientRpcConnection::CClientRpcConnection(CLIENT_TYPES type, const char* protocol, const char* networkAddress,
                                            const char* endpoint)
+    : m_pBinding(std::make_shared<CRpcBindingSlot>())
 {
     m_ClientType = type;
     if (protocol) CopyField(m_szProtocol, sizeof m_szProtocol, protocol);
@@ -116,39 +126,88 @@ CClientRpcConnection::CClientRpcConnection(CLIENT_TYPES type, const char* protoc
     else SetEndpointByClientType(type);
 }
 
-CClientRpcConnection::CClientRpcConnection(const CClientRpcConnection* other) { *this = *other; }
+CClientRpcConnection::CClientRpcConnection(const CClientRpcConnection* other)
+    : m_pBinding(std::make_shared<CRpcBindingSlot>())
+{
+    *this = *other;
+}
 
 CClientRpcConnection& CClientRpcConnection::operator=(const CClientRpcConnection& other)
 {
     if (this == &other) return *this;
+    std::lock_guard<std::recursive_mutex> bind(m_bindMutex);
+    if (m_pBinding != other.m_pBinding) {
+        // A binding of our own is released before we take the other's.
+        if (m_bOwnsBinding && m_pBinding->Get().handle) FreeBinding();
+        if (m_bOwnsBinding) m_pBinding->SetOwnerGone();
+        m_pBinding = other.m_pBinding;
+        m_bOwnsBinding = FALSE;  // the copy shares the binding; its owner releases it
+    }
     m_ClientType = other.m_ClientType;
-    m_lLastError = other.m_lLastError;
-    m_hBinding = other.m_hBinding;
-    m_bOwnsBinding = FALSE;  // the copy shares the binding; its owner releases it
-    m_pExceptionHandler = other.m_pExceptionHandler;
-    m_bSecure = other.m_bSecure;
-    m_dwToken = other.m_dwToken;
-    m_nRetryCount = other.m_nRetryCount;
-    m_nRetrySleep = other.m_nRetrySleep;
-    m_bSocketsInitialised = other.m_bSocketsInitialised;
-    m_nInterfaces = other.m_nInterfaces;
-    for (int i = 0; i < ZAV_MAX_SERVER_INTERFACES; ++i) {
-        m_wMajor[i] = other.m_wMajor[i];
-        m_wMinor[i] = other.m_wMinor[i];
-        m_strUUID[i] = other.m_strUUID[i];
-        m_strName[i] = other.m_strName[i];
+    m_lLastError = other.m_lLastError.load();
+    m_pExceptionHandler = other.m_pExceptionHandler.load();
+    m_bSecure = other.m_bSecure.load();
+    m_dwToken = other.m_dwToken.load();
+    m_nRetryCount = other.m_nRetryCount.load();
+    m_nRetrySleep = other.m_nRetrySleep.load();
+    m_bSocketsInitialised = other.m_bSocketsInitialised.load();
+    {
+        std::scoped_lock tables(m_interfaceMutex, other.m_interfaceMutex);
+        m_nInterfaces = other.m_nInterfaces;
+        for (int i = 0; i < ZAV_MAX_SERVER_INTERFACES; ++i) {
+            m_wMajor[i] = other.m_wMajor[i];
+            m_wMinor[i] = other.m_wMinor[i];
+            m_strUUID[i] = other.m_strUUID[i];
+            m_strName[i] = other.m_strName[i];
+        }
     }
     std::memcpy(m_szNetworkAddress, other.m_szNetworkAddress, sizeof m_szNetworkAddress);
     std::memcpy(m_szEndpoint, other.m_szEndpoint, sizeof m_szEndpoint);
     std::memcpy(m_szHttpAddress, other.m_szHttpAddress, sizeof m_szHttpAddress);
-    m_bVerbose = other.m_bVerbose;
-    SetProtocol(other.m_szProtocol);
+    m_bVerbose = other.m_bVerbose.load();
+    SetProtocol(other.GetProtocolText().c_str());
     return *this;
 }
 
 CClientRpcConnection::~CClientRpcConnection()
 {
-    if (m_hBinding) FreeBinding();
+    std::lock_guard<std::recursive_mutex> bind(m_bindMutex);
+    if (m_bOwnsBinding) {
+        if (m_pBinding->Get().handle) FreeBinding();
+        // The copies that borrow the binding are left unbound.
+        m_pBinding->SetOwnerGone();
+    }
+}
+
+void* CClientRpcConnection::GetBindingHandle() const { return m_pBinding->Get().handle; }
+
+BOOL CClientRpcConnection::HoldsTunnelBinding() const
+{
+    return m_pBinding->Get().kind == CRpcBindingSlot::kTunnel;
+}
+
+BOOL CClientRpcConnection::IsBindingOwnerGone() const { return !m_bOwnsBinding && m_pBinding->OwnerGone(); }
+
+void CClientRpcConnection::SetBindingHandle(void* binding)
+{
+    std::lock_guard<std::recursive_mutex> bind(m_bindMutex);
+    if (m_bOwnsBinding) m_pBinding->SetOwnerGone();
+    m_pBinding = std::make_shared<CRpcBindingSlot>();
+    bool tunnel = UseHttp() && m_ClientType != CLIENT_TYPE_TEVRA_POLLER;
+    m_pBinding->Exchange({binding, tunnel ? CRpcBindingSlot::kTunnel : CRpcBindingSlot::kRuntime});
+    m_bOwnsBinding = FALSE;
+}
+
+std::string CClientRpcConnection::GetProtocolText() const
+{
+    std::lock_guard<std::mutex> lock(m_protocolMutex);
+    return std::string(m_szProtocol);
+}
+
+int CClientRpcConnection::GetNumberInterfaces() const
+{
+    std::lock_guard<std::mutex> lock(m_interfaceMutex);
+    return m_nInterfaces;
 }
 
 void CClientRpcConnection::SetNetworkAddress(const char* address)
@@ -170,18 +229,30 @@ void CClientRpcConnection::GetInterfaceInformation(int index, unsigned short& ma
         name.Empty();
         return;
     }
+    std::lock_guard<std::mutex> lock(m_interfaceMutex);
     major = m_wMajor[index];
     minor = m_wMinor[index];
     uuid = m_strUUID[index];
     name = m_strName[index];
 }
 
-int CClientRpcConnection::UseHttp() const { return std::strncmp(m_szProtocol, "ncacn_http", 10) == 0; }
+int CClientRpcConnection::UseHttp() const
+{
+    std::lock_guard<std::mutex> lock(m_protocolMutex);
+    return std::strncmp(m_szProtocol, "ncacn_http", 10) == 0;
+}
 
 void CClientRpcConnection::SetProtocol(const char* protocol)
 {
-    if (protocol != m_szProtocol) CopyField(m_szProtocol, sizeof m_szProtocol, protocol);
-    if (!UseHttp()) {
+    std::string text = protocol ? protocol : "";
+    {
+        std::lock_guard<std::mutex> lock(m_protocolMutex);
+        if (protocol != m_szProtocol) CopyField(m_szProtocol, sizeof m_szProtocol, text.c_str());
+        text = m_szProtocol;
+    }
+    // The session changes only between two exchanges of the tunnel.
+    auto session = CHttpTunnelExchange::LockSession(*this);
+    if (text.compare(0, 10, "ncacn_http") != 0) {
         m_pInternetSession.reset();
         return;
     }
@@ -190,7 +261,7 @@ void CClientRpcConnection::SetProtocol(const char* protocol)
         m_pInternetSession->strUserAgent = "ZavHttpClient";
         m_pInternetSession->dwContext = 1;
     }
-    m_bSecure = std::strcmp(m_szProtocol, "ncacn_https") == 0;
+    m_bSecure = text == "ncacn_https";
 }
 
 void CClientRpcConnection::GetEndpointByProtocal(char* endpoint, CLIENT_TYPES type, const char* protocol)
@@ -210,19 +281,40 @@ void CClientRpcConnection::GetEndpointByProtocal(char* endpoint, CLIENT_TYPES ty
 void CClientRpcConnection::SetEndpointByClientType(CLIENT_TYPES type)
 {
     char endpoint[51];
-    GetEndpointByProtocal(endpoint, type, m_szProtocol);
+    GetEndpointByProtocal(endpoint, type, GetProtocolText().c_str());
     SetEndpoint(endpoint);
 }
 
 long CClientRpcConnection::CreateBinding()
 {
+    std::lock_guard<std::recursive_mutex> bind(m_bindMutex);
+    if (!m_bOwnsBinding) {
+        // A copy that binds for itself stops sharing the other's binding.
+        m_pBinding = std::make_shared<CRpcBindingSlot>();
+        m_bOwnsBinding = TRUE;
+    }
     if (UseHttp() && m_ClientType != CLIENT_TYPE_TEVRA_POLLER) {
         CString clientId = MakeClientId();
         CString sequence;
         sequence.Format("%lu", static_cast<unsigned long>(NextSequenceNumber()));
-        return CreateHttpBinding(nullptr, clientId, sequence);
+        const CRpcBindingSlot::Held before = m_pBinding->Get();
+        long result = CreateHttpBinding(nullptr, clientId, sequence);
+        // A binding held before (of either kind) is released once the new
+        // one is in place.
+        const CRpcBindingSlot::Held after = m_pBinding->Get();
+        if (before.handle && (after.handle != before.handle || after.kind != before.kind))
+            ReleaseHeld(before.handle, before.kind);
+        return result;
     }
     return CreateRpcBinding();
+}
+
+long CClientRpcConnection::ReleaseHeld(void* handle, int kind)
+{
+    if (!handle) return 0;
+    if (kind == CRpcBindingSlot::kTunnel) return CHttpTunnelExchange::Release(*this, handle);
+    RPC_BINDING_HANDLE h = handle;
+    return RpcBindingFree(&h);
 }
 
 long CClientRpcConnection::CreateHttpBinding(void* request, const char* clientId, const char* sequence)
@@ -240,16 +332,18 @@ long CClientRpcConnection::DoHttpRpc(const char* procedure, CLIENT_TYPES selecto
     return result;
 }
 
-long CClientRpcConnection::InquireInterfaces(long* result)
+long CClientRpcConnection::InquireInterfaces(void* binding, long* result)
 {
     RPC_IF_ID_VECTOR* vector = nullptr;
     long status = 0;
     try {
-        status = RpcMgmtInqIfIds(m_hBinding, &vector);
+        status = RpcMgmtInqIfIds(binding, &vector);
     } catch (const CSEHException& e) {
-        status = m_pExceptionHandler(e._exception_code(), 1, 1, m_nRetrySleep);
+        RPCEXCEPTIONHANDLER handler = m_pExceptionHandler;
+        status = handler ? handler(e._exception_code(), 1, 1, m_nRetrySleep) : long(e._exception_code());
     }
     if (status == 0 && vector) {
+        std::lock_guard<std::mutex> lock(m_interfaceMutex);
         // The table holds 20 entries: a longer answer is cut.
         int count = int(vector->Count < ZAV_MAX_SERVER_INTERFACES ? vector->Count : ZAV_MAX_SERVER_INTERFACES);
         for (int i = 0; i < count; ++i) {
@@ -269,79 +363,131 @@ long CClientRpcConnection::InquireInterfaces(long* result)
 
 long CClientRpcConnection::CreateRpcBinding()
 {
-    m_strName[0] = kEntryZeroFiller;
+    std::lock_guard<std::recursive_mutex> bind(m_bindMutex);
+    {
+        std::lock_guard<std::mutex> lock(m_interfaceMutex);
+        m_strName[0] = kEntryZeroFiller;
+    }
     if (!m_szEndpoint[0]) SetEndpointByClientType(m_ClientType);
+    const std::string protocol = GetProtocolText();
     unsigned char* text = nullptr;
-    if (RpcStringBindingComposeA(nullptr, reinterpret_cast<const unsigned char*>(m_szProtocol),
-                                 reinterpret_cast<const unsigned char*>(m_szNetworkAddress),
-                                 reinterpret_cast<const unsigned char*>(m_szEndpoint), nullptr, &text) != 0)
-        return -1;
-    // A binding made before is released first, so that none is lost.
-    if (m_hBinding) FreeBinding();
     RPC_BINDING_HANDLE handle = nullptr;
-    RPC_STATUS made = RpcBindingFromStringBindingA(text, &handle);
-    RpcStringFreeA(&text);
-    if (made != 0) return -1;
-    m_hBinding = handle;
+    RPC_STATUS made = RpcStringBindingComposeA(nullptr, reinterpret_cast<const unsigned char*>(protocol.c_str()),
+                                               reinterpret_cast<const unsigned char*>(m_szNetworkAddress),
+                                               reinterpret_cast<const unsigned char*>(m_szEndpoint), nullptr, &text);
+    if (made == 0) {
+        made = RpcBindingFromStringBindingA(text, &handle);
+        RpcStringFreeA(&text);
+    }
+    // The new binding takes the old one's place before the old one is
+    // released (by the kind it was made as), so that calls on other threads
+    // move over; when none could be made, no binding remains.
+    const CRpcBindingSlot::Held old = m_pBinding->Exchange({made == 0 ? handle : nullptr, CRpcBindingSlot::kRuntime});
     m_bOwnsBinding = TRUE;
+    if (old.handle) ReleaseHeld(old.handle, old.kind);
+    if (made != 0) return -1;
     if (!VerifyConnection()) return 6;
 
     long result = 0;
     long status = 0;
-    InquireInterfaces(&status);
+    InquireInterfaces(handle, &status);
     if (status == long(RPC_S_UNKNOWN_AUTHN_SERVICE)) {
         if (!VerifyConnection()) return 6;
         try {
-            RpcBindingSetAuthInfoA(m_hBinding, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr,
+            RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr,
                                    RPC_C_AUTHZ_NONE);
         } catch (const CSEHException& e) {
-            m_pExceptionHandler(e._exception_code(), 1, 1, m_nRetrySleep);
+            if (RPCEXCEPTIONHANDLER handler = m_pExceptionHandler) handler(e._exception_code(), 1, 1, m_nRetrySleep);
         }
         if (!VerifyConnection()) return 6;
-        InquireInterfaces(&status);
+        InquireInterfaces(handle, &status);
         if (status != 0) MsgOut("Authenticated RpcMgmtInqIfIds failed.  Error <%d>", int(status));
         result = status;
     } else if (status != 0) {
         MsgOut("Non authenticated RpcMgmtInqIfIds failed.  Error <%d>", int(status));
         result = status;
     }
-    if (std::strcmp(m_szProtocol, "ncacn_http") == 0 && m_ClientType == CLIENT_TYPE_TEVRA_POLLER) {
+    if (protocol == "ncacn_http" && m_ClientType == CLIENT_TYPE_TEVRA_POLLER) {
+        // The configured identity, explicitly, as user name and password.
         std::string user, password;
         if (ReadHttpIdentity(&user, &password)) {
-            RpcBindingSetAuthInfoA(m_hBinding, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr,
+            SEC_WINNT_AUTH_IDENTITY_A identity{};
+            identity.User = reinterpret_cast<unsigned char*>(user.data());
+            identity.UserLength = uint32_t(user.size());
+            identity.Domain = reinterpret_cast<unsigned char*>(const_cast<char*>(""));
+            identity.DomainLength = 0;
+            identity.Password = reinterpret_cast<unsigned char*>(password.data());
+            identity.PasswordLength = uint32_t(password.size());
+            identity.Flags = SEC_WINNT_AUTH_IDENTITY_ANSI;
+            RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, &identity,
                                    RPC_C_AUTHZ_NONE);
-            std::fill(password.begin(), password.end(), '\0');
         }
+        std::fill(password.begin(), password.end(), '\0');
     }
     return result;
 }
 
 long CClientRpcConnection::FreeBinding()
 {
-    long status = 0;
-    if (UseHttp() && m_ClientType != CLIENT_TYPE_TEVRA_POLLER) {
-        status = CHttpTunnelExchange::Free(*this);
-    } else if (m_bOwnsBinding && m_hBinding) {
-        RPC_BINDING_HANDLE handle = m_hBinding;
-        status = RpcBindingFree(&handle);
+    std::lock_guard<std::recursive_mutex> bind(m_bindMutex);
+    if (!m_bOwnsBinding) {
+        // A borrowed binding is its owner's to release: this connection
+        // only lets go of it.
+        m_pBinding = std::make_shared<CRpcBindingSlot>();
+        m_bOwnsBinding = TRUE;
+        return 0;
     }
-    if (status == 0) m_hBinding = nullptr;
+    // What is held is released as what it was made as, whatever the
+    // protocol says now.
+    const CRpcBindingSlot::Held held = m_pBinding->Get();
+    if (!held.handle) return 0;
+    long status;
+    if (held.kind == CRpcBindingSlot::kTunnel) {
+        status = ReleaseHeld(held.handle, held.kind);
+        if (status == 0) m_pBinding->Exchange({});
+    } else {
+        // Out of the slot first: calls on other threads stop taking it,
+        // those still on it finish on what the run time keeps for them.
+        m_pBinding->Exchange({});
+        status = ReleaseHeld(held.handle, held.kind);
+    }
     return status;
 }
 
-long CClientRpcConnection::IsServerListening() { return RpcMgmtIsServerListening(m_hBinding); }
-long CClientRpcConnection::GetComTimeout(unsigned* timeout) { return RpcMgmtInqComTimeout(m_hBinding, timeout); }
-long CClientRpcConnection::SetComTimeout(unsigned timeout) { return RpcMgmtSetComTimeout(m_hBinding, timeout); }
+// The management calls are the run time's: a tunnel binding id is no
+// handle of it, and answers "invalid binding".
+long CClientRpcConnection::IsServerListening()
+{
+    const CRpcBindingSlot::Held held = m_pBinding->Get();
+    if (held.kind == CRpcBindingSlot::kTunnel) return long(RPC_S_INVALID_BINDING);
+    return RpcMgmtIsServerListening(held.handle);
+}
+
+long CClientRpcConnection::GetComTimeout(unsigned* timeout)
+{
+    const CRpcBindingSlot::Held held = m_pBinding->Get();
+    if (held.kind == CRpcBindingSlot::kTunnel) return long(RPC_S_INVALID_BINDING);
+    return RpcMgmtInqComTimeout(held.handle, timeout);
+}
+
+long CClientRpcConnection::SetComTimeout(unsigned timeout)
+{
+    const CRpcBindingSlot::Held held = m_pBinding->Get();
+    if (held.kind == CRpcBindingSlot::kTunnel) return long(RPC_S_INVALID_BINDING);
+    return RpcMgmtSetComTimeout(held.handle, timeout);
+}
 
 int CClientRpcConnection::QueryInterfaceVersion(unsigned short& major, unsigned short& minor)
 {
     if (UseHttp()) return 0;
+    const CRpcBindingSlot::Held held = m_pBinding->Get();
+    if (held.kind == CRpcBindingSlot::kTunnel) return 0;
     GUID main;
     if (!ParseUuid("7b71cd10-8e5d-11cf-bece-0020afd01d51", &main)) return 0;
     RPC_IF_ID_VECTOR* vector = nullptr;
     int found = 0;
     try {
-        if (RpcMgmtInqIfIds(m_hBinding, &vector) != 0) return 0;
+        if (RpcMgmtInqIfIds(held.handle, &vector) != 0) return 0;
     } catch (const CSEHException&) {
         return 0;
     }
@@ -360,7 +506,7 @@ void CClientRpcConnection::SetPingTimeoutSeconds(int seconds) { g_pingSeconds = 
 
 int CClientRpcConnection::PingTest()
 {
-    if (std::strcmp(m_szProtocol, "ncacn_ip_tcp") != 0) return 1;
+    if (GetProtocolText() != "ncacn_ip_tcp") return 1;
     m_bSocketsInitialised = 1;
     char* end = nullptr;
     long port = std::strtol(m_szEndpoint, &end, 10);
@@ -409,12 +555,13 @@ int CClientRpcConnection::LoadTevraRegistrySettings()
 
 CRpcConnectionStats* CClientRpcConnection::GetOrCreateStats()
 {
+    std::lock_guard<std::mutex> lock(m_statsMutex);
     auto& slot = m_Stats[std::this_thread::get_id()];
     if (!slot) slot = std::make_unique<CRpcConnectionStats>();
     return slot.get();
 }
 
-int CClientRpcConnection::VerifyConnection() const { return m_pExceptionHandler && m_hBinding ? 1 : 0; }
+int CClientRpcConnection::VerifyConnection() const { return m_pExceptionHandler && GetBindingHandle() ? 1 : 0; }
 
 void CClientRpcConnection::SetTranslator() const { _set_se_translator(ExceptionTranslator); }
 

@@ -2,14 +2,22 @@
 // (chosen by CLIENT_TYPES), holding protocol, address, endpoint, the binding,
 // the server's interface list, the session token, the retry policy and the
 // HTTP settings.  Every proxy of the server's interfaces derives from it.
-// The HTTP tunnel's exchanges belong to the tunnel layer; here they answer
-// "protocol sequence not supported" until it is present.
+// The HTTP tunnel's exchanges belong to the tunnel layer (http_tunnel*).
+//
+// One connection serves several threads at once (the user-interface thread
+// calls while the check-in thread reconnects): the binding lives in a slot
+// shared with the copies that borrow it and is read afresh by every call,
+// the run time keeps a freed handle's endpoint alive for the calls still on
+// it, and the words that threads share are atomic or locked.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "common/msg_out.h"
@@ -55,6 +63,7 @@ constexpr int ZAV_MAX_SERVER_INTERFACES = 20;
 // The HTTP tunnel's exchanges and their per-connection state (rpc/http_tunnel*).
 class CHttpTunnelExchange;
 struct CHttpTunnelState;
+struct CRpcBindingSlot;
 struct NdrInterface;
 struct ZavServiceTable;
 
@@ -87,18 +96,20 @@ public:
     ~CClientRpcConnection() override;
 
     CLIENT_TYPES GetClientType() const { return m_ClientType; }
-    void* GetBindingHandle() const { return m_hBinding; }
-    // A handle set from outside is not this connection's to free.
-    void SetBindingHandle(void* binding)
-    {
-        m_hBinding = binding;
-        m_bOwnsBinding = FALSE;
-    }
+    void* GetBindingHandle() const;
+    // A handle set from outside is not this connection's to free; the
+    // connection then no longer shares the binding of another.
+    void SetBindingHandle(void* binding);
+    // Whether the binding held now was made through the tunnel (its id is
+    // then no run-time handle).
+    BOOL HoldsTunnelBinding() const;
     void SetLastError(long error) { m_lLastError = error; }
     long GetLastError() const { return m_lLastError; }
     char* GetNetworkAddress() { return m_szNetworkAddress; }
     void SetNetworkAddress(const char* address);
     char* GetProtocol() { return m_szProtocol; }
+    // The protocol as it stands, read under the connection's lock.
+    std::string GetProtocolText() const;
     const char* GetEndpoint() const { return m_szEndpoint; }
     void SetEndpoint(const char* endpoint);
     BOOL IsSecureHTTP() const { return m_bSecure; }
@@ -116,15 +127,15 @@ public:
     void SetVerbose(BOOL verbose) { m_bVerbose = verbose; }
     DWORD GetLastInternetError() const { return m_dwLastInternetError; }
     void ClearLastInternetError() { m_dwLastInternetError = 0; }
-    int GetNumberInterfaces() const { return m_nInterfaces; }
+    int GetNumberInterfaces() const;
     // Entry `index` of the interface table; an index outside 0-19 gives
     // zeros and empty texts.
     void GetInterfaceInformation(int index, unsigned short& major, unsigned short& minor, CString& uuid,
                                  CString& name) const;
     CRpcInternetSession* GetInternetSession() const { return m_pInternetSession.get(); }
-    // Marks the binding as borrowed from another connection: it is then
-    // never released by this one.
-    void SetBorrowedBinding(BOOL borrowed) { m_bOwnsBinding = !borrowed; }
+    // True when this connection shares the binding of another that has been
+    // deleted since: it then has no binding.
+    BOOL IsBindingOwnerGone() const;
 
     int UseHttp() const;
     void SetProtocol(const char* protocol);
@@ -143,7 +154,9 @@ public:
     CRpcConnectionStats* GetOrCreateStats();
     int VerifyConnection() const;
     void SetTranslator() const;
-    int CheckForInterrupt(int ms) const;
+    // The wait between two attempts: 0 after ms; a derived connection may
+    // end it early and answer nonzero, which ends the retries.
+    virtual int CheckForInterrupt(int ms) const;
     int ReturnExceptionCode() const { return 1; }
 
     // The reachability test's deadline in seconds (15); tests shorten it.
@@ -157,7 +170,9 @@ protected:
     long CreateRpcBinding();
     long CreateHttpBinding(void* request, const char* clientId, const char* sequence);
     // Fills the interface table from the server's answer; 0 or its status.
-    long InquireInterfaces(long* result);
+    long InquireInterfaces(void* binding, long* result);
+    // Releases a binding this connection held, by the kind it was made as.
+    long ReleaseHeld(void* handle, int kind);
     // A stub call inside the retry loop that the exception handler steers:
     // -9 without a handler or binding, else the stub's result, or after a
     // failure the handler's verdict (the failed attempt's own code while
@@ -171,26 +186,34 @@ protected:
     char m_szNetworkAddress[32] = {};
     char m_szProtocol[15] = {};
     char m_szEndpoint[33] = {};
-    long m_lLastError = 0;
-    void* m_hBinding = nullptr;
-    RPCEXCEPTIONHANDLER m_pExceptionHandler = nullptr;
-    int m_nRetryCount = 10;
-    int m_nRetrySleep = 50;
+    std::atomic<long> m_lLastError{0};
+    std::atomic<RPCEXCEPTIONHANDLER> m_pExceptionHandler{nullptr};
+    std::atomic<int> m_nRetryCount{10};
+    std::atomic<int> m_nRetrySleep{50};
     CLIENT_TYPES m_ClientType = CLIENT_TYPE_MAIN_SERVER;
-    DWORD m_dwToken = 0;
-    BOOL m_bSecure = 1;
+    std::atomic<DWORD> m_dwToken{0};
+    std::atomic<BOOL> m_bSecure{1};
+    // The interface table, written at binding while other threads read it.
+    mutable std::mutex m_interfaceMutex;
     unsigned short m_wMajor[ZAV_MAX_SERVER_INTERFACES] = {};
     unsigned short m_wMinor[ZAV_MAX_SERVER_INTERFACES] = {};
     CString m_strUUID[ZAV_MAX_SERVER_INTERFACES];
     int m_nInterfaces = 0;
     CString m_strName[ZAV_MAX_SERVER_INTERFACES];
+    std::mutex m_statsMutex;
     std::map<std::thread::id, std::unique_ptr<CRpcConnectionStats>> m_Stats;
-    BOOL m_bSocketsInitialised = 0;
+    std::atomic<BOOL> m_bSocketsInitialised{0};
     std::unique_ptr<CRpcInternetSession> m_pInternetSession;
     char m_szHttpAddress[256] = {};
-    BOOL m_bVerbose = 0;
-    DWORD m_dwLastInternetError = 0;
+    std::atomic<BOOL> m_bVerbose{0};
+    std::atomic<DWORD> m_dwLastInternetError{0};
+    // The binding, shared with the copies that borrow it; only its owner
+    // makes and releases bindings in it.
+    std::shared_ptr<CRpcBindingSlot> m_pBinding;
     BOOL m_bOwnsBinding = 1;
+    // Binding, release and protocol changes run one at a time.
+    std::recursive_mutex m_bindMutex;
+    mutable std::mutex m_protocolMutex;
     // The tunnel's exchange lock and accepted certificate; not copied.
     std::shared_ptr<CHttpTunnelState> m_pTunnelState;
     friend class CHttpTunnelExchange;

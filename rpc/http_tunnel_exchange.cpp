@@ -13,13 +13,14 @@
 
 #include "common/seh_exception.h"
 #include "platform/seh.h"
+#include "rpc/binding_slot.h"
 #include "rpc/http_tunnel.h"
 
-// Per connection: one exchange at a time, and the certificate the user
-// accepted for this connection.
+// Per connection: one exchange at a time.  The certificate the user
+// accepted belongs to the connection's binding slot, so that the copies
+// that borrow the binding (the remote database channel) pass with it too.
 struct CHttpTunnelState {
     std::mutex exchange;
-    HttpCertificatePin pin;
 };
 
 namespace {
@@ -53,6 +54,8 @@ struct CHttpTunnelExchange::Hooks {
     std::function<long(CHttpTunnelRequest*)> reply;
     size_t maxReply = 1 << 20;
     BOOL callerVerbose = 0;
+    // Set by a reply reader once the server's result line has arrived.
+    const bool* resultArrived = nullptr;
 };
 
 namespace {
@@ -68,10 +71,18 @@ std::shared_ptr<CHttpTunnelState> StateFor(std::shared_ptr<CHttpTunnelState>& me
 
 int CHttpTunnelExchange::LastAttempts() { return t_lastAttempts; }
 
-long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* procedure, const Hooks& hooks)
+std::unique_lock<std::mutex> CHttpTunnelExchange::LockSession(CClientRpcConnection& c)
 {
     std::shared_ptr<CHttpTunnelState> state = StateFor(c.m_pTunnelState);
-    const int attempts = c.m_nRetryCount > 0 ? c.m_nRetryCount : 1;
+    // The state lives as long as the connection: the lock may outlive this
+    // reference.
+    return std::unique_lock<std::mutex>(state->exchange);
+}
+
+long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* procedure, const Hooks& hooks)
+{
+    const int retries = c.m_nRetryCount;
+    const int attempts = retries > 0 ? retries : 1;
     const std::string path =
         std::string(kHttpTunnelExtension) + "?" + kQueryNames[query] + (c.m_bSecure ? "" : "NonSSL");
     long result = 0;
@@ -87,7 +98,8 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                                             path.c_str(), c.m_bVerbose, c.m_bSecure, GetHttpTunnelPort(FALSE));
         c.m_dwLastInternetError = opened;
         if (opened) {
-            result = InternetErrorToKVError(opened);
+            // A release that cannot be opened leaves its result as it stood.
+            if (query != kFree) result = InternetErrorToKVError(opened);
             if (query == kCall)
                 c.MsgOut("CClientRpcConnection::DoHttpRpc: CreateHttpConnection failed: <%d> <%d>", int(opened),
                          int(result));
@@ -95,7 +107,8 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
             // The binding reports to the user on its last attempt only.
             if (query == kBind) c.m_bVerbose = last ? hooks.callerVerbose : 0;
             bool verbose = c.m_bVerbose && last;
-            connection->pin = state->pin;
+            const HttpCertificatePin accepted = c.m_pBinding->Pin();
+            connection->pin = accepted;
             request->maxReply = hooks.maxReply;
             hooks.body(request);
             for (;;) {
@@ -111,9 +124,9 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                     if (answer == kCertificateAnswerAccept) {
                         HttpCertificatePin pin;
                         bool nameMismatch = error == ERROR_INTERNET_SEC_CERT_CN_INVALID ||
-                                            (state->pin.leafDer == request->Reply().leafDer && state->pin.nameMismatch);
+                                            (accepted.leafDer == request->Reply().leafDer && accepted.nameMismatch);
                         if (MakeHttpCertificatePin(request->Reply().leafDer, nameMismatch, &pin)) {
-                            state->pin = pin;
+                            c.m_pBinding->SetPin(pin);
                             connection->pin = pin;
                         }
                         request->Reset();
@@ -143,6 +156,9 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                         c.m_dwLastInternetError = request->Error();
                         result = InternetErrorToKVError(request->Error());
                         if (verbose) ReportInternetError(request->Error());
+                        // Cut after its result line: the server has run the
+                        // call, which is not run again.
+                        if (hooks.resultArrived && *hooks.resultArrived) stop = true;
                     } else {
                         result = answer;
                         serverAnswered = true;
@@ -197,10 +213,12 @@ long CHttpTunnelExchange::ReadBindReply(CClientRpcConnection& c, void* request)
         ReadHttpOutputLine(r, name[i]);
     }
     if (r->Error()) return result;
-    // Only a whole reply changes the connection.
-    c.m_hBinding = reinterpret_cast<void*>(intptr_t(binding));
+    // Only a whole reply changes the connection.  A binding held before is
+    // released by the caller once this one is in place.
+    c.m_pBinding->Exchange({reinterpret_cast<void*>(intptr_t(binding)), CRpcBindingSlot::kTunnel});
     c.m_bOwnsBinding = TRUE;
     std::memcpy(c.m_szEndpoint, endpoint, sizeof endpoint);
+    std::lock_guard<std::mutex> tables(c.m_interfaceMutex);
     for (int i = 0; i < stored; ++i) {
         c.m_wMajor[i] = major[i];
         c.m_wMinor[i] = minor[i];
@@ -262,17 +280,24 @@ long CHttpTunnelExchange::Bind(CClientRpcConnection& c, void* request, const cha
     return BindLocked(c, request, clientId ? clientId : "", sequence ? sequence : "");
 }
 
-long CHttpTunnelExchange::Free(CClientRpcConnection& c)
+long CHttpTunnelExchange::Release(CClientRpcConnection& c, void* id)
 {
-    if (!c.m_hBinding) return 0;
-    if (!c.m_bOwnsBinding) return 0;  // borrowed: its owner releases it
+    if (!id) return 0;
     std::shared_ptr<CHttpTunnelState> state = StateFor(c.m_pTunnelState);
     std::lock_guard<std::mutex> lock(state->exchange);
+    // A tunnel binding held after the protocol left HTTP is still the
+    // server's to release: a session is made for the release alone.
+    const bool temporary = !c.m_pInternetSession;
+    if (temporary) {
+        c.m_pInternetSession = std::make_unique<CRpcInternetSession>();
+        c.m_pInternetSession->strUserAgent = "ZavHttpClient";
+        c.m_pInternetSession->dwContext = 1;
+    }
     CString clientId = CClientRpcConnection::MakeClientId();
     CString sequence;
     sequence.Format("%lu", static_cast<unsigned long>(CClientRpcConnection::NextSequenceNumber()));
     Hooks hooks;
-    int32_t binding = int32_t(reinterpret_cast<intptr_t>(c.m_hBinding));
+    int32_t binding = int32_t(reinterpret_cast<intptr_t>(id));
     hooks.body = [&](CHttpTunnelRequest* r) {
         WriteHttpInputLine(r, binding);
         WriteHttpInputLine(r, clientId);
@@ -283,7 +308,9 @@ long CHttpTunnelExchange::Free(CClientRpcConnection& c)
         ReadHttpOutputLine(r, &result);
         return long(result);
     };
-    return Run(c, kFree, nullptr, hooks);
+    long result = Run(c, kFree, nullptr, hooks);
+    if (temporary) c.m_pInternetSession.reset();
+    return result;
 }
 
 long CHttpTunnelExchange::Call(CClientRpcConnection& c, const char* procedure, int selector,
@@ -303,7 +330,9 @@ long CHttpTunnelExchange::Call(CClientRpcConnection& c, const char* procedure, i
         if (inTotal > INT32_MAX || outTotal > INT32_MAX) return long(RPC_X_BAD_STUB_DATA);
         Hooks hooks;
         hooks.maxReply = size_t(outTotal) + 65536;
-        int32_t binding = int32_t(reinterpret_cast<intptr_t>(c.m_hBinding));
+        int32_t binding = int32_t(reinterpret_cast<intptr_t>(c.GetBindingHandle()));
+        bool resultArrived = false;
+        hooks.resultArrived = &resultArrived;
         hooks.body = [&](CHttpTunnelRequest* r) {
             r->body.reserve(size_t(inTotal) + 512);
             WriteHttpInputLine(r, int32_t(selector));
@@ -326,6 +355,7 @@ long CHttpTunnelExchange::Call(CClientRpcConnection& c, const char* procedure, i
         hooks.reply = [&](CHttpTunnelRequest* r) {
             int32_t result = 0;
             ReadHttpOutputLine(r, &result);
+            resultArrived = r->Error() == 0;
             for (const HttpTunnelParam& p : params) {
                 if (p.direction == HTTP_OUT) {
                     ReadHttpBytes(r, p.pointer, p.size);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <mutex>
 #include <vector>
 
 #include "platform/export.h"
@@ -16,8 +17,11 @@ public:
     // attempts; with an open request (CHttpTunnelRequest*), its body and
     // reply only.  0 = bound.
     static long Bind(CClientRpcConnection& c, void* request, const char* clientId, const char* sequence);
-    // The release exchange; 0 = released.
-    static long Free(CClientRpcConnection& c);
+    // The release exchange of the binding id `binding`; 0 = released.
+    static long Release(CClientRpcConnection& c, void* binding);
+    // Holds the connection's exchange lock: the internet session changes
+    // only between exchanges.
+    static std::unique_lock<std::mutex> LockSession(CClientRpcConnection& c);
     // One call: the server's result, or a status code.
     static long Call(CClientRpcConnection& c, const char* procedure, int selector,
                      const std::vector<HttpTunnelParam>& params);

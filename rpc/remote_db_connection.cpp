@@ -17,6 +17,7 @@ IMPLEMENT_DYNAMIC(CRemoteDBConnection, CClientRpcConnection)
 namespace {
 
 constexpr long kNotOffered = -334;
+constexpr long kNotConnected = -9;
 constexpr long kUnsupportedOperation = -415;
 constexpr int kMainSelector = CClientRpcConnection::CLIENT_TYPE_MAIN_SERVER;
 constexpr int kRemoteDbSelector = CClientRpcConnection::CLIENT_TYPE_REMOTE_DB;
@@ -81,7 +82,7 @@ CRemoteDBConnection::CRemoteDBConnection(const char* p1, const char* p2, const c
 }
 
 CRemoteDBConnection::CRemoteDBConnection(const CClientRpcConnection* source)
-    : CClientRpcConnection(OrUnbound(source)), m_bBorrowed(1), m_pSource(source)
+    : CClientRpcConnection(OrUnbound(source)), m_bBorrowed(1)
 {
 }
 
@@ -90,22 +91,13 @@ CRemoteDBConnection& CRemoteDBConnection::operator=(const CRemoteDBConnection& o
     if (this == &other) return *this;
     CClientRpcConnection::operator=(other);
     m_bBorrowed = other.m_bBorrowed;
-    m_pSource = other.m_pSource;
     return *this;
 }
 
-CRemoteDBConnection::~CRemoteDBConnection()
-{
-    // The source's binding is never released here.
-    if (m_bBorrowed) m_hBinding = nullptr;
-}
-
-void CRemoteDBConnection::FollowSource()
-{
-    // A reconnection of the source frees its old binding: the copy taken
-    // at construction would then name a released handle.
-    if (m_bBorrowed && m_pSource) m_hBinding = m_pSource->GetBindingHandle();
-}
+// The source's binding is never released here: a copy shares the slot of
+// its source without owning it, and the base destructor leaves such a slot
+// alone.
+CRemoteDBConnection::~CRemoteDBConnection() = default;
 
 bool CRemoteDBConnection::RefusesTextOperations() const
 {
@@ -114,7 +106,8 @@ bool CRemoteDBConnection::RefusesTextOperations() const
 
 long CRemoteDBConnection::Call(uint16_t mainOpnum, int mediaOpnum, void** args, bool plainSleep)
 {
-    FollowSource();
+    // A channel whose source connection is gone has no binding on either path.
+    if (m_bBorrowed && IsBindingOwnerGone()) return kNotConnected;
     const ZavMainProcedure* row = FindMainProcedure(mainOpnum);
     if (!row) return long(RPC_S_PROCNUM_OUT_OF_RANGE);
     if (UseHttp()) return CallThroughTunnel(*this, *row, args);
@@ -294,9 +287,14 @@ long CRemoteDBConnection::WriteText(DWORD* h, DWORD* other, const char* object, 
     if (RefusesTextOperations()) return kNotOffered;
     if (!h || !other || !object) return long(RPC_X_NULL_REF_POINTER);
     if (size < 0) return long(ERROR_INVALID_PARAMETER);
+    // The data travels as a reference to n bytes: there is no null form.
+    char spare[1] = {0};
+    if (!data) {
+        if (size > 0) return long(RPC_X_NULL_REF_POINTER);
+        data = spare;
+    }
     DWORD token = 0;
     DWORD n = DWORD(size);
-    // Without data the value follows in MoreText pieces; n is its total size.
     void* args[] = {&token, h, other, const_cast<char*>(object), &p4, &textPointerLength,
                     &p6,    &p7, &n,  const_cast<char*>(data)};
     return Call(kOpWriteText, -1, args);

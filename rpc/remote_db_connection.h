@@ -21,9 +21,10 @@ public:
     // leaves the token 0).
     CRemoteDBConnection(const char* p1, const char* p2, const char* p3, const char* p4, short p5, short p6);
     // A copy of `source` (binding, token, client type, protocol, addresses,
-    // handler, retry policy) that borrows its binding.  The source must
-    // outlive the copy: every call takes the source's binding as it stands
-    // then, so that a reconnection of the source reaches the channel.
+    // handler, retry policy) that borrows its binding.  Every call takes the
+    // source's binding as it stands then, so that a reconnection of the
+    // source reaches the channel; once the source is deleted the channel
+    // answers -9.
     explicit CRemoteDBConnection(const CClientRpcConnection* source);
     CRemoteDBConnection(const CRemoteDBConnection&) = delete;
     CRemoteDBConnection& operator=(const CRemoteDBConnection& other);
@@ -71,8 +72,6 @@ public:
     long CheckinWithServer();
 
 private:
-    // The binding of the source connection as it stands now.
-    void FollowSource();
     // The call pattern: the tunnel row of main procedure `mainOpnum`, or
     // the stub of `mediaOpnum` on RemoteDBRpcInterface (client type 14,
     // when >= 0), or the main interface's stub.
@@ -81,5 +80,4 @@ private:
     bool RefusesTextOperations() const;
 
     BOOL m_bBorrowed = 0;
-    const CClientRpcConnection* m_pSource = nullptr;
 };

@@ -102,10 +102,10 @@ inline constexpr ZavTunnelDescriptor kRegisterItemTunnel[] = {{1, 1, 4}};
 
 // WriteText: handle, the selecting session's handle, the object name,
 // three longs and the text pointer's length between them, the data's size
-// n and its bytes (none when the data follows through MoreText).
+// n and its n bytes (a conformant array by reference: no referent id).
 inline constexpr NdrParam kWriteTextParams[] = {
     kToken, kHandle, kInOutU32, kInText, kInU32, {NDR_U8, NDR_IN, 0, 0, -1, -1}, kInU32, kInU32, kInU32,
-    {NDR_ARRAY, NDR_IN | NDR_UNIQUE, 1, 1, 8, -1},
+    {NDR_ARRAY, NDR_IN, 1, 1, 8, -1},
 };
 // MoreText: handle, n and n bytes.
 inline constexpr NdrParam kMoreTextParams[] = {kToken, kHandle, kInU32, {NDR_ARRAY, NDR_IN, 1, 1, 2, -1}};

@@ -222,6 +222,9 @@ struct HttpTunnelServer::Impl {
         int status = Dispatch(method, path, body, secure, &reply);
         if (status == 200 && options.truncateAt >= 0 && size_t(options.truncateAt) < reply.size())
             reply.resize(size_t(options.truncateAt));
+        if (status == 200 && options.truncateCallAt >= 0 && path.find("ServerRpc2") != std::string::npos &&
+            size_t(options.truncateCallAt) < reply.size())
+            reply.resize(size_t(options.truncateCallAt));
         Log("tunnel " + path + " " + std::to_string(status) + " " + Hex(body));
         std::string response = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
                                "\r\nContent-Type: application/vorrin\r\nContent-Length: " +

@@ -19,6 +19,7 @@ struct HttpTunnelOptions {
     int forcedStatus = 0;        // answer every query with this HTTP status
     unsigned long forcedCount = 0;  // ... only the first N queries (0: all)
     long truncateAt = -1;        // cut every reply body to this many bytes
+    long truncateCallAt = -1;    // cut every "ServerRpc2" reply body to this many bytes
     int resultLineWidth = 0;     // pad the first reply line with blanks to this width
     uint16_t rpcPort = 0;        // where the calls go
 };

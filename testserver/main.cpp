@@ -17,10 +17,12 @@
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
 #include "testserver/remote_db_faults.h"
+#include "testserver/package_store.h"
 #include "testserver/remote_db_sessions.h"
 #include "testserver/schema_databases.h"
 #include "testserver/tsql/tsql_server_state.h"
 #include "testserver/server_interfaces.h"
+#include "testserver/test_interfaces.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ void Usage(FILE* out)
         "                       (4022-4026, 4050-4057, 4060)\n"
         "  --port P             listen on port P only (repeatable; 0 picks a free port)\n"
         "  --pipe NAME          also listen on the local pipe NAME, e.g. \\pipe\\svcomm (repeatable)\n"
+        "  --ncacn-http-port P  also answer RPC over HTTP (\"ncacn_http\") on port P (0 picks a\n"
+        "                       free port); with the endpoint table's ports, 80 shifted by\n"
+        "                       --port-offset, when it can be had\n"
         "  --refuse             reset every connection as soon as it is accepted\n"
         "  --drop-after N       answer the first N requests, then drop the connection of every later one\n"
         "  --drop-alter-context lose the connection of every alter_context (a second interface)\n"
@@ -52,6 +57,7 @@ void Usage(FILE* out)
         "  --http-status S      answer every tunnel query with HTTP status S\n"
         "  --http-status-count N  ... only the first N queries\n"
         "  --truncate-reply B   cut every tunnel reply body to B bytes\n"
+        "  --truncate-call-reply B  the same for the replies of calls (ServerRpc2) only\n"
         "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
         "  --db-dir DIR         keep the remote database channel's databases in DIR\n"
         "                       (default: a new temporary folder)\n"
@@ -66,6 +72,13 @@ void Usage(FILE* out)
         "  --db-procedure NAME=N     fail every call of stored procedure NAME with error N\n"
         "  --schema             create the tables of the five databases in --db-dir\n"
         "  --seed FILE          ... and load the sample rows of FILE into new ones\n"
+        "  --packages DIR       serve the auto-upgrade packages of DIR (DIR/<product>/<application>\n"
+        "                       with a manifest.tsv, read at every Connect)\n"
+        "  --au-connect-status S  every auto-upgrade Connect answers S\n"
+        "  --au-fail-after N    a download fails at the block after N blocks of an item\n"
+        "  --au-slow-ms MS      every download block waits MS milliseconds\n"
+        "  --au-item-count N    OpenPackage2 reports N items, whatever the block holds\n"
+        "  --au-count-beyond-buffer  every block answers one byte more than was asked\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -95,6 +108,7 @@ int main(int argc, char** argv)
     unsigned long offset = 0;
     std::vector<uint16_t> ports;
     std::vector<std::string> pipes;
+    long ncacnHttpPort = -1;
     dcerpc::FaultInjection faults;
     HttpTunnelOptions tunnel;
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
@@ -105,6 +119,7 @@ int main(int argc, char** argv)
     bool schema = false;
     std::string serverVersion, serverName;
     std::vector<std::pair<std::string, int32_t>> procedureAnswers;
+    PackageStoreFaults packageFaults;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -129,6 +144,9 @@ int main(int argc, char** argv)
         } else if (a == "--port") {
             needNumber(65535);
             ports.push_back(uint16_t(n));
+        } else if (a == "--ncacn-http-port") {
+            needNumber(65535);
+            ncacnHttpPort = long(n);
         } else if (a == "--pipe" && value) {
             pipes.push_back(value);
             ++i;
@@ -166,6 +184,9 @@ int main(int argc, char** argv)
         } else if (a == "--truncate-reply") {
             needNumber(0x7FFFFFFFul);
             tunnel.truncateAt = long(n);
+        } else if (a == "--truncate-call-reply") {
+            needNumber(0x7FFFFFFFul);
+            tunnel.truncateCallAt = long(n);
         } else if (a == "--result-line-width") {
             needNumber(100000);
             tunnel.resultLineWidth = int(n);
@@ -230,6 +251,23 @@ int main(int argc, char** argv)
             }
             procedureAnswers.emplace_back(answer.substr(0, eq), int32_t(number));
             ++i;
+        } else if (a == "--packages" && value) {
+            SetPackageFolder(value);
+            ++i;
+        } else if (a == "--au-connect-status" && value) {
+            packageFaults.connectStatus = int32_t(std::strtol(value, nullptr, 0));
+            ++i;
+        } else if (a == "--au-fail-after") {
+            needNumber(0x7FFFFFFFul);
+            packageFaults.failAfterBlocks = long(n);
+        } else if (a == "--au-slow-ms") {
+            needNumber(60000);
+            packageFaults.slowBlockMs = unsigned(n);
+        } else if (a == "--au-item-count") {
+            needNumber(0x7FFFFFFFul);
+            packageFaults.reportedItemCount = long(n);
+        } else if (a == "--au-count-beyond-buffer") {
+            packageFaults.countBeyondBuffer = true;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;
         } else {
@@ -263,6 +301,7 @@ int main(int argc, char** argv)
     dcerpc::RpcServer server;
     RegisterServerInterfaces(server);
     server.SetFaults(faults);
+    SetPackageStoreFaults(packageFaults);
     server.SetMaxFragment(uint16_t(maxFragment));
     if (requirePrivacy && credentialFile.empty()) {
         std::fprintf(stderr, "testserver: --require-privacy needs --ntlm-credentials\n");
@@ -290,6 +329,25 @@ int main(int argc, char** argv)
         std::printf("listening %s:%u\n", address.c_str(), unsigned(bound));
         if (!tunnel.rpcPort) tunnel.rpcPort = bound;
     }
+    // RPC over HTTP: the port asked for, else beside the endpoint table's
+    // ports the shifted port 80 when this process may have it.
+    const bool tablePorts = ncacnHttpPort < 0 && ports.size() == sizeof kEndpointPorts / sizeof kEndpointPorts[0] &&
+                            ports[0] == kEndpointPorts[0] + offset;
+    if (ncacnHttpPort >= 0 || tablePorts) {
+        uint16_t bound = 0;
+        uint16_t wanted = uint16_t(ncacnHttpPort >= 0 ? ncacnHttpPort : 80 + long(offset));
+        uint32_t status = server.ListenHttp(address, wanted, &bound);
+        if (status == 0) {
+            std::printf("listening ncacn_http %s:%u\n", address.c_str(), unsigned(bound));
+        } else if (ncacnHttpPort >= 0) {
+            std::fprintf(stderr, "testserver: cannot listen on %s:%u (error %u)\n", address.c_str(), unsigned(wanted),
+                         status);
+            return 1;
+        } else {
+            std::fprintf(stderr, "testserver: no RPC over HTTP on %s:%u (error %u)\n", address.c_str(),
+                         unsigned(wanted), status);
+        }
+    }
     for (const std::string& pipe : pipes) {
         uint32_t status = server.ListenPipe(pipe);
         if (status) {
@@ -316,6 +374,7 @@ int main(int argc, char** argv)
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    StopRpcTestInterfaces();
     tunnelServer.Stop();
     server.Stop();
     return 0;

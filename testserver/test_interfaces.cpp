@@ -54,6 +54,7 @@ constexpr NdrProcedure kTestProcedures[] = {
     {kTestRecord, "TestRecord", kRecordParams, 4, true},
     {kTestRendezvous, "TestRendezvous", kRendezvousParams, 2, true},
     {kTestRaise, "TestRaise", kRaiseParams, 1, true},
+    {kTestSilent, "TestSilent", kRaiseParams, 1, true},
 };
 
 constexpr NdrParam kTwiceParams[] = {
@@ -77,13 +78,17 @@ std::condition_variable g_meetCv;
 uint32_t g_inside = 0;
 uint32_t g_generation = 0;
 
+std::mutex g_silentMutex;
+std::condition_variable g_silentCv;
+bool g_stopping = false;
+
 }  // namespace
 
 const NdrInterface kRpcTestInterface = {
     "RpcTest",
     {{0x5c2e7a1e, 0x3b6f, 0x4d0a, {0x9c, 0x1e, 0x7e, 0x57, 0xed, 0x00, 0x00, 0x01}}, 1, 0},
     kTestProcedures,
-    7,
+    8,
 };
 const NdrInterface kRpcTestSecondInterface = {
     "RpcTestSecond",
@@ -94,7 +99,7 @@ const NdrInterface kRpcTestSecondInterface = {
 
 void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
 {
-    std::vector<dcerpc::RpcHandler> h(7);
+    std::vector<dcerpc::RpcHandler> h(8);
     h[kTestAdd] = [](NdrServerFrame& f) {
         SetU32(f.args()[2], U32(f.args()[0]) + U32(f.args()[1]));
         return 0u;
@@ -159,6 +164,12 @@ void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
         return 0u;
     };
     h[kTestRaise] = [](NdrServerFrame& f) -> uint32_t { RaiseException(U32(f.args()[0])); };
+    h[kTestSilent] = [](NdrServerFrame& f) {
+        uint32_t seconds = std::min<uint32_t>(U32(f.args()[0]), 60);
+        std::unique_lock<std::mutex> lock(g_silentMutex);
+        g_silentCv.wait_for(lock, std::chrono::seconds(seconds), [] { return g_stopping; });
+        return 0u;
+    };
     server.RegisterInterface(kRpcTestInterface, std::move(h));
 
     std::vector<dcerpc::RpcHandler> second(1);
@@ -167,4 +178,11 @@ void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
         return 0u;
     };
     server.RegisterInterface(kRpcTestSecondInterface, std::move(second));
+}
+
+void StopRpcTestInterfaces()
+{
+    std::lock_guard<std::mutex> lock(g_silentMutex);
+    g_stopping = true;
+    g_silentCv.notify_all();
 }

@@ -18,6 +18,7 @@ enum RpcTestOpnum : uint16_t {
     kTestRecord = 4,      // (in-out TestRecord, in-out unique u32, in u64, out u64) -> 0
     kTestRendezvous = 5,  // (in u32 parties, out u32 met) -> 0; waits up to 10 s for the others
     kTestRaise = 6,       // (in u32 code) raises code
+    kTestSilent = 7,      // (in u32 seconds) -> 0; answers only after that long (at most 60 s)
 };
 
 struct TestRecord {
@@ -31,3 +32,5 @@ static_assert(sizeof(TestRecord) == 32);
 
 // Registers both test interfaces with their handlers.
 void RegisterRpcTestInterfaces(dcerpc::RpcServer& server);
+// Ends the waits of the silent procedure at once (the server is stopping).
+void StopRpcTestInterfaces();

@@ -22,6 +22,7 @@ bool TestServerProcess::Start(const std::vector<std::string>& extra, bool http)
         if (line.rfind("listening 127.0.0.1:", 0) == 0) rpcPort = std::stoi(line.substr(20));
         if (line.rfind("listening http 127.0.0.1:", 0) == 0) httpPort = std::stoi(line.substr(25));
         if (line.rfind("listening https 127.0.0.1:", 0) == 0) httpsPort = std::stoi(line.substr(26));
+        if (line.rfind("listening ncacn_http 127.0.0.1:", 0) == 0) ncacnHttpPort = std::stoi(line.substr(31));
         if (line == "ready") {
             if (http) SetHttpTunnelPorts(httpPort, httpsPort ? httpsPort : 443);
             return rpcPort > 0 && (!http || httpPort > 0);

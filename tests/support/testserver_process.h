@@ -27,6 +27,7 @@ public:
     int rpcPort = 0;
     int httpPort = 0;
     int httpsPort = 0;
+    int ncacnHttpPort = 0;  // RPC over HTTP, with "--ncacn-http-port 0"
 
 private:
     long probes_ = 0;

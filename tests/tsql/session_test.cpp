@@ -154,6 +154,19 @@ TEST_F(SessionTest, datesRoundTripAsDbLibraryDateTimes) {
     EXPECT_EQ(session_->Execute("UPDATE D SET d = 'yesterday'").errorNumber, 241);
 }
 
+TEST_F(SessionTest, insertFromSelectConvertsDateLiteralsOfItsOwnListOnly) {
+    Run("CREATE TABLE D (k int NOT NULL, d datetime NULL, t varchar(30) NULL)");
+    Run("INSERT INTO D (k, d, t) SELECT 1, '12/31/2003 23:59:59', '12/31/2003' "
+        "UNION ALL SELECT 2, NULL, 'x' UNION ALL SELECT 3, '01/02/1900 00:00:01', NULL");
+    EXPECT_EQ(Rows("SELECT d, t FROM D ORDER BY k"), (Strings{"D37984/25919700|12/31/2003", "NULL|x", "D1/300|NULL"}));
+    EXPECT_EQ(Rows("SELECT DateAdd(second, 1, d) FROM D WHERE k = 1"), Strings{"D37985/0"});
+    // A stored date copied from another row stays a date; a subquery's
+    // literal is not one of the insert's values.
+    Run("INSERT INTO D (k, d, t) SELECT 4, d, (SELECT '01/01/2000' FROM D WHERE k = 2) FROM D WHERE k = 3");
+    EXPECT_EQ(Rows("SELECT d, t FROM D WHERE k = 4"), Strings{"D1/300|01/01/2000"});
+    EXPECT_EQ(session_->Execute("INSERT INTO D (k, d) SELECT 5, 'tomorrow'").errorNumber, 241);
+}
+
 TEST_F(SessionTest, identityValuesAndAtAtIdentity) {
     Run("CREATE TABLE Report (UniqueId int IDENTITY (1,1) NOT NULL, Name char (50) NOT NULL)");
     Run("CREATE TABLE Plain (n int NULL)");

@@ -109,6 +109,10 @@ private:
     const std::vector<Token>& t_;
     size_t& pos_;
     TranslateContext& ctx_;
+    // The column types an INSERT ... SELECT writes into: the outermost
+    // select lists of that statement convert their values to them (a date
+    // literal becomes a stored date, as in INSERT ... VALUES).
+    const std::vector<SqlType>* insertTargets_ = nullptr;
 
     // ---- token helpers
     const Token& Peek(size_t ahead = 0) const {

@@ -115,6 +115,14 @@ std::string Parser::FromAndWhere(Scope& scope, SelectCore& core, bool allowWhere
 
 SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
     SelectCore core;
+    // Subqueries of this select list are not the insert's values.
+    const std::vector<SqlType>* targets = insertTargets_;
+    insertTargets_ = nullptr;
+    struct Restore {
+        const std::vector<SqlType>*& member;
+        const std::vector<SqlType>* value;
+        ~Restore() { member = value; }
+    } restore{insertTargets_, targets};
     ExpectWord("SELECT");
     if (AcceptWord("DISTINCT")) core.distinct = true;
     else AcceptWord("ALL");
@@ -211,6 +219,9 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
         ExpectPunct(",");
     }
     if (pos_ != listEnd) SyntaxError();
+    if (targets)
+        for (size_t i = 0; i < core.items.size() && i < targets->size(); ++i)
+            if (IsDateType((*targets)[i])) core.items[i].expr = ToDate(core.items[i].expr);
     for (const SelectItem& si : core.items) list += (list.empty() ? "" : ", ") + si.expr.sql;
     pos_ = afterClauses;
     if (AcceptWord("HAVING")) {
@@ -407,7 +418,16 @@ void Parser::Insert(Plan& plan) {
         std::vector<SelectCore> cores;
         std::string orderBy;
         bool rowPointer = false;
-        sql += ParseSelect(nullptr, false, cores, orderBy, ctx_.rowCount, false, rowPointer);
+        std::vector<SqlType> targets;
+        for (int c : columns) targets.push_back(table.columns[static_cast<size_t>(c)].type);
+        insertTargets_ = &targets;
+        try {
+            sql += ParseSelect(nullptr, false, cores, orderBy, ctx_.rowCount, false, rowPointer);
+        } catch (...) {
+            insertTargets_ = nullptr;
+            throw;
+        }
+        insertTargets_ = nullptr;
         if (cores.front().items.size() != columns.size()) Fail(213, mismatch);
     } else {
         SyntaxError();

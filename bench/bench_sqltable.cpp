@@ -1,0 +1,232 @@
+// The table object's fetch cost: 10,000 job records selected through
+// CKPXSQLTable (every column of the job table bound into one
+// _AudioFixedRecord, fetched in blocks of 50, dates turned into timestamps)
+// against the same statement with the same bindings through the remote
+// database channel alone, which only copies the blocks.  Both run on the
+// main interface over TCP to the test server's SQL sessions in this
+// process.  Prints the ratio (aim: at most 1.2).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbclient/db_connection.h"
+#include "dbclient/db_rpc_pool.h"
+#include "dbclient/tables.h"
+#include "platform/dcerpc_server.h"
+#include "rpc/remote_db_connection.h"
+#include "testserver/remote_db_sessions.h"
+#include "testserver/server_interfaces.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr long kBlockRows = 50;
+
+// The protected composer of INSERT texts, to fill the table in batches.
+class JobFiller : public CAud_OnlineTable {
+public:
+    void InsertText(const _AudioFixedRecord& job, CString& out) const { CreateInsertSQLStatement(&job, out); }
+};
+
+struct Peers {
+    Peers()
+    {
+        char pattern[] = "/tmp/bench_sqltable_XXXXXX";
+        if (mkdtemp(pattern)) folder = pattern;
+        remotedb::SetCatalogFolder(folder);
+        RegisterServerInterfaces(rpc);
+        rpc.ListenTcp("127.0.0.1", 0, &port);
+        rpc.Start();
+        source.SetProtocol("ncacn_ip_tcp");
+        source.SetNetworkAddress("127.0.0.1");
+        source.SetEndpoint(std::to_string(port).c_str());
+        source.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+        ok = source.CreateBinding() == 0;
+        db = std::make_unique<CRemoteDBConnection>(&source);
+        pool = std::make_unique<CDBRPCPool>(&source, 2, 15);
+        ok = ok && Fill();
+    }
+    ~Peers()
+    {
+        pool.reset();
+        db.reset();
+        source.FreeBinding();
+        rpc.Stop();
+        remotedb::SetCatalogFolder(std::string());
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static int Run(CDBConnection& c, const CString& sql)
+    {
+        c.Cancel();
+        return c.Cmd(sql) ? c.ExecuteAndGetResults() : 0;
+    }
+    bool Fill()
+    {
+        CDBConnection c(pool.get());
+        JobFiller jobs;
+        if (!jobs.Create(&c)) return false;
+        CString batch, text;
+        for (int i = 0; i < kRows; ++i) {
+            _AudioFixedRecord job{};
+            job.JobId = uint32_t(100000 + i);
+            std::snprintf(job.DictatorId, sizeof job.DictatorId, "%25s", "jdoe");
+            std::snprintf(job.Field1, sizeof job.Field1, "%25d", 1000000 + i);
+            std::snprintf(job.AudioFilePath, sizeof job.AudioFilePath, "J%07d.WAV", i);
+            job.DateDictCreated = {2026, 12, uint16_t(1 + i % 28), uint16_t(i % 24), uint16_t(i % 60), 5, 0};
+            job.DateDictClosed = job.DateDictCreated;
+            job.Length = 60 + i % 300;
+            job.Priority = int16_t(100 + i % 3);
+            job.CurrentAudioTableIndex = uint8_t(i % 8);
+            jobs.InsertText(job, text);
+            batch += text + "\n";
+            if ((i + 1) % 250 == 0) {
+                if (Run(c, batch) != 1) return false;
+                batch.Empty();
+            }
+        }
+        return true;
+    }
+
+    std::string folder;
+    dcerpc::RpcServer rpc;
+    uint16_t port = 0;
+    CClientRpcConnection source;
+    std::unique_ptr<CRemoteDBConnection> db;
+    std::unique_ptr<CDBRPCPool> pool;
+    bool ok = false;
+};
+
+Peers& Shared()
+{
+    static Peers peers;
+    return peers;
+}
+
+void TableObjectFetch(benchmark::State& state)
+{
+    Peers& p = Shared();
+    if (!p.ok) {
+        state.SkipWithError("the job table could not be filled");
+        return;
+    }
+    for (auto _ : state) {
+        CDBConnection c(p.pool.get());
+        CAud_OnlineTable jobs;
+        _AudioFixedRecord job{};
+        jobs.SetFullSelect(0, &job);
+        if (jobs.ExecuteSelect(&c) != 1) {
+            state.SkipWithError("select failed");
+            break;
+        }
+        c.SetRowCacheSize(kBlockRows);
+        long total = 0;
+        while (jobs.SelectNext(&c) == -1) ++total;
+        if (total != kRows) state.SkipWithError("rows missing");
+        benchmark::DoNotOptimize(&job);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// The bindings the table object makes for the job table's columns.
+struct Bindings {
+    std::vector<unsigned int> columns, types, lengths;
+    long rowSize = 0;
+};
+
+Bindings JobBindings()
+{
+    Bindings b;
+    LPKPXSQLFIELDNODE nodes = GlobalTablePointers[DB_Aud_Online];
+    for (int i = 0; nodes[i].name; ++i) {
+        unsigned int type = 3, length = 4;
+        switch (nodes[i].type) {
+        case KPX_FT_CHAR: type = 11, length = unsigned(nodes[i].length); break;
+        case KPX_FT_DATETIME: type = 7, length = 16; break;
+        case KPX_FT_TINYINT: type = nodes[i].length == 1 ? 1 : 3, length = unsigned(nodes[i].length); break;
+        case KPX_FT_SMALLINT: type = nodes[i].length == 1 ? 1 : 2, length = unsigned(nodes[i].length); break;
+        default: break;
+        }
+        b.columns.push_back(unsigned(i + 1));
+        b.types.push_back(type);
+        b.lengths.push_back(length);
+        b.rowSize += long(length);
+    }
+    return b;
+}
+
+void ChannelAlone(benchmark::State& state)
+{
+    Peers& p = Shared();
+    if (!p.ok) {
+        state.SkipWithError("the job table could not be filled");
+        return;
+    }
+    CAud_OnlineTable jobs;
+    jobs.SetFullSelect(0, nullptr);
+    CString text;
+    jobs.GenerateSelectStatement(text);
+    const Bindings b = JobBindings();
+    std::vector<unsigned char> block(size_t(kBlockRows * b.rowSize));
+    for (auto _ : state) {
+        DWORD h = 0;
+        LONG outs[4] = {1, 1, 1, 1};
+        if (p.db->DoSERB(&h, text, DWORD(b.columns.size()), b.columns.data(), b.types.data(), b.lengths.data(),
+                         &outs[0], &outs[1], &outs[2], &outs[3]) ||
+            outs[2] != 1) {
+            state.SkipWithError("select failed");
+            break;
+        }
+        long total = 0;
+        for (;;) {
+            LONG bytes = LONG(kBlockRows * b.rowSize), rows = 0;
+            long r = p.db->SelectNextNRows(&h, &bytes, kBlockRows, block.data(), &rows);
+            total += rows;
+            if (r != -1 || rows == 0) break;
+        }
+        p.db->Cancel(&h);
+        p.db->CloseConnection(&h);
+        if (total != kRows) state.SkipWithError("rows missing");
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+BENCHMARK(TableObjectFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ChannelAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            times[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;  // seconds per iteration
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    if (t.count("TableObjectFetch") && t.count("ChannelAlone") && t["TableObjectFetch"] > 0 && t["ChannelAlone"] > 0) {
+        std::printf("10,000 job records in blocks of %ld: table object %.0f rows/s, channel alone %.0f rows/s\n",
+                    kBlockRows, kRows / t["TableObjectFetch"], kRows / t["ChannelAlone"]);
+        std::printf("table object / channel alone time: %.2f (aim: at most 1.20)\n",
+                    t["TableObjectFetch"] / t["ChannelAlone"]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,74 @@
+// A server of our own for the rpclife tests: it accepts the binding and
+// answers every request with the same stub bytes, to play a server that
+// sends what a real one would not.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dcerpc_pdu.h"
+#include "platform/dcerpc_transport.h"
+
+class FixedAnswerServer {
+public:
+    explicit FixedAnswerServer(std::vector<uint8_t> stub) : stub_(std::move(stub))
+    {
+        EXPECT_EQ(dcerpc::ListenTcp("127.0.0.1", 0, &listener_, &port_), 0u);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~FixedAnswerServer()
+    {
+        listener_.Shutdown();
+        if (connection_ >= 0) ::shutdown(connection_, SHUT_RDWR);
+        thread_.join();
+    }
+    uint16_t port() const { return port_; }
+    int requests() const { return requests_; }
+
+private:
+    void Serve()
+    {
+        int fd = ::accept(listener_.fd(), nullptr, nullptr);
+        if (fd < 0) return;
+        dcerpc::Socket s(fd);
+        connection_ = fd;
+        dcerpc::Header h;
+        std::vector<uint8_t> pdu;
+        while (dcerpc::ReadPdu(s, dcerpc::kDefaultMaxFrag, &h, &pdu) == dcerpc::ReadResult::kOk) {
+            if (h.type == dcerpc::kBind || h.type == dcerpc::kAlterContext) {
+                dcerpc::BindBody bind;
+                if (!dcerpc::DecodeBind(pdu.data() + dcerpc::kHeaderSize, pdu.size() - dcerpc::kHeaderSize, &bind))
+                    return;
+                dcerpc::BindAckBody ack;
+                ack.assocGroup = 0x1234;
+                if (h.type == dcerpc::kBind) ack.secondaryAddress = std::to_string(port_);
+                for (size_t i = 0; i < bind.contexts.size(); ++i) {
+                    dcerpc::ContextResult r;
+                    r.transfer = dcerpc::kNdr20Syntax;
+                    ack.results.push_back(r);
+                }
+                auto type = h.type == dcerpc::kBind ? dcerpc::kBindAck : dcerpc::kAlterContextResp;
+                if (!s.SendAll(dcerpc::EncodeBindAck(type, h.callId, ack))) return;
+            } else if (h.type == dcerpc::kRequest) {
+                ++requests_;
+                auto answer = dcerpc::EncodeResponseFragment(h.callId, dcerpc::kFlagFirstFrag | dcerpc::kFlagLastFrag,
+                                                             uint32_t(stub_.size()), 0, stub_.data(), stub_.size());
+                if (!s.SendAll(answer)) return;
+            }
+        }
+    }
+
+    std::vector<uint8_t> stub_;
+    dcerpc::Socket listener_;
+    std::thread thread_;
+    std::atomic<int> connection_{-1};
+    std::atomic<int> requests_{0};
+    uint16_t port_ = 0;
+};
+
