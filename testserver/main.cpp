@@ -21,6 +21,7 @@
 #include "testserver/package_store.h"
 #include "testserver/remote_db_sessions.h"
 #include "testserver/schema_databases.h"
+#include "testserver/tsql/tsql_server_state.h"
 #include "testserver/server_interfaces.h"
 #include "testserver/service_commander.h"
 #include "testserver/test_interfaces.h"
@@ -68,6 +69,9 @@ void Usage(FILE* out)
         "  --db-fault-count N   ... only the first N such statements\n"
         "  --db-fault-names A,B ... the names in the message (constraint, table...)\n"
         "  --db-log FILE        append every database channel operation to FILE\n"
+        "  --db-server-version TEXT  the answer of SELECT @@version\n"
+        "  --db-server-name NAME     the answer of SELECT @@SERVERNAME (the local server)\n"
+        "  --db-procedure NAME=N     fail every call of stored procedure NAME with error N\n"
         "  --schema             create the tables of the five databases in --db-dir\n"
         "  --seed FILE          ... and load the sample rows of FILE into new ones; \"demo\" the\n"
         "                       demonstration world, \"bench:N\" N jobs for benchmarks; the job\n"
@@ -121,6 +125,8 @@ int main(int argc, char** argv)
     std::vector<remotedb::DatabaseFault> dbFaults;
     std::string dbDir, seedFile;
     bool schema = false;
+    std::string serverVersion, serverName;
+    std::vector<std::pair<std::string, int32_t>> procedureAnswers;
     PackageStoreFaults packageFaults;
 
     for (int i = 1; i < argc; ++i) {
@@ -243,6 +249,22 @@ int main(int argc, char** argv)
                 return 1;
             }
             ++i;
+        } else if (a == "--db-server-version" && value) {
+            serverVersion = value;
+            ++i;
+        } else if (a == "--db-server-name" && value) {
+            serverName = value;
+            ++i;
+        } else if (a == "--db-procedure" && value) {
+            std::string answer = value;
+            size_t eq = answer.find('=');
+            unsigned long number = 0;
+            if (eq == std::string::npos || eq == 0 || !Number(answer.c_str() + eq + 1, 0x7FFFFFFFul, &number)) {
+                std::fprintf(stderr, "testserver: --db-procedure needs NAME=ERROR\n");
+                return 2;
+            }
+            procedureAnswers.emplace_back(answer.substr(0, eq), int32_t(number));
+            ++i;
         } else if (a == "--packages" && value) {
             SetPackageFolder(value);
             ++i;
@@ -281,6 +303,9 @@ int main(int argc, char** argv)
         }
     }
     for (const remotedb::DatabaseFault& f : dbFaults) remotedb::AddDatabaseFault(f);
+    if (!serverVersion.empty()) remotedb::EngineServerState().SetVersion(serverVersion);
+    if (!serverName.empty()) remotedb::EngineServerState().SetName(serverName);
+    for (const auto& [name, error] : procedureAnswers) remotedb::EngineServerState().SetProcedureAnswer(name, {error, {}});
     if (ports.empty())
         for (uint16_t p : kEndpointPorts) {
             if (p + offset > 65535) {

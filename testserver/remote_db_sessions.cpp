@@ -108,6 +108,16 @@ tsql::Catalog& CatalogLocked()
     return *g_catalog;
 }
 
+}  // namespace
+
+tsql::ServerState& EngineServerState()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return CatalogLocked().Server();
+}
+
+namespace {
+
 // The session of h; handle 0 opens a new one and sets h.  Null for an
 // unknown handle.
 Session* Find(uint32_t& h)

@@ -52,7 +52,16 @@
 #include <string>
 #include <string_view>
 
+namespace tsql {
+class ServerState;
+}
+
 namespace remotedb {
+
+// What the SQL engine answers about the server: its version and name and
+// the answers of its stored procedures (the catalog is made on first use,
+// so the folder is set first).
+tsql::ServerState& EngineServerState();
 
 // The catalog folder of every later session (the databases are "<name>.db"
 // in it).  Without a call, a new temporary folder on first use.

@@ -88,7 +88,7 @@ TEST_F(Statements, tableOfStatementsAndTheirResults) {
         // Shapes the engine refuses rather than guesses at.
         {"SELECT UniqueId FROM Site WHERE UniqueId = 1 OR SiteName *= 'x'", {}, 301, "Query contains an outer-join request that is not permitted."},
         {"SELECT A.UniqueId FROM Site A LEFT JOIN Site B ON A.UniqueId = B.UniqueId", {}, 50000, "The test server takes joins written in the WHERE clause only."},
-        {"SELECT UniqueId FROM Site; EXEC sp_who", {}, 50000, "The statement EXEC is not supported"},
+        {"SELECT UniqueId FROM Site; EXEC sp_who", {}, 2812, "Could not find stored procedure 'sp_who'."},
         {"SET ANSI_NULLS ON", {}, 50000, "SET ANSI_NULLS is not supported"},
         {"UPDATE Site SET SiteName = 'x' FROM Site", {}, 50000, "UPDATE with a FROM list is not supported"},
         {"SELECT UniqueId FROM Site; DROP DATABASE SonvOnline", {}, 102, "Incorrect syntax near 'DATABASE'."},

@@ -352,6 +352,8 @@ Expr Parser::Primary(Scope& s) {
         else if (v == "@@ROWCOUNT") e.sql = "tsql_rowcount()", e.type = Type("int", 4);
         else if (v == "@@ERROR") e.sql = "0", e.type = Type("int", 4);
         else if (v == "@@TRANCOUNT") e.sql = "tsql_trancount()", e.type = Type("int", 4);
+        else if (std::string text; ctx_.schema->ServerValue(v, text))
+            e.sql = QuoteString(text), e.type = Type("varchar", static_cast<int32_t>(text.size()));
         else if (v.rfind("@@", 0) == 0) Fail(50000, "The variable " + tok.text + " is not supported by the test server.");
         else Fail(137, "Must declare the variable '" + tok.text + "'.");
         return e;

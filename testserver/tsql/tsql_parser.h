@@ -40,7 +40,8 @@ inline const std::set<std::string>& Reserved() {
 inline bool StartsStatement(const Token& t) {
     if (t.kind != Token::Identifier) return false;
     static const std::set<std::string> words = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "SET",
-                                                "BEGIN", "COMMIT", "ROLLBACK", "USE", "TRUNCATE"};
+                                                "BEGIN", "COMMIT", "ROLLBACK", "USE", "TRUNCATE", "EXEC", "EXECUTE",
+                                                "ALTER", "GRANT"};
     return words.count(Upper(t.text)) != 0;
 }
 
@@ -225,6 +226,15 @@ private:
     void CreateIndex(Plan& plan, bool unique);
     void DropTable(Plan& plan);
     void SetOption(Plan& plan);
+    // Stored procedure calls and the administration statements.
+    void Procedure(Plan& plan);
+    void AlterTable(Plan& plan);
+    void AlterDatabase(Plan& plan);
+    void Grant(Plan& plan);
+    void BackupLog(Plan& plan, bool dump);
+    void Dbcc(Plan& plan);
+    // The database a statement names must exist (its file is there).
+    void ExistingDatabase(const std::string& name);
 };
 
 

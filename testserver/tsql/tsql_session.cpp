@@ -12,11 +12,14 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <map>
 #include <optional>
 
+#include "testserver/tsql/tsql_catalog.h"
 #include "testserver/tsql/tsql_dates.h"
 #include "testserver/tsql/tsql_functions.h"
+#include "testserver/tsql/tsql_procedures.h"
 #include "testserver/tsql/tsql_tokenizer.h"
 #include "testserver/tsql/tsql_translator.h"
 
@@ -156,6 +159,18 @@ std::string Catalog::DatabaseFile(std::string_view name) {
     return folder_ + "/" + std::string(name) + ".db";
 }
 
+std::vector<std::string> Catalog::Databases() {
+    std::vector<std::string> out = {"master", "msdb"};
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& k : known_) {
+        if (Lower(k) == "master" || Lower(k) == "msdb") continue;
+        struct stat st {};
+        if (::stat((folder_ + "/" + k + ".db").c_str(), &st) == 0) out.push_back(k);
+    }
+    std::sort(out.begin() + 2, out.end(), [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+    return out;
+}
+
 // ---------------------------------------------------------------- session
 
 struct Session::Impl : SchemaSource {
@@ -169,8 +184,9 @@ struct Session::Impl : SchemaSource {
     int64_t lastRowCount = 0;
     std::optional<int64_t> lastIdentity;
     SessionVariables vars;
+    int32_t spid = 0;
 
-    explicit Impl(Catalog& c) : catalog(c), current(c.DefaultDatabase()) {
+    explicit Impl(Catalog& c) : catalog(c), current(c.DefaultDatabase()), spid(c.Server().OpenProcess(current)) {
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
             db = nullptr;
@@ -183,6 +199,7 @@ struct Session::Impl : SchemaSource {
         RegisterFunctions(db, &vars);
     }
     ~Impl() override {
+        catalog.Server().CloseProcess(spid);
         if (db) sqlite3_close_v2(db);
     }
 
@@ -230,6 +247,12 @@ struct Session::Impl : SchemaSource {
         }
         TranslateError ignored;
         Exec("PRAGMA " + QuoteIdentifier(as) + ".journal_mode=WAL", ignored);
+        // In WAL mode a commit that is not synced survives the process's
+        // end; only the machine's crash could lose the last ones.
+        Exec("PRAGMA " + QuoteIdentifier(as) + ".synchronous=NORMAL", ignored);
+        if (Lower(name) == "msdb")
+            for (const std::string& sql : MsdbTableStatements(as))
+                if (!Exec(sql, err)) return false;
         attached[Lower(name)] = as;
         schema = as;
         return true;
@@ -251,7 +274,7 @@ struct Session::Impl : SchemaSource {
             autoIncrement = create && std::strstr(reinterpret_cast<const char*>(create), "AUTOINCREMENT") != nullptr;
         }
         sqlite3_finalize(st);
-        if (!found) return false;
+        if (!found) return CatalogTable(schema, table, out);
         out.columns.clear();
         out.identityColumn = -1;
         if (sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)", -1, &st, nullptr) != SQLITE_OK)
@@ -268,6 +291,92 @@ struct Session::Impl : SchemaSource {
             out.columns.push_back(std::move(c));
         }
         sqlite3_finalize(st);
+        return true;
+    }
+
+    // A system table of the catalogue, made as a view of what is there now.
+    bool CatalogTable(const std::string& schema, const std::string& table, TableInfo& out) {
+        for (const auto& [name, as] : attached) {
+            if (as != schema) continue;
+            std::string file = catalog.DatabaseFile(name);
+            std::string spelled = file.substr(file.rfind('/') + 1);
+            spelled.resize(spelled.size() - 3);
+            CatalogViewText view;
+            if (!CatalogView(catalog, spelled, schema, file, table, view)) return false;
+            TranslateError err;
+            for (const std::string& sql : view.statements)
+                if (!Exec(sql, err)) return false;
+            out = view.table;
+            return true;
+        }
+        return false;
+    }
+
+    bool HasDatabase(const std::string& name) override {
+        for (const std::string& d : catalog.Databases())
+            if (Lower(d) == Lower(name)) return true;
+        return false;
+    }
+
+    bool ServerValue(const std::string& name, std::string& out) override {
+        if (name == "@@VERSION") out = catalog.Server().Version();
+        else if (name == "@@SERVERNAME") out = catalog.Server().Name();
+        else return false;
+        return true;
+    }
+
+    bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, TranslateError& err) override {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            err = MapSqliteError(db, rc);
+            sqlite3_finalize(st);
+            return false;
+        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const unsigned char* t = sqlite3_column_text(st, c);
+                row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            err = MapSqliteError(db, rc);
+            return false;
+        }
+        return true;
+    }
+
+    // The rows a procedure answered, into the table of INSERT ... EXECUTE.
+    bool InsertRows(const TableInfo& table, const ResultSet& rows, TranslateError& err) {
+        if (rows.columns.size() != table.columns.size()) {
+            err = {213, "Insert Error: Column name or number of supplied values does not match table definition."};
+            return false;
+        }
+        std::string sql = "INSERT INTO " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(table.name) + " VALUES (";
+        for (size_t i = 0; i < table.columns.size(); ++i) sql += i ? ", ?" : "?";
+        sql += ")";
+        for (const std::vector<Value>& row : rows.rows) {
+            sqlite3_stmt* st = nullptr;
+            int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+            for (size_t i = 0; rc == SQLITE_OK && i < row.size(); ++i) {
+                const int at = static_cast<int>(i) + 1;
+                const Value& v = row[i];
+                if (v.kind == Value::Integer) sqlite3_bind_int64(st, at, v.i);
+                else if (v.kind == Value::Real) sqlite3_bind_double(st, at, v.r);
+                else if (v.kind == Value::Text) sqlite3_bind_text64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                else if (v.kind == Value::Blob) sqlite3_bind_blob64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+                else sqlite3_bind_null(st, at);
+            }
+            if (rc == SQLITE_OK) rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) {
+                err = MapSqliteError(db, rc);
+                return false;
+            }
+        }
         return true;
     }
 
@@ -416,12 +525,24 @@ struct Session::Impl : SchemaSource {
                 std::string schema;
                 if (!Schema(plan.database, false, schema, err)) return fail(err);
                 current = plan.database;
+                catalog.Server().SetProcessDatabase(spid, current);
                 break;
             }
             case Plan::Rows:
             case Plan::Exec:
                 if (!Run(plan, outcome, err)) return fail(err);
                 break;
+            case Plan::Procedure: {
+                ResultSet rows;
+                if (!RunProcedure(plan, *this, catalog, current, rows, err)) return fail(err);
+                if (plan.insertsRows) {
+                    if (!InsertRows(plan.insertInto, rows, err)) return fail(err);
+                    outcome.rowsAffected = lastRowCount = static_cast<int64_t>(rows.rows.size());
+                } else if (!rows.columns.empty()) {
+                    outcome.results.push_back(std::move(rows));
+                }
+                break;
+            }
             }
         }
         return outcome;

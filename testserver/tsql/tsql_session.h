@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testserver/tsql/tsql_server_state.h"
+
 namespace tsql {
 
 // A value as the engine delivers it.
@@ -78,8 +80,14 @@ public:
     // The file of database `name`, or empty when the name is not a plain
     // identifier.
     std::string DatabaseFile(std::string_view name);
+    // The databases whose files exist, as first spelled, with master and
+    // msdb always among them.
+    std::vector<std::string> Databases();
+    // What the server answers about itself.
+    ServerState& Server() { return server_; }
 
 private:
+    ServerState server_;
     std::string folder_;
     mutable std::mutex mutex_;
     std::string defaultDatabase_ = "master";

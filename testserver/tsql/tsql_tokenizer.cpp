@@ -99,7 +99,14 @@ TokenizeResult Tokenize(std::string_view s) {
                     j = k;
                 }
             }
-            if (j < n && IsIdentStart(static_cast<unsigned char>(s[j]))) { fail(i); return out; }
+            if (j < n && IsIdentStart(static_cast<unsigned char>(s[j]))) {
+                // A file size's unit ("10MB") follows its number as a word.
+                size_t k = j;
+                while (k < n && IsIdentPart(static_cast<unsigned char>(s[k]))) ++k;
+                std::string unit(s.substr(j, k - j));
+                for (char& u : unit) u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+                if (unit != "KB" && unit != "MB" && unit != "GB" && unit != "TB") { fail(i); return out; }
+            }
             t.kind = Token::Number;
             t.text = std::string(s.substr(i, j - i));
             i = j;

@@ -365,6 +365,12 @@ void Parser::Insert(Plan& plan) {
     bool exists = false;
     FromItem item = ResolveTable(name, true, exists);
     const TableInfo& table = item.table;
+    if (AcceptWord("EXEC") || AcceptWord("EXECUTE")) {
+        Procedure(plan);
+        plan.insertsRows = true;
+        plan.insertInto = table;
+        return;
+    }
     std::vector<int> columns;
     if (AcceptPunct("(")) {
         do {
@@ -743,6 +749,18 @@ void Parser::Statement(Plan& plan) {
         plan.kind = Plan::Use;
         plan.database = Name();
         return;
+    }
+    if (word == "EXEC" || word == "EXECUTE") return Procedure(plan);
+    if (word == "ALTER" && AcceptWord("TABLE")) return AlterTable(plan);
+    if (word == "ALTER" && AcceptWord("DATABASE")) return AlterDatabase(plan);
+    if (word == "GRANT") return Grant(plan);
+    if (word == "BACKUP") return BackupLog(plan, false);
+    if (word == "DUMP") return BackupLog(plan, true);
+    if (word == "DBCC") return Dbcc(plan);
+    // A procedure's bare name calls it when it opens the batch.
+    if (pos_ == 1 && tok.kind == Token::Identifier && !Reserved().count(word)) {
+        --pos_;
+        return Procedure(plan);
     }
     --pos_;
     if (Reserved().count(word)) Fail(50000, "The statement " + word + " is not supported by the test server.");

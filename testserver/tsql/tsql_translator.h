@@ -61,6 +61,16 @@ public:
     virtual bool Schema(const std::string& database, bool temporary, std::string& schema, TranslateError& err) = 0;
     // The table in that schema; false when there is none.
     virtual bool FindTable(const std::string& schema, const std::string& table, TableInfo& out) = 0;
+    // Whether the database's file is there.
+    virtual bool HasDatabase(const std::string& name) { return true; }
+    // The text of a server variable (upper case: "@@VERSION"); false when
+    // the session has none of that name.
+    virtual bool ServerValue(const std::string& name, std::string& out) { return false; }
+    // Rows of a SQLite query, as texts, for checks the translator makes.
+    virtual bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, TranslateError& err) {
+        err = {50000, "The test server cannot check this statement."};
+        return false;
+    }
 };
 
 struct ResultColumnPlan {
@@ -68,8 +78,14 @@ struct ResultColumnPlan {
     SqlType type;
 };
 
+// An argument of a stored procedure call as written.
+struct ProcedureArgument {
+    enum Kind { String, Number, Word } kind = Word;
+    std::string text;
+};
+
 struct Plan {
-    enum Kind { Rows, Exec, SetRowCount, SetTextSize, SetNoCount, Begin, Commit, Rollback, Use } kind = Exec;
+    enum Kind { Rows, Exec, SetRowCount, SetTextSize, SetNoCount, Begin, Commit, Rollback, Use, Procedure } kind = Exec;
     // SQLite statements run in order (all in one savepoint when several);
     // for Rows the last one returns the rows.
     std::vector<std::string> statements;
@@ -79,6 +95,12 @@ struct Plan {
     bool countsRows = false;  // rowsAffected from the changes of the last statement
     int64_t number = 0;  // SET ROWCOUNT / TEXTSIZE value; SET NOCOUNT 1 on
     std::string database;  // USE
+    // Procedure: the one called, its arguments and, for INSERT ... EXECUTE,
+    // the table its rows go into.
+    std::string procedure;
+    std::vector<ProcedureArgument> arguments;
+    bool insertsRows = false;
+    TableInfo insertInto;
 };
 
 struct TranslateContext {
