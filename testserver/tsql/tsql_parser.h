@@ -108,6 +108,25 @@ private:
     const std::vector<Token>& t_;
     size_t& pos_;
     TranslateContext& ctx_;
+    int depth_ = 0;
+
+    // Held by every recursive step of the expression grammar, so that
+    // nesting is bounded before the stack is.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMaxNestingDepth) {
+                --p_.depth_;
+                throw Failure{NestedTooDeeply()};
+            }
+        }
+        ~Nesting() { --p_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& p_;
+    };
 
     // ---- token helpers
     const Token& Peek(size_t ahead = 0) const {
