@@ -89,6 +89,13 @@ public:
         const NdrInterface* table;
         std::vector<RpcHandler> handlers;
     };
+    // The interfaces registered so far (the management interface once started).
+    std::vector<const Registered*> Interfaces() const
+    {
+        std::vector<const Registered*> out;
+        for (const auto& r : interfaces_) out.push_back(r.get());
+        return out;
+    }
 
 private:
     struct Listener {
