@@ -452,6 +452,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         for (const auto& p : contexts)
             if (p.first == call.contextId) reg = p.second;
         uint32_t fault = 0;
+        uint8_t notExecuted = 0;
         out.clear();
         if (!security && (authFailed || requirePrivacy_)) {
             fault = authFailed ? ERROR_ACCESS_DENIED : RPC_S_UNKNOWN_AUTHN_SERVICE;
@@ -465,6 +466,12 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         } else {
             const NdrProcedure& proc = reg->table->procedures[call.opnum];
             fault = frame.Unmarshal(proc, call.stub.data(), call.stub.size());
+            // The buffers of the call's arguments count against the budget
+            // while its handler runs; a call they would overflow is not run.
+            if (!fault && !answerHold.Take(frame.StorageBytes())) {
+                fault = RPC_S_SERVER_TOO_BUSY;
+                notExecuted = kFlagDidNotExecute;
+            }
             if (!fault) {
                 try {
                     uint32_t result = reg->handlers[call.opnum](frame);
@@ -480,6 +487,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         std::vector<uint8_t>().swap(call.stub);
         reassembly.Release();
         frame.GiveBackStorage(kKeptBuffer);
+        answerHold.Release();
         const size_t chunk =
             security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
                      : (sendFrag - kResponseHeaderSize) & ~size_t(7);
@@ -489,7 +497,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         if (!fault && !answerHold.Take(out.size() + wireBytes)) fault = RPC_S_SERVER_TOO_BUSY;
         bool ok;
         if (fault) {
-            ok = send(EncodeFault(call.callId, call.contextId, fault, 0));
+            ok = send(EncodeFault(call.callId, call.contextId, fault, notExecuted));
         } else {
             // All fragments go out in one write: no fragment waits for the
             // peer's acknowledgement of the one before.

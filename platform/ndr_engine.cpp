@@ -471,3 +471,11 @@ void NdrServerFrame::GiveBackStorage(size_t keepBytes)
         for (auto& v : *list)
             if (v.capacity() > keepBytes) std::vector<uint8_t>().swap(v);
 }
+
+size_t NdrServerFrame::StorageBytes() const
+{
+    size_t n = 0;
+    for (const auto* list : {&storage_, &vectors_})
+        for (const auto& v : *list) n += v.size();
+    return n;
+}

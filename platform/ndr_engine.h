@@ -99,6 +99,8 @@ public:
     // Frees the buffers larger than keepBytes (after a large call), so that
     // an idle connection does not hold them.
     void GiveBackStorage(size_t keepBytes);
+    // Bytes held by the arguments' buffers now.
+    size_t StorageBytes() const;
 
 private:
     std::vector<std::vector<uint8_t>> storage_;

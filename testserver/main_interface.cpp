@@ -448,7 +448,8 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     };
     h[kServerLoadProbeOpnum] = [&server](NdrServerFrame& f) {
         SetU32(f.args()[0], uint32_t(server.openConnections()));
-        uint64_t held = server.bufferedBytes();
+        // Not counting this call's own arguments.
+        uint64_t held = server.bufferedBytes() - f.StorageBytes();
         SetU32(f.args()[1], held > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(held));
         return 0u;
     };

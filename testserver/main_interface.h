@@ -69,7 +69,7 @@
 // (requests of every interface, the probe's own included).
 constexpr uint16_t kServerProbeOpnum = 186;
 // and kServerLoadProbeOpnum: (out u32 open connections, out u32 bytes held
-// for requests and answers) -> 0.
+// for requests and answers, the probe's own call not counted) -> 0.
 constexpr uint16_t kServerLoadProbeOpnum = 187;
 const NdrInterface& ServerMainTestInterface();
 
