@@ -29,10 +29,11 @@ fi
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-  -DZAV_SANITIZE=ON -DZAV_FUZZ=ON -DZAV_TESTS=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
+  -DZAV_SANITIZE=ON -DZAV_FUZZ=ON -DZAV_TESTS=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
 programs=()
 for n in "${names[@]}"; do programs+=("${n}_fuzz"); done
 cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target "${programs[@]}"
