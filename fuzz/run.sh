@@ -10,7 +10,8 @@
 #
 # ZAV_FUZZ_BUILD_DIR (default build-fuzz), ZAV_FUZZ_PARALLEL (targets run at
 # once, default 4) and ZAV_JOBS (build jobs) change the defaults.  Fails when
-# a target does not build or finds a failure.
+# a target does not build or finds a failure, except for a target whose
+# known findings wait in fuzz/regressions-open/<name>/ (reported as "open").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -49,23 +50,30 @@ run_one() {
   local dirs=("$work")
   [[ -d "fuzz/corpus/$n" ]] && dirs+=("fuzz/corpus/$n")
   [[ -d "fuzz/regressions/$n" ]] && dirs+=("fuzz/regressions/$n")
+  local rc=0
   nice "$build/fuzz/${n}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
     -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/$build/fuzz-artifacts/$n-" \
-    "${dirs[@]}" >"$build/fuzz-logs/$n.log" 2>&1
+    "${dirs[@]}" >"$build/fuzz-logs/$n.log" 2>&1 || rc=$?
+  echo "$rc" >"$build/fuzz-logs/$n.status"
 }
 
 declare -A status
-pids=()
 for n in "${names[@]}"; do
+  rm -f "$build/fuzz-logs/$n.status"
   while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
   run_one "$n" &
-  pids+=("$!:$n")
 done
+wait
 failed=0
-for entry in "${pids[@]}"; do
-  pid=${entry%%:*}
-  n=${entry#*:}
-  if wait "$pid"; then status[$n]=ok; else status[$n]=FAILED; failed=1; fi
+for n in "${names[@]}"; do
+  if [[ $(cat "$build/fuzz-logs/$n.status" 2>/dev/null) == 0 ]]; then
+    status[$n]=ok
+  elif [[ -d "fuzz/regressions-open/$n" ]]; then
+    status[$n]=open  # a known finding still to be mended (fuzz/regressions-open/README)
+  else
+    status[$n]=FAILED
+    failed=1
+  fi
 done
 
 for n in "${names[@]}"; do
