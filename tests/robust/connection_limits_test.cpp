@@ -132,6 +132,7 @@ TEST_F(ConnectionLimits, unreadAnswersStayWithinTheBudgetAndAreDropped)
     robust::ExpectServed(server_, false);
     const long peakKb = robust::ProcStatus(server_.child.pid(), "VmHWM");
     ASSERT_GT(peakKb, 0);
+    RecordProperty("server_peak_resident_kb", int(peakKb));
     EXPECT_LT(peakKb, 1200L * 1024) << "peak resident memory of the server";
 }
 
