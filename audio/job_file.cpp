@@ -4,10 +4,12 @@
 #include "audio/wave_file.h"
 #include "audio/wave_guard.h"
 #include "audio/wave_object.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,6 +65,11 @@ long CJobWaveFile::Read(CAudioFixedRecord& record, const char* path, CString* er
 
 long CJobWaveFile::ReadFromWaveFile(CAudioFixedRecord& record, const char* path, CString& error)
 {
+    return record.ReadFromWaveFile(path, error);
+}
+
+long CAudioFixedRecord::ReadFromWaveFile(const char* path, CString& error)
+{
     CZAVWaveFile wave;
     CZAVWaveChunk chunk;
     long status = wave.GetChunkFromFile(path, "VORN", &chunk);
@@ -73,10 +80,49 @@ long CJobWaveFile::ReadFromWaveFile(CAudioFixedRecord& record, const char* path,
     CString text(chunk.GetChunkData() ? chunk.GetChunkData() : "", chunk.GetChunkDataSize());
     CVORNData data(text);
     CAudioFixedRecord built(data);
-    record = built;
-    record.SetOriginalVornString(text);
-    record.SetRevision(AUDIO_RECORD_REVISION);
+    *this = built;
+    SetOriginalVornString(text);
+    m_fileKindState = 0;
+    m_fileName = path ? path : "";
+    m_recordType = AUDIO_RECORD_TYPE;
+    m_checksumState = 0;
+    SetRevision(AUDIO_RECORD_REVISION);
     return 0;
+}
+
+long CAudioFixedRecord::Read(const char* path, CString* error)
+{
+    int kind = m_fileKindState;
+    long status = CJobWaveFile::Read(*this, path, error, &kind);
+    m_fileKindState = kind;
+    if (status == 0)
+        m_fileName = path ? path : "";
+    return status;
+}
+
+unsigned int CAudioFixedRecord::Write(CString& error, const char* path)
+{
+    if (path)
+        return CJobWaveFile::Write(*this, error, path);
+    const CString named(GetAudioFilePath(), static_cast<int>(strnlen(GetAudioFilePath(), 81)));
+    if (!IsServerPath(named)) {
+        // A local path from the record is taken only inside a job folder,
+        // which this form does not name.
+        return CJobWaveFile::Write(*this, error, nullptr, nullptr);
+    }
+    std::string local;
+    if (MapServerPath(named, &local) != 0) {
+        error.Format("Failed to Open file <%s>. Error <%d>.  The server path is not mapped to a "
+                     "local folder.",
+                     named.GetString(), static_cast<int>(ERROR_PATH_NOT_FOUND));
+        return static_cast<unsigned int>(-226);
+    }
+    return CJobWaveFile::Write(*this, error, local.c_str());
+}
+
+int CAudioFixedRecord::WriteToWaveFile(const char* path, CString& error)
+{
+    return CJobWaveFile::WriteToWaveFile(*this, path, error);
 }
 
 unsigned int CJobWaveFile::Write(const CAudioFixedRecord& record, CString& error, const char* path,
@@ -138,26 +184,44 @@ int CJobWaveFile::WriteToWaveFile(const CAudioFixedRecord& record, const char* p
 
 long CJobWaveFile::VerifyAndUpdateLength(CAudioFixedRecord& record, CString& error)
 {
-    const char* path = record.GetAudioFilePath();
-    if (!path || !*path)
+    return record.VerifyAndUpdateLength(error);
+}
+
+long CAudioFixedRecord::VerifyAndUpdateLength(CString& error)
+{
+    const CString named(GetAudioFilePath(), static_cast<int>(strnlen(GetAudioFilePath(), 81)));
+    if (named.IsEmpty())
         return 0;
-    CZAVWaveObject wave(path);
+    std::string local;
+    if (MapServerPath(named, &local) != 0) {
+        error.Format("Error <%d, %s> getting GetFileStatistics.  Using stored length of <%d>", -451,
+                     "The server path is not mapped to a local folder",
+                     static_cast<int>(GetLength()));
+        return -451;
+    }
+    CZAVWaveObject wave(local.c_str());
     ZAV_WAVEFILESTATICTICS statistics;
     long status = wave.GetFileStatistics(&statistics);
     if (status != 0) {
         error.Format("Error <%d, %s> getting GetFileStatistics.  Using stored length of <%d>",
                      static_cast<int>(status), wave.GetLastErrorString().GetString(),
-                     static_cast<int>(record.GetLength()));
+                     static_cast<int>(GetLength()));
         return status;
     }
     const int32_t seconds = static_cast<int32_t>((statistics.dwMilliseconds + 999ULL) / 1000ULL);
-    if (seconds != record.GetLength())
-        record.SetLength(seconds);
+    if (seconds != GetLength())
+        SetLength(seconds);
     return 0;
 }
 
-int CJobWaveFile::ImportRelatedDocumentChunk(CString path, int, char** buffer,
+int CJobWaveFile::ImportRelatedDocumentChunk(CString path, int unused, char** buffer,
                                              unsigned long* length)
+{
+    CVORNData data;
+    return data.ImportRelatedDocumentChunk(path, unused, buffer, length);
+}
+
+int CVORNData::ImportRelatedDocumentChunk(CString path, int, char** buffer, unsigned long* length)
 {
     WaveTranslatorScope translator;
     CZAVWaveFile wave;
@@ -172,6 +236,7 @@ int CJobWaveFile::ImportRelatedDocumentChunk(CString path, int, char** buffer,
         *buffer = out;
     else
         delete[] out;
+    SetRelatedDocumentLength(size);
     if (length)
         *length = static_cast<unsigned long>(size);
     return 1;

@@ -77,6 +77,18 @@ public:
     const _AudioFixedRecord& GetRecord() const { return m_record; }
     _AudioFixedRecord& GetRecord() { return m_record; }
 
+    // The job's wave file, whose "VORN" chunk holds the record's job-data
+    // text (job_file.cpp).  After a read the record holds the file kind
+    // state (0 for a RIFF file, else 1), checksum state 0 and the file name.
+    // A null path for Write and the path of VerifyAndUpdateLength is the
+    // record's AudioFilePath: a server path ("\\server\share\...") is
+    // reached through the mount table of the file layer.
+    long Read(const char* path, CString* error);
+    long ReadFromWaveFile(const char* path, CString& error);
+    unsigned int Write(CString& error, const char* path = nullptr);
+    int WriteToWaveFile(const char* path, CString& error);
+    long VerifyAndUpdateLength(CString& error);
+
     // Checksum and validation.
     uint32_t CalculateChecksum() const;
     int ValidateChecksum(unsigned long* computed);

@@ -161,12 +161,20 @@ void CAudioFixedRecord::CreateVornData(CVORNData& data) const
         if (!CQDTimestamp(stamp).IsValidDate())
             return;
         CString value = FormatVornDateFields({stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second});
-        // A date outside what the text form can carry is left out rather
-        // than written as some other time.
-        if (data.ConvertFromGMTTimeAndBias(value, bias))
+        // A date outside what the text form can carry (1970 to 2036) is
+        // left out rather than written as some other time, and the text's
+        // error string names it, once.
+        const CString given = value;
+        if (data.ConvertFromGMTTimeAndBias(value, bias)) {
             data.SetIndexData(key, value);
-        else
-            const_cast<CAudioFixedRecord*>(this)->MsgOut("Date of %s not written", VornKeyNames[key].key);
+        } else {
+            CString note;
+            note.Format("Date of %s <%s> out of range, not written", VornKeyNames[key].key,
+                        given.GetString());
+            if (data.GetErrorString().Find(note) < 0)
+                data.AddToErrorString(note);
+            const_cast<CAudioFixedRecord*>(this)->MsgOut("%s", note.GetString());
+        }
     };
 
     number(VORN_JOBID, r.JobId);

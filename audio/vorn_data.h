@@ -150,6 +150,11 @@ public:
     long GetImportedJobId() const { return m_importedJobId; }
     void SetImportedJobId(long id) { m_importedJobId = static_cast<int32_t>(id); }
     unsigned char GetRelatedDocumentType() const { return m_relatedDocumentType; }
+    long GetRelatedDocumentLength() const { return m_relatedDocumentLength; }
+    // The "NOTE" chunk of the wave file at path as a new zero-terminated
+    // buffer (the caller frees it with delete[]) and its size, which also
+    // becomes the related document's length; always 1 (job_file.cpp).
+    int ImportRelatedDocumentChunk(CString path, int unused, char** buffer, unsigned long* length);
     int GetReplaceOriginalJob() const { return m_replaceOriginalJob; }
     short GetGMTBiasForDateDict() const { return m_biasDict; }
     short GetGMTBiasForDateTrans() const { return m_biasTrans; }

@@ -21,6 +21,11 @@ long CZAVVORNFile::SetValue(long index, const char* value)
                 return static_cast<long>(ERROR_INVALID_PARAMETER);
             }
             RiffFileLock lock(m_strPath, true);
+            if (lock.TimedOut()) {
+                SetLastErrorString("File <%s> is locked by another edit.  <CZAVVORNFile::SetValue, %s, %d>",
+                                   m_strPath.GetString(), __FILE_NAME__, __LINE__);
+                return -443L;
+            }
             CZAVWaveChunk chunk;
             long status = GetChunkFromFile(m_strPath, "VORN", &chunk);
             if (status != 0)

@@ -7,6 +7,8 @@
 #include "audio/wave_guard.h"
 #include "platform/acm.h"
 #include "platform/last_error.h"
+#include "platform/riff_chunks.h"
+#include "platform/riff_lock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -155,7 +157,17 @@ long CZAVWaveConvert::ConvertWaveFile(const char* path, _ZAV_FORMATDETAILSSEARCH
     return WC_GUARD("CZAVWaveConvert::ConvertWaveFile", [&]() -> long {
         LogMsg("%s", "CZAVWaveConvert::ConvertWaveFile+");
         m_strTemporaryFolder = temporaryFolder ? temporaryFolder : "";
-        long status = DoConvertWaveFile(path ? path : "", search, bufferFactor);
+        // The file is replaced at the end: the lock that edits take is held
+        // from the reading of it to its replacement.
+        RiffFileLock lock(path ? path : "", true);
+        long status;
+        if (lock.TimedOut()) {
+            SetLastErrorString("File <%s> is locked by another edit.  <CZAVWaveConvert::ConvertWaveFile, %s, %d>",
+                               path ? path : "", __FILE_NAME__, __LINE__);
+            status = -451;
+        } else {
+            status = DoConvertWaveFile(path ? path : "", search, bufferFactor);
+        }
         LogMsg("CZAVWaveConvert::ConvertWaveFile- (%d)", static_cast<int>(status));
         return status;
     });
@@ -226,14 +238,9 @@ long CZAVWaveConvert::DoConvertWaveFile(const char* path, _ZAV_FORMATDETAILSSEAR
     if (status == 0 && !temporaries.names.empty()) {
         status = CopyMissingChunks(path, current, 0);
         if (status == 0) {
-            int err = 0;
-            int fd = ::open(current, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                err = errno;
-            } else {
-                err = ReplaceFileFromDescriptor(fd, path);
-                ::close(fd);
-            }
+            // The converted file takes the place of the file (moved when it
+            // lies on the same file system, else copied beside it first).
+            int err = ReplaceFileWithFile(current, path);
             if (err != 0) {
                 SetLastErrorString("Could not copy file <%s> to <%s>.  Error <%d>.  "
                                    "<CZAVWaveConvert::ConvertWaveFile, %s, %d>",
@@ -296,7 +303,9 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     LogMsg("Using <%s <%d> [%s] to convert", chosen->GetDriverShortName().GetString(),
            static_cast<int>(chosen->GetFormatIndex()), chosen->GetFormatName());
 
+    m_bSyncNewHeader = false;
     long status = CreateFile2(target, &description);
+    m_bSyncNewHeader = true;
     if (status != 0)
         return status;
 
@@ -317,7 +326,7 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     }
     MMCKINFO srcFmt{};
     srcFmt.ckid = kFmt;
-    r = src.Descend(&srcFmt, &srcRiff, MMIO_FINDCHUNK);
+    r = RiffFindChunk(src, kFmt, &srcFmt);
     OwnedFormat fileFormat;
     if (r == 0) {
         fileFormat.format = ReadFormatChunk(src, srcFmt);
@@ -339,7 +348,7 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     }
     MMCKINFO srcData{};
     srcData.ckid = kData;
-    r = src.Descend(&srcData, &srcRiff, MMIO_FINDCHUNK);
+    r = RiffFindChunk(src, kData, &srcData);
     if (r != 0) {
         SetLastErrorString("mmioDescend (data) failed (mmio Error %d) for source file <%s> in routine "
                            "<CZAVWaveConvert::ConvertStep, %s, %d>",
@@ -364,7 +373,7 @@ long CZAVWaveConvert::ConvertStep(ZAV_CONVERT_WHAT what, const char* source, con
     }
     MMCKINFO dstData{};
     dstData.ckid = kData;
-    r = dst.Descend(&dstData, &dstRiff, MMIO_FINDCHUNK);
+    r = RiffFindChunk(dst, kData, &dstData);
     if (r != 0) {
         SetLastErrorString("mmioDescend (data) failed (mmio Error %d) for dest file <%s> in routine "
                            "<CZAVWaveConvert::ConvertStep, %s, %d>",
@@ -394,6 +403,20 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
                                  const WAVEFORMATEX* sourceFormat, RiffFile& target,
                                  const WAVEFORMATEX* streamFormat, unsigned long factor)
 {
+    // A format whose block alignment, channels or rate is 0 describes no
+    // audio: its block sizes cannot be computed, so no stream is opened.
+    auto impossible = [](const WAVEFORMATEX* f) {
+        return !f || f->nBlockAlign == 0 || f->nChannels == 0 || f->nSamplesPerSec == 0;
+    };
+    if (impossible(sourceFormat) || impossible(streamFormat)) {
+        const WAVEFORMATEX* bad = impossible(sourceFormat) ? sourceFormat : streamFormat;
+        SetLastErrorString("acmStreamOpen failed (Error %d) in routine <CZAVWaveConvert::ConvertStep, %s, %d>.  "
+                           "Impossible format: tag %d, channels %d, rate %d, block alignment %d",
+                           static_cast<int>(ACMERR_NOTPOSSIBLE), __FILE_NAME__, __LINE__,
+                           bad ? bad->wFormatTag : 0, bad ? bad->nChannels : 0,
+                           bad ? static_cast<int>(bad->nSamplesPerSec) : 0, bad ? bad->nBlockAlign : 0);
+        return -452;
+    }
     HACMSTREAM stream = nullptr;
     MMRESULT r = acmStreamOpen(&stream, nullptr, sourceFormat, streamFormat, nullptr, 0, 0,
                                ACM_STREAMOPENF_NONREALTIME);
@@ -405,14 +428,20 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
     std::unique_ptr<AcmStreamHandle, void (*)(AcmStreamHandle*)> closer(
         stream, [](AcmStreamHandle* s) { acmStreamClose(s, 0); });
 
-    // One second of the source, in whole blocks, times the factor.
-    DWORD align = sourceFormat->nBlockAlign ? sourceFormat->nBlockAlign : 1;
+    // One second of the source, in whole blocks, times the factor; never
+    // more than the audio that the file holds (a header's claim of millions
+    // of bytes per second in a small file asks for no large buffer).
+    const DWORD align = sourceFormat->nBlockAlign;
+    int64_t inFile = source.Length() - static_cast<int64_t>(sourceData.dwDataOffset);
+    const uint64_t held = std::min<uint64_t>(sourceData.cksize, inFile > 0 ? static_cast<uint64_t>(inFile) : 0);
     uint64_t block = sourceFormat->nAvgBytesPerSec - sourceFormat->nAvgBytesPerSec % align;
     if (block == 0)
         block = std::max<uint64_t>(align, 4096 - 4096 % align);
     block *= factor ? factor : 1;
     if (block > kMaxBlock)
         block = std::max<uint64_t>(align, kMaxBlock - kMaxBlock % align);
+    const uint64_t heldBlocks = std::max<uint64_t>(1, (held + align - 1) / align);
+    block = std::min<uint64_t>(block, heldBlocks * align);
     const DWORD sourceBlock = static_cast<DWORD>(block);
     DWORD targetBlock = 0;
     r = acmStreamSize(stream, sourceBlock, &targetBlock, ACM_STREAMSIZEF_SOURCE);
@@ -448,6 +477,8 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
     bool first = true;
     const DWORD pause = ConversionPause();
 
+    constexpr int64_t kWritebackStep = 4 << 20;
+    int64_t writtenBack = target.Tell();
     auto convert = [&](DWORD length, DWORD flags) -> bool {
         header.cbSrcLength = length;
         header.cbSrcLengthUsed = 0;
@@ -468,6 +499,13 @@ long CZAVWaveConvert::StreamData(RiffFile& source, const MMCKINFO& sourceData,
                                __FILE_NAME__, __LINE__);
             status = -110;
             return false;
+        }
+        // The written audio goes to the disk (in steps of some megabytes)
+        // while the next blocks convert, so the sync before the file is put
+        // in place waits for little.
+        if (target.Tell() - writtenBack >= kWritebackStep) {
+            target.StartWriteback(writtenBack, target.Tell() - writtenBack);
+            writtenBack = target.Tell();
         }
         return true;
     };
@@ -594,7 +632,7 @@ long CZAVWaveConvert::CreateFile2(const char* path, _ZAV_FORMATDETAILSSEARCH* se
               file.Write(format, formatSize) == formatSize && file.Ascend(&fmt) == 0 &&
               file.CreateChunk(&fact, 0) == 0 && file.Write(zero, 4) == 4 && file.Ascend(&fact) == 0 &&
               file.CreateChunk(&data, 0) == 0 && file.Ascend(&data) == 0 && file.Ascend(&riff) == 0 &&
-              file.Sync() == 0;
+              (!m_bSyncNewHeader || file.Sync() == 0);
     file.Close();
     if (!ok) {
         ::unlink(path);
@@ -628,7 +666,7 @@ long CZAVWaveConvert::GetFormatEx(const char* path, WAVEFORMATEX** format)
         }
         MMCKINFO fmt{};
         fmt.ckid = kFmt;
-        r = file.Descend(&fmt, &riff, MMIO_FINDCHUNK);
+        r = RiffFindChunk(file, kFmt, &fmt);
         WAVEFORMATEX* read = nullptr;
         if (r == 0 && !(read = ReadFormatChunk(file, fmt)))
             r = MMIOERR_INVALIDFILE;

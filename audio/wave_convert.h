@@ -97,6 +97,9 @@ protected:
     CString m_strLastError;
     CString m_strTemporaryFolder;
     uint32_t m_dwConversionPause = 10;
+    // A step's file is synced once, whole, before it takes a file's place:
+    // its new header is not synced on its own.
+    bool m_bSyncNewHeader = true;
 
 private:
     long SearchFormats(CZAVACMFormatDetails** array, int& count, WAVEFORMATEX* format, DWORD flags);

@@ -9,6 +9,7 @@
 
 #include "audio/wave_guard.h"
 #include "platform/last_error.h"
+#include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
 
 #include <cerrno>
@@ -29,6 +30,8 @@ constexpr long kBlock = 32768;
 constexpr long kExportBlock = 32764;
 const FOURCC kWave = mmioStringToFOURCC("WAVE", 0);
 const FOURCC kRiffCode = mmioStringToFOURCC("RIFF", 0);
+// Free space left by an earlier version of the last chunk.
+const FOURCC kJunkCode = mmioStringToFOURCC("JUNK", 0);
 
 int64_t ChunkEnd(const MMCKINFO& ck) { return static_cast<int64_t>(ck.dwDataOffset) + ck.cksize; }
 
@@ -40,16 +43,6 @@ int64_t PathLength(const char* path)
     if (!path || ::stat(path, &st) != 0)
         return 0;
     return st.st_size;
-}
-
-bool IsPrintableCode(FOURCC code)
-{
-    for (int i = 0; i < 4; ++i) {
-        unsigned c = (code >> (8 * i)) & 0xFF;
-        if (c < 0x20 || c > 0x7E)
-            return false;
-    }
-    return true;
 }
 
 bool IsGeneratedName(FOURCC code)
@@ -125,6 +118,12 @@ long CZAVWaveObject2::Open(const char* path, DWORD mode)
     static const char* const kRoutine = "CZAVWaveObject2::Open";
     if (!path || ::access(path, F_OK) != 0)
         return Fail(-239, kRoutine, __LINE__, "Error Opening file <%s>", path ? path : "");
+    if (m_bLockTimedOut) {
+        // Another edit holds the file longer than a lock is waited for.
+        m_bLockTimedOut = false;
+        return Fail(-443, kRoutine, __LINE__, "Error Opening file <%s> Flags: <%d>.  The file is "
+                    "locked by another edit.", path, static_cast<int>(mode));
+    }
     int err = m_file.Open(path, mode);
     if (err != 0) {
         SetLastErrorFromErrno(err);
@@ -150,44 +149,38 @@ long CZAVWaveObject2::LoadChunkInformation()
 {
     static const char* const kRoutine = "CZAVWaveObject2::LoadChunkInformation";
     InitializeChunkInformation();
+    m_fileLength = 0;
+    m_logicalEnd = 0;
     if (!m_file.IsOpen())
         return Fail(-459, kRoutine, __LINE__, "Wave file not opened");
-    m_file.Seek(0, SEEK_SET);
-    MMCKINFO riff{};
-    riff.fccType = kWave;
-    MMRESULT rc = m_file.Descend(&riff, nullptr, MMIO_FINDRIFF);
+    RiffWalk walk;
+    long status = 0;
+    MMRESULT rc = RiffWalkChunks(m_file, RiffWalkOptions{}, &walk, [&](const MMCKINFO& ck) {
+        if (m_nCount == 0)
+            AddChunkInformation(walk.riff);
+        status = AddChunkInformation(ck);
+        return status == 0;
+    });
     if (rc != 0)
         return Fail(-483, kRoutine, __LINE__,
                     "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
                     static_cast<int>(kWave), static_cast<int>(rc));
-    AddChunkInformation(riff);
-    const int64_t fileLength = m_file.Length();
-    for (;;) {
-        MMCKINFO sub{};
-        if (m_file.Descend(&sub, &riff, 0) != 0)
-            break;
-        if (ChunkEnd(sub) > ChunkEnd(riff) || ChunkEnd(sub) > fileLength) {
-            if (ChunkEnd(sub) <= ChunkEnd(riff))
-                m_bBeyondFileEnd = true;
-            return Fail(-472, kRoutine, __LINE__,
-                        "Chunk header structure is corrupt.  Chunk <%s, %d> ends at position "
-                        "<%d>. Riff chunk ends at position <%d>.",
-                        GetChunkName(sub.ckid).GetString(), static_cast<int>(sub.ckid),
-                        static_cast<int>(ChunkEnd(sub)), static_cast<int>(ChunkEnd(riff)));
-        }
-        long status = AddChunkInformation(sub);
-        if (status != 0)
-            return status;
-        if (m_file.Ascend(&sub) != 0)
-            return Fail(-484, kRoutine, __LINE__,
-                        "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
-                        GetChunkName(sub.ckid).GetString(), static_cast<int>(sub.ckid),
-                        MMIOERR_CANNOTSEEK);
+    if (m_nCount == 0)
+        AddChunkInformation(walk.riff);
+    m_fileLength = walk.fileLength;
+    m_logicalEnd = walk.logicalEnd;
+    if (status != 0)
+        return status;
+    if (walk.end == RiffWalkEnd::BeyondRiff || walk.end == RiffWalkEnd::BeyondFile) {
+        const MMCKINFO& sub = walk.bad;
+        if (walk.end == RiffWalkEnd::BeyondFile)
+            m_bBeyondFileEnd = true;
+        return Fail(-472, kRoutine, __LINE__,
+                    "Chunk header structure is corrupt.  Chunk <%s, %d> ends at position "
+                    "<%d>. Riff chunk ends at position <%d>.",
+                    GetChunkName(sub.ckid).GetString(), static_cast<int>(sub.ckid),
+                    static_cast<int>(ChunkEnd(sub)), static_cast<int>(ChunkEnd(walk.riff)));
     }
-    if (m_file.Ascend(&riff) != 0)
-        return Fail(-484, kRoutine, __LINE__,
-                    "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                    static_cast<int>(kWave), MMIOERR_CANNOTSEEK);
     return 0;
 }
 
@@ -264,18 +257,77 @@ int CZAVWaveObject2::FindChunkPosition(const char* name) const
 
 long CZAVWaveObject2::CheckConsistent(const char* routine)
 {
-    const int64_t length = m_file.Length();
-    const MMCKINFO& riff = m_chunks[0];
-    if (m_nCount > 0 && ChunkEnd(riff) == length)
-        return 0;
-    // Some writers leave the last chunk's pad byte out of the RIFF size.
-    if (m_nCount > 1 && ChunkEnd(riff) + 1 == length && (m_chunks[m_nCount - 1].cksize & 1) &&
-        PaddedEnd(m_chunks[m_nCount - 1]) == length)
+    // Open succeeded, so every chunk lies inside both the RIFF chunk and the
+    // file.  Bytes behind the last chunk (trailing bytes that some writers
+    // leave, or a step of an earlier edit that was cut short) and a RIFF size
+    // that disagrees with them do not stop an edit: the edit writes from the
+    // last chunk's end on and corrects the size.
+    if (m_nCount > 0)
         return 0;
     return Fail(-497, routine, __LINE__,
                 "Invalid RIFF header (Invalid Size).  FileSize<%d>, RIFFSize<%d, (%d + %d)>",
-                static_cast<int>(length), static_cast<int>(ChunkEnd(riff)),
-                static_cast<int>(riff.dwDataOffset), static_cast<int>(riff.cksize));
+                static_cast<int>(m_fileLength), 0, 0, 0);
+}
+
+long CZAVWaveObject2::WriteOrFail(int64_t position, const void* data, long size, FOURCC code,
+                                  const char* routine)
+{
+    m_bWritten = true;
+    m_file.Seek(position, SEEK_SET);
+    if (size > 0 && m_file.Write(data, size) != size)
+        return Fail(-485, routine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
+                    GetChunkName(code).GetString(), static_cast<int>(code),
+                    static_cast<int>(WinErrorFromErrno(errno)));
+    return 0;
+}
+
+long CZAVWaveObject2::PutDword(int64_t position, DWORD value, FOURCC code, const char* routine)
+{
+    unsigned char le[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                           static_cast<unsigned char>(value >> 16),
+                           static_cast<unsigned char>(value >> 24)};
+    return WriteOrFail(position, le, 4, code, routine);
+}
+
+long CZAVWaveObject2::SyncOrFail(FOURCC code, const char* routine)
+{
+    if (m_file.Sync() != 0)
+        return Fail(-485, routine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
+                    GetChunkName(code).GetString(), static_cast<int>(code),
+                    static_cast<int>(WinErrorFromErrno(errno)));
+    m_bWritten = false; // on disk: Close need not sync again
+    return 0;
+}
+
+long CZAVWaveObject2::WriteChunkAt(int64_t position, FOURCC code, const char* data, long size,
+                                   const char* routine)
+{
+    unsigned char header[8];
+    const DWORD s = static_cast<DWORD>(size);
+    for (int k = 0; k < 4; ++k) {
+        header[k] = static_cast<unsigned char>(code >> (8 * k));
+        header[4 + k] = static_cast<unsigned char>(s >> (8 * k));
+    }
+    long status = WriteOrFail(position, header, 8, code, routine);
+    if (status == 0)
+        status = WriteOrFail(position + 8, data, size, code, routine);
+    if (status == 0 && (size & 1)) {
+        const char pad = 0;
+        status = WriteOrFail(position + 8 + size, &pad, 1, code, routine);
+    }
+    return status;
+}
+
+// The change is on disk before this is called: a crash before the size
+// reaches the disk leaves bytes behind the RIFF end, which readers and
+// edits pass over and recovery cuts.  Close syncs it.
+long CZAVWaveObject2::EndFileAt(int64_t end, FOURCC code, const char* routine)
+{
+    long status = PutDword(4, static_cast<DWORD>(end - 8), code, routine);
+    if (status == 0 && m_file.Length() > end && m_file.Truncate(end) != 0)
+        status = Fail(-492, routine, __LINE__, "Failed to SetEofFile Position <%d>.  Error <%d>.",
+                      static_cast<int>(end), static_cast<int>(WinErrorFromErrno(errno)));
+    return status;
 }
 
 // ---------------------------------------------------------------------------
@@ -295,6 +347,7 @@ long CZAVWaveObject2::AddChunkToFile(const char* path, const char* name, const c
         } else {
             CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
             RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
             status = Open(path, MMIO_READWRITE | MMIO_ALLOCBUF);
             if (status == 0)
                 status = AddChunk(normal, data, size);
@@ -330,140 +383,175 @@ long CZAVWaveObject2::AddChunk(const char* name, const char* data, long size)
         }
         return AppendChunkToEOF(name, data, size);
     }
+    long result;
     if (static_cast<long>(m_chunks[i].cksize) == size)
-        return UpdateChunkInPlace(i, data, size);
-    if (i == n - 1)
-        return UpdateChunkAtEOF(i, data, size);
-    return ReplaceByAppending(i, name, data, size);
+        result = UpdateChunkInPlace(i, data, size);
+    else if (i == n - 1)
+        result = UpdateChunkAtEOF(i, data, size);
+    else
+        result = ReplaceByAppending(i, name, data, size);
+    return result;
 }
 
+// The new chunk is written behind the last chunk first, where the RIFF size
+// does not yet reach (so a reader still finds the file as it was), synced,
+// and only then taken in by the RIFF size: one 4-byte write.
 long CZAVWaveObject2::AppendChunkToEOF(const char* name, const char* data, long size)
 {
     static const char* const kRoutine = "CZAVWaveObject2::AppendChunkToEOF";
     MsgOut("%s+", kRoutine);
     long status = 0;
     const FOURCC code = mmioStringToFOURCC(name, 0);
-    MMCKINFO riff{};
-    MMCKINFO ck{};
-    int64_t oldLength = m_file.Length();
-    DWORD oldRiffSize = 0;
     if (!m_file.IsOpen()) {
         status = Fail(-459, kRoutine, __LINE__, "Wave file not opened");
-        goto done;
-    }
-    m_file.Seek(0, SEEK_SET);
-    riff.fccType = kWave;
-    if (m_file.Descend(&riff, nullptr, MMIO_FINDRIFF) != 0) {
-        status = Fail(-483, kRoutine, __LINE__,
-                      "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                      static_cast<int>(kWave), MMIOERR_CHUNKNOTFOUND);
-        goto done;
-    }
-    oldRiffSize = riff.cksize;
-    for (;;) {
-        MMCKINFO sub{};
-        if (m_file.Descend(&sub, &riff, 0) != 0)
-            break;
-        if (m_file.Ascend(&sub) != 0) {
-            status = Fail(-484, kRoutine, __LINE__,
-                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
-                          GetChunkName(sub.ckid).GetString(), static_cast<int>(sub.ckid),
-                          MMIOERR_CANNOTSEEK);
-            goto done;
-        }
-    }
-    ck.ckid = code;
-    ck.cksize = 0;
-    m_bWritten = true;
-    if (m_file.CreateChunk(&ck, 0) != 0) {
-        status = Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
-                      name, static_cast<int>(code), MMIOERR_CANNOTWRITE);
-    } else if (m_file.Write(data, size) != size) {
-        status = Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
-                      name, static_cast<int>(code), MMIOERR_CANNOTWRITE);
-    } else if (m_file.Ascend(&ck) != 0) {
-        status = Fail(-484, kRoutine, __LINE__,
-                      "Failed to ascend from created chunk <%s, %d>.  Error <%d>.", name,
-                      static_cast<int>(code), MMIOERR_CANNOTWRITE);
     } else {
-        riff.dwFlags |= MMIO_DIRTY;
-        if (m_file.Ascend(&riff) != 0)
-            status = Fail(-484, kRoutine, __LINE__,
-                          "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                          static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+        const int64_t at = m_logicalEnd;
+        const int64_t oldLength = m_file.Length();
+        const int64_t newEnd = at + 8 + size + (size & 1);
+        if (newEnd - 8 > 0xFFFFFFFFLL)
+            status = Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
+                          name, static_cast<int>(code), MMIOERR_CANNOTWRITE);
+        if (status == 0)
+            status = WriteChunkAt(at, code, data, size, kRoutine);
+        if (status == 0)
+            status = SyncOrFail(code, kRoutine);
+        if (status != 0) {
+            // Nothing of the chunk stays: the file is as it was.
+            CString keep = m_strLastError;
+            m_file.Truncate(std::min(at, oldLength));
+            m_strLastError = keep;
+        } else {
+            status = EndFileAt(newEnd, code, kRoutine);
+        }
+        if (status == 0)
+            status = LoadChunkInformation();
     }
-    if (status != 0) {
-        // Leave the file as it was: no half-written chunk at its end.
-        m_file.Truncate(oldLength);
-        unsigned char le[4] = {static_cast<unsigned char>(oldRiffSize),
-                               static_cast<unsigned char>(oldRiffSize >> 8),
-                               static_cast<unsigned char>(oldRiffSize >> 16),
-                               static_cast<unsigned char>(oldRiffSize >> 24)};
-        m_file.Seek(4, SEEK_SET);
-        m_file.Write(le, 4);
-    }
-done:
     MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
     return status;
 }
 
+// Replaces the file's last chunk so that at every moment the file reads as
+// the old or the new version, without touching the chunks before it (no
+// copy of the audio).  The space of an earlier version is kept as a "JUNK"
+// chunk directly before the last chunk and used again: a new version that
+// fits into it is written there (behind a JUNK header that covers the rest)
+// and switched on by writing its size and code; one that does not is
+// appended behind the last chunk, taken in by the RIFF size, and switched
+// on by renaming the old version to "JUNK", which then joins the free space.
 long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
 {
     static const char* const kRoutine = "CZAVWaveObject2::UpdateChunkAtEOF";
     MsgOut("%s+", kRoutine);
     long status = 0;
-    MMCKINFO riff = m_chunks[0];
-    MMCKINFO ck = m_chunks[index];
-    const DWORD oldSize = ck.cksize;
-    m_bWritten = true;
-    m_file.Seek(ck.dwDataOffset, SEEK_SET);
-    if (m_file.Write(data, size) != size) {
-        status = Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
-                      GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
-                      MMIOERR_CANNOTWRITE);
+    if (!m_file.IsOpen() || index <= 0 || index >= m_nCount) {
+        status = Fail(-459, kRoutine, __LINE__, "Wave file not opened");
     } else {
-        ck.dwFlags |= MMIO_DIRTY;
-        if (m_file.Ascend(&ck) != 0) {
-            status = Fail(-484, kRoutine, __LINE__,
-                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
-                          GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
-                          MMIOERR_CANNOTWRITE);
-        } else {
-            if (oldSize > ck.cksize)
-                ResetEOFPointerOnClose(static_cast<DWORD>(PaddedEnd(ck)));
-            m_chunks[index] = ck;
-            riff.dwFlags |= MMIO_DIRTY;
-            if (m_file.Ascend(&riff) != 0)
-                status = Fail(-484, kRoutine, __LINE__,
-                              "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                              static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-            m_chunks[0] = riff;
+        const MMCKINFO cur = m_chunks[index];
+        const FOURCC code = cur.ckid;
+        const bool junkBefore = index >= 2 && m_chunks[index - 1].ckid == kJunkCode;
+        int64_t freeStart = junkBefore ? static_cast<int64_t>(m_chunks[index - 1].dwDataOffset) - 8
+                                       : -1;
+        int64_t live = static_cast<int64_t>(cur.dwDataOffset) - 8;
+        const int64_t need = 8 + size + (size & 1);
+        if (freeStart < 0 && m_nCount >= kMaxEntries) {
+            // No room for the free space as a chunk of its own: the file is
+            // written anew beside itself.
+            status = Rebuild(index, 0,
+                             [&](RiffFile& out) -> long {
+                                 return out.Write(data, size) == size ? 0 : -485;
+                             },
+                             {});
+            MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+            return status;
         }
+        if (freeStart < 0 || need + 8 > live - freeStart) {
+            const int64_t at = PaddedEnd(cur);
+            const int64_t oldLength = m_file.Length();
+            const int64_t newEnd = at + need;
+            if (newEnd - 8 > 0xFFFFFFFFLL)
+                status = Fail(-485, kRoutine, __LINE__,
+                              "Failed to write chunk <%s, %d>.  Error <%d>.",
+                              GetChunkName(code).GetString(), static_cast<int>(code),
+                              MMIOERR_CANNOTWRITE);
+            if (status == 0)
+                status = WriteChunkAt(at, code, data, size, kRoutine);
+            if (status == 0)
+                status = SyncOrFail(code, kRoutine);
+            if (status != 0) {
+                CString keep = m_strLastError;
+                m_file.Truncate(std::min(at, oldLength));
+                m_strLastError = keep;
+            }
+            // Both versions inside the RIFF chunk; the first (old) one is found.
+            if (status == 0)
+                status = PutDword(4, static_cast<DWORD>(newEnd - 8), code, kRoutine);
+            if (status == 0)
+                status = SyncOrFail(code, kRoutine);
+            // The switch: the old version becomes free space.
+            if (status == 0)
+                status = PutDword(live, kJunkCode, code, kRoutine);
+            if (status == 0 && freeStart >= 0)
+                status = PutDword(freeStart + 4, static_cast<DWORD>(at - freeStart - 8), code,
+                                  kRoutine);
+            if (status == 0)
+                status = SyncOrFail(code, kRoutine);
+            if (status == 0 && m_file.Length() > newEnd)
+                m_file.Truncate(newEnd);
+            if (freeStart < 0)
+                freeStart = live;
+            live = at;
+        }
+        if (status == 0 && need + 8 <= live - freeStart) {
+            // Into the free space: the version and a JUNK header for the rest
+            // are written where nothing is read, then switched on.
+            const int64_t rest = freeStart + need;
+            status = WriteOrFail(freeStart + 8, data, size, code, kRoutine);
+            if (status == 0 && (size & 1)) {
+                const char pad = 0;
+                status = WriteOrFail(freeStart + 8 + size, &pad, 1, code, kRoutine);
+            }
+            if (status == 0)
+                status = PutDword(rest, kJunkCode, code, kRoutine);
+            if (status == 0)
+                status = PutDword(rest + 4, static_cast<DWORD>(live - rest - 8), code, kRoutine);
+            if (status == 0)
+                status = SyncOrFail(code, kRoutine);
+            if (status == 0)
+                status = PutDword(freeStart + 4, static_cast<DWORD>(size), code, kRoutine);
+            if (status == 0)
+                status = PutDword(freeStart, code, code, kRoutine);
+            if (status == 0)
+                status = SyncOrFail(code, kRoutine);
+            // The version behind it and the free space go.
+            if (status == 0)
+                status = EndFileAt(rest, code, kRoutine);
+        }
+        if (status == 0)
+            status = LoadChunkInformation();
     }
     MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
     return status;
 }
 
+// A chunk of unchanged size.  Overwriting the only copy would leave it torn
+// by a full disk or a crash, so the last chunk is replaced through the free
+// space behind it and any other through a new version at the end.
 long CZAVWaveObject2::UpdateChunkInPlace(int index, const char* data, long size)
 {
     static const char* const kRoutine = "CZAVWaveObject2::UpdateChunkInPlace";
     MsgOut("%s+", kRoutine);
     long status = 0;
-    const MMCKINFO& ck = m_chunks[index];
+    const MMCKINFO ck = m_chunks[index];
     if (static_cast<long>(ck.cksize) != size) {
         status = Fail(-486, kRoutine, __LINE__,
                       "Error Updating Chunk <%s, %d>.  Existing size is <%d>.  Modified size is "
                       "<%d>.",
                       GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
                       static_cast<int>(ck.cksize), static_cast<int>(size));
+    } else if (index == m_nCount - 1) {
+        status = UpdateChunkAtEOF(index, data, size);
     } else {
-        m_bWritten = true;
-        m_file.Seek(ck.dwDataOffset, SEEK_SET);
-        if (m_file.Write(data, size) != size)
-            status = Fail(-485, kRoutine, __LINE__,
-                          "Failed to write chunk <%s, %d>.  Error <%d>.",
-                          GetChunkName(ck.ckid).GetString(), static_cast<int>(ck.ckid),
-                          MMIOERR_CANNOTWRITE);
+        status = ReplaceByAppending(index, GetChunkName(ck.ckid), data, size);
     }
     MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
     return status;
@@ -697,17 +785,12 @@ long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& prod
                               const std::vector<int>& drop)
 {
     static const char* const kRoutine = "CZAVWaveObject2::Rebuild";
-    std::string folder = m_strFileName.str();
-    size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    std::string folder = BesideFolderOf(m_strFileName.GetString());
     char beside[4096];
     int fd = MakeTemporaryFile(folder.c_str(), ".ZAVWave", beside, sizeof beside);
     if (fd < 0)
         return Fail(-460, kRoutine, __LINE__, "Failed to created Temporary file <%s>",
                     folder.c_str());
-    struct stat st {};
-    if (::stat(m_strFileName.GetString(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
     RiffFile out;
     out.Attach(fd);
     long status = 0;
@@ -750,15 +833,18 @@ long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& prod
         status = Fail(-484, kRoutine, __LINE__,
                       "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
                       static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-    if (status == 0 && out.Sync() != 0)
-        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
-                      static_cast<int>(WinErrorFromErrno(errno)));
+    // In the file's place with its owner, group and mode (through a link:
+    // the file it names; a file of several hard links is written where it
+    // lies).
+    if (status == 0) {
+        int err = InstallBesideFile(out.Fd(), beside, m_strFileName.GetString());
+        if (err != 0)
+            status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
+                          m_strFileName.GetString(), static_cast<int>(WinErrorFromErrno(err)));
+    }
     if (out.Close() != 0 && status == 0)
         status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
                       static_cast<int>(WinErrorFromErrno(errno)));
-    if (status == 0 && ::rename(beside, m_strFileName.GetString()) != 0)
-        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
-                      m_strFileName.GetString(), static_cast<int>(WinErrorFromErrno(errno)));
     if (status != 0) {
         ::unlink(beside);
         if (status == -485)
@@ -783,6 +869,7 @@ long CZAVWaveObject2::DoesChunkExist(const char* path, const char* name)
     return ZAV_WAVE_GUARD("CZAVWaveObject2::DoesChunkExist",
                           [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READ);
         if (status == 0 && !m_file.IsOpen())
             status = Fail(-459, "CZAVWaveObject2::DoesChunkExist", __LINE__,
@@ -807,6 +894,7 @@ long CZAVWaveObject2::FindChunk(const char* path, const char* name, CZAVWaveChun
     return ZAV_WAVE_GUARD("CZAVWaveObject2::FindChunk",
                           [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READ);
         if (status == 0)
             status = FindChunk(name, chunk);
@@ -829,6 +917,11 @@ long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, lo
     static const char* const kRoutine = "CZAVWaveObject2::CreateFileFromChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         long status = 0;
+        // Creating the target would empty the wave file itself.
+        if (IsSameFile(path, target))
+            return Fail(-239, kRoutine, __LINE__,
+                        "Can not access file <%s>.  The target is the wave file <%s> itself.",
+                        target, path);
         int out = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0) {
             SetLastErrorString("Can not access file <%s>.  Error <%d>", target ? target : "",
@@ -842,6 +935,7 @@ long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, lo
         bool keepTarget = false;
         {
             RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
             status = Open(path, MMIO_READ);
             const FOURCC code = mmioStringToFOURCC(name, 0);
             const int i = status == 0 ? FindChunkPosition(code) : -1;
@@ -941,15 +1035,15 @@ long CZAVWaveObject2::WriteIntoChunk(const char* routine, const CString& name, l
                           static_cast<int>(code), MMIOERR_CANNOTWRITE);
     }
     if (status == 0) {
-        // A shorter chunk: the old bytes behind it go, so that the file
-        // still ends where the RIFF size says.
-        if (PaddedEnd(ck) < PaddedEnd(old))
-            ResetEOFPointerOnClose(static_cast<DWORD>(PaddedEnd(ck)));
         riff.dwFlags |= MMIO_DIRTY;
         if (m_file.Ascend(&riff) != 0)
             status = Fail(-484, routine, __LINE__,
                           "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
                           static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+        // A shorter chunk: the old bytes behind it go at once (not on Close),
+        // so that the file ends where the RIFF size says.
+        if (status == 0 && m_file.Length() > PaddedEnd(ck))
+            m_file.Truncate(PaddedEnd(ck));
     }
     return status;
 }
@@ -959,12 +1053,19 @@ long CZAVWaveObject2::InsertIntoChunk(const char* source, const char* path, cons
 {
     static const char* const kRoutine = "CZAVWaveObject2::InsertIntoChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        // Reading the file while it grows would never end.
+        if (IsSameFile(source, path))
+            return Fail(-91, kRoutine, __LINE__,
+                        "Failed to open file <%s>.  Error <%d>.  The source is the wave file <%s> "
+                        "itself.",
+                        source, static_cast<int>(ERROR_INVALID_PARAMETER), path);
         RiffFile src;
         int err = src.Open(source, MMIO_READ);
         if (err != 0)
             return Fail(-91, kRoutine, __LINE__, "Failed to open file <%s>.  Error <%d>.",
                         source ? source : "", static_cast<int>(WinErrorFromErrno(err)));
         RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READWRITE);
         CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
         if (status == 0)
@@ -1000,6 +1101,7 @@ long CZAVWaveObject2::InsertBufferIntoChunk(const char* data, unsigned long size
     static const char* const kRoutine = "CZAVWaveObject2::InsertBufferIntoChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
         long status = Open(path, MMIO_READWRITE);
         CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
         if (status == 0)
@@ -1029,6 +1131,10 @@ long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long o
 {
     static const char* const kRoutine = "CZAVWaveObject2::RemoveFromChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
+        if (IsSameFile(path, target))
+            return Fail(-239, kRoutine, __LINE__,
+                        "Can not access file <%s>.  The target is the wave file <%s> itself.",
+                        target, path);
         int outFd = ::open(target ? target : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (outFd < 0)
             return Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
@@ -1039,6 +1145,7 @@ long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long o
         long status;
         {
             RiffFileLock lock(path, true);
+        m_bLockTimedOut = lock.TimedOut();
             status = Open(path, MMIO_READWRITE);
             const FOURCC code = mmioStringToFOURCC(name, 0);
             const int i = status == 0 ? FindChunkPosition(code) : -1;
@@ -1116,12 +1223,13 @@ long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long o
                                       GetChunkName(code).GetString(), static_cast<int>(code),
                                       MMIOERR_CANNOTWRITE);
                     if (status == 0) {
-                        ResetEOFPointerOnClose(static_cast<DWORD>(PaddedEnd(ck)));
                         riff.dwFlags |= MMIO_DIRTY;
                         if (m_file.Ascend(&riff) != 0)
                             status = Fail(-484, kRoutine, __LINE__,
                                           "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.",
                                           "WAVE", static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
+                        else if (m_file.Length() > PaddedEnd(ck))
+                            m_file.Truncate(PaddedEnd(ck));
                     }
                 }
             }
@@ -1146,6 +1254,7 @@ long CZAVWaveObject2::VerifyFile(const char* path)
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         MsgOut("%s+", kRoutine);
         RiffFileLock lock(path, false);
+        m_bLockTimedOut = lock.TimedOut();
         const int64_t length = PathLength(path);
         long status = Open(path, MMIO_READ);
         if (status == -472 && m_bBeyondFileEnd)
@@ -1172,7 +1281,9 @@ long CZAVWaveObject2::RecoverFile(const char* path)
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
         MsgOut("%s+", kRoutine);
         RiffFileLock lock(path, true);
-        long status = VerifyFile(path);
+        m_bLockTimedOut = lock.TimedOut();
+        long status = m_bLockTimedOut ? Open(path, MMIO_READWRITE) : VerifyFile(path);
+        Close();
         if (status == -497)
             status = RecoverInvalidRIFFSize(path);
         MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
@@ -1180,6 +1291,16 @@ long CZAVWaveObject2::RecoverFile(const char* path)
     });
 }
 
+// Makes the sizes agree with the file.  The walk goes to the file's real end
+// and takes a header only where it is plausible (a known or registered code),
+// so stale bytes never become a chunk.  Then:
+// - a chunk cut by the end of the file keeps the bytes that are there;
+// - bytes behind the last chunk that start no chunk belong to it when it is
+//   the audio (a recording whose sizes were never written), and are cut
+//   otherwise (what an interrupted edit leaves behind the RIFF end);
+// - a chunk behind the RIFF end that repeats a code already seen, or is free
+//   space, is the left-over of an interrupted replacement: cut from there.
+// A file in which no audio chunk can be found is left as it is.
 long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
 {
     static const char* const kRoutine = "CZAVWaveObject2::RecoverInvalidRIFFSize";
@@ -1194,69 +1315,110 @@ long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
         MsgOut("%s- (%d)", kRoutine, -443);
         return -443;
     }
-    const int64_t length = file.Seek(0, SEEK_END);
-    file.Seek(0, SEEK_SET);
-    MMCKINFO riff{};
-    riff.fccType = kWave;
-    bool haveRiff = file.Descend(&riff, nullptr, MMIO_FINDRIFF) == 0;
-    MsgOut("FileSize is <%d>.  RIFF header size <%d, (%d + %d)>", static_cast<int>(length),
-           static_cast<int>(ChunkEnd(riff)), static_cast<int>(riff.dwDataOffset),
-           static_cast<int>(riff.cksize));
-    MMCKINFO last = riff;
-    bool haveSub = false;
-    if (haveRiff) {
-        // Walk every chunk whose header lies in the file, whatever the RIFF
-        // size says: a RIFF size that was never written must not make an
-        // earlier chunk swallow the audio that follows it.  Audio bytes
-        // behind a chunk whose size was never written are no chunk header:
-        // a code of other than printable characters ends the walk.
-        MMCKINFO whole = riff;
-        whole.cksize = static_cast<DWORD>(length - riff.dwDataOffset);
-        for (;;) {
-            MMCKINFO sub{};
-            if (file.Descend(&sub, &whole, 0) != 0 || !IsPrintableCode(sub.ckid))
-                break;
-            last = sub;
-            haveSub = true;
-            if (ChunkEnd(sub) >= length)
-                break;
-            file.Ascend(&sub);
+    const FOURCC kData = mmioStringToFOURCC("data", 0);
+    std::vector<MMCKINFO> taken;
+    RiffWalkOptions options;
+    options.toFileEnd = true;
+    options.plausibleOnly = true;
+    RiffWalk walk;
+    bool stale = false;
+    auto leftOver = [&](const MMCKINFO& ck) {
+        const int64_t header = static_cast<int64_t>(ck.dwDataOffset) - 8;
+        if (header < walk.RiffEnd())
+            return false;
+        bool seen = ck.ckid == kJunkCode;
+        for (const MMCKINFO& t : taken)
+            seen = seen || t.ckid == ck.ckid;
+        return seen;
+    };
+    MMRESULT rc = RiffWalkChunks(file, options, &walk, [&](const MMCKINFO& ck) {
+        if (leftOver(ck)) {
+            stale = true;
+            return false;
         }
-    }
-    MsgOut("Last valid chunk is: <%d (%s), %d, %d>", static_cast<int>(last.ckid),
-           GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
-           static_cast<int>(last.cksize));
-    if (!haveRiff) {
+        taken.push_back(ck);
+        return true;
+    });
+    const int64_t length = walk.fileLength;
+    MsgOut("FileSize is <%d>.  RIFF header size <%d, (%d + %d)>", static_cast<int>(length),
+           static_cast<int>(ChunkEnd(walk.riff)), static_cast<int>(walk.riff.dwDataOffset),
+           static_cast<int>(walk.riff.cksize));
+    if (rc != 0) {
         status = Fail(-483, kRoutine, __LINE__,
                       "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
                       static_cast<int>(kWave), MMIOERR_CHUNKNOTFOUND);
-    } else if (!haveSub) {
-        status = Fail(-483, kRoutine, __LINE__, "Failed to descend into chunk <%s, %d>.  Error <%d>.",
-                      GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
-                      MMIOERR_CHUNKNOTFOUND);
-    } else {
-        file.Seek(0, SEEK_END);
-        last.dwFlags |= MMIO_DIRTY;
-        if (file.Ascend(&last) != 0) {
-            status = Fail(-484, kRoutine, __LINE__,
-                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
-                          GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
-                          MMIOERR_CANNOTWRITE);
-        } else {
-            MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(last.ckid),
-                   GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
-                   static_cast<int>(last.cksize));
-            riff.dwFlags |= MMIO_DIRTY;
-            if (file.Ascend(&riff) != 0)
-                status = Fail(-484, kRoutine, __LINE__,
-                              "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                              static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-            else
-                MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(riff.ckid),
-                       GetChunkName(riff.ckid).GetString(), static_cast<int>(riff.dwDataOffset),
-                       static_cast<int>(riff.cksize));
-        }
+        file.Close();
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
     }
+    // A chunk behind the RIFF end that the file's end cuts is an append that
+    // was interrupted; only audio recorded without its sizes is kept.
+    const bool cutAppend = walk.end == RiffWalkEnd::BeyondFile &&
+                           static_cast<int64_t>(walk.bad.dwDataOffset) - 8 >= walk.RiffEnd() &&
+                           walk.bad.ckid != kData;
+    if (walk.end == RiffWalkEnd::BeyondFile && (leftOver(walk.bad) || cutAppend)) {
+        stale = true;
+    } else if (walk.end == RiffWalkEnd::BeyondFile) {
+        // Cut by the end of the file: the bytes present are kept.
+        MMCKINFO cut = walk.bad;
+        cut.cksize = static_cast<DWORD>(length - cut.dwDataOffset);
+        taken.push_back(cut);
+    }
+    bool haveAudio = false;
+    for (const MMCKINFO& t : taken)
+        haveAudio = haveAudio || t.ckid == kData;
+    MMCKINFO last = taken.empty() ? walk.riff : taken.back();
+    MsgOut("Last valid chunk is: <%d (%s), %d, %d>", static_cast<int>(last.ckid),
+           GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
+           static_cast<int>(last.cksize));
+    if (taken.empty() || !haveAudio) {
+        const MMCKINFO& at = walk.end == RiffWalkEnd::Implausible ? walk.bad : last;
+        status = Fail(-483, kRoutine, __LINE__,
+                      "Failed to descend into chunk <%s, %d>.  Error <%d>.  No audio chunk "
+                      "found; damaged chunk header at <%d>.",
+                      GetChunkName(at.ckid).GetString(), static_cast<int>(at.ckid),
+                      MMIOERR_CHUNKNOTFOUND, static_cast<int>(at.dwDataOffset) - 8);
+        file.Close();
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    }
+    int64_t end = ChunkEnd(last);
+    if (!stale && last.ckid == kData && end < length) {
+        // The audio goes on to the end of the file.
+        last.cksize = static_cast<DWORD>(length - last.dwDataOffset);
+        end = length;
+    }
+    const int64_t padded = end + (last.cksize & 1);
+    status = 0;
+    auto put = [&](int64_t at, DWORD value) {
+        unsigned char le[4] = {static_cast<unsigned char>(value),
+                               static_cast<unsigned char>(value >> 8),
+                               static_cast<unsigned char>(value >> 16),
+                               static_cast<unsigned char>(value >> 24)};
+        file.Seek(at, SEEK_SET);
+        return file.Write(le, 4) == 4;
+    };
+    bool ok = put(static_cast<int64_t>(last.dwDataOffset) - 4, last.cksize);
+    if (ok && (last.cksize & 1)) {
+        const char pad = 0;
+        file.Seek(end, SEEK_SET);
+        ok = file.Write(&pad, 1) == 1;
+    }
+    if (ok)
+        MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(last.ckid),
+               GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
+               static_cast<int>(last.cksize));
+    ok = ok && file.Sync() == 0 && put(4, static_cast<DWORD>(padded - 8));
+    if (ok)
+        MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(walk.riff.ckid),
+               GetChunkName(walk.riff.ckid).GetString(), static_cast<int>(walk.riff.dwDataOffset),
+               static_cast<int>(padded - 8));
+    if (ok && file.Length() > padded)
+        ok = file.Truncate(padded) == 0;
+    if (!ok)
+        status = Fail(-484, kRoutine, __LINE__, "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
+                      GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
+                      MMIOERR_CANNOTWRITE);
     if (status == 0 && file.Sync() != 0)
         status = Fail(-482, kRoutine, __LINE__, "Error <%d> closing file <%s>",
                       static_cast<int>(WinErrorFromErrno(errno)), path);

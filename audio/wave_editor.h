@@ -74,8 +74,18 @@ private:
     long ResetEOFPosition();
     long RecoverInvalidRIFFSize(const char* path);
 
-    // The file's length agrees with the RIFF size (else -497 with its text).
+    // The chunk list was loaded whole, so the file can be edited.
     long CheckConsistent(const char* routine);
+    // Writes at a position of the open file (a short write: -485).
+    long WriteOrFail(int64_t position, const void* data, long size, FOURCC code,
+                     const char* routine);
+    long PutDword(int64_t position, DWORD value, FOURCC code, const char* routine);
+    long SyncOrFail(FOURCC code, const char* routine);
+    // A whole chunk (header, data, pad byte) at a position.
+    long WriteChunkAt(int64_t position, FOURCC code, const char* data, long size,
+                      const char* routine);
+    // Sets the RIFF size to end at `end`, syncs, and cuts the bytes behind.
+    long EndFileAt(int64_t end, FOURCC code, const char* routine);
     // Writes the file anew beside itself and renames it over the file: every
     // sub-chunk in order except those in drop, chunk `index` (when >= 0)
     // with the bytes that produce writes, and a new chunk `appendCode` with
@@ -100,4 +110,7 @@ private:
     DWORD m_dwCutPosition = 0;
     bool m_bWritten = false;        // something was written since Open
     bool m_bBeyondFileEnd = false;  // Load found a chunk past the real end
+    bool m_bLockTimedOut = false;   // the lock of the operation could not be had
+    int64_t m_fileLength = 0;       // the file's length when the list was loaded
+    int64_t m_logicalEnd = 0;       // end of the last chunk (pad byte included)
 };

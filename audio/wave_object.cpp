@@ -9,8 +9,10 @@
 #include "common/directories.h"
 #include "common/registry.h"
 #include "platform/last_error.h"
+#include "platform/riff_chunks.h"
 #include "platform/riff_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -39,12 +41,10 @@ bool FindRiff(RiffFile& file, MMCKINFO* riff)
     return file.Descend(riff, nullptr, MMIO_FINDRIFF) == 0;
 }
 
-bool FindIn(RiffFile& file, const MMCKINFO& riff, FOURCC code, MMCKINFO* ck)
+bool FindIn(RiffFile& file, const MMCKINFO&, FOURCC code, MMCKINFO* ck)
 {
-    file.Seek(static_cast<int64_t>(riff.dwDataOffset) + 4, SEEK_SET);
     *ck = MMCKINFO{};
-    ck->ckid = code;
-    return file.Descend(ck, &riff, MMIO_FINDCHUNK) == 0;
+    return RiffFindChunk(file, code, ck) == 0;
 }
 
 CString FourccText(FOURCC code)
@@ -97,6 +97,12 @@ long CZAVWaveObject::Open(const char* path)
     return WO_GUARD("CZAVWaveObject::Open", [&]() -> long {
         SetFilename(path);
         m_lock = std::make_unique<RiffFileLock>(path, true);
+        if (m_lock->TimedOut()) {
+            SetLastErrorString("File <%s> is locked by another edit, <CZAVWaveObject::Open, %s, %d>",
+                               path ? path : "", __FILE_NAME__, __LINE__);
+            m_lock.reset();
+            return -443L;
+        }
         int err = m_file.Open(path, MMIO_READWRITE | MMIO_ALLOCBUF);
         if (err != 0) {
             SetLastErrorString("MMIO Error %d opening file <%s>, <CZAVWaveObject::Open, %s, %d>",
@@ -124,35 +130,16 @@ long CZAVWaveObject::ReadChunksFromFile()
     FreeChunkList();
     m_bIncomplete = false;
     m_strIncomplete.Empty();
+    m_logicalEnd = 0;
     if (!m_file.IsOpen()) {
         SetLastErrorString("Wave file not opened<CZAVWaveObject::ReadChunksFromFile, %s, %d>",
                            __FILE_NAME__, __LINE__);
         return -459;
     }
-    MMCKINFO riff{};
-    if (!FindRiff(m_file, &riff)) {
-        SetLastErrorString("mmioDescend <riff> failed, error <%d> "
-                           "<CZAVWaveObject::ReadChunksFromFile, %s, %d>",
-                           MMIOERR_CHUNKNOTFOUND, __FILE_NAME__, __LINE__);
-        return -458;
-    }
-    const int64_t fileLength = m_file.Length();
     bool seenFmt = false, seenFact = false, seenData = false;
-    for (;;) {
-        MMCKINFO ck{};
-        if (m_file.Descend(&ck, &riff, 0) != 0)
-            break;
-        if (ChunkEnd(ck) > ChunkEnd(riff) || ChunkEnd(ck) > fileLength) {
-            // Not kept, and the chunks behind it cannot be found: a commit
-            // of this file would lose them.
-            m_bIncomplete = true;
-            m_strIncomplete.Format("Chunk header structure is corrupt.  Chunk <%s, %d> ends at "
-                                   "position <%d>. Riff chunk ends at position <%d>.",
-                                   FourccText(ck.ckid).GetString(), static_cast<int>(ck.ckid),
-                                   static_cast<int>(ChunkEnd(ck)),
-                                   static_cast<int>(ChunkEnd(riff)));
-            break;
-        }
+    long status = 0;
+    RiffWalk walk;
+    MMRESULT rc = RiffWalkChunks(m_file, RiffWalkOptions{}, &walk, [&](const MMCKINFO& ck) {
         bool skip = false;
         // The first "fmt ", "fact" and "data" are the audio and its format;
         // any further one is kept like other chunks, so a rewrite keeps it.
@@ -162,32 +149,47 @@ long CZAVWaveObject::ReadChunksFromFile()
             skip = seenFact = true;
         else if (ck.ckid == kData && !seenData)
             skip = seenData = true;
-        if (!skip) {
-            auto* record = new _ZAV_WAVECHUNK;
-            record->id = ck.ckid;
-            record->size = ck.cksize;
-            record->state = 0;
-            m_chunks.push_back(record);
-            m_file.Seek(ck.dwDataOffset, SEEK_SET); // a LIST keeps its list type
-            if (ck.cksize > 0) {
-                record->data = new char[ck.cksize];
-                if (!m_file.ReadExact(record->data, static_cast<long>(ck.cksize))) {
-                    SetLastErrorString("mmioRead failed for chunk <%s> "
-                                       "<CZAVWaveObject::ReadChunksFromFile, %s, %d>",
-                                       FourccText(ck.ckid).GetString(), __FILE_NAME__, __LINE__);
-                    return -458;
-                }
+        if (skip)
+            return true;
+        auto* record = new _ZAV_WAVECHUNK;
+        record->id = ck.ckid;
+        record->size = ck.cksize;
+        record->state = 0;
+        m_chunks.push_back(record);
+        m_file.Seek(ck.dwDataOffset, SEEK_SET); // a LIST keeps its list type
+        if (ck.cksize > 0) {
+            record->data = new char[ck.cksize];
+            if (!m_file.ReadExact(record->data, static_cast<long>(ck.cksize))) {
+                SetLastErrorString("mmioRead failed for chunk <%s> "
+                                   "<CZAVWaveObject::ReadChunksFromFile, %s, %d>",
+                                   FourccText(ck.ckid).GetString(), __FILE_NAME__, __LINE__);
+                status = -458;
+                return false;
             }
         }
-        m_file.Ascend(&ck);
+        return true;
+    });
+    if (rc != 0) {
+        SetLastErrorString("mmioDescend <riff> failed, error <%d> "
+                           "<CZAVWaveObject::ReadChunksFromFile, %s, %d>",
+                           MMIOERR_CHUNKNOTFOUND, __FILE_NAME__, __LINE__);
+        return -458;
     }
-    if (!m_bIncomplete && ChunkEnd(riff) + (riff.cksize & 1) != fileLength &&
-        ChunkEnd(riff) != fileLength) {
+    if (status != 0)
+        return status;
+    m_logicalEnd = walk.logicalEnd;
+    if (walk.end == RiffWalkEnd::BeyondRiff || walk.end == RiffWalkEnd::BeyondFile) {
+        // Not kept, and the chunks behind it cannot be found: a commit of
+        // this file would lose them.  (Bytes behind the last chunk do not
+        // count: a commit writes from the last chunk's end on and corrects
+        // the RIFF size.)
         m_bIncomplete = true;
-        m_strIncomplete.Format(
-            "Invalid RIFF header (Invalid Size).  FileSize<%d>, RIFFSize<%d, (%d + %d)>",
-            static_cast<int>(fileLength), static_cast<int>(ChunkEnd(riff)),
-            static_cast<int>(riff.dwDataOffset), static_cast<int>(riff.cksize));
+        m_strIncomplete.Format("Chunk header structure is corrupt.  Chunk <%s, %d> ends at "
+                               "position <%d>. Riff chunk ends at position <%d>.",
+                               FourccText(walk.bad.ckid).GetString(),
+                               static_cast<int>(walk.bad.ckid),
+                               static_cast<int>(ChunkEnd(walk.bad)),
+                               static_cast<int>(ChunkEnd(walk.riff)));
     }
     return 0;
 }
@@ -413,11 +415,13 @@ long CZAVWaveObject::WriteChunksToFile()
     const DWORD oldRiffSize = riff.cksize;
     long status = 0;
     int written = 0;
+    // New chunks go behind the last chunk, over any bytes that lie behind it.
+    int64_t at = rewrite ? oldLength : (m_logicalEnd > 0 ? m_logicalEnd : oldLength);
     for (const _ZAV_WAVECHUNK* r : m_chunks) {
         bool wanted = rewrite ? (r->state == 0 || r->state == 2 || r->state == 3) : r->state == 2;
         if (!wanted)
             continue;
-        file.Seek(0, SEEK_END);
+        file.Seek(at, SEEK_SET);
         MMCKINFO ck{};
         ck.ckid = r->id;
         ck.cksize = r->size;
@@ -437,14 +441,20 @@ long CZAVWaveObject::WriteChunksToFile()
         }
         if (file.Ascend(&ck) != 0 && status == 0)
             status = -461;
+        at = file.Tell();
         ++written;
     }
+    // The new chunks are on disk before the RIFF size takes them in.
+    if (written > 0 && status == 0 && file.Sync() != 0)
+        status = -110;
     if (written > 0) {
-        file.Seek(0, SEEK_END);
+        file.Seek(at, SEEK_SET);
         riff.dwFlags |= MMIO_DIRTY;
     }
     if (file.Ascend(&riff) != 0 && status == 0)
         status = -461;
+    if (status == 0 && written > 0 && file.Length() > at)
+        file.Truncate(at);
     if (status == 0 && written > 0 && file.Sync() != 0) {
         SetLastErrorString("fsync failed for <%s> <CZAVWaveObject::WriteChunksToFile, %s, %d>",
                            rewrite ? m_strTemporaryFileName.GetString() : m_strFileName.GetString(),
@@ -776,15 +786,25 @@ long CZAVWaveObject::GetFileStatistics(ZAV_WAVEFILESTATICTICS* statistics)
         if (status != 0)
             return status;
         if (statistics) {
+            // The playing time counts the audio that is in the file: a data
+            // size claimed beyond the file's end (a cut recording) does not
+            // play.
+            struct stat st {};
+            uint64_t present = info.GetChunkSize();
+            if (::stat(m_strFileName.GetString(), &st) == 0) {
+                const int64_t inFile = static_cast<int64_t>(st.st_size) - info.GetDataOffset();
+                present = std::min<uint64_t>(present, inFile > 0 ? static_cast<uint64_t>(inFile) : 0);
+            }
             statistics->dwDataSize = info.GetChunkSize();
+            double ms = format.nAvgBytesPerSec == 0
+                            ? 0.0
+                            // Multiplied first, so that an exact number of
+                            // milliseconds is not lost to rounding (16016
+                            // bytes at 16000 per second are 1001 ms).
+                            : static_cast<double>(present) * 1000.0 / format.nAvgBytesPerSec;
+            // A time that a 32-bit count cannot hold is given as its largest value.
             statistics->dwMilliseconds =
-                format.nAvgBytesPerSec == 0
-                    ? 0
-                    // Multiplied first, so that an exact number of
-                    // milliseconds is not lost to rounding (16016 bytes at
-                    // 16000 per second are 1001 ms, not 1000).
-                    : static_cast<DWORD>(static_cast<double>(info.GetChunkSize()) * 1000.0 /
-                                         format.nAvgBytesPerSec);
+                ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(ms);
         }
         return 0L;
     });
@@ -810,18 +830,12 @@ long CZAVWaveObject::GetChunkNames(const char* path, CString& names)
                                MMIOERR_CHUNKNOTFOUND, __FILE_NAME__, __LINE__);
             return -458L;
         }
-        const int64_t length = file.Length();
-        for (;;) {
-            MMCKINFO ck{};
-            if (file.Descend(&ck, &riff, 0) != 0)
-                break;
-            if (ChunkEnd(ck) > ChunkEnd(riff) || ChunkEnd(ck) > length)
-                break;
+        RiffWalkChunks(file, RiffWalkOptions{}, nullptr, [&](const MMCKINFO& ck) {
             if (!names.IsEmpty())
                 names += ",";
             names += FourccText(ck.ckid);
-            file.Ascend(&ck);
-        }
+            return true;
+        });
         return 0L;
     });
 }

@@ -110,4 +110,6 @@ private:
     // or misplace them, so it is refused.
     bool m_bIncomplete = false;
     CString m_strIncomplete;
+    // End of the last chunk (pad byte included): where new chunks go.
+    int64_t m_logicalEnd = 0;
 };

@@ -6,17 +6,18 @@
 
 #include "audio/wave_guard.h"
 #include "platform/last_error.h"
+#include "platform/riff_chunks.h"
+#include "platform/riff_lock.h"
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
 
 constexpr long kBlock = 32768;
 const FOURCC kWave = mmioStringToFOURCC("WAVE", 0);
-
-int64_t EndOf(const MMCKINFO& ck) { return static_cast<int64_t>(ck.dwDataOffset) + ck.cksize; }
 
 CString CodeText(FOURCC code)
 {
@@ -54,6 +55,10 @@ bool CopyOneChunk(RiffFile& source, const MMCKINFO& ck, RiffFile& target)
     target.Seek(0, SEEK_END);
     if (target.CreateChunk(&out, flags) != 0)
         return false;
+    // A chunk cut by the end of the file keeps the bytes that are there.
+    const int64_t present = source.Length() - from;
+    if (present < static_cast<int64_t>(size))
+        size = present > 0 ? static_cast<DWORD>(present) : 0;
     std::unique_ptr<char[]> block(new char[kBlock]);
     source.Seek(from, SEEK_SET);
     DWORD left = size;
@@ -90,22 +95,15 @@ long CZAVWaveConvert::VerifyFile(const char* path)
                                static_cast<int>(r), path, __FILE_NAME__, __LINE__);
             return -458;
         }
-        const int64_t riffEnd = EndOf(riff);
         long status = 0;
-        file.Seek(static_cast<int64_t>(riff.dwDataOffset) + 4, SEEK_SET);
-        for (;;) {
-            MMCKINFO ck{};
-            if (file.Descend(&ck, &riff, 0) != 0)
-                break;
-            if (EndOf(ck) > riffEnd) {
-                SetLastErrorString("Invalid Chunk Header <%s, %d> <%d, %d>  <%d>", CodeText(ck.ckid).GetString(),
-                                   static_cast<int>(ck.ckid), static_cast<int>(ck.dwDataOffset),
-                                   static_cast<int>(ck.cksize), static_cast<int>(riffEnd));
-                status = -472;
-                break;
-            }
-            if (file.Ascend(&ck) != 0)
-                break;
+        RiffWalk walk;
+        RiffWalkChunks(file, RiffWalkOptions{}, &walk);
+        if (walk.end == RiffWalkEnd::BeyondRiff) {
+            const MMCKINFO& ck = walk.bad;
+            SetLastErrorString("Invalid Chunk Header <%s, %d> <%d, %d>  <%d>", CodeText(ck.ckid).GetString(),
+                               static_cast<int>(ck.ckid), static_cast<int>(ck.dwDataOffset),
+                               static_cast<int>(ck.cksize), static_cast<int>(walk.RiffEnd()));
+            status = -472;
         }
         file.Close();
         return status;
@@ -115,8 +113,15 @@ long CZAVWaveConvert::VerifyFile(const char* path)
 long CZAVWaveConvert::RecoverFile(const char* path)
 {
     return WV_GUARD("CZAVWaveObject::RecoverFile", [&]() -> long {
-        VerifyFile(path);
         const char* name = path ? path : "";
+        // A replacement of the file takes the lock that edits take.
+        RiffFileLock lock(name, true);
+        if (lock.TimedOut()) {
+            SetLastErrorString("File <%s> is locked by another edit.  <CZAVWaveObject::RecoverFile, %s, %d>",
+                               name, __FILE_NAME__, __LINE__);
+            return -443;
+        }
+        VerifyFile(path);
         // Without a temporary folder of its own the object works beside the file.
         CString keepFolder = m_strTemporaryFolder;
         if (m_strTemporaryFolder.IsEmpty())
@@ -161,20 +166,38 @@ long CZAVWaveConvert::RecoverFile(const char* path)
             }
         }
         if (status == 0) {
-            const int64_t riffEnd = EndOf(riff);
-            int64_t at = static_cast<int64_t>(riff.dwDataOffset) + 4;
-            for (;;) {
-                file.Seek(at, SEEK_SET);
-                MMCKINFO ck{};
-                if (file.Descend(&ck, &riff, 0) != 0 || EndOf(ck) > riffEnd)
-                    break;
-                // Each chunk is copied from where it lies, so several chunks of
-                // one name keep their own bytes; one whose bytes are not all
-                // in the file is where the damage begins.
+            // Only plausible headers are taken (a damaged code ends the walk
+            // like a damaged size), each chunk from where it lies, so several
+            // chunks of one name keep their own bytes; a chunk cut by the end
+            // of the file keeps the bytes present, with its size corrected.
+            RiffWalkOptions options;
+            options.plausibleOnly = true;
+            RiffWalk walk;
+            std::vector<MMCKINFO> taken;
+            RiffWalkChunks(file, options, &walk, [&](const MMCKINFO& ck) {
+                taken.push_back(ck);
+                return true;
+            });
+            if (walk.end == RiffWalkEnd::BeyondFile)
+                taken.push_back(walk.bad);
+            bool haveAudio = false;
+            for (const MMCKINFO& ck : taken) {
                 if (!CopyOneChunk(file, ck, temp))
                     break;
-                at = EndOf(ck) + (ck.cksize & 1);
+                haveAudio = haveAudio || ck.ckid == mmioStringToFOURCC("data", 0);
             }
+            // A damaged code in front of the audio: the audio cannot be found,
+            // and a rebuild would drop it.
+            if (!haveAudio && walk.end == RiffWalkEnd::Implausible) {
+                const MMCKINFO& bad = walk.bad;
+                SetLastErrorString("No audio chunk found in file <%s>; chunk header <%s, %d> at <%d> "
+                                   "is damaged.  <CZAVWaveObject::RecoverFile, %s, %d>",
+                                   name, CodeText(bad.ckid).GetString(), static_cast<int>(bad.ckid),
+                                   static_cast<int>(bad.dwDataOffset) - 8, __FILE_NAME__, __LINE__);
+                status = -458;
+            }
+        }
+        if (status == 0) {
             temp.Seek(0, SEEK_END);
             tempRiff.dwFlags |= MMIO_DIRTY;
             if (temp.Ascend(&tempRiff) != 0 || temp.Sync() != 0) {

@@ -6,6 +6,8 @@
 
 #include "audio/wave_guard.h"
 #include "platform/last_error.h"
+#include "platform/riff_chunks.h"
+#include "platform/riff_lock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -78,7 +80,7 @@ bool FindRiffAndData(RiffFile& file, MMCKINFO* riff, MMCKINFO* data, bool* riffF
         return false;
     *data = MMCKINFO{};
     data->ckid = kData;
-    return file.Descend(data, riff, MMIO_FINDCHUNK) == 0;
+    return RiffFindChunk(file, kData, data) == 0;
 }
 
 } // namespace
@@ -90,6 +92,13 @@ long CZAVWaveConvert::WrapAudioFile(const char* audioPath, const char* wavePath,
                                     _ZAV_FORMATDETAILSSEARCH* search)
 {
     return WR_GUARD("CZAVWaveObject::WrapAudioFile", [&]() -> long {
+        // A wave file that is there is replaced: under the lock that edits take.
+        RiffFileLock lock(wavePath ? wavePath : "", true);
+        if (lock.TimedOut()) {
+            SetLastErrorString("File <%s> is locked by another edit.  <CZAVWaveObject::WrapAudioFile, %s, %d>",
+                               wavePath ? wavePath : "", __FILE_NAME__, __LINE__);
+            return -443L;
+        }
         long status = CreateFile2(wavePath, search);
         if (status != 0)
             return status;

@@ -1,13 +1,21 @@
-// Benchmark of wave conversion: one hour of 16-bit PCM at 8 kHz converted to
-// GSM 6.10, to mu-law and to 11,025 Hz by our conversion (with no pause
-// between blocks) and by sox on the same file, in the same run; prints each
-// time and the ratio of ours to sox's.
+// Benchmark of wave conversion against sox: one hour of speech-like 16-bit
+// PCM at 8 kHz converted to GSM 6.10, mu-law, a-law, 8-bit PCM, OKI ADPCM
+// and 11,025 Hz, five times each by our conversion (in process, no pause
+// between blocks) and by sox on the same file.  Every output is compared
+// with sox's: the audio bytes must be equal where sox writes the same
+// format, and the sample count must agree for the rate change.  Prints the
+// median of the five ratios of our time to sox's for each format.  Our time
+// includes syncing the converted file before it replaces the original (sox
+// does not sync); both sides start from a synced disk.  Arguments: the
+// length in seconds (3600), and optionally one format's name.
 #include "audio/wave_convert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -17,6 +25,8 @@
 extern char** environ;
 
 namespace {
+
+constexpr int kRuns = 5;
 
 int Spawn(const std::vector<std::string>& args)
 {
@@ -33,14 +43,43 @@ int Spawn(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool CopyFile(const std::string& from, const std::string& to)
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string ReadAll(const std::string& path)
 {
-    return Spawn({"cp", "--", from, to}) == 0;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-double Seconds(std::chrono::steady_clock::duration d)
+uint32_t Le32(const std::string& b, size_t at)
 {
-    return std::chrono::duration<double>(d).count();
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+}
+
+// The audio bytes of a wave file (its first "data" chunk), or the whole file
+// when it is no wave file (sox's raw "vox" output).
+std::string AudioOf(const std::string& path)
+{
+    std::string b = ReadAll(path);
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0)
+        return b;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        uint32_t size = Le32(b, at + 4);
+        if (b.compare(at, 4, "data") == 0)
+            return b.substr(at + 8, std::min<size_t>(size, b.size() - at - 8));
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 class Converter : public CZAVWaveConvert {};
@@ -58,52 +97,89 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3600.0;
     const std::string dir = folder;
     const std::string source = dir + "/hour.wav";
-    if (Spawn({"sox", "-D", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer", source,
-               "synth", std::to_string(seconds), "sine", "300-3400", "gain", "-3"}) != 0) {
+    // Speech-like: noise in the telephone band with a syllable-rate envelope.
+    if (Spawn({"sox", "-D", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer", source, "synth",
+               std::to_string(seconds), "pinknoise", "sinc", "300-3400", "tremolo", "3", "90", "gain", "-6"}) != 0) {
         std::fprintf(stderr, "sox could not make the source file\n");
         return 1;
     }
     CZAVWaveConvert::SetConversionPauseOverride(0);
 
+    enum class Check { Bytes, Samples };
     struct Case {
         const char* name;
         _ZAV_FORMATDETAILSSEARCH search;
-        std::vector<std::string> soxTail;
+        const char* soxOutput; // file name of sox's output
+        std::vector<std::string> soxFormat; // sox's output options
+        std::vector<std::string> soxEffect;
+        Check check;
     } cases[] = {
-        {"GSM 6.10", {WAVE_FORMAT_GSM610, 1625, 8000, 0, 1}, {"-e", "gsm-full-rate"}},
-        {"mu-law", {WAVE_FORMAT_MULAW, 8000, 8000, 8, 1}, {"-e", "u-law"}},
-        {"11025 Hz", {WAVE_FORMAT_PCM, 22050, 11025, 16, 1}, {"rate", "11025"}},
+        {"GSM 6.10", {WAVE_FORMAT_GSM610, 1625, 8000, 0, 1}, "sox.wav", {"-e", "gsm-full-rate"}, {}, Check::Bytes},
+        {"mu-law", {WAVE_FORMAT_MULAW, 8000, 8000, 8, 1}, "sox.wav", {"-e", "u-law"}, {}, Check::Bytes},
+        {"a-law", {WAVE_FORMAT_ALAW, 8000, 8000, 8, 1}, "sox.wav", {"-e", "a-law"}, {}, Check::Bytes},
+        {"8-bit PCM", {WAVE_FORMAT_PCM, 8000, 8000, 8, 1}, "sox.wav", {"-b", "8", "-e", "unsigned-integer"}, {},
+         Check::Bytes},
+        {"OKI ADPCM", {WAVE_FORMAT_OKI_ADPCM, 4096, 8000, 4, 1}, "sox.vox", {"-t", "vox"}, {}, Check::Bytes},
+        {"11025 Hz", {WAVE_FORMAT_PCM, 22050, 11025, 16, 1}, "sox.wav", {}, {"rate", "11025"}, Check::Samples},
     };
-    std::printf("%.0f s of 16-bit PCM at 8000 Hz\n", seconds);
-    std::printf("%-10s %10s %10s %8s\n", "target", "ours (s)", "sox (s)", "ratio");
+    std::printf("%.0f s of speech-like 16-bit PCM at 8000 Hz, %d runs each, medians\n", seconds, kRuns);
+    std::printf("%-10s %10s %10s %8s  %s\n", "target", "ours (s)", "sox (s)", "ratio", "output against sox");
     int failures = 0;
+    const std::string only = argc > 2 ? argv[2] : ""; // one format by name
     for (Case& c : cases) {
+        if (!only.empty() && only != c.name)
+            continue;
         const std::string ours = dir + "/ours.wav";
-        const std::string theirs = dir + "/sox.wav";
-        if (!CopyFile(source, ours))
-            return 1;
-        Converter convert;
-        _ZAV_FORMATDETAILSSEARCH search = c.search;
-        auto start = std::chrono::steady_clock::now();
-        long status = convert.ConvertWaveFile(ours.c_str(), &search, folder, 1);
-        double ourTime = Seconds(std::chrono::steady_clock::now() - start);
-        std::vector<std::string> soxArgs = {"sox", "-D", source};
-        bool effect = c.soxTail[0] == "rate";
-        if (!effect)
-            soxArgs.insert(soxArgs.end(), c.soxTail.begin(), c.soxTail.end());
-        soxArgs.push_back(theirs);
-        if (effect)
-            soxArgs.insert(soxArgs.end(), c.soxTail.begin(), c.soxTail.end());
-        start = std::chrono::steady_clock::now();
-        int soxStatus = Spawn(soxArgs);
-        double soxTime = Seconds(std::chrono::steady_clock::now() - start);
-        if (status != 0 || soxStatus != 0) {
-            std::printf("%-10s failed: ours %ld (%s), sox %d\n", c.name, status,
-                        convert.GetLastErrorString().GetString(), soxStatus);
+        const std::string theirs = dir + "/" + c.soxOutput;
+        std::vector<double> oursTimes, soxTimes, ratios;
+        bool failed = false;
+        for (int run = 0; run < kRuns && !failed; ++run) {
+            if (Spawn({"cp", "--", source, ours}) != 0)
+                return 1;
+            // Each side starts from a disk with nothing waiting to be
+            // written: our conversion syncs its result, and a sync must not
+            // pay for the other side's output.
+            ::sync();
+            Converter convert;
+            _ZAV_FORMATDETAILSSEARCH search = c.search;
+            auto start = std::chrono::steady_clock::now();
+            long status = convert.ConvertWaveFile(ours.c_str(), &search, folder, 1);
+            const double ourTime = Seconds(std::chrono::steady_clock::now() - start);
+            std::vector<std::string> soxArgs = {"sox", "-D", source};
+            soxArgs.insert(soxArgs.end(), c.soxFormat.begin(), c.soxFormat.end());
+            soxArgs.push_back(theirs);
+            soxArgs.insert(soxArgs.end(), c.soxEffect.begin(), c.soxEffect.end());
+            ::sync();
+            start = std::chrono::steady_clock::now();
+            int soxStatus = Spawn(soxArgs);
+            const double soxTime = Seconds(std::chrono::steady_clock::now() - start);
+            if (status != 0 || soxStatus != 0) {
+                std::printf("%-10s failed: ours %ld (%s), sox %d\n", c.name, status,
+                            convert.GetLastErrorString().GetString(), soxStatus);
+                failed = true;
+                break;
+            }
+            oursTimes.push_back(ourTime);
+            soxTimes.push_back(soxTime);
+            ratios.push_back(ourTime / soxTime);
+        }
+        if (failed) {
             ++failures;
             continue;
         }
-        std::printf("%-10s %10.3f %10.3f %8.2f\n", c.name, ourTime, soxTime, ourTime / soxTime);
+        std::string verdict;
+        const std::string a = AudioOf(ours);
+        const std::string b = AudioOf(theirs);
+        if (c.check == Check::Bytes) {
+            verdict = a == b ? "audio bytes equal" : "audio bytes DIFFER (" + std::to_string(a.size()) + " / " +
+                                                         std::to_string(b.size()) + " bytes)";
+        } else {
+            verdict = a.size() == b.size() ? "same sample count"
+                                           : "sample counts " + std::to_string(a.size() / 2) + " / " +
+                                                 std::to_string(b.size() / 2);
+        }
+        std::printf("%-10s %10.3f %10.3f %8.2f  %s\n", c.name, Median(oursTimes), Median(soxTimes), Median(ratios),
+                    verdict.c_str());
         ::unlink(ours.c_str());
         ::unlink(theirs.c_str());
     }

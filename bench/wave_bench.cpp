@@ -3,7 +3,10 @@
 // The replacement changes one value at a time (as CZAVVORNFile::SetValue
 // does, lock, read, write back), alternating values of two lengths so the
 // chunk changes size every time.  Done in place it should not grow with the
-// file.  Prints the ratios at the end.
+// file.  Also the case where the job-data chunk is not the file's last (a
+// note follows it): each run starts from that layout again (restored outside
+// the timing), so every measured update is one of a chunk that is not last.
+// Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -89,7 +92,65 @@ void ReplaceJobData(benchmark::State& state, const std::string& key, size_t byte
     std::filesystem::remove(path);
 }
 
+// The job-data chunk followed by a note; the bytes from the job-data chunk
+// on are put back before every run.
+void ReplaceEarlierJobData(benchmark::State& state, const std::string& key, size_t bytes)
+{
+    std::string path = MakeRecording(key + ".wav", bytes);
+    {
+        CZAVWaveObject2 editor;
+        if (editor.AddChunkToFile(path.c_str(), "NOTE", "a note of the dictator", 22) != 0) {
+            state.SkipWithError(editor.GetLastErrorString().GetString());
+            return;
+        }
+    }
+    const uintmax_t length = std::filesystem::file_size(path);
+    const uintmax_t tailFrom = 4 + 8 + 24 + 8 + bytes; // the job-data chunk's header
+    std::string tail(length - tailFrom, '\0');
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, static_cast<long>(tailFrom), SEEK_SET);
+    size_t got = std::fread(tail.data(), 1, tail.size(), f);
+    std::fclose(f);
+    if (got != tail.size()) {
+        state.SkipWithError("could not read the file's end");
+        return;
+    }
+    CZAVVORNFile file(path.c_str());
+    double seconds = 0;
+    long n = 0;
+    for (auto _ : state) {
+        std::FILE* w = std::fopen(path.c_str(), "r+b");
+        std::fseek(w, static_cast<long>(tailFrom), SEEK_SET);
+        std::fwrite(tail.data(), 1, tail.size(), w);
+        const uint32_t riff = static_cast<uint32_t>(length - 8);
+        unsigned char le[4] = {static_cast<unsigned char>(riff), static_cast<unsigned char>(riff >> 8),
+                               static_cast<unsigned char>(riff >> 16), static_cast<unsigned char>(riff >> 24)};
+        std::fseek(w, 4, SEEK_SET);
+        std::fwrite(le, 1, 4, w);
+        std::fclose(w);
+        std::filesystem::resize_file(path, length);
+        const char* value = (n++ & 1) ? "a rather longer field value" : "short";
+        auto start = std::chrono::steady_clock::now();
+        long status = file.SetValue(1, value);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status != 0) {
+            state.SkipWithError(file.GetLastErrorString().GetString());
+            break;
+        }
+    }
+    Record(state, key, seconds);
+    std::filesystem::remove(path);
+}
+
 void BM_ReplaceJobData_1MB(benchmark::State& state) { ReplaceJobData(state, "replace_1MB", 1u << 20); }
+void BM_ReplaceEarlierJobData_1MB(benchmark::State& state)
+{
+    ReplaceEarlierJobData(state, "replace_earlier_1MB", 1u << 20);
+}
+void BM_ReplaceEarlierJobData_100MB(benchmark::State& state)
+{
+    ReplaceEarlierJobData(state, "replace_earlier_100MB", 100u << 20);
+}
 void BM_ReplaceJobData_100MB(benchmark::State& state) { ReplaceJobData(state, "replace_100MB", 100u << 20); }
 
 void BM_Cp_100MB(benchmark::State& state)
@@ -116,6 +177,8 @@ void BM_Cp_100MB(benchmark::State& state)
 
 BENCHMARK(BM_ReplaceJobData_1MB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceJobData_100MB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceEarlierJobData_1MB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceEarlierJobData_100MB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cp_100MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
@@ -135,6 +198,12 @@ int main(int argc, char** argv)
     if (has("replace_1MB") && has("replace_100MB"))
         std::printf("replacing the job-data chunk, 100 MB / 1 MB: %.2f\n",
                     g_secondsPerRun["replace_100MB"] / g_secondsPerRun["replace_1MB"]);
+    if (has("replace_earlier_1MB") && has("replace_earlier_100MB"))
+        std::printf("replacing a job-data chunk that is not last, 100 MB / 1 MB: %.2f\n",
+                    g_secondsPerRun["replace_earlier_100MB"] / g_secondsPerRun["replace_earlier_1MB"]);
+    if (has("replace_1MB") && has("replace_earlier_1MB"))
+        std::printf("replacing a job-data chunk that is not last / the last one, 1 MB: %.2f\n",
+                    g_secondsPerRun["replace_earlier_1MB"] / g_secondsPerRun["replace_1MB"]);
     if (has("replace_100MB") && has("cp_100MB"))
         std::printf("replacing the job-data chunk of 100 MB / cp of 100 MB: %.4f\n",
                     g_secondsPerRun["replace_100MB"] / g_secondsPerRun["cp_100MB"]);

@@ -3,7 +3,12 @@
 # source; a target adds it with zav_version_data(target).
 set(ZAV_COMPANY_NAME "Orvanta")
 set(ZAV_PRODUCT_NAME "Orvanta ZAV")
-set(ZAV_FILE_VERSION "${PROJECT_VERSION}")
+# File versions have four numbers, as the upgrade server's items do.
+if(PROJECT_VERSION_TWEAK STREQUAL "")
+  set(ZAV_FILE_VERSION "${PROJECT_VERSION}.0")
+else()
+  set(ZAV_FILE_VERSION "${PROJECT_VERSION}")
+endif()
 set(ZAV_PRODUCT_VERSION "${PROJECT_VERSION}")
 set(ZAV_LEGAL_COPYRIGHT "Copyright (C) Orvanta")
 set(ZAV_VERSION_DATA ${CMAKE_BINARY_DIR}/generated/version_data.cpp)

@@ -13,6 +13,7 @@
 #include "common/client_log.h"
 
 #include "common/directories.h"
+#include "platform/file_api.h"
 #include "platform/runtime_dir.h"
 
 #include <cerrno>
@@ -40,9 +41,11 @@ CString g_logFileName;
 // lies beside the program.
 std::string LogFolder()
 {
-    const std::string appData = GetAppDataFolder();
+    // Folders from the environment and the system arrive as UTF-8 and are
+    // the system's 8-bit text from here on.
+    const std::string appData = SystemTextFromNative(GetAppDataFolder().c_str());
     if (appData.empty())
-        return GetProgramFolder();
+        return SystemTextFromNative(GetProgramFolder().c_str());
     return appData + "/Orvanta/ZAVClientLog/";
 }
 
@@ -91,7 +94,7 @@ off_t FileSize(int fd)
 
 void AppendLine(const std::string& path, const std::string& line)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(NativeFileName(path.c_str()).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     if (LockFile(fd, LOCK_SH) == 0) {

@@ -3,6 +3,7 @@
 
 #include "common/directories_table.h"
 #include "common/registry.h"
+#include "platform/file_api.h"
 #include "platform/last_error.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ std::string NativePath(const char* path)
 // from the system's answer (ERROR_ALREADY_EXISTS for an existing folder).
 bool MakeOneDirectory(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0777) == 0) {
+    if (::mkdir(NativeFileName(path.c_str()).c_str(), 0777) == 0) {
         SetLastError(0);
         return true;
     }
@@ -56,9 +57,11 @@ CString JoinRoot(const CString& root, const char* folder)
 
 CString GetZavInstallationRoot()
 {
-    const char* env = std::getenv("ORVANTA_ROOT");
-    if (env != nullptr && *env != '\0')
-        return CString(env);
+    // The environment's UTF-8 becomes the system's 8-bit text here, once;
+    // the file layer turns it back when the folder is opened.
+    const std::string env = SystemTextFromEnvironment("ORVANTA_ROOT");
+    if (!env.empty())
+        return CString(env.c_str());
     CRegistry reg(ZAV_REGISTRY_ROOT, HKEY_LOCAL_MACHINE, 0, 1);
     CString root;
     if (reg.GetOpened() && reg.GetValue(ZAV_INSTALLATION_ROOT_VALUE, root) && !root.IsEmpty())

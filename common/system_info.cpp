@@ -75,8 +75,6 @@ int GetInternalOSBlock(OSDataBlock& block, CString& text)
 
 void GetOSString(OSDataBlock& block, CString& text) { GetInternalOSBlock(block, text); }
 
-int DoesOSRequireVCRedist(OSDataBlock& block)
-{
-    CString text;
-    return GetInternalOSBlock(block, text);
-}
+// The compiler's run-time package is a Windows installation step: on Linux
+// the run time comes with the system's packages, so no system needs it.
+int DoesOSRequireVCRedist(OSDataBlock&) { return 0; }

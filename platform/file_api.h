@@ -38,6 +38,24 @@ constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 // The name as the file system takes it: '\' separates path elements like
 // '/', and the Windows-1252 text becomes UTF-8.
 ZAV_API std::string NativeFileName(const char* name);
+// The other way: a name or an environment value as the system has it from
+// Linux (UTF-8) becomes the system's 8-bit text, once, where it is read.
+ZAV_API std::string SystemTextFromNative(const char* native);
+// The environment variable's value as the system's text (empty when unset).
+ZAV_API std::string SystemTextFromEnvironment(const char* name);
+
+// Server paths ("\\server\share\rest") that the code must open are mapped
+// to local folders by a mount table in the registry: HKEY_LOCAL_MACHINE
+// "SOFTWARE\Orvanta\Sonvale\Server Paths", one string value per share,
+// named "\\server\share" (case ignored), holding the local folder.
+ZAV_API extern const char* const ZAV_SERVER_PATHS_KEY;
+// True for a path of the form "\\server\share...".
+ZAV_API bool IsServerPath(const char* path);
+// The local path of a server path: 0 with *local set, or ERROR_PATH_NOT_FOUND
+// when no mount maps its share or the rest of the path is not a plain path
+// inside it (an element "..").  A path that is no server path comes back as
+// it is.
+ZAV_API DWORD MapServerPath(const char* path, std::string* local);
 
 // Opens or creates a file; INVALID_HANDLE_VALUE and the last error on
 // failure.  CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with

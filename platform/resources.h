@@ -23,6 +23,7 @@ enum class ResourceLayer : int {
     Portico = 2,
     ZAVDBClient = 3,
     ZAVCommon = 4,
+    Patchwell = 5,
 };
 
 // Registers a constant table sorted by id (as the table generator writes

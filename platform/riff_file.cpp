@@ -5,6 +5,7 @@
 #include "platform/riff_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -323,56 +324,137 @@ int SyncParentFolder(const char* path)
     return rc;
 }
 
-int ReplaceFileFromDescriptor(int sourceFd, const char* target)
+std::string BesideFolderOf(const char* target)
 {
-    if (sourceFd < 0 || !target || !*target)
-        return EINVAL;
-    std::string folder = FolderOf(target);
-    char beside[4096];
-    int out = MakeTemporaryFile(folder.c_str(), ".ZAVWave", beside, sizeof beside);
-    if (out < 0)
-        return errno ? errno : EIO;
-    int rc = 0;
-    struct stat st {};
-    if (::stat(target, &st) == 0)
-        ::fchmod(out, st.st_mode & 07777);
+    char real[PATH_MAX];
+    if (target && ::realpath(target, real))
+        return FolderOf(real);
+    return FolderOf(target);
+}
+
+bool IsSameFile(const char* a, const char* b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+// Copies all of from (from its start) into to at offset 0 and cuts to there.
+int CopyInto(int from, int to)
+{
     char block[65536];
     off_t at = 0;
     for (;;) {
-        ssize_t n = ::pread(sourceFd, block, sizeof block, at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            rc = errno;
-            break;
-        }
+        ssize_t n = ::pread(from, block, sizeof block, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
         if (n == 0)
             break;
         ssize_t done = 0;
         while (done < n) {
-            ssize_t w = ::pwrite(out, block + done, static_cast<size_t>(n - done), at + done);
+            ssize_t w = ::pwrite(to, block + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0) {
-                rc = w < 0 ? errno : EIO;
-                break;
-            }
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
             done += w;
         }
-        if (rc)
-            break;
         at += n;
     }
-    if (rc == 0 && ::fsync(out) != 0)
-        rc = errno;
+    return ::ftruncate(to, at) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int InstallBesideFile(int besideFd, const char* beside, const char* target)
+{
+    if (besideFd < 0 || !beside || !target || !*target)
+        return EINVAL;
+    struct stat st {};
+    const bool exists = ::stat(target, &st) == 0;
+    if (exists) {
+        // Owner and group first: changing them may clear set-id bits.
+        if (::fchown(besideFd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+            return errno;
+        if (::fchmod(besideFd, st.st_mode & 07777) != 0)
+            return errno;
+    }
+    if (::fsync(besideFd) != 0)
+        return errno;
+    char real[PATH_MAX];
+    std::string place = ::realpath(target, real) ? std::string(real) : std::string(target);
+    if (exists && st.st_nlink > 1) {
+        int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        int rc = CopyInto(besideFd, fd);
+        if (rc == 0 && ::fsync(fd) != 0)
+            rc = errno;
+        if (::close(fd) != 0 && rc == 0)
+            rc = errno;
+        if (rc == 0)
+            ::unlink(beside);
+        return rc;
+    }
+    if (::rename(beside, place.c_str()) != 0)
+        return errno;
+    SyncParentFolder(place.c_str());
+    return 0;
+}
+
+int ReplaceFileFromDescriptor(int sourceFd, const char* target)
+{
+    if (sourceFd < 0 || !target || !*target)
+        return EINVAL;
+    std::string folder = BesideFolderOf(target);
+    char beside[4096];
+    int out = MakeTemporaryFile(folder.c_str(), ".ZAVWave", beside, sizeof beside);
+    if (out < 0)
+        return errno ? errno : EIO;
+    int rc = CopyInto(sourceFd, out);
+    if (rc == 0)
+        rc = InstallBesideFile(out, beside, target);
     if (::close(out) != 0 && rc == 0)
-        rc = errno;
-    if (rc == 0 && ::rename(beside, target) != 0)
         rc = errno;
     if (rc != 0) {
         ::unlink(beside);
         return rc;
     }
-    SyncParentFolder(target);
     return 0;
+}
+
+int ReplaceFileWithFile(const char* source, const char* target)
+{
+    if (!source || !target || !*target)
+        return EINVAL;
+    struct stat from {};
+    struct stat folder {};
+    if (::stat(source, &from) == 0 && ::stat(BesideFolderOf(target).c_str(), &folder) == 0 &&
+        from.st_dev == folder.st_dev) {
+        // On the target's file system: the file itself is put in place.
+        int fd = ::open(source, O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        int rc = InstallBesideFile(fd, source, target);
+        ::close(fd);
+        return rc;
+    }
+    int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int rc = ReplaceFileFromDescriptor(fd, target);
+    ::close(fd);
+    return rc;
+}
+
+void RiffFile::StartWriteback(int64_t offset, int64_t length)
+{
+    if (m_fd >= 0 && length > 0)
+        ::sync_file_range(m_fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }

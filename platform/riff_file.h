@@ -12,6 +12,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <string>
 
 typedef DWORD FOURCC;
 typedef UINT MMRESULT;
@@ -90,6 +91,9 @@ public:
     int64_t Length() const;
     int Truncate(int64_t length);
     int Sync();
+    // Starts writing a range to the disk without waiting for it, so that a
+    // later Sync of a long file written block by block has little left to do.
+    void StartWriteback(int64_t offset, int64_t length);
 
     // Enters a chunk: with MMIO_FINDRIFF the RIFF chunk of form ck->fccType,
     // with MMIO_FINDLIST the LIST of type ck->fccType, with MMIO_FINDCHUNK
@@ -110,10 +114,31 @@ private:
 };
 
 // Replaces target by the content of the open source descriptor (read from
-// its start): the bytes go to a new file in target's folder with target's
-// permission bits, which is synced and renamed over target; the folder is
-// synced too.  Answers 0, else an errno value; target is untouched then.
+// its start): the bytes go to a new file beside target (InstallBesideFile).
+// Answers 0, else an errno value; target is untouched then.
 ZAV_API int ReplaceFileFromDescriptor(int sourceFd, const char* target);
+
+// Replaces target by the file source (complete, not open elsewhere): on
+// target's file system source itself is put in place (InstallBesideFile),
+// else its content is copied beside target first.  source is gone on
+// success when it was moved.  Answers 0 or an errno value.
+ZAV_API int ReplaceFileWithFile(const char* source, const char* target);
+
+// The folder in which a file that is to replace target is written: that of
+// the file target names, symbolic links followed.
+ZAV_API std::string BesideFolderOf(const char* target);
+
+// Puts the complete new content `beside` (open as besideFd, written in
+// BesideFolderOf(target)) in the place of target.  It gets target's owner,
+// group and mode.  A target with several hard links is overwritten where it
+// lies from beside (every link sees the new content; beside is kept until
+// that is on disk); any other is replaced by renaming beside over the file
+// that target names (through a symbolic link: over its target, so the link
+// stays).  beside is removed on success.  Answers 0 or an errno value.
+ZAV_API int InstallBesideFile(int besideFd, const char* beside, const char* target);
+
+// The two paths name one file (device and inode), whatever the spelling.
+ZAV_API bool IsSameFile(const char* a, const char* b);
 
 // A new, empty file in the folder with the name prefix (prefix + six
 // random characters), mode 0600; the descriptor (close-on-exec) or -1, and

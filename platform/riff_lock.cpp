@@ -1,6 +1,7 @@
 // Advisory file locks with per-thread nesting (see riff_lock.h).
 #include "platform/riff_lock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds kMaxWait(20);
+std::atomic<long long> g_maxWaitMs{20000};
 
 thread_local std::set<std::pair<unsigned long long, unsigned long long>> t_heldFiles;
 
@@ -36,9 +37,10 @@ RiffFileLock::RiffFileLock(const char* path, bool exclusive)
             return;
         // Waits a bounded time: two operations that each hold one file and
         // want the other's must not hang for ever; after the wait the
-        // operation goes on without the lock, as it would without locks.
+        // operation fails (the caller answers an error).
         int rc;
-        auto deadline = std::chrono::steady_clock::now() + kMaxWait;
+        auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(g_maxWaitMs.load());
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
             rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
@@ -62,10 +64,14 @@ RiffFileLock::RiffFileLock(const char* path, bool exclusive)
         }
         // The file was replaced while we waited: lock the new one.
         ::close(fd);
-        if (rc != 0)
+        if (rc != 0) {
+            m_timedOut = true;
             return;
+        }
     }
 }
+
+void RiffFileLock::SetMaxWait(std::chrono::milliseconds wait) { g_maxWaitMs = wait.count(); }
 
 RiffFileLock::~RiffFileLock()
 {

@@ -8,21 +8,29 @@
 
 #include "platform/export.h"
 
+#include <chrono>
+
 class ZAV_API RiffFileLock {
 public:
-    // Waits for the lock (at most 20 seconds, then goes on without it); a
-    // file that cannot be opened is not locked (the operation that follows
-    // reports the failure to open it).
+    // Waits for the lock, at most 20 seconds: a lock that cannot be had in
+    // that time is TimedOut(), and the operation answers an error instead of
+    // going on without it.  A file that cannot be opened is not locked (the
+    // operation that follows reports the failure to open it).
     RiffFileLock(const char* path, bool exclusive);
     ~RiffFileLock();
     RiffFileLock(const RiffFileLock&) = delete;
     RiffFileLock& operator=(const RiffFileLock&) = delete;
 
     bool Held() const { return m_fd >= 0 || m_nested; }
+    bool TimedOut() const { return m_timedOut; }
+
+    // The longest wait (20 seconds unless changed; tests shorten it).
+    static void SetMaxWait(std::chrono::milliseconds wait);
 
 private:
     int m_fd = -1;
     bool m_nested = false;
+    bool m_timedOut = false;
     unsigned long long m_dev = 0;
     unsigned long long m_ino = 0;
 };

@@ -19,6 +19,7 @@
 #include "platform/dcerpc_transport.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/client_tables.h"
+#include "rpc/endpoint_ports.h"
 #include "rpc/http_tunnel_exchange.h"
 
 IMPLEMENT_DYNAMIC(CClientRpcConnection, CMsgOut)
@@ -203,6 +204,7 @@ void CClientRpcConnection::GetEndpointByProtocal(char* endpoint, CLIENT_TYPES ty
     else if (std::strcmp(protocol, "ncacn_http") == 0) text = "80";
     else if (std::strcmp(protocol, "ncacn_https") == 0) text = "443";
     std::strcpy(endpoint, text);  // the table's texts are at most 50 characters
+    if (std::strcmp(protocol, "ncacn_ip_tcp") == 0) ApplyEndpointPortOffset(endpoint);
 }
 
 void CClientRpcConnection::SetEndpointByClientType(CLIENT_TYPES type)

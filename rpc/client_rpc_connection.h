@@ -143,7 +143,9 @@ public:
     CRpcConnectionStats* GetOrCreateStats();
     int VerifyConnection() const;
     void SetTranslator() const;
-    int CheckForInterrupt(int ms) const;
+    // The wait between two attempts: 0 after ms; a derived connection may
+    // end it early and answer nonzero, which ends the retries.
+    virtual int CheckForInterrupt(int ms) const;
     int ReturnExceptionCode() const { return 1; }
 
     // The reachability test's deadline in seconds (15); tests shorten it.

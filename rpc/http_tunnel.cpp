@@ -11,12 +11,14 @@
 #include "common/registry.h"
 #include "platform/message_box.h"
 #include "platform/system_messages.h"
+#include "rpc/endpoint_ports.h"
 
 namespace {
 
 std::mutex g_tunnelSettingsMutex;
 int g_httpPort = 80;
 int g_httpsPort = 443;
+bool g_tunnelPortsSet = false;  // set by SetHttpTunnelPorts: then the machine setting is not read
 HttpCertificateErrorHandler g_certificateHandler = nullptr;
 void* g_certificateContext = nullptr;
 
@@ -277,12 +279,17 @@ void SetHttpTunnelPorts(int httpPort, int httpsPort)
     std::lock_guard<std::mutex> lock(g_tunnelSettingsMutex);
     g_httpPort = httpPort > 0 && httpPort < 65536 ? httpPort : 80;
     g_httpsPort = httpsPort > 0 && httpsPort < 65536 ? httpsPort : 443;
+    g_tunnelPortsSet = true;
 }
 
 int GetHttpTunnelPort(BOOL secure)
 {
-    std::lock_guard<std::mutex> lock(g_tunnelSettingsMutex);
-    return secure ? g_httpsPort : g_httpPort;
+    {
+        std::lock_guard<std::mutex> lock(g_tunnelSettingsMutex);
+        if (g_tunnelPortsSet) return secure ? g_httpsPort : g_httpPort;
+    }
+    if (int port = GetMachineTunnelPort(secure != FALSE)) return port;
+    return secure ? 443 : 80;
 }
 
 void SetHttpCertificateErrorHandler(HttpCertificateErrorHandler handler, void* context)

@@ -103,8 +103,8 @@ ZAV_API long InternetErrorToKVError(unsigned long internetError);
 ZAV_API int IsInternetError(long status);
 ZAV_API int IsRetryableInternetError(long status);
 
-// The ports the tunnel uses for plain and secure connections (80 and 443;
-// a deployment behind other ports, and the tests, change them).
+// The ports the tunnel uses for plain and secure connections: those set
+// here, else the machine setting (rpc/endpoint_ports.h), else 80 and 443.
 ZAV_API void SetHttpTunnelPorts(int httpPort, int httpsPort);
 ZAV_API int GetHttpTunnelPort(BOOL secure);
 

@@ -16,7 +16,10 @@
 #include "platform/dcerpc_server.h"
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
+#include "testserver/remote_db_faults.h"
+#include "testserver/package_store.h"
 #include "testserver/remote_db_sessions.h"
+#include "testserver/schema_databases.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -57,6 +60,21 @@ void Usage(FILE* out)
         "  --result-line-width W  pad the first tunnel reply line with blanks to W characters\n"
         "  --db-dir DIR         keep the remote database channel's databases in DIR\n"
         "                       (default: a new temporary folder)\n"
+        "  --db-fault TEXT      fail every statement containing TEXT (repeatable; the\n"
+        "                       three options below apply to the last one given)\n"
+        "  --db-fault-error N   ... with SQL Server error N and its wording (default 1205)\n"
+        "  --db-fault-count N   ... only the first N such statements\n"
+        "  --db-fault-names A,B ... the names in the message (constraint, table...)\n"
+        "  --db-log FILE        append every database channel operation to FILE\n"
+        "  --schema             create the tables of the five databases in --db-dir\n"
+        "  --seed FILE          ... and load the sample rows of FILE into new ones\n"
+        "  --packages DIR       serve the auto-upgrade packages of DIR (DIR/<product>/<application>\n"
+        "                       with a manifest.tsv, read at every Connect)\n"
+        "  --au-connect-status S  every auto-upgrade Connect answers S\n"
+        "  --au-fail-after N    a download fails at the block after N blocks of an item\n"
+        "  --au-slow-ms MS      every download block waits MS milliseconds\n"
+        "  --au-item-count N    OpenPackage2 reports N items, whatever the block holds\n"
+        "  --au-count-beyond-buffer  every block answers one byte more than was asked\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -92,6 +110,10 @@ int main(int argc, char** argv)
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
     std::string credentialFile;
     bool requirePrivacy = false;
+    std::vector<remotedb::DatabaseFault> dbFaults;
+    std::string dbDir, seedFile;
+    bool schema = false;
+    PackageStoreFaults packageFaults;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -179,7 +201,60 @@ int main(int argc, char** argv)
             ++i;
         } else if (a == "--db-dir" && value) {
             remotedb::SetCatalogFolder(value);
+            dbDir = value;
             ++i;
+        } else if (a == "--schema") {
+            schema = true;
+        } else if (a == "--seed" && value) {
+            seedFile = value;
+            ++i;
+        } else if (a == "--db-fault" && value) {
+            remotedb::DatabaseFault fault;
+            fault.pattern = value;
+            dbFaults.push_back(fault);
+            ++i;
+        } else if ((a == "--db-fault-error" || a == "--db-fault-count" || a == "--db-fault-names") && value &&
+                   dbFaults.empty()) {
+            std::fprintf(stderr, "testserver: %s follows a --db-fault\n", a.c_str());
+            return 2;
+        } else if (a == "--db-fault-error") {
+            needNumber(0x7FFFFFFFul);
+            dbFaults.back().errorNumber = int32_t(n);
+        } else if (a == "--db-fault-count") {
+            needNumber(0x7FFFFFFFul);
+            dbFaults.back().count = long(n);
+        } else if (a == "--db-fault-names" && value) {
+            std::string names = value;
+            for (size_t at = 0;;) {
+                size_t comma = names.find(',', at);
+                dbFaults.back().names.push_back(names.substr(at, comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            ++i;
+        } else if (a == "--db-log" && value) {
+            if (!remotedb::OpenStatementLog(value)) {
+                std::fprintf(stderr, "testserver: cannot open the statement log %s\n", value);
+                return 1;
+            }
+            ++i;
+        } else if (a == "--packages" && value) {
+            SetPackageFolder(value);
+            ++i;
+        } else if (a == "--au-connect-status" && value) {
+            packageFaults.connectStatus = int32_t(std::strtol(value, nullptr, 0));
+            ++i;
+        } else if (a == "--au-fail-after") {
+            needNumber(0x7FFFFFFFul);
+            packageFaults.failAfterBlocks = long(n);
+        } else if (a == "--au-slow-ms") {
+            needNumber(60000);
+            packageFaults.slowBlockMs = unsigned(n);
+        } else if (a == "--au-item-count") {
+            needNumber(0x7FFFFFFFul);
+            packageFaults.reportedItemCount = long(n);
+        } else if (a == "--au-count-beyond-buffer") {
+            packageFaults.countBeyondBuffer = true;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;
         } else {
@@ -188,6 +263,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    for (const remotedb::DatabaseFault& f : dbFaults) remotedb::AddDatabaseFault(f);
     if (ports.empty())
         for (uint16_t p : kEndpointPorts) {
             if (p + offset > 65535) {
@@ -204,10 +280,13 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (int status = testdb::PrepareDatabases(dbDir, schema, seedFile)) return status;
+
     dcerpc::RpcServer server;
     RegisterServerInterfaces(server);
     server.SetFaults(faults);
     server.SetLimits(limits);
+    SetPackageStoreFaults(packageFaults);
     server.SetMaxFragment(uint16_t(maxFragment));
     if (requirePrivacy && credentialFile.empty()) {
         std::fprintf(stderr, "testserver: --require-privacy needs --ntlm-credentials\n");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,7 +18,7 @@
 #include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/main_handlers.h"
-#include "ui/user_rights.h"
+#include "common/records.h"
 
 namespace {
 
@@ -65,13 +66,16 @@ struct SampleUser {
     int32_t expiryFlag;
     int32_t autoReconnect;
     bool loggedOn;
+    int32_t uniqueId;  // the user's row in the seeded VoiceUserBio table
 };
 std::mutex g_usersMutex;
 std::map<std::string, SampleUser>& Users()
 {
     static std::map<std::string, SampleUser> users = {
-        {"jdoe", {"Secret1", 7, "Physicians", 0x2Du, "Jane", 6, 1, 12, 1, 1, false}},
-        {"asmith", {"Typist22", 9, "Transcription", 0x3u, "Alan", 8, 0, -1, 0, 0, false}},
+        {"jdoe", {"Secret1", 7, "Physicians", 0x2Du, "Jane", 6, 1, 12, 1, 1, false, 1}},
+        {"asmith", {"Typist22", 9, "Transcription", 0x3u, "Alan", 8, 0, -1, 0, 0, false, 2}},
+        // A password that expires today (a user without a seeded row).
+        {"bwhite", {"Today33", 9, "Transcription", 0x3u, "Beth", 6, 1, 0, 0, 0, false, 0}},
     };
     return users;
 }
@@ -94,7 +98,7 @@ int32_t FillSecurityRecord(const char* login, void* out)
     r.Group.Docketry = u.docketry;
     r.Group.PasswordMinLength = u.minLength;
     r.Group.AutoReconnect = char(u.autoReconnect);
-    r.User.UniqueId = 100 + u.groupId;
+    r.User.UniqueId = u.uniqueId;
     CopyText(r.User.FirstName, sizeof r.User.FirstName, u.firstName);
     CopyText(r.User.UserId, sizeof r.User.UserId, it->first.c_str());
     r.User.AdminGroupPointer = u.groupId;
@@ -105,13 +109,17 @@ int32_t FillSecurityRecord(const char* login, void* out)
 }
 
 // A password change: the old password must match and the new one meet the
-// group's minimum length.
+// group's minimum length and not hold the login name.
 int32_t ChangePassword(const char* login, const char* oldPassword, const char* newPassword)
 {
     std::lock_guard<std::mutex> lock(g_usersMutex);
     auto it = Users().find(login ? login : "");
     if (it == Users().end() || !oldPassword || it->second.password != oldPassword) return kBadPassword;
     if (!newPassword || int32_t(std::strlen(newPassword)) < it->second.minLength) return kPasswordRefused;
+    // Nor may it hold the login name, in any case.
+    std::string lowered(newPassword);
+    for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lowered.find(it->first) != std::string::npos) return kPasswordRefused;
     it->second.password = newPassword;
     return 0;
 }

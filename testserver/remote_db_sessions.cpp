@@ -12,9 +12,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "testserver/remote_db_faults.h"
 #include "testserver/tsql/tsql_session.h"
+#include "testserver/tsql/tsql_tokenizer.h"
 
 namespace remotedb {
 
@@ -131,9 +134,15 @@ void ClearResults(Session& s)
 }
 
 // Runs the session's command: 0, or the failure's number with its text kept.
-int32_t Execute(Session& s, std::string_view text)
+// A fault that the test asked for fails the statement before it runs.
+int32_t Execute(Session& s, uint32_t handle, std::string_view text)
 {
     ClearResults(s);
+    if (std::optional<InjectedFailure> fault = TakeDatabaseFault(text, handle)) {
+        s.rowsAffected = 0;
+        s.message = fault->message;
+        return fault->errorNumber;
+    }
     tsql::Outcome outcome = s.sql.Execute(text);
     s.rowsAffected = outcome.ok ? outcome.rowsAffected : 0;
     if (!outcome.ok) {
@@ -163,6 +172,31 @@ int32_t NextResult(Session& s)
     s.readOffset = 0;
     return kResultReady;
 }
+
+// Whether the statement has an INTO clause of its own (SELECT ... INTO, or
+// INSERT INTO): a keyword of the text, not a part of a literal, a quoted
+// name or a comment.  Such a statement returns no rows.
+bool HasIntoClause(std::string_view text)
+{
+    tsql::TokenizeResult tokens = tsql::Tokenize(text);
+    for (const tsql::Token& t : tokens.tokens)
+        if (t.kind == tsql::Token::Identifier && t.text.size() == 4 && (t.text[0] | 0x20) == 'i' &&
+            (t.text[1] | 0x20) == 'n' && (t.text[2] | 0x20) == 't' && (t.text[3] | 0x20) == 'o')
+            return true;
+    return false;
+}
+
+std::string BindNotes(const ColumnBinds& b)
+{
+    std::string notes;
+    for (uint32_t i = 0; i < b.count; ++i) {
+        notes += notes.empty() ? "binds=" : ",";
+        notes += std::to_string(b.columns[i]) + "/" + std::to_string(b.types[i]) + "/" + std::to_string(b.lengths[i]);
+    }
+    return notes;
+}
+
+std::string ErrorNote(int32_t status) { return status ? "error=" + std::to_string(status) : std::string(); }
 
 bool SetBinds(Session& s, const ColumnBinds& b)
 {
@@ -206,6 +240,7 @@ int32_t SetCommand(uint32_t& h, std::string_view text)
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "SetCommand", text);
     s->command.append(text);
     return 0;
 }
@@ -217,7 +252,9 @@ int32_t Exec(uint32_t& h)
     if (!s) return kUnknownHandle;
     std::string command = std::move(s->command);
     s->command.clear();
-    return Execute(*s, command);
+    int32_t status = Execute(*s, h, command);
+    LogStatement(h, "Exec", command, ErrorNote(status));
+    return status;
 }
 
 int32_t Results(uint32_t& h)
@@ -225,7 +262,9 @@ int32_t Results(uint32_t& h)
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
-    return NextResult(*s);
+    int32_t code = NextResult(*s);
+    LogStatement(h, "Results", {}, "result=" + std::to_string(code));
+    return code;
 }
 
 int32_t DoSERB(uint32_t& h, std::string_view text, const ColumnBinds& binds, int32_t out[4])
@@ -234,7 +273,10 @@ int32_t DoSERB(uint32_t& h, std::string_view text, const ColumnBinds& binds, int
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
     s->command.clear();
-    int32_t failure = Execute(*s, text);
+    int32_t failure = Execute(*s, h, text);
+    std::string notes = BindNotes(binds);
+    if (failure) notes += (notes.empty() ? "" : " ") + ErrorNote(failure);
+    LogStatement(h, "DoSERB", text, notes);
     if (failure) {
         out[0] = failure;
         out[1] = 0;
@@ -243,9 +285,10 @@ int32_t DoSERB(uint32_t& h, std::string_view text, const ColumnBinds& binds, int
         return 0;
     }
     int32_t code = NextResult(*s);
-    // A select into a table keeps the list of the statement before it, as
-    // the client's own row copy does.
-    bool into = text.find(" INTO ") != std::string_view::npos;
+    // A statement with an INTO clause keeps the list of the statement
+    // before it, as the client's own row copy does; a literal or a name
+    // that merely contains the word does not count.
+    bool into = HasIntoClause(text);
     if (!into && binds.count && !SetBinds(*s, binds)) {
         s->message = "A bound column names no column or no bind type.";
         out[0] = kBadParameter;
@@ -266,6 +309,7 @@ int32_t BindData(uint32_t& h, const ColumnBinds& binds)
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "BindData", {}, BindNotes(binds));
     return SetBinds(*s, binds) ? 0 : kBadParameter;
 }
 
@@ -280,6 +324,7 @@ int32_t SelectNextNRows(uint32_t& h, uint32_t& capacity, uint32_t wanted, uint8_
         return kUnknownHandle;
     }
     // Never past the block: the capacity sent, and what the frame holds.
+    LogStatement(h, "SelectNextNRows", {}, "rows=" + std::to_string(wanted));
     size_t limit = std::min<size_t>(capacity, room);
     capacity = 0;
     if (!s->hasCurrent && NextResult(*s) != kResultReady) return kNoMoreRows;
@@ -317,6 +362,7 @@ int32_t ReadText(uint32_t& h, uint32_t& length, uint8_t* buffer, size_t room)
     length = 0;
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "ReadText", {}, "room=" + std::to_string(limit));
     if (!s->hasCurrent && NextResult(*s) != kResultReady) return kNoMoreRows;
     const auto& rows = s->current.rows;
     if (s->readRow >= rows.size()) return kNoMoreRows;
@@ -341,6 +387,7 @@ int32_t GetErrorInformation(uint32_t& h, int32_t& number, char* text, size_t siz
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "GetErrorInformation", s->message);
     number = kTimeConversionBias;
     if (size) {
         size_t n = std::min(size - 1, s->message.size());
@@ -372,6 +419,7 @@ int32_t WriteText(uint32_t& h, uint32_t& other, std::string_view object, const u
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "WriteText", object, "other=" + std::to_string(other) + " size=" + std::to_string(size));
     auto selecting = g_sessions.find(other);
     if (selecting == g_sessions.end() || !selecting->second->hasCurrent || selecting->second->lastRow < 0) {
         s->message = "No row is selected to write its text through.";
@@ -396,6 +444,7 @@ int32_t MoreText(uint32_t& h, const uint8_t* data, uint32_t size)
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "MoreText", {}, "size=" + std::to_string(size));
     if (!s->writing || s->writeData.size() + size > s->writeTotal) {
         s->message = s->writing ? "More text was sent than the write announced." : "No text write is under way.";
         s->writing = false;
@@ -410,6 +459,7 @@ int32_t SQLok(uint32_t& h)
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "SQLok", {});
     if (!s->writing) return 0;
     // The first SQLok of a write only acknowledges its start.
     if (s->writeData.empty() && s->writeTotal > 0) {
@@ -430,6 +480,7 @@ int32_t Cancel(uint32_t& h)
     std::lock_guard<std::mutex> lock(g_mutex);
     Session* s = Find(h);
     if (!s) return kUnknownHandle;
+    LogStatement(h, "Cancel", {});
     ClearResults(*s);
     s->command.clear();
     s->binds.clear();
@@ -441,6 +492,7 @@ int32_t CloseConnection(uint32_t& h)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (h == 0) return 0;
     if (!g_sessions.erase(h)) return kUnknownHandle;
+    LogStatement(h, "CloseConnection", {});
     h = 0;
     return 0;
 }

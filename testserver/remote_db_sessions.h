@@ -6,6 +6,9 @@
 // sessions run on SQLite through the test server's SQL engine, in the
 // catalog folder given with --db-dir.
 //
+// Statements meet the faults that tests inject and every operation goes to
+// the statement log (remote_db_faults.h).
+//
 // Answers (the statuses that the channel carries back unchanged):
 //   every operation   6 for a handle the server does not know; handle 0
 //                     opens a new session and the new handle comes back
@@ -19,8 +22,9 @@
 //                     out2 the rows it counted (selected or changed), out3 1 when it ran
 //                     else 0, out4 the result code (1, or 2 when there is
 //                     none; 0 when the statement failed); the columns sent
-//                     (when any) become the bind list, except for a text
-//                     with " INTO ", which keeps the list before it
+//                     (when any) become the bind list, except for a
+//                     statement with an INTO clause of its own (SELECT
+//                     ... INTO, INSERT INTO), which keeps the list before it
 //   BindData          0, or 87 for a bind that names no column or type
 //   SelectNextNRows   -1 with the rows delivered (never more than wanted
 //                     nor than the block holds), -2 when no row is left,

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "autoupgrade/au_interface.h"
 #include "rpc/djt_procedures.h"
 #include "rpc/djt_target_procedures.h"
 #include "rpc/transcoder_procedures.h"
 #include "rpc/vr_procedures.h"
+#include "testserver/package_store.h"
 #include "testserver/service_handlers.h"
 
 const std::vector<ServiceEntry>& ServiceEntries()
@@ -18,6 +20,7 @@ const std::vector<ServiceEntry>& ServiceEntries()
         {&DJTTargetServiceTable, MakeDJTTargetHandlers()},
         {&TranscoderServiceTable, MakeTranscoderHandlers()},
         {&VRServiceTable, MakeVRHandlers()},
+        {&AutoUpgradeServiceTable, MakeAutoUpgradeHandlers()},
     };
     return entries;
 }

@@ -81,7 +81,10 @@ std::vector<CString> CsvLines(const ListRowTexts& headers, const std::vector<Lis
         CString line;
         for (size_t col = 0; col < headers.size(); ++col) {
             CString cell = CellAt(row, col);
+            // A cell stays on its line: commas and line breaks become blanks.
             cell.Replace(',', ' ');
+            cell.Replace('\r', ' ');
+            cell.Replace('\n', ' ');
             if (col)
                 line += ",";
             line += cell;

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 
 #include <cctype>
+#include <string>
 
 int IsAFormattedDate(const CString& text)
 {
@@ -50,38 +51,39 @@ CString RightJustify(const CString& text, int width)
 
 namespace {
 
-int CompareNoCase1252(const CString& a, const CString& b)
-{
-    const int n = std::min(a.GetLength(), b.GetLength());
-    for (int i = 0; i < n; ++i) {
-        const unsigned char ca = static_cast<unsigned char>(ToLower1252(a[i]));
-        const unsigned char cb = static_cast<unsigned char>(ToLower1252(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.GetLength() == b.GetLength() ? 0 : (a.GetLength() < b.GetLength() ? -1 : 1);
-}
-
-// The keys of one cell, computed once: padded, and transposed when a date.
+// The keys of one cell, computed once: padded, transposed when a date, and
+// both already in lower case, so a comparison is a plain byte comparison.
 struct SortKey {
-    CString padded;
-    CString transposed;
+    std::string padded;
+    std::string transposed;
     bool isDate;
 };
 
+std::string Lowered(const CString& text)
+{
+    std::string out(text.GetString(), static_cast<size_t>(text.GetLength()));
+    for (char& c : out)
+        c = ToLower1252(c);
+    return out;
+}
+
 SortKey MakeKey(const CString& text, int padWidth)
 {
-    SortKey key{padWidth ? RightJustify(text, padWidth) : text, CString(), false};
-    key.isDate = IsAFormattedDate(key.padded) != 0;
-    if (key.isDate)
-        TransposeFormattedDate(key.padded, key.transposed);
+    const CString padded = padWidth ? RightJustify(text, padWidth) : text;
+    SortKey key{Lowered(padded), std::string(), IsAFormattedDate(padded) != 0};
+    if (key.isDate) {
+        CString transposed;
+        TransposeFormattedDate(padded, transposed);
+        key.transposed = Lowered(transposed);
+    }
     return key;
 }
 
 int CompareKeys(const SortKey& a, const SortKey& b, int ascending)
 {
-    const int r = (a.isDate && b.isDate) ? CompareNoCase1252(a.transposed, b.transposed)
-                                         : CompareNoCase1252(a.padded, b.padded);
+    // Bytes compare as unsigned characters, as the case-free comparison does.
+    const int c = (a.isDate && b.isDate) ? a.transposed.compare(b.transposed) : a.padded.compare(b.padded);
+    const int r = c < 0 ? -1 : (c > 0 ? 1 : 0);
     return ascending ? r : -r;
 }
 

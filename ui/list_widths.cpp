@@ -32,7 +32,7 @@ int ReadRegistryWidths(const char* keyPath, const char* valueName, HKEY root,
     CRegistry key(keyPath, root, 1, 0);
     if (!key.GetOpened())
         return 0;
-    char buffer[200] = {};
+    char buffer[kRegistryWidthsBuffer] = {};
     if (!key.GetValue(valueName, buffer, sizeof buffer, REG_SZ))
         return 0;
     buffer[sizeof buffer - 1] = '\0';

@@ -113,6 +113,51 @@ int CTreeGridLayout::ScrollToShowColumn(int column) const
     return 0;
 }
 
+int CTreeGridLayout::MaxTopRow(int rowCount) const
+{
+    return std::max(0, rowCount - std::max(1, VisibleRows()));
+}
+
+int CTreeGridLayout::MaxScrollX() const
+{
+    return std::max(0, TotalWidth() - clientWidth);
+}
+
+int CTreeGridLayout::TopRowShowing(int row, int rowCount) const
+{
+    if (row < 0 || row >= rowCount)
+        return topRow;
+    const int visible = std::max(1, VisibleRows());
+    if (row < topRow)
+        return row;
+    if (row >= topRow + visible)
+        return row - visible + 1;
+    return topRow;
+}
+
+void CTreeGridLayout::ClampScroll(int rowCount)
+{
+    topRow = std::clamp(topRow, 0, MaxTopRow(rowCount));
+    scrollX = std::clamp(scrollX, 0, MaxScrollX());
+}
+
+int CTreeGridLayout::NavigateRow(int current, NavigationKey key, int rowCount) const
+{
+    if (rowCount <= 0)
+        return -1;
+    const int page = std::max(1, VisibleRows() - 1);
+    int next = current;
+    switch (key) {
+    case NAV_UP: next = current < 0 ? 0 : current - 1; break;
+    case NAV_DOWN: next = current + 1; break;
+    case NAV_PAGE_UP: next = current < 0 ? 0 : current - page; break;
+    case NAV_PAGE_DOWN: next = current + page; break;
+    case NAV_HOME: next = 0; break;
+    case NAV_END: next = rowCount - 1; break;
+    }
+    return std::clamp(next, 0, rowCount - 1);
+}
+
 int CTreeGridLayout::MoveColumn(int current, int step) const
 {
     const int next = current + step;

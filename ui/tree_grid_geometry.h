@@ -76,6 +76,17 @@ public:
     int VisibleRows() const;
     // The sideways scroll that shows the column whole; 0 when it is shown.
     int ScrollToShowColumn(int column) const;
+    // Scrolling: the furthest top row and sideways position, the top row
+    // that shows `row` whole (the current one when it does), and the two
+    // positions brought into their ranges.
+    int MaxTopRow(int rowCount) const;
+    int MaxScrollX() const;
+    int TopRowShowing(int row, int rowCount) const;
+    void ClampScroll(int rowCount);
+    // The row a navigation key moves the selection to from `current`
+    // (-1: none): a page is the rows shown less one, at least one row.
+    enum NavigationKey { NAV_UP, NAV_DOWN, NAV_PAGE_UP, NAV_PAGE_DOWN, NAV_HOME, NAV_END };
+    int NavigateRow(int current, NavigationKey key, int rowCount) const;
     // The current column after Left (-1) or Right (+1): unchanged at the ends.
     int MoveColumn(int current, int step) const;
     // Where the in-place editor of a cell goes, after `scrollBy` pixels of

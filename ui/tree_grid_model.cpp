@@ -2,6 +2,8 @@
 // deleting and moving nodes, with the rows kept in step with the tree.
 #include "ui/tree_grid_model.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -194,8 +196,17 @@ int CTreeGridModel::Delete(CTreeItem* node, int destroy)
     } else {
         m_roots.erase(std::find(m_roots.begin(), m_roots.end(), node));
     }
-    if (destroy)
+    // The rows that are left are numbered anew; a node kept out of the tree
+    // shows no row.
+    if (destroy) {
         delete node;
+    } else {
+        std::vector<CTreeItem*> detached;
+        Flatten(node, 0, detached);
+        for (CTreeItem* n : detached)
+            n->SetIndex(-1);
+    }
+    InternaleUpdateTree();
     return 1;
 }
 
@@ -209,6 +220,7 @@ void CTreeGridModel::CleanMe(CTreeItem* node)
             RemoveRow(r);
     }
     node->DeleteChildren();
+    InternaleUpdateTree();
 }
 
 void CTreeGridModel::AddTail(CTreeItem* parent, CTreeItem* node)
@@ -238,6 +250,39 @@ void CTreeGridModel::Sort(CTreeItem* node, int recursive, CompareFn compare)
     if (recursive)
         for (CTreeItem* child : children)
             Sort(child, recursive, compare);
+}
+
+void CTreeGridModel::SortAll(const std::function<bool(const CTreeItem*, const CTreeItem*)>& less)
+{
+    std::function<void(std::vector<CTreeItem*>&)> sortLevel;
+    auto sortChildren = [&](CTreeItem* node) {
+        auto& children = node->Children();
+        std::vector<CTreeItem*> items(children.begin(), children.end());
+        sortLevel(items);
+        children.assign(items.begin(), items.end());
+    };
+    sortLevel = [&](std::vector<CTreeItem*>& items) {
+        std::stable_sort(items.begin(), items.end(), less);
+        for (CTreeItem* item : items)
+            sortChildren(item);
+    };
+    sortLevel(m_roots);
+    // The rows shown before are shown again, in the tree's new order.
+    std::map<const CTreeItem*, int> shown;
+    for (const Row& row : m_rows)
+        shown[row.node] = row.check;
+    m_rows.clear();
+    std::function<void(CTreeItem*)> emit = [&](CTreeItem* node) {
+        auto it = shown.find(node);
+        if (it == shown.end())
+            return;
+        m_rows.push_back(Row{node, it->second});
+        for (CTreeItem* child : node->Children())
+            emit(child);
+    };
+    for (CTreeItem* root : m_roots)
+        emit(root);
+    InternaleUpdateTree();
 }
 
 // ---- queries ----

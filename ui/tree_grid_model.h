@@ -10,6 +10,7 @@
 #include "ui/list_selection.h"
 #include "ui/tree_grid_node.h"
 
+#include <functional>
 #include <vector>
 
 // The grid's overridable decisions; the base answers as the plain grid does.
@@ -54,6 +55,9 @@ public:
     using CompareFn = int (*)(const void*, const void*);
     void Sort(CTreeItem* node, int recursive, CompareFn compare = &CompareChildren);
     static int CompareChildren(const void* a, const void* b);
+    // Orders the roots and every node's children by `less` (stable), then
+    // shows the same rows again in the new order, checks kept.
+    void SortAll(const std::function<bool(const CTreeItem*, const CTreeItem*)>& less);
 
     // Tree queries.
     int GetRootCount() const { return static_cast<int>(m_roots.size()); }

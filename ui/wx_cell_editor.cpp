@@ -31,6 +31,38 @@ long AlignStyle(TreeGridAlign align)
 }
 }
 
+CellEditorKeyRoute RouteKeyToCellEditor(wxWindow* focus, const wxKeyEvent& event)
+{
+    // The key's own window when the event names one, else the focus; it may
+    // be an inner window of the editor (a combo's entry).
+    wxWindow* start = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!start)
+        start = focus;
+    CEditInListView* edit = nullptr;
+    CComboInListView* combo = nullptr;
+    for (wxWindow* w = start; w && !w->IsTopLevel() && !edit && !combo; w = w->GetParent()) {
+        edit = dynamic_cast<CEditInListView*>(w);
+        combo = dynamic_cast<CComboInListView*>(w);
+    }
+    if (!edit && !combo)
+        return CellEditorKeyRoute::NoEditor;
+    const int code = event.GetKeyCode();
+    const CellKey key = code == WXK_RETURN || code == WXK_NUMPAD_ENTER ? CELL_KEY_RETURN
+                        : code == WXK_ESCAPE                            ? CELL_KEY_ESCAPE
+                        : code == WXK_DELETE || code == WXK_NUMPAD_DELETE ? CELL_KEY_DELETE
+                                                                          : CELL_KEY_OTHER;
+    if (!EditorKeepsKey(edit ? CELL_EDITOR_TEXT : CELL_EDITOR_COMBO, key, event.ControlDown()))
+        return CellEditorKeyRoute::NoEditor;
+    if (key == CELL_KEY_RETURN || key == CELL_KEY_ESCAPE) {
+        if (edit)
+            edit->EndByKey(key == CELL_KEY_ESCAPE);
+        else
+            combo->EndByKey(key == CELL_KEY_ESCAPE);
+        return CellEditorKeyRoute::Taken;
+    }
+    return CellEditorKeyRoute::ToEditor;
+}
+
 CEditInListView::CEditInListView(int row, int column, const CString& initialText)
     : m_nRow(row), m_nColumn(column), m_strInitText(initialText)
 {
@@ -51,14 +83,19 @@ bool CEditInListView::Create(wxWindow* list, int id, const TreeGridRect& rect, T
     return true;
 }
 
+void CEditInListView::EndByKey(bool escape)
+{
+    if (escape)
+        m_bCancelled = 1;
+    GetParent()->SetFocus();
+    EndEdit();
+}
+
 void CEditInListView::OnChar(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
-        if (key == WXK_ESCAPE)
-            m_bCancelled = 1;
-        GetParent()->SetFocus();
-        EndEdit();
+        EndByKey(key == WXK_ESCAPE);
         return;
     }
     event.Skip();
@@ -120,14 +157,19 @@ void CComboInListView::SetItemDataOf(int index, LIST_ITEM_DATA data)
         m_data[static_cast<size_t>(index)] = data;
 }
 
+void CComboInListView::EndByKey(bool escape)
+{
+    if (escape)
+        m_bCancelled = 1;
+    GetParent()->SetFocus();
+    EndEdit();
+}
+
 void CComboInListView::OnChar(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE || key == WXK_RETURN) {
-        if (key == WXK_ESCAPE)
-            m_bCancelled = 1;
-        GetParent()->SetFocus();
-        EndEdit();
+        EndByKey(key == WXK_ESCAPE);
         return;
     }
     event.Skip();

@@ -24,6 +24,13 @@ public:
 };
 wxDECLARE_EXPORTED_EVENT(ZAV_API, wxEVT_ZAV_END_LABEL_EDIT, CellEditEvent);
 
+// What a dialog's key hook does with a key while a cell editor has the
+// focus: the editor took it (Return, Escape: the edit ends, the dialog stays),
+// the key goes on to the editor untouched (Delete, Control keys of the text
+// editor), or the dialog handles it as usual.
+enum class CellEditorKeyRoute { NoEditor, Taken, ToEditor };
+ZAV_API CellEditorKeyRoute RouteKeyToCellEditor(wxWindow* focus, const wxKeyEvent& event);
+
 class ZAV_API CEditInListView : public wxTextCtrl {
 public:
     CEditInListView(int row, int column, const CString& initialText);
@@ -32,6 +39,8 @@ public:
     // Ends the edit as losing the focus does (once).
     void EndEdit();
     int IsCancelled() const { return m_bCancelled; }
+    // Return or Escape: the edit ends (Escape cancels it).
+    void EndByKey(bool escape);
 
 private:
     void OnChar(wxKeyEvent& event);
@@ -52,6 +61,7 @@ public:
     void SetItemDataOf(int index, LIST_ITEM_DATA data);
     void EndEdit();
     int IsCancelled() const { return m_bCancelled; }
+    void EndByKey(bool escape);
 
 private:
     void OnChar(wxKeyEvent& event);

@@ -1,6 +1,8 @@
 // The dialog base: building from the template, data exchange, OK/Cancel by
 // the control ids 1 and 2, and context help.
 #include "ui/wx_dialog.h"
+
+#include "ui/wx_cell_editor.h"
 #include "ui/wx_dialog_end.h"
 
 #include "ui/wx_text.h"
@@ -48,8 +50,20 @@ void CXDialog::DisplayHelp(UINT context, wxWindow* window)
 
 bool CXDialog::EnsureBuilt(wxWindow* parent)
 {
-    if (m_bBuilt)
+    if (m_bBuilt) {
+        if (IsShown())
+            return true;
+        // Shown again: the controls are made anew from the template and set
+        // up from the members, as a freshly created dialog window would be.
+        DestroyChildren();
+        SetSizer(nullptr);
+        BuildTemplate();
+        if (GetSizer())
+            GetSizer()->SetSizeHints(this);
+        m_nResult = 0;
+        OnInitDialog();
         return true;
+    }
     if (parent)
         m_pParentWnd = parent;
     SetExtraStyle(GetExtraStyle() | wxDIALOG_EX_CONTEXTHELP | wxWS_EX_VALIDATE_RECURSIVELY);
@@ -144,6 +158,16 @@ LRESULT CXDialog::OnCommandHelp(WPARAM, LPARAM lParam)
 
 void CXDialog::OnCharHook(wxKeyEvent& event)
 {
+    // A cell editor keeps Return and Escape: they end the edit, not the dialog.
+    switch (RouteKeyToCellEditor(FindFocus(), event)) {
+    case CellEditorKeyRoute::Taken:
+        return;
+    case CellEditorKeyRoute::ToEditor:
+        event.Skip();
+        return;
+    case CellEditorKeyRoute::NoEditor:
+        break;
+    }
     const int key = event.GetKeyCode();
     switch (DecideHelpKey(key == WXK_F1, key == WXK_HELP, event.ShiftDown())) {
     case HelpKeyAction::OpenHelp:

@@ -69,9 +69,14 @@ CKPXListCtrl::CKPXListCtrl()
 
 CKPXListCtrl::CKPXListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                            long style)
-    : wxListCtrl(parent, id, pos, size, style | wxLC_REPORT)
+    : wxListCtrl(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL)
 {
     Init();
+}
+
+bool CKPXListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    return wxListCtrl::Create(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL);
 }
 
 void CKPXListCtrl::Init()
@@ -82,22 +87,70 @@ void CKPXListCtrl::Init()
     m_nPadInUse = 0;
     m_nLastFindDown = 0;
     m_findData.SetFlags(wxFR_DOWN);
+    Bind(wxEVT_LIST_ITEM_FOCUSED, &CKPXListCtrl::OnFocused, this);
+}
+
+void CKPXListCtrl::OnFocused(wxListEvent& event)
+{
+    m_nFocus = static_cast<int>(event.GetIndex());
+    event.Skip();
 }
 
 CKPXListCtrl::~CKPXListCtrl()
 {
+    // The toolkit's own destruction still reports focus changes.
+    Unbind(wxEVT_LIST_ITEM_FOCUSED, &CKPXListCtrl::OnFocused, this);
     CloseFindDlg();
 }
 
 std::vector<CString> CKPXListCtrl::Texts(int count, std::initializer_list<const char*> texts)
 {
     std::vector<CString> out;
+    out.reserve(static_cast<size_t>(std::max(count, 1)));
     auto it = texts.begin();
     for (int i = 0; i < count; ++i, it = it == texts.end() ? it : it + 1)
         out.emplace_back(it != texts.end() && *it ? *it : "");
     if (out.empty())
         out.emplace_back(texts.size() && *texts.begin() ? *texts.begin() : "");
     return out;
+}
+
+std::vector<CString> CKPXListCtrl::TextsOf(const CStringArray& texts, int count)
+{
+    std::vector<CString> t;
+    t.reserve(static_cast<size_t>(std::max(count, 1)));
+    for (int i = 0; i < count; ++i)
+        t.push_back(i < texts.GetSize() ? texts[i] : CString());
+    if (t.empty())
+        t.emplace_back();
+    return t;
+}
+
+// The texts the toolkit paints ------------------------------------------
+
+wxString CKPXListCtrl::OnGetItemText(long item, long column) const
+{
+    if (item < 0 || item >= static_cast<long>(m_rows.size()))
+        return wxString();
+    const std::vector<CString>& texts = m_rows[static_cast<size_t>(item)].texts;
+    return column >= 0 && column < static_cast<long>(texts.size()) ? WxText(texts[static_cast<size_t>(column)])
+                                                                  : wxString();
+}
+
+int CKPXListCtrl::OnGetItemImage(long item) const
+{
+    return item >= 0 && item < static_cast<long>(m_rows.size()) ? m_rows[static_cast<size_t>(item)].image : -1;
+}
+
+int CKPXListCtrl::OnGetItemColumnImage(long item, long column) const
+{
+    return column == 0 ? OnGetItemImage(item) : -1;
+}
+
+void CKPXListCtrl::SyncCount()
+{
+    if (GetItemCount() != static_cast<long>(m_rows.size()))
+        SetItemCount(static_cast<long>(m_rows.size()));
 }
 
 // Columns ------------------------------------------------------------------
@@ -158,16 +211,38 @@ int CKPXListCtrl::ResizeLastColumnToFit()
 
 void CKPXListCtrl::SizeToFit(int withHeader)
 {
+    // The rows live here, so the widths are measured here: per column the
+    // longest texts (by characters) are measured, which finds the widest
+    // one in practice without measuring every cell of a long list.
+    constexpr size_t kMeasured = 32;
+    constexpr int kMargin = 12;
     wxBusyCursor wait;
     Freeze();
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
     for (int c = 0; c < GetColumnCount(); ++c) {
-        SetColumnWidth(c, wxLIST_AUTOSIZE);
-        if (withHeader) {
-            const int data = GetColumnWidth(c);
-            SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
-            if (GetColumnWidth(c) < data)
-                SetColumnWidth(c, data);
+        std::vector<const CString*> longest;
+        for (const Row& row : m_rows) {
+            if (static_cast<size_t>(c) >= row.texts.size())
+                continue;
+            longest.push_back(&row.texts[static_cast<size_t>(c)]);
+            if (longest.size() > 4 * kMeasured) {
+                std::nth_element(longest.begin(), longest.begin() + kMeasured, longest.end(),
+                                 [](const CString* a, const CString* b) { return a->GetLength() > b->GetLength(); });
+                longest.resize(kMeasured);
+            }
         }
+        int width = 0;
+        for (const CString* text : longest)
+            width = std::max(width, dc.GetTextExtent(WxText(*text)).GetWidth());
+        if (c == 0)
+            width += GetImageList(wxIMAGE_LIST_SMALL) ? 20 : 0;
+        if (withHeader) {
+            CString header;
+            GetColumnHeaderText(c, header);
+            width = std::max(width, dc.GetTextExtent(WxText(header)).GetWidth());
+        }
+        SetColumnWidth(c, width + kMargin);
     }
     Thaw();
 }
@@ -194,19 +269,45 @@ void CKPXListCtrl::ResetContent()
 
 void CKPXListCtrl::SetRowData(int row, LIST_ITEM_DATA data)
 {
-    SetItemPtrData(row, static_cast<wxUIntPtr>(data));
+    m_rows[static_cast<size_t>(row)].data = data;
 }
 
-int CKPXListCtrl::InsertRow(int position, LIST_ITEM_DATA data, int image,
-                            const std::vector<CString>& texts, SelectMode mode)
+int CKPXListCtrl::InsertRow(int position, LIST_ITEM_DATA data, int image, std::vector<CString> texts,
+                            SelectMode mode)
 {
-    const long at = position < 0 || position > GetItemCount() ? GetItemCount() : position;
-    const long row = InsertItem(at, WxText(texts.front()), image);
-    if (row < 0)
-        return -1;
-    const int r = static_cast<int>(row);
-    for (size_t c = 1; c < texts.size() && static_cast<int>(c) < GetColumnCount(); ++c)
-        SetItem(row, static_cast<int>(c), WxText(texts[c]));
+    const int count = static_cast<int>(m_rows.size());
+    const int r = position < 0 || position > count ? count : position;
+    const int columns = std::max(1, GetColumnCount());
+    if (static_cast<int>(texts.size()) > columns)
+        texts.resize(static_cast<size_t>(columns));
+    Row row;
+    row.texts = std::move(texts);
+    row.image = image;
+    m_rows.insert(m_rows.begin() + r, std::move(row));
+    if (r < count) {
+        // Rows below move down: the toolkit's selection does not know that,
+        // so the new row takes the selection (as the inserting forms do) or
+        // the selected rows are moved along with theirs.
+        if (mode == NoSelect) {
+            std::vector<long> selected;
+            for (long s = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); s >= 0;
+                 s = GetNextItem(s, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+                selected.push_back(s);
+            const int focus = GetCurSel();
+            SyncCount();
+            DeselectAllItems();
+            for (long s : selected)
+                wxListCtrl::SetItemState(s >= r ? s + 1 : s, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            if (focus >= 0)
+                SetItemState(focus >= r ? focus + 1 : focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        } else {
+            SyncCount();
+            DeselectAllItems();
+        }
+        RefreshItems(r, static_cast<long>(m_rows.size()) - 1);
+    } else {
+        SyncCount();
+    }
     if (mode == SelectBeforeData) {
         SetRowData(r, 0);
         SetCurSel(r);
@@ -220,12 +321,7 @@ int CKPXListCtrl::InsertRow(int position, LIST_ITEM_DATA data, int image,
 int CKPXListCtrl::AddRow(LIST_ITEM_DATA data, short image, const CStringArray& texts, int count,
                          int select)
 {
-    std::vector<CString> t;
-    for (int i = 0; i < count; ++i)
-        t.push_back(i < texts.GetSize() ? texts[i] : CString());
-    if (t.empty())
-        t.emplace_back();
-    return InsertRow(-1, data, image, t, select ? SelectAfterData : NoSelect);
+    return InsertRow(-1, data, image, TextsOf(texts, count), select ? SelectAfterData : NoSelect);
 }
 
 int CKPXListCtrl::AddRow(LIST_ITEM_DATA data, const CStringArray& texts, int count, int select)
@@ -235,51 +331,123 @@ int CKPXListCtrl::AddRow(LIST_ITEM_DATA data, const CStringArray& texts, int cou
 
 int CKPXListCtrl::InsertByItemData(LIST_ITEM_DATA data, int image, const std::vector<CString>& texts)
 {
-    std::vector<intptr_t> existing;
-    for (int r = 0; r < GetItemCount(); ++r)
-        existing.push_back(GetItemData(r));
-    return InsertRow(InsertPositionByItemData(existing, data), data, image, texts, SelectAfterData);
+    // Before the first row whose item data is greater; equal data stays first.
+    int at = 0;
+    const int n = static_cast<int>(m_rows.size());
+    while (at < n && m_rows[static_cast<size_t>(at)].data <= data)
+        ++at;
+    return InsertRow(at, data, image, texts, SelectAfterData);
+}
+
+bool CKPXListCtrl::SetItem(long row, int column, const wxString& text, int image)
+{
+    if (row < 0 || row >= static_cast<long>(m_rows.size()) || column < 0 ||
+        column >= std::max(1, GetColumnCount()))
+        return false;
+    std::vector<CString>& texts = m_rows[static_cast<size_t>(row)].texts;
+    if (static_cast<int>(texts.size()) <= column)
+        texts.resize(static_cast<size_t>(column) + 1);
+    texts[static_cast<size_t>(column)] = TextFromWx(text);
+    if (column == 0 && image != -1)
+        m_rows[static_cast<size_t>(row)].image = image;
+    RefreshItem(row);
+    return true;
+}
+
+bool CKPXListCtrl::SetItemImage(long row, int image)
+{
+    if (row < 0 || row >= static_cast<long>(m_rows.size()))
+        return false;
+    m_rows[static_cast<size_t>(row)].image = image;
+    RefreshItem(row);
+    return true;
+}
+
+bool CKPXListCtrl::SetItemState(long row, long state, long stateMask)
+{
+    if (row < -1 || row >= static_cast<long>(m_rows.size()))
+        return false;
+    const bool ok = wxListCtrl::SetItemState(row, state, stateMask);
+    if (stateMask & wxLIST_STATE_FOCUSED) {
+        if (state & wxLIST_STATE_FOCUSED)
+            m_nFocus = static_cast<int>(row);
+        else if (row == -1 || row == m_nFocus)
+            m_nFocus = -1;
+    }
+    return ok;
+}
+
+bool CKPXListCtrl::DeleteItem(long row)
+{
+    if (row < 0 || row >= static_cast<long>(m_rows.size()))
+        return false;
+    const int focus = GetCurSel();
+    m_rows.erase(m_rows.begin() + row);
+    // The toolkit moves the selection of the rows below up by one.
+    if (!wxListCtrl::DeleteItem(row))
+        SyncCount();
+    if (focus > row)
+        SetItemState(focus - 1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    else if (focus == row)
+        m_nFocus = -1;
+    if (row < static_cast<long>(m_rows.size()))
+        RefreshItems(row, static_cast<long>(m_rows.size()) - 1);
+    return true;
+}
+
+bool CKPXListCtrl::DeleteAllItems()
+{
+    m_rows.clear();
+    m_nFocus = -1;
+    return wxListCtrl::DeleteAllItems();
 }
 
 int CKPXListCtrl::RewriteRow(LIST_ITEM_DATA data, int row, const std::vector<CString>& texts)
 {
-    if (row < 0 || row >= GetItemCount() || !SetItem(row, 0, WxText(texts.front())))
+    if (row < 0 || row >= GetCount())
         return 0;
-    for (size_t c = 1; c < texts.size() && static_cast<int>(c) < GetColumnCount(); ++c)
-        SetItem(row, static_cast<int>(c), WxText(texts[c]));
+    const int columns = std::max(1, GetColumnCount());
+    std::vector<CString>& cells = m_rows[static_cast<size_t>(row)].texts;
+    for (size_t c = 0; c < texts.size() && static_cast<int>(c) < columns; ++c) {
+        if (cells.size() <= c)
+            cells.resize(c + 1);
+        cells[c] = texts[c];
+    }
     SetRowData(row, data);
+    RefreshItem(row);
     return 1;
 }
 
 int CKPXListCtrl::UpdateRow(LIST_ITEM_DATA data, int row, const CStringArray& texts, int count)
 {
-    std::vector<CString> t;
-    for (int i = 0; i < count; ++i)
-        t.push_back(i < texts.GetSize() ? texts[i] : CString());
-    if (t.empty())
-        t.emplace_back();
-    return RewriteRow(data, row, t);
+    return RewriteRow(data, row, TextsOf(texts, count));
 }
 
 int CKPXListCtrl::RewriteRowInPlace(LIST_ITEM_DATA data, int row, const std::vector<CString>& texts)
 {
-    if (row < 0 || row >= GetItemCount())
+    if (row < 0 || row >= GetCount())
         return 0;
-    for (size_t c = 0; c < texts.size() && static_cast<int>(c) < GetColumnCount(); ++c) {
-        CString current;
-        GetItemText(row, static_cast<int>(c), current);
-        if (current.Left(199) != texts[c]) {
-            SetItem(row, static_cast<int>(c), WxText(texts[c]));
-            RefreshItem(row);
+    const int columns = std::max(1, GetColumnCount());
+    std::vector<CString>& cells = m_rows[static_cast<size_t>(row)].texts;
+    bool changed = false;
+    for (size_t c = 0; c < texts.size() && static_cast<int>(c) < columns; ++c) {
+        if (cells.size() <= c)
+            cells.resize(c + 1);
+        // The comparison sees what a 200-byte read of the cell would.
+        if (cells[c].Left(199) != texts[c]) {
+            cells[c] = texts[c];
+            changed = true;
         }
     }
+    if (changed)
+        RefreshItem(row);
     SetRowData(row, data);
     return 1;
 }
 
 int CKPXListCtrl::UpdateCol(int row, int column, const char* text, int select)
 {
-    if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount() ||
+    if (row < 0 || row >= GetCount() || column < 0 || column >= GetColumnCount() ||
         !SetItem(row, column, WxText(text)))
         return 0;
     if (select)
@@ -289,17 +457,19 @@ int CKPXListCtrl::UpdateCol(int row, int column, const char* text, int select)
 
 LIST_ITEM_DATA CKPXListCtrl::GetItemData(int row) const
 {
-    if (row < 0 || row >= GetItemCount())
+    if (row < 0 || row >= GetCount())
         return -1;
-    return static_cast<LIST_ITEM_DATA>(wxListCtrl::GetItemData(row));
+    return m_rows[static_cast<size_t>(row)].data;
 }
 
 int CKPXListCtrl::GetItemText(int row, int column, char* buffer, int size) const
 {
-    if (!buffer || size <= 0 || row < 0 || row >= GetItemCount() || column < 0 ||
+    if (!buffer || size <= 0 || row < 0 || row >= GetCount() || column < 0 ||
         column >= std::max(1, GetColumnCount()))
         return -1;
-    const CString text = TextFromWx(wxListCtrl::GetItemText(row, column));
+    const std::vector<CString>& cells = m_rows[static_cast<size_t>(row)].texts;
+    const CString empty;
+    const CString& text = static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : empty;
     const int n = std::min(text.GetLength(), size - 1);
     std::memcpy(buffer, text.GetString(), static_cast<size_t>(n));
     buffer[n] = '\0';
@@ -317,9 +487,9 @@ int CKPXListCtrl::GetItemText(int row, int column, CString& text) const
 
 int CKPXListCtrl::FindRowByData(LIST_ITEM_DATA data) const
 {
-    const int n = GetItemCount();
+    const int n = GetCount();
     for (int r = 0; r < n; ++r)
-        if (GetItemData(r) == data)
+        if (m_rows[static_cast<size_t>(r)].data == data)
             return r;
     return n;
 }
@@ -328,12 +498,17 @@ int CKPXListCtrl::FindRowByData(LIST_ITEM_DATA data) const
 
 int CKPXListCtrl::GetCurSel() const
 {
-    return static_cast<int>(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
+    // The remembered row, checked against the toolkit's own state; only when
+    // they differ is the toolkit asked to search.
+    if (m_nFocus >= 0 && m_nFocus < GetCount() && GetItemState(m_nFocus, wxLIST_STATE_FOCUSED))
+        return m_nFocus;
+    m_nFocus = static_cast<int>(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
+    return m_nFocus;
 }
 
 void CKPXListCtrl::SetCurSel(int row)
 {
-    if (row < 0 || row >= GetItemCount())
+    if (row < 0 || row >= GetCount())
         return;
     DeselectAllItems();
     SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -346,12 +521,11 @@ int CKPXListCtrl::DeselectAllItems()
     if (!GetHandle())
         return 0;
     int result = 0;
-    for (long r = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
-         r = GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        result = SetItemState(r, 0, wxLIST_STATE_SELECTED) ? 1 : 0;
-    for (long r = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); r >= 0;
-         r = GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED))
-        result = SetItemState(r, 0, wxLIST_STATE_FOCUSED) ? 1 : 0;
+    if (GetSelectedItemCount() > 0)
+        result = wxListCtrl::SetItemState(-1, 0, wxLIST_STATE_SELECTED) ? 1 : 0;
+    const int focus = GetCurSel();
+    if (focus >= 0)
+        result = SetItemState(focus, 0, wxLIST_STATE_FOCUSED) ? 1 : 0;
     return result;
 }
 
@@ -397,7 +571,7 @@ int CKPXListCtrl::SetSelItems(int count, const int* rows, int focusRow)
     int last = -1;
     for (int i = 0; rows && i < count; ++i) {
         const int r = rows[i];
-        if (r < 0 || r >= GetItemCount())
+        if (r < 0 || r >= GetCount())
             continue;
         SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         if (r == focusRow)
@@ -411,7 +585,7 @@ int CKPXListCtrl::SetSelItems(int count, const int* rows, int focusRow)
 
 void CKPXListCtrl::ToggelSelection(int row)
 {
-    if (row < 0 || row >= GetItemCount())
+    if (row < 0 || row >= GetCount())
         return;
     const bool selected = GetItemState(row, wxLIST_STATE_SELECTED) != 0;
     SetItemState(row, selected ? 0 : wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -419,7 +593,7 @@ void CKPXListCtrl::ToggelSelection(int row)
 
 int CKPXListCtrl::SetCurSelByCount(int row)
 {
-    const int choice = ChooseRowAfterDelete(GetItemCount(), row);
+    const int choice = ChooseRowAfterDelete(GetCount(), row);
     SetCurSel(choice);
     return choice;
 }
@@ -428,10 +602,10 @@ int CKPXListCtrl::DeleteItemPlus(int row, int reselect)
 {
     if (row == -1)
         row = GetCurSel();
-    if (row < 0 || row >= GetItemCount())
+    if (row < 0 || row >= GetCount())
         return -1;
     DeleteItem(row);
-    const int remaining = GetItemCount();
+    const int remaining = GetCount();
     if (reselect)
         SetCurSel(ReselectAfterRemoval(remaining, row));
     return remaining;
@@ -439,30 +613,28 @@ int CKPXListCtrl::DeleteItemPlus(int row, int reselect)
 
 void CKPXListCtrl::DeleteAllItemData(void (*freeItem)(LIST_ITEM_DATA))
 {
-    while (GetItemCount() > 0) {
-        if (freeItem)
-            freeItem(GetItemData(0));
-        DeleteItem(0);
-    }
+    if (freeItem)
+        for (const Row& row : m_rows)
+            freeItem(row.data);
+    DeleteAllItems();
 }
 
 void CKPXListCtrl::SwapRows(int a, int b)
 {
-    if (a < 0 || b < 0 || a >= GetItemCount() || b >= GetItemCount() || a == b)
+    if (a < 0 || b < 0 || a >= GetCount() || b >= GetCount() || a == b)
         return;
-    for (int c = 0; c < std::max(1, GetColumnCount()); ++c) {
-        const wxString ta = wxListCtrl::GetItemText(a, c), tb = wxListCtrl::GetItemText(b, c);
-        SetItem(a, c, tb);
-        SetItem(b, c, ta);
-    }
-    const LIST_ITEM_DATA da = GetItemData(a), db = GetItemData(b);
-    SetRowData(a, db);
-    SetRowData(b, da);
+    // Texts and item data change places; images and states stay.
+    Row& ra = m_rows[static_cast<size_t>(a)];
+    Row& rb = m_rows[static_cast<size_t>(b)];
+    std::swap(ra.texts, rb.texts);
+    std::swap(ra.data, rb.data);
+    RefreshItem(a);
+    RefreshItem(b);
 }
 
 int CKPXListCtrl::MoveUp(int row)
 {
-    if (row <= 0 || row >= GetItemCount())
+    if (row <= 0 || row >= GetCount())
         return 0;
     SwapRows(row, row - 1);
     SetCurSel(row - 1);
@@ -471,7 +643,7 @@ int CKPXListCtrl::MoveUp(int row)
 
 int CKPXListCtrl::MoveDown(int row)
 {
-    if (row < 0 || row >= GetItemCount() - 1)
+    if (row < 0 || row >= GetCount() - 1)
         return 0;
     SwapRows(row, row + 1);
     SetCurSel(row + 1);
@@ -482,7 +654,7 @@ int CKPXListCtrl::MoveDown(int row)
 
 void CKPXListCtrl::EnsureVisible(int row, int column, int)
 {
-    if (row >= 0 && row < GetItemCount())
+    if (row >= 0 && row < GetCount())
         wxListCtrl::EnsureVisible(row);
     EnsureColumnVisible(GetColumnPosition(column));
 }
@@ -492,17 +664,25 @@ void CKPXListCtrl::EnsureColumnVisible(int x)
     const int pos = GetCurColPosition();
     const int page = GetClientSize().GetWidth();
     if (x < pos || x > pos + page)
-        ScrollList(x - pos, 0);
+        SetCurColPosition(x);
 }
 
 int CKPXListCtrl::GetCurColPosition() const
 {
-    return GetScrollPos(wxHORIZONTAL) * kGenericScrollUnit;
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    return GetViewStart().x * (unitX > 0 ? unitX : kGenericScrollUnit);
 }
 
 void CKPXListCtrl::SetCurColPosition(int x)
 {
-    ScrollList(x - GetCurColPosition(), 0);
+    // The generic list scrolls sideways through its scroll helper, in units
+    // of its own; the toolkit's ScrollList moves only up and down.
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitX <= 0)
+        unitX = kGenericScrollUnit;
+    Scroll(std::max(0, x) / unitX, -1);
 }
 
 // Sorting ------------------------------------------------------------------
@@ -521,42 +701,42 @@ void CKPXListCtrl::SortItemsByColumn(int column, int padWidth)
 {
     if (column < 0 || column >= LIST_MAX_COLUMNS)
         return;
-    const int rows = GetItemCount(), cols = std::max(1, GetColumnCount());
-    struct Row {
-        std::vector<wxString> texts;
-        LIST_ITEM_DATA data;
-        int image;
-        long state;
-    };
-    std::vector<Row> before;
+    const int rows = GetCount();
     std::vector<CString> keys;
-    for (int r = 0; r < rows; ++r) {
-        Row row{{}, GetItemData(r), -1, GetItemState(r, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED)};
-        for (int c = 0; c < cols; ++c)
-            row.texts.push_back(wxListCtrl::GetItemText(r, c));
-        wxListItem item;
-        item.SetId(r);
-        item.SetMask(wxLIST_MASK_IMAGE);
-        if (GetItem(item))
-            row.image = item.GetImage();
-        keys.push_back(column < cols ? TextFromWx(row.texts[static_cast<size_t>(column)]) : CString());
-        before.push_back(std::move(row));
-    }
+    keys.reserve(static_cast<size_t>(rows));
+    for (const Row& row : m_rows)
+        keys.push_back(static_cast<size_t>(column) < row.texts.size() ? row.texts[static_cast<size_t>(column)]
+                                                                      : CString());
     m_nSortColumn = column;
     int& direction = m_direction[static_cast<size_t>(column)];
     direction = direction ? 0 : 1;
     m_nPadInUse = m_padLength[static_cast<size_t>(column)] ? m_padLength[static_cast<size_t>(column)] : padWidth;
     const std::vector<int> order = SortListOrder(keys, m_nPadInUse, direction);
-    Freeze();
+    // The selection and the focus go with their rows.
+    std::vector<long> selected;
+    for (long r = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
+         r = GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        selected.push_back(r);
+    const int focus = GetCurSel();
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<long> newPosition(m_rows.size());
     for (int r = 0; r < rows; ++r) {
-        const Row& src = before[static_cast<size_t>(order[static_cast<size_t>(r)])];
-        SetItem(r, 0, src.texts[0], src.image);
-        for (int c = 1; c < cols; ++c)
-            SetItem(r, c, src.texts[static_cast<size_t>(c)]);
-        SetRowData(r, src.data);
-        SetItemState(r, src.state, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        const size_t from = static_cast<size_t>(order[static_cast<size_t>(r)]);
+        sorted.push_back(std::move(m_rows[from]));
+        newPosition[from] = r;
     }
-    Thaw();
+    m_rows = std::move(sorted);
+    if (!selected.empty() || focus >= 0) {
+        DeselectAllItems();
+        for (long r : selected)
+            wxListCtrl::SetItemState(newPosition[static_cast<size_t>(r)], wxLIST_STATE_SELECTED,
+                                     wxLIST_STATE_SELECTED);
+        if (focus >= 0)
+            SetItemState(newPosition[static_cast<size_t>(focus)], wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    }
+    if (rows > 0)
+        RefreshItems(0, rows - 1);
     m_nPadInUse = 0;
 }
 
@@ -634,7 +814,7 @@ int CKPXListCtrl::DoFindNextOccurence(const CString& text, int down, int matchCa
     if (start < 0)
         start = 0;
     const ListFindHit hit = FindNextListCell(
-        GetItemCount(), std::max(1, GetColumnCount()), start, down != 0, text, matchCase != 0,
+        GetCount(), std::max(1, GetColumnCount()), start, down != 0, text, matchCase != 0,
         wholeWord != 0, [this](int r, int c) {
             CString cell;
             GetItemText(r, c, cell);
@@ -666,17 +846,24 @@ std::vector<CString> CKPXListCtrl::HeaderTexts() const
 
 std::vector<std::vector<CString>> CKPXListCtrl::RowTexts(bool selectedOnly) const
 {
+    const size_t columns = static_cast<size_t>(GetColumnCount());
     std::vector<std::vector<CString>> rows;
-    for (int r = 0; r < GetItemCount(); ++r) {
-        if (selectedOnly && !GetItemState(r, wxLIST_STATE_SELECTED))
-            continue;
-        std::vector<CString> row;
-        for (int c = 0; c < GetColumnCount(); ++c) {
-            CString cell;
-            GetItemText(r, c, cell);
-            row.push_back(cell);
-        }
-        rows.push_back(std::move(row));
+    auto take = [&](const Row& row) {
+        std::vector<CString> cells(row.texts.begin(), row.texts.begin() + std::min(columns, row.texts.size()));
+        cells.resize(columns);
+        for (CString& cell : cells)
+            if (cell.GetLength() > 1023)
+                cell = cell.Left(1023);
+        rows.push_back(std::move(cells));
+    };
+    if (selectedOnly) {
+        for (long r = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
+             r = GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            take(m_rows[static_cast<size_t>(r)]);
+    } else {
+        rows.reserve(m_rows.size());
+        for (const Row& row : m_rows)
+            take(row);
     }
     return rows;
 }
@@ -704,7 +891,8 @@ void CKPXListCtrl::ToCSVList(std::list<CString>& lines) const
         lines.push_back(line);
 }
 
-DWORD CKPXListCtrl::WriteLines(const CString& path, const std::list<CString>& lines)
+namespace {
+DWORD WriteExportLines(const CString& path, const std::list<CString>& lines)
 {
     const DWORD code = WriteExportFile(path, std::vector<CString>(lines.begin(), lines.end()));
     if (code) {
@@ -715,28 +903,43 @@ DWORD CKPXListCtrl::WriteLines(const CString& path, const std::list<CString>& li
     }
     return code;
 }
+}
 
-DWORD CKPXListCtrl::SaveAsText()
+DWORD CKPXListCtrl::SaveExportAsText(wxWindow* owner, const ExportLines& lines)
 {
     CString path;
-    if (!ChooseSavePath(this, "JobList.txt", "txt",
+    if (!ChooseSavePath(owner, "JobList.txt", "txt",
                         "Text Files (*.txt)|*.txt|All Files (*.*)|*.*", path) ||
         path.IsEmpty())
         return ERROR_EXPORT_CANCELLED;
-    std::list<CString> lines;
-    ToStringList(lines, 0);
-    return WriteLines(path, lines);
+    return WriteExportLines(path, lines());
 }
 
-DWORD CKPXListCtrl::SaveAsCSV(const CString& fileName, int ask)
+DWORD CKPXListCtrl::SaveExportAsCSV(wxWindow* owner, const CString& fileName, int ask, const ExportLines& lines)
 {
     CString path = fileName;
-    if (ask && !ChooseSavePath(this, fileName, "csv",
+    if (ask && !ChooseSavePath(owner, fileName, "csv",
                                "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*", path))
         path.Empty();
     if (path.IsEmpty())
         return ERROR_EXPORT_CANCELLED;
-    std::list<CString> lines;
-    ToCSVList(lines);
-    return WriteLines(path, lines);
+    return WriteExportLines(path, lines());
+}
+
+DWORD CKPXListCtrl::SaveAsText()
+{
+    return SaveExportAsText(this, [this] {
+        std::list<CString> lines;
+        ToStringList(lines, 0);
+        return lines;
+    });
+}
+
+DWORD CKPXListCtrl::SaveAsCSV(const CString& fileName, int ask)
+{
+    return SaveExportAsCSV(this, fileName, ask, [this] {
+        std::list<CString> lines;
+        ToCSVList(lines);
+        return lines;
+    });
 }

@@ -5,6 +5,11 @@
 // dialog and exports its contents as fixed-width text or CSV.  The decisions
 // are made by the display-free functions of list_sort, list_find,
 // list_export and list_widths; this class shows and forwards.
+//
+// The list is virtual: the rows live in this object and the toolkit asks for
+// the texts of the rows it paints, so filling and sorting cost what the data
+// costs, whatever the number of rows.  Selection and focus stay the
+// toolkit's; the focused row is remembered so that finding it costs nothing.
 #pragma once
 
 #include "platform/cstring.h"
@@ -33,6 +38,10 @@ public:
     CKPXListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize, long style = wxLC_REPORT);
     ~CKPXListCtrl() override;
+    // Makes the window of a list built with the default constructor; the
+    // list is always a virtual report list.
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxLC_REPORT);
 
     // Columns.
     int AddColumn(const char* title, int width, int padLength);
@@ -109,11 +118,12 @@ public:
     }
     int UpdateCol(int row, int column, const char* text, int select);
 
-    int GetCount() const { return GetItemCount(); }
+    int GetCount() const { return static_cast<int>(m_rows.size()); }
     LIST_ITEM_DATA GetItemData(int row) const;
     LIST_ITEM_DATA GetCurItemData() const { return GetItemData(GetCurSel()); }
     int GetItemText(int row, int column, char* buffer, int size) const;
     int GetItemText(int row, int column, CString& text) const;
+    using wxListCtrl::GetItemText;   // the text the toolkit paints
     int FindRowByData(LIST_ITEM_DATA data) const;
 
     // Selection.
@@ -134,7 +144,16 @@ public:
     int MoveDown(int row);
     void SwapRows(int a, int b);
 
-    // Scrolling.
+    // The toolkit's row operations, kept working on the rows of this list.
+    bool DeleteItem(long row);
+    bool DeleteAllItems();
+    bool SetItemText(long row, const wxString& text) { return SetItem(row, 0, text); }
+    bool SetItem(long row, int column, const wxString& text, int image = -1);
+    bool SetItemState(long row, long state, long stateMask);
+    bool SetItemImage(long row, int image);
+
+    // Scrolling.  Sideways scrolling goes through the list's own scroll
+    // helper, in its pixel units (the toolkit's ScrollList ignores dx).
     void EnsureVisible(int row, int column, int unused);
     void EnsureColumnVisible(int x);
     int GetCurColPosition() const;
@@ -174,12 +193,30 @@ public:
                                              const char* defaultExt, const char* filter,
                                              CString& path)>;
     static SaveAsChooser SetSaveAsChooser(SaveAsChooser chooser);
+    // The Save-As and write steps of the two exports, for any window that
+    // exports lines as this list does; the lines are made once a path is known.
+    using ExportLines = std::function<std::list<CString>()>;
+    static DWORD SaveExportAsText(wxWindow* owner, const ExportLines& lines);
+    static DWORD SaveExportAsCSV(wxWindow* owner, const CString& fileName, int ask, const ExportLines& lines);
 
 private:
+    struct Row {
+        std::vector<CString> texts;
+        LIST_ITEM_DATA data = 0;
+        int image = -1;
+    };
     enum SelectMode { NoSelect, SelectBeforeData, SelectAfterData };
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+    int OnGetItemColumnImage(long item, long column) const override;
+    void SyncCount();
+    void OnFocused(wxListEvent& event);
+    static std::vector<CString> TextsOf(const CStringArray& texts, int count);
     static std::vector<CString> Texts(int count, std::initializer_list<const char*> texts);
+    std::vector<Row> m_rows;
+    mutable int m_nFocus = -1;
     void Init();
-    int InsertRow(int position, LIST_ITEM_DATA data, int image, const std::vector<CString>& texts,
+    int InsertRow(int position, LIST_ITEM_DATA data, int image, std::vector<CString> texts,
                   SelectMode mode);
     int InsertByItemData(LIST_ITEM_DATA data, int image, const std::vector<CString>& texts);
     int RewriteRow(LIST_ITEM_DATA data, int row, const std::vector<CString>& texts);
@@ -187,7 +224,6 @@ private:
     void SetRowData(int row, LIST_ITEM_DATA data);
     std::vector<std::vector<CString>> RowTexts(bool selectedOnly) const;
     std::vector<CString> HeaderTexts() const;
-    DWORD WriteLines(const CString& path, const std::list<CString>& lines);
     void OnFindEvent(wxFindDialogEvent& event);
 
     int m_nSortColumn = 0;

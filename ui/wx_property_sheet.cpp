@@ -5,6 +5,7 @@
 
 #include "common/tmv_string.h"
 #include "ui/help_map.h"
+#include "ui/wx_cell_editor.h"
 #include "ui/wx_dialog.h"
 #include "ui/wx_text.h"
 
@@ -100,6 +101,16 @@ BOOL CXPropertyPage::OnKillActive()
     const BOOL ok = UpdateData(TRUE);
     SetInvalid(ok ? 0 : 1);
     return ok;
+}
+
+void CXPropertyPage::SetModified(BOOL changed)
+{
+    m_bModified = changed ? TRUE : FALSE;
+    for (wxWindow* w = GetParent(); w; w = w->GetParent())
+        if (auto* sheet = dynamic_cast<CXPropertySheet*>(w)) {
+            sheet->UpdateApplyButton();
+            break;
+        }
 }
 
 BOOL CXPropertyPage::OnApply()
@@ -223,14 +234,18 @@ bool CXPropertySheet::EnsureBuilt(wxWindow* parent)
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, IDOK, _("OK")), 0, wxALL, 4);
     buttons->Add(new wxButton(this, IDCANCEL, _("Cancel")), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, ID_APPLY_NOW, _("&Apply")), 0, wxALL, 4);
+    auto* apply = new wxButton(this, ID_APPLY_NOW, _("&Apply"));
+    buttons->Add(apply, 0, wxALL, 4);
     GetInnerSizer()->Add(buttons, 0, wxEXPAND | wxALL, 4);
+    apply->Show(!m_bHideApply);
     Bind(wxEVT_BUTTON, &CXPropertySheet::OnButton, this);
+    Bind(wxEVT_CHAR_HOOK, &CXPropertySheet::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CXPropertySheet::OnCloseWindow, this);
     GetBookCtrl()->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, &CXPropertySheet::OnPageChanging, this);
     GetBookCtrl()->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CXPropertySheet::OnPageChanged, this);
     for (CXPropertyPage* page : m_pages)
         AttachPage(page);
+    UpdateApplyButton();
     const int start = m_nStartPage < m_pages.size() ? static_cast<int>(m_nStartPage) : 0;
     if (CXPropertyPage* first = GetPage(start)) {
         first->EnsureControls();
@@ -281,7 +296,51 @@ bool CXPropertySheet::ApplyAll()
 
 void CXPropertySheet::OnApplyNow()
 {
-    ApplyAll();
+    if (!ApplyAll())
+        return;
+    for (CXPropertyPage* page : m_pages)
+        page->SetModified(FALSE);
+    UpdateApplyButton();
+}
+
+void CXPropertySheet::HideApplyButton(bool hide)
+{
+    m_bHideApply = hide;
+    if (wxWindow* apply = m_bBuilt ? FindWindow(ID_APPLY_NOW) : nullptr) {
+        apply->Show(!hide);
+        Layout();
+    }
+}
+
+void CXPropertySheet::UpdateApplyButton()
+{
+    if (!m_bBuilt)
+        return;
+    bool modified = false;
+    for (CXPropertyPage* page : m_pages)
+        modified = modified || page->IsModified();
+    if (wxWindow* apply = FindWindow(ID_APPLY_NOW))
+        apply->Enable(modified);
+}
+
+void CXPropertySheet::OnCharHook(wxKeyEvent& event)
+{
+    // Return and Escape in a cell editor end the edit; Escape elsewhere
+    // cancels the sheet, as its Cancel button does.
+    switch (RouteKeyToCellEditor(FindFocus(), event)) {
+    case CellEditorKeyRoute::Taken:
+        return;
+    case CellEditorKeyRoute::ToEditor:
+        event.Skip();
+        return;
+    case CellEditorKeyRoute::NoEditor:
+        break;
+    }
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        OnCancel();
+        return;
+    }
+    event.Skip();
 }
 
 void CXPropertySheet::OnOK()

@@ -51,6 +51,10 @@ public:
     virtual BOOL OnApply();
     virtual void OnOK() {}
     virtual void OnCancel() {}
+    // A page whose data changed enables its sheet's Apply button; the sheet
+    // clears the flags once it applied.
+    void SetModified(BOOL changed = TRUE);
+    BOOL IsModified() const { return m_bModified; }
     LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
 
 protected:
@@ -72,6 +76,7 @@ private:
     UINT m_nCaptionId = 0;
     int m_nHelpId = 0;
     bool m_bControls = false;
+    BOOL m_bModified = FALSE;
 };
 
 constexpr int ID_APPLY_NOW = 12321;
@@ -104,6 +109,10 @@ public:
     virtual void OnApplyNow();
     virtual void OnOK();
     virtual void OnCancel();
+    // A sheet that never applies before OK can hide its Apply button.
+    void HideApplyButton(bool hide = true);
+    // Apply is enabled exactly while some page is modified.
+    void UpdateApplyButton();
 
 private:
     bool EnsureBuilt(wxWindow* parent);
@@ -113,8 +122,10 @@ private:
     void OnPageChanging(wxBookCtrlEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     CString m_strCaption;
+    bool m_bHideApply = false;
     wxWindow* m_pParentWnd;
     UINT m_nStartPage;
     std::vector<CXPropertyPage*> m_pages;

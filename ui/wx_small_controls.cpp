@@ -4,6 +4,7 @@
 #include "ui/list_selection.h"
 #include "ui/wx_text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -46,7 +47,14 @@ DWORD_PTR CKPXListBox::GetEntryData(int index) const
 
 int CKPXListBox::CurrentOr(int index) const
 {
-    return index == -1 ? GetSelection() : index;
+    if (index != -1)
+        return index;
+    // The toolkit refuses GetSelection on a multiple-selection box.
+    if (HasMultipleSelection()) {
+        wxArrayInt selected;
+        return GetSelections(selected) > 0 ? selected[0] : -1;
+    }
+    return GetSelection();
 }
 
 int CKPXListBox::AddStringPlus(DWORD_PTR data, const char* text, int select)
@@ -68,7 +76,9 @@ int CKPXListBox::InsertStringPlus(int index, DWORD_PTR data, const char* text, i
         index = static_cast<int>(GetCount());
     if (index < 0)
         return -1;
-    const int at = Insert(WxText(text), static_cast<unsigned>(index), AsClientData(data));
+    // A sorted box keeps its order: the entry goes to its sorted place.
+    const int at = IsSorted() ? Append(WxText(text), AsClientData(data))
+                              : Insert(WxText(text), static_cast<unsigned>(index), AsClientData(data));
     if (select && at >= 0)
         SetSelection(at);
     return at;
@@ -133,7 +143,7 @@ int CKPXListBox::UpdateStringPlus(int index, const char* text, DWORD_PTR data)
 
 int CKPXListBox::UpdateStringPlus(const char* text)
 {
-    const int index = GetSelection();
+    const int index = CurrentOr(-1);
     if (index < 0)
         return -1;
     return UpdateStringPlus(index, text, kNoData);
@@ -158,7 +168,7 @@ int CKPXListBox::FindItemByItemData(DWORD_PTR data) const
 
 DWORD_PTR CKPXListBox::GetCurItemData() const
 {
-    return GetEntryData(GetSelection());
+    return GetEntryData(CurrentOr(-1));
 }
 
 // Combo box ---------------------------------------------------------------
@@ -187,9 +197,10 @@ int CKPXComboBox::AddStringPlus(DWORD_PTR data, const char* text, int select)
 
 int CKPXComboBox::AddStringByItemData(DWORD_PTR data, const char* text, int select)
 {
-    const int at = Insert(WxText(text),
-                          static_cast<unsigned>(InsertPositionByItemDataUnsigned(AllData(*this), data)),
-                          AsClientData(data));
+    const int at = IsSorted() ? Append(WxText(text), AsClientData(data))
+                              : Insert(WxText(text),
+                                       static_cast<unsigned>(InsertPositionByItemDataUnsigned(AllData(*this), data)),
+                                       AsClientData(data));
     if (select && at >= 0)
         SetSelection(at);
     return at;
@@ -254,4 +265,54 @@ CString CKPXComboBox::GetCurString() const
 {
     const int index = GetSelection();
     return index < 0 ? CString() : TextFromWx(GetString(static_cast<unsigned>(index)));
+}
+
+// Check list box ----------------------------------------------------------
+
+CKPXCheckListBox::CKPXCheckListBox(wxWindow* parent, wxWindowID id, long style)
+    : wxCheckListBox(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, style)
+{
+}
+
+CKPXCheckListBox::~CKPXCheckListBox() = default;
+
+int CKPXCheckListBox::AddStringPlus(DWORD_PTR data, const char* text, int checked)
+{
+    const int index = Append(WxText(text), AsClientData(data));
+    if (index >= 0)
+        Check(static_cast<unsigned>(index), checked != 0);
+    return index;
+}
+
+int CKPXCheckListBox::FindItemByItemData(DWORD_PTR data) const
+{
+    return FindData(*this, data);
+}
+
+DWORD_PTR CKPXCheckListBox::GetEntryData(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(GetCount()))
+        return kNoData;
+    return reinterpret_cast<DWORD_PTR>(GetClientData(static_cast<unsigned>(index)));
+}
+
+int CKPXCheckListBox::GetCheckedData(std::vector<DWORD_PTR>& data) const
+{
+    data.clear();
+    for (unsigned i = 0; i < GetCount(); ++i)
+        if (IsChecked(i))
+            data.push_back(GetEntryData(static_cast<int>(i)));
+    return static_cast<int>(data.size());
+}
+
+int CKPXCheckListBox::SetCheckedData(const std::vector<DWORD_PTR>& data)
+{
+    int checked = 0;
+    for (unsigned i = 0; i < GetCount(); ++i) {
+        const DWORD_PTR mine = GetEntryData(static_cast<int>(i));
+        const bool on = std::find(data.begin(), data.end(), mine) != data.end();
+        Check(i, on);
+        checked += on ? 1 : 0;
+    }
+    return checked;
 }

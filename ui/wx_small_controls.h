@@ -1,15 +1,21 @@
-// CKPXListBox and CKPXComboBox: the toolkit's list box and combo box with
-// item-data operations (add or insert with an item-data value, find and
-// select by item data, move entries, keep and restore a selection text).
-// Item data are wide enough for a pointer.
+// CKPXListBox, CKPXComboBox and CKPXCheckListBox: the toolkit's list box,
+// combo box and check list box with item-data operations (add or insert with
+// an item-data value, find and select by item data, move entries, keep and
+// restore a selection text, the item data of the checked entries).  Item
+// data are wide enough for a pointer.  In a sorted box an entry always goes
+// to its sorted place; in a multiple-selection box "the selection" is the
+// first selected entry.
 #pragma once
 
 #include "platform/cstring.h"
 #include "platform/export.h"
 #include "platform/wintypes.h"
 
+#include <wx/checklst.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
+
+#include <vector>
 
 class ZAV_API CKPXListBox : public wxListBox {
 public:
@@ -33,6 +39,23 @@ public:
 
 private:
     int CurrentOr(int index) const;
+};
+
+class ZAV_API CKPXCheckListBox : public wxCheckListBox {
+public:
+    CKPXCheckListBox() = default;
+    CKPXCheckListBox(wxWindow* parent, wxWindowID id, long style = 0);
+    ~CKPXCheckListBox() override;
+
+    // Adds the entry (at its sorted place in a sorted box) with its item
+    // data, checked when asked; its index.
+    int AddStringPlus(DWORD_PTR data, const char* text, int checked);
+    int FindItemByItemData(DWORD_PTR data) const;
+    DWORD_PTR GetEntryData(int index) const;
+    // The item data of the checked entries, in list order; their number.
+    int GetCheckedData(std::vector<DWORD_PTR>& data) const;
+    // Checks exactly the entries whose item data are listed; how many.
+    int SetCheckedData(const std::vector<DWORD_PTR>& data);
 };
 
 class ZAV_API CKPXComboBox : public wxComboBox {

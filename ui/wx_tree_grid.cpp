@@ -2,10 +2,18 @@
 // keys, in-place editing and drag and drop forwarded to the model.
 #include "ui/wx_tree_grid.h"
 
+#include "common/tmv_error.h"
+#include "platform/message_box.h"
+#include "ui/list_export.h"
+#include "ui/list_find.h"
+#include "ui/list_sort.h"
+#include "ui/resource_format.h"
 #include "ui/wx_cell_editor.h"
+#include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/headerctrl.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -29,12 +37,53 @@ wxRect Rect(const TreeGridRect& r)
 {
     return wxRect(r.left, r.top, r.Width(), r.Height());
 }
+
+constexpr int IDS_FIND_NOT_FOUND = 25227;
+constexpr int kLineScrollX = 16;   // pixels per sideways line of the scroll bar
+constexpr int kMinColumnWidth = 8;
+
+// The toolkit's header control over the grid's columns: it reads the titles,
+// widths and alignments from the layout, so resizing only writes the width
+// there and asks the header to read the column again.
+class TreeGridHeader : public wxHeaderCtrl {
+public:
+    TreeGridHeader(wxWindow* parent, const CTreeGridLayout& layout)
+        : wxHeaderCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxHD_DEFAULT_STYLE & ~wxHD_ALLOW_REORDER),
+          m_layout(layout)
+    {
+    }
+    const wxHeaderColumn& GetColumn(unsigned int idx) const override
+    {
+        const TreeGridColumn& c = m_layout.columns[idx];
+        const wxAlignment align = c.align == TG_ALIGN_RIGHT    ? wxALIGN_RIGHT
+                                  : c.align == TG_ALIGN_CENTER ? wxALIGN_CENTER
+                                                               : wxALIGN_LEFT;
+        m_column = wxHeaderColumnSimple(WxText(c.title), std::max(c.width, 0), align, wxCOL_RESIZABLE);
+        m_column.SetMinWidth(kMinColumnWidth);
+        return m_column;
+    }
+
+private:
+    const CTreeGridLayout& m_layout;
+    mutable wxHeaderColumnSimple m_column{wxString()};
+};
 }
 
 CSuperGridCtrl::CSuperGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxWindow(parent, id, pos, size, wxBORDER_SUNKEN | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+    : wxWindow(parent, id, pos, size,
+               wxBORDER_SUNKEN | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxVSCROLL | wxHSCROLL),
       m_model(this), m_timer(this, DRAG_TIMER_ID)
 {
+    m_widths.fill(-1);
+    m_header = new TreeGridHeader(this, m_layout);
+    m_header->Bind(wxEVT_HEADER_RESIZING, &CSuperGridCtrl::OnHeaderResize, this);
+    m_header->Bind(wxEVT_HEADER_END_RESIZE, &CSuperGridCtrl::OnHeaderResize, this);
+    for (const wxEventTypeTag<wxScrollWinEvent>* type :
+         {&wxEVT_SCROLLWIN_TOP, &wxEVT_SCROLLWIN_BOTTOM, &wxEVT_SCROLLWIN_LINEUP, &wxEVT_SCROLLWIN_LINEDOWN,
+          &wxEVT_SCROLLWIN_PAGEUP, &wxEVT_SCROLLWIN_PAGEDOWN, &wxEVT_SCROLLWIN_THUMBTRACK,
+          &wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(*type, &CSuperGridCtrl::OnScroll, this);
     SetSystemWindowColorSource(&ToolkitWindowColour);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CSuperGridCtrl::OnPaint, this);
@@ -53,6 +102,7 @@ CSuperGridCtrl::CSuperGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 CSuperGridCtrl::~CSuperGridCtrl()
 {
+    CloseFindDlg();
     m_timer.Stop();
     if (HasCapture())
         ReleaseMouse();
@@ -65,15 +115,116 @@ void CSuperGridCtrl::UpdateLayout()
     wxCoord w = 0, h = 0, descent = 0, leading = 0;
     dc.GetTextExtent("Ag", &w, &h, &descent, &leading);
     m_layout.rowHeight = h + leading + 4;
-    m_layout.headerHeight = m_layout.rowHeight + 4;
+    m_layout.headerHeight = m_header ? m_header->GetBestSize().GetHeight() : m_layout.rowHeight + 4;
     const wxSize client = GetClientSize();
     m_layout.clientWidth = client.GetWidth();
     m_layout.clientHeight = client.GetHeight();
+    if (m_header)
+        m_header->SetSize(0, 0, std::max(1, m_layout.clientWidth), m_layout.headerHeight);
+}
+
+void CSuperGridCtrl::UpdateScrollbars()
+{
+    const int rows = m_model.GetRowCount();
+    const int oldX = m_layout.scrollX;
+    m_layout.ClampScroll(rows);
+    if (m_header && oldX != m_layout.scrollX)
+        Refresh();
+    const int visible = std::max(1, m_layout.VisibleRows());
+    const int width = m_layout.TotalWidth(), page = std::max(1, m_layout.clientWidth);
+    if (rows != m_barRows || visible != m_barVisible || m_layout.topRow != m_barTop) {
+        m_barRows = rows;
+        m_barVisible = visible;
+        m_barTop = m_layout.topRow;
+        SetScrollbar(wxVERTICAL, m_layout.topRow, visible, rows);
+    }
+    if (width != m_barWidth || page != m_barPage || m_layout.scrollX != m_barX) {
+        // The header follows the rows sideways.
+        if (m_header && m_barX >= 0 && m_barX != m_layout.scrollX)
+            m_header->ScrollWindow(m_barX - m_layout.scrollX, 0);
+        else if (m_header && m_barX < 0 && m_layout.scrollX != 0)
+            m_header->ScrollWindow(-m_layout.scrollX, 0);
+        m_barWidth = width;
+        m_barPage = page;
+        m_barX = m_layout.scrollX;
+        SetScrollbar(wxHORIZONTAL, m_layout.scrollX, page, width);
+    }
+}
+
+void CSuperGridCtrl::ScrollTo(int topRow, int scrollX)
+{
+    m_layout.topRow = topRow;
+    m_layout.scrollX = scrollX;
+    UpdateScrollbars();
+    Refresh();
+}
+
+int CSuperGridCtrl::GetColumnWidth(int column) const
+{
+    return column >= 0 && column < m_layout.GetNumCol() ? m_layout.columns[static_cast<size_t>(column)].width : -1;
+}
+
+void CSuperGridCtrl::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= m_layout.GetNumCol())
+        return;
+    m_layout.columns[static_cast<size_t>(column)].width = std::max(width, 0);
+    if (m_header)
+        m_header->UpdateColumn(static_cast<unsigned>(column));
+    UpdateScrollbars();
+    Refresh();
+}
+
+void CSuperGridCtrl::OnHeaderResize(wxHeaderCtrlEvent& event)
+{
+    const int column = event.GetColumn();
+    if (column >= 0 && column < m_layout.GetNumCol()) {
+        m_layout.columns[static_cast<size_t>(column)].width = std::max(event.GetWidth(), kMinColumnWidth);
+        m_header->UpdateColumn(static_cast<unsigned>(column));
+        UpdateScrollbars();
+        Refresh();
+    }
+}
+
+void CSuperGridCtrl::OnScroll(wxScrollWinEvent& event)
+{
+    SetFocus();
+    const bool vertical = event.GetOrientation() == wxVERTICAL;
+    int pos = vertical ? m_layout.topRow : m_layout.scrollX;
+    const int line = vertical ? 1 : kLineScrollX;
+    const int page = vertical ? std::max(1, m_layout.VisibleRows()) : std::max(1, m_layout.clientWidth);
+    const int last = vertical ? m_layout.MaxTopRow(m_model.GetRowCount()) : m_layout.MaxScrollX();
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLLWIN_TOP)
+        pos = 0;
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        pos = last;
+    else if (type == wxEVT_SCROLLWIN_LINEUP)
+        pos -= line;
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        pos += line;
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        pos -= page;
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        pos += page;
+    else
+        pos = event.GetPosition();
+    if (vertical)
+        ScrollTo(pos, m_layout.scrollX);
+    else
+        ScrollTo(m_layout.topRow, pos);
 }
 
 int CSuperGridCtrl::InsertColumn(const CString& title, int width, TreeGridAlign align)
 {
+    const int n = m_layout.GetNumCol();
+    if (m_bWidthsLoaded && n < LIST_MAX_COLUMNS && m_widths[static_cast<size_t>(n)] != -1)
+        width = m_widths[static_cast<size_t>(n)];
     const int column = m_layout.AddColumn(title, width, align);
+    m_direction.resize(static_cast<size_t>(m_layout.GetNumCol()), 1);
+    if (m_header)
+        m_header->SetColumnCount(static_cast<unsigned>(m_layout.GetNumCol()));
+    UpdateScrollbars();
     Refresh();
     return column;
 }
@@ -142,45 +293,32 @@ void CSuperGridCtrl::EnsureVisible(int row)
 {
     if (row < 0)
         return;
-    const int visible = std::max(1, m_layout.VisibleRows());
-    if (row < m_layout.topRow)
-        m_layout.topRow = row;
-    else if (row >= m_layout.topRow + visible)
-        m_layout.topRow = row - visible + 1;
-    Refresh();
+    ScrollTo(m_layout.TopRowShowing(row, m_model.GetRowCount()), m_layout.scrollX);
 }
 
 void CSuperGridCtrl::MakeColumnVisible(int column)
 {
     const int by = m_layout.ScrollToShowColumn(column);
-    if (by != 0) {
-        m_layout.scrollX = std::max(0, m_layout.scrollX + by);
-        Refresh();
-    }
+    if (by != 0)
+        ScrollTo(m_layout.topRow, std::max(0, m_layout.scrollX + by));
 }
 
 // ---- painting ----
 
 void CSuperGridCtrl::OnPaint(wxPaintEvent&)
 {
+    // Rows may have come or gone through the model since the last paint.
+    UpdateScrollbars();
     wxAutoBufferedPaintDC dc(this);
     dc.SetFont(GetFont());
     dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
     dc.Clear();
-    // The header.
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW)));
-    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    for (int c = 0; c < m_layout.GetNumCol(); ++c) {
-        const int left = m_layout.ColumnLeft(c);
-        const wxRect r(left, 0, m_layout.columns[static_cast<size_t>(c)].width, m_layout.headerHeight);
-        dc.DrawRectangle(r);
-        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
-        dc.DrawLabel(WxText(m_layout.columns[static_cast<size_t>(c)].title), r.Deflate(4, 0),
-                     wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
-    }
-    // Nothing is drawn until the grid has its images.
+    // Nothing is drawn until the grid has its images; the header control
+    // paints the column titles.
     if (!m_images)
         return;
+    wxDCClipper clip(dc, wxRect(0, m_layout.headerHeight, std::max(0, m_layout.clientWidth),
+                                std::max(0, m_layout.clientHeight - m_layout.headerHeight)));
     const int last = std::min(m_model.GetRowCount(), m_layout.topRow + m_layout.VisibleRows() + 1);
     for (int row = m_layout.topRow; row < last; ++row)
         DrawRow(dc, row);
@@ -195,18 +333,18 @@ void CSuperGridCtrl::DrawRow(wxDC& dc, int row)
     const wxColour back = selected ? Colour(GetCellRGB()) : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     const wxColour text = selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    // The hook's image is shown; the row data keeps its own.
     const int icon = GetIcon(node);
-    if (icon != -1 && icon != info->GetImage())
-        info->SetImage(icon);
+    const int image = icon != -1 ? icon : info->GetImage();
 
     const int indent = node->GetIndent();
     const TreeGridRect col0 = m_layout.CellRect(row, 0);
     const int imageX = indent * m_layout.imageWidth + rect.left;
     const int imageY = rect.bottom - m_layout.imageHeight - ((rect.Height() - m_layout.imageHeight) >> 1);
     if (imageX < col0.right - 2) {
-        if (info->GetImage() >= 0 && info->GetImage() < m_images->GetImageCount()) {
+        if (image >= 0 && image < m_images->GetImageCount()) {
             wxDCClipper clip(dc, wxRect(col0.left, rect.top, col0.right - 2 - col0.left, rect.Height()));
-            m_images->Draw(info->GetImage(), dc, imageX, imageY, wxIMAGELIST_DRAW_TRANSPARENT);
+            m_images->Draw(image, dc, imageX, imageY, wxIMAGELIST_DRAW_TRANSPARENT);
         }
         DrawTreeItem(dc, node, row, rect);
     }
@@ -379,15 +517,22 @@ void CSuperGridCtrl::OnLeftUp(wxMouseEvent& event)
 
 void CSuperGridCtrl::OnWheel(wxMouseEvent& event)
 {
-    const int step = event.GetWheelRotation() > 0 ? -1 : 1;
-    const int maxTop = std::max(0, m_model.GetRowCount() - m_layout.VisibleRows());
-    m_layout.topRow = std::clamp(m_layout.topRow + step, 0, maxTop);
-    Refresh();
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    int steps = event.GetWheelRotation() / delta;
+    if (steps == 0)
+        steps = event.GetWheelRotation() > 0 ? 1 : (event.GetWheelRotation() < 0 ? -1 : 0);
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) {
+        ScrollTo(m_layout.topRow, m_layout.scrollX + steps * kLineScrollX * 3);
+        return;
+    }
+    const int lines = std::max(1, event.GetLinesPerAction());
+    ScrollTo(m_layout.topRow - steps * lines, m_layout.scrollX);
 }
 
 void CSuperGridCtrl::OnSize(wxSizeEvent& event)
 {
     UpdateLayout();
+    UpdateScrollbars();
     Refresh();
     event.Skip();
 }
@@ -423,13 +568,12 @@ void CSuperGridCtrl::OnTimer(wxTimerEvent&)
         return;
     const int top = m_layout.topRow;
     if (m_lastPointer.y < m_layout.headerHeight + m_layout.imageHeight && top > 0)
-        --m_layout.topRow;
+        ScrollTo(top - 1, m_layout.scrollX);
     else if (m_lastPointer.y > m_layout.clientHeight - m_layout.imageHeight &&
              top + m_layout.VisibleRows() < m_model.GetRowCount())
-        ++m_layout.topRow;
+        ScrollTo(top + 1, m_layout.scrollX);
     if (m_layout.topRow != top) {
         m_timer.StartOnce(DRAG_TIMER_MS);
-        Refresh();
         return;
     }
     m_nDragTarget = m_layout.RowAt(m_lastPointer.y, m_model.GetRowCount());
@@ -523,15 +667,31 @@ void CSuperGridCtrl::OnKeyDown(wxKeyEvent& event)
         }
         break;
     case WXK_UP:
-        if (row > 0)
-            m_model.SelectRow(row - 1);
-        EnsureVisible(m_model.GetSelectedItem());
-        break;
     case WXK_DOWN:
-        if (row + 1 < m_model.GetRowCount())
-            m_model.SelectRow(row + 1);
-        EnsureVisible(m_model.GetSelectedItem());
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_NUMPAD_UP:
+    case WXK_NUMPAD_DOWN:
+    case WXK_NUMPAD_PAGEUP:
+    case WXK_NUMPAD_PAGEDOWN:
+    case WXK_NUMPAD_HOME:
+    case WXK_NUMPAD_END: {
+        const int code = event.GetKeyCode();
+        const CTreeGridLayout::NavigationKey key =
+            code == WXK_UP || code == WXK_NUMPAD_UP               ? CTreeGridLayout::NAV_UP
+            : code == WXK_DOWN || code == WXK_NUMPAD_DOWN         ? CTreeGridLayout::NAV_DOWN
+            : code == WXK_PAGEUP || code == WXK_NUMPAD_PAGEUP     ? CTreeGridLayout::NAV_PAGE_UP
+            : code == WXK_PAGEDOWN || code == WXK_NUMPAD_PAGEDOWN ? CTreeGridLayout::NAV_PAGE_DOWN
+            : code == WXK_HOME || code == WXK_NUMPAD_HOME         ? CTreeGridLayout::NAV_HOME
+                                                                  : CTreeGridLayout::NAV_END;
+        const int next = m_layout.NavigateRow(row, key, m_model.GetRowCount());
+        if (next >= 0)
+            m_model.SelectRow(next);
+        EnsureVisible(next);
         break;
+    }
     default:
         event.Skip();
         return;
@@ -570,8 +730,10 @@ wxWindow* CSuperGridCtrl::EditLabelEx(int row, int column)
     if (!m_layout.EditorRect(row, column, node->GetIndent(), rect, scrollBy))
         return nullptr;
     if (scrollBy != 0) {
-        m_layout.scrollX = std::max(0, m_layout.scrollX + scrollBy);
-        Refresh();
+        // The editor goes where the cell is once scrolled (the scroll may
+        // have been kept in range).
+        ScrollTo(m_layout.topRow, std::max(0, m_layout.scrollX + scrollBy));
+        m_layout.EditorRect(row, column, node->GetIndent(), rect, scrollBy);
     }
     auto* editor = new CEditInListView(row, column, node->GetInfo()->GetSubItem(column - 1));
     if (!editor->Create(this, IDC_TREEGRID_CELL_EDIT, rect, m_layout.columns[static_cast<size_t>(column)].align)) {
@@ -599,4 +761,170 @@ void CSuperGridCtrl::OnUpdateListViewItem(CTreeItem* node, const CellEditResult&
         info->SetItemText(edit.text, info->GetItemClr());
     else if (edit.subItem > 0)
         info->SetSubItemText(edit.subItem - 1, edit.text, info->GetBkColor(edit.subItem - 1));
+}
+
+// ---- what the report list offers ----
+
+CString CSuperGridCtrl::GetCellText(int row, int column) const
+{
+    const CTreeItem* node = m_model.GetTreeItem(row);
+    if (!node || column < 0 || column >= std::max(1, m_layout.GetNumCol()))
+        return CString();
+    const CItemInfo* info = node->GetInfo();
+    return column == 0 ? info->GetItemText() : info->GetSubItem(column - 1);
+}
+
+int CSuperGridCtrl::DoFindNextOccurence(const CString& text, int down, int matchCase, int wholeWord)
+{
+    int start = m_model.GetSelectedItem();
+    if (start < 0)
+        start = 0;
+    const ListFindHit hit = FindNextListCell(m_model.GetRowCount(), std::max(1, m_layout.GetNumCol()), start,
+                                             down != 0, text, matchCase != 0, wholeWord != 0,
+                                             [this](int r, int c) { return GetCellText(r, c); });
+    if (hit.row >= 0) {
+        m_model.SelectRow(hit.row);
+        m_nCurSubItem = std::max(0, m_layout.IndexToOrder(hit.column));
+        EnsureVisible(hit.row);
+        MakeColumnVisible(hit.column);
+        Refresh();
+        return 1;
+    }
+    CommonMessageBox(FormatStringId(IDS_FIND_NOT_FOUND, {text}), IDS_ERROR_CAPTION, MB_OK | MB_ICONINFORMATION);
+    if (m_model.GetRowCount() > 0)
+        m_model.SelectRow(start);
+    Refresh();
+    return 0;
+}
+
+void CSuperGridCtrl::ToStringList(std::list<CString>& lines, int selectedOnly) const
+{
+    wxWindow* measured = GetParent() ? GetParent() : const_cast<CSuperGridCtrl*>(this);
+    wxClientDC dc(measured);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    std::vector<int> pixels;
+    std::vector<CString> headers;
+    for (const TreeGridColumn& c : m_layout.columns) {
+        pixels.push_back(c.width);
+        headers.push_back(c.title);
+    }
+    std::vector<std::vector<CString>> rows;
+    for (int r = 0; r < m_model.GetRowCount(); ++r) {
+        if (selectedOnly && r != m_model.GetSelectedItem())
+            continue;
+        std::vector<CString> row;
+        for (int c = 0; c < m_layout.GetNumCol(); ++c)
+            row.push_back(GetCellText(r, c));
+        rows.push_back(std::move(row));
+    }
+    const std::vector<int> chars = ColumnCharacterWidths(
+        pixels, dc.GetCharWidth(), headers, rows,
+        [&dc](const CString& t) { return dc.GetTextExtent(WxText(t)).GetWidth(); });
+    for (const CString& line : FixedWidthLines(headers, rows, chars))
+        lines.push_back(line);
+}
+
+void CSuperGridCtrl::ToCSVList(std::list<CString>& lines) const
+{
+    std::vector<CString> headers;
+    for (const TreeGridColumn& c : m_layout.columns)
+        headers.push_back(c.title);
+    std::vector<std::vector<CString>> rows;
+    for (int r = 0; r < m_model.GetRowCount(); ++r) {
+        std::vector<CString> row;
+        for (int c = 0; c < m_layout.GetNumCol(); ++c)
+            row.push_back(GetCellText(r, c));
+        rows.push_back(std::move(row));
+    }
+    for (const CString& line : CsvLines(headers, rows))
+        lines.push_back(line);
+}
+
+void CSuperGridCtrl::SortItemsByColumn(int column, int padWidth)
+{
+    if (column < 0 || column >= m_layout.GetNumCol())
+        return;
+    int& direction = m_direction[static_cast<size_t>(column)];
+    direction = direction ? 0 : 1;
+    const int ascending = direction;
+    // Siblings are ordered among themselves, at every level, by the report
+    // list's comparison of the column's texts.
+    auto text = [column](const CTreeItem* node) {
+        const CItemInfo* info = node->GetInfo();
+        return column == 0 ? info->GetItemText() : info->GetSubItem(column - 1);
+    };
+    m_model.SortAll([&](const CTreeItem* a, const CTreeItem* b) {
+        return CompareListTexts(text(a), text(b), padWidth, ascending) < 0;
+    });
+    Refresh();
+}
+
+int CSuperGridCtrl::ReadRegistryInformation(const char* keyPath, const char* valueName, HKEY root)
+{
+    m_strRegKey = keyPath ? keyPath : "";
+    m_strRegValue = valueName ? valueName : "";
+    m_hRegRoot = root;
+    m_bWidthsLoaded = ReadRegistryWidths(m_strRegKey, m_strRegValue, root, m_widths);
+    return m_bWidthsLoaded;
+}
+
+int CSuperGridCtrl::WriteRegistryInformation()
+{
+    std::vector<int> widths;
+    for (const TreeGridColumn& c : m_layout.columns)
+        widths.push_back(c.width);
+    return WriteRegistryWidths(m_strRegKey, m_strRegValue, m_hRegRoot, widths);
+}
+
+DWORD CSuperGridCtrl::SaveAsText()
+{
+    return CKPXListCtrl::SaveExportAsText(this, [this] {
+        std::list<CString> lines;
+        ToStringList(lines, 0);
+        return lines;
+    });
+}
+
+DWORD CSuperGridCtrl::SaveAsCSV(const CString& fileName, int ask)
+{
+    return CKPXListCtrl::SaveExportAsCSV(this, fileName, ask, [this] {
+        std::list<CString> lines;
+        ToCSVList(lines);
+        return lines;
+    });
+}
+
+void CSuperGridCtrl::FindDlg()
+{
+    if (m_pFindDlg)
+        return;
+    m_findData.SetFindString(wxString());
+    m_findData.SetFlags(wxFR_DOWN);
+    m_pFindDlg = new wxFindReplaceDialog(this, &m_findData, _("Find"), 0);
+    m_pFindDlg->Bind(wxEVT_FIND, &CSuperGridCtrl::OnFindEvent, this);
+    m_pFindDlg->Bind(wxEVT_FIND_NEXT, &CSuperGridCtrl::OnFindEvent, this);
+    m_pFindDlg->Bind(wxEVT_FIND_CLOSE, &CSuperGridCtrl::OnFindEvent, this);
+    m_pFindDlg->Show();
+}
+
+void CSuperGridCtrl::CloseFindDlg()
+{
+    if (!m_pFindDlg)
+        return;
+    wxFindReplaceDialog* dialog = m_pFindDlg;
+    m_pFindDlg = nullptr;
+    dialog->Destroy();
+}
+
+void CSuperGridCtrl::OnFindEvent(wxFindDialogEvent& event)
+{
+    if (event.GetEventType() == wxEVT_FIND_CLOSE) {
+        CloseFindDlg();
+        return;
+    }
+    // The find dialog's buffers hold 80 characters.
+    const CString text = TextFromWx(event.GetFindString()).Left(80);
+    const int flags = event.GetFlags();
+    DoFindNextOccurence(text, (flags & wxFR_DOWN) != 0, (flags & wxFR_MATCHCASE) != 0,
+                        (flags & wxFR_WHOLEWORD) != 0);
 }

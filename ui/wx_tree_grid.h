@@ -7,16 +7,24 @@
 // overrides the hooks (row data copies, images, vetoes).
 #pragma once
 
+#include "platform/registry_api.h"
 #include "ui/cell_editor.h"
+#include "ui/list_widths.h"
 #include "ui/tree_grid_geometry.h"
 #include "ui/tree_grid_model.h"
 
+#include <wx/fdrepdlg.h>
 #include <wx/imaglist.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <list>
+#include <vector>
+
 class CellEditEvent;
 class wxDC;
+class wxHeaderCtrl;
+class wxHeaderCtrlEvent;
 
 class ZAV_API CSuperGridCtrl : public wxWindow, public CTreeGridHooks {
 public:
@@ -51,6 +59,34 @@ public:
     int IsDragging() const { return m_bIsDragging; }
     void EnsureVisible(int row);
     void MakeColumnVisible(int column);
+    // The first row shown and the sideways scroll position in pixels.
+    int GetTopRow() const { return m_layout.topRow; }
+    int GetScrollX() const { return m_layout.scrollX; }
+    // Scrolls to that top row and sideways position (both kept in range).
+    void ScrollTo(int topRow, int scrollX);
+    int GetColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    wxHeaderCtrl* GetHeader() const { return m_header; }
+
+    // What the report list offers, on the rows shown: find (the row is
+    // selected and its column made visible; 1 when found, else the
+    // not-found message), the fixed-width and CSV lines, the sort of every
+    // node's children by one column (direction flipping at each call), and
+    // the column widths remembered in the registry.
+    int DoFindNextOccurence(const CString& text, int down, int matchCase, int wholeWord);
+    void ToStringList(std::list<CString>& lines, int selectedOnly) const;
+    void ToCSVList(std::list<CString>& lines) const;
+    DWORD SaveAsText();
+    DWORD SaveAsCSV(const CString& fileName, int ask);
+    // The toolkit's modeless find dialog over the grid, as the report list's.
+    void FindDlg();
+    void CloseFindDlg();
+    wxFindReplaceDialog* GetFindReplaceDlg() const { return m_pFindDlg; }
+    void SortItemsByColumn(int column, int padWidth);
+    int ReadRegistryInformation(const char* keyPath, const char* valueName, HKEY root);
+    int WriteRegistryInformation();
+    // The text of a cell as the grid shows it (column 0: the item text).
+    CString GetCellText(int row, int column) const;
     // The in-place editor of a cell (column above 0); null when the row
     // cannot be shown whole.
     wxWindow* EditLabelEx(int row, int column);
@@ -80,6 +116,11 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnEndLabelEdit(CellEditEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnHeaderResize(wxHeaderCtrlEvent& event);
+    void OnFindEvent(wxFindDialogEvent& event);
+    void UpdateScrollbars();
+    void SortChildren(CTreeItem* node, int column, int padWidth, int ascending);
     int HitTestOnSign(const wxPoint& point, const TreeGridHitTest& hit);
     void DrawRow(wxDC& dc, int row);
     void DrawTreeItem(wxDC& dc, CTreeItem* node, int row, const TreeGridRect& rect);
@@ -98,4 +139,14 @@ private:
     wxPoint m_lastPointer;
     wxImageList* m_images = nullptr;
     wxTimer m_timer;
+    wxHeaderCtrl* m_header = nullptr;
+    wxFindReplaceDialog* m_pFindDlg = nullptr;
+    wxFindReplaceData m_findData;
+    // What the scroll bars were last set to: rows, shown rows, width, page.
+    int m_barRows = -1, m_barVisible = -1, m_barWidth = -1, m_barPage = -1, m_barTop = -1, m_barX = -1;
+    std::vector<int> m_direction;
+    CString m_strRegKey, m_strRegValue;
+    HKEY m_hRegRoot = nullptr;
+    int m_bWidthsLoaded = 0;
+    RememberedWidths m_widths{};
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(ListWidths, parsesPiecesByPositionAndTakesAtMostFifty)
+TEST(ListWidths, parsesPiecesByPositionAndTakesAtMostTheColumnLimit)
 {
     RememberedWidths widths;
     widths.fill(-1);
@@ -22,12 +22,16 @@ TEST(ListWidths, parsesPiecesByPositionAndTakesAtMostFifty)
     EXPECT_EQ(widths[1], 0);
     EXPECT_EQ(widths[2], 80);
     EXPECT_EQ(widths[3], -1);
-    std::string sixty;
-    for (int i = 0; i < 60; ++i)
-        sixty += (i ? "," : "") + std::to_string(i % 10);
+    // The job list's 54 columns are all remembered; pieces beyond the
+    // column limit are ignored.
+    std::string many;
+    for (int i = 0; i < LIST_MAX_COLUMNS + 10; ++i)
+        many += (i ? "," : "") + std::to_string(100 + i);
     widths.fill(-1);
-    ParseRegistryWidths(sixty.c_str(), widths);
-    EXPECT_EQ(widths[49], 9);
+    ParseRegistryWidths(many.c_str(), widths);
+    EXPECT_EQ(widths[53], 153);
+    EXPECT_EQ(widths[LIST_MAX_COLUMNS - 1], 100 + LIST_MAX_COLUMNS - 1);
+    EXPECT_LT(static_cast<int>(many.size()), kRegistryWidthsBuffer);
     EXPECT_EQ(FormatRegistryWidths({120, 80, 5}), "120,80,5");
     EXPECT_EQ(FormatRegistryWidths({}), "");
 }
@@ -47,9 +51,9 @@ TEST_F(ListWidthsRegistry, widthsWrittenAreReadBackAndOversizedValuesAreNotRead)
     EXPECT_EQ(WriteRegistryWidths(key, "", HKEY_CURRENT_USER, {1}), 0);
 
     CRegistry reg(key, HKEY_CURRENT_USER, 1, 0);
-    ASSERT_TRUE(reg.SetValue("Long", std::string(199, '1').c_str(), REG_SZ));
+    ASSERT_TRUE(reg.SetValue("Long", std::string(kRegistryWidthsBuffer - 1, '1').c_str(), REG_SZ));
     EXPECT_EQ(ReadRegistryWidths(key, "Long", HKEY_CURRENT_USER, widths), 1);
-    ASSERT_TRUE(reg.SetValue("Long", std::string(200, '1').c_str(), REG_SZ));
+    ASSERT_TRUE(reg.SetValue("Long", std::string(kRegistryWidthsBuffer, '1').c_str(), REG_SZ));
     EXPECT_EQ(ReadRegistryWidths(key, "Long", HKEY_CURRENT_USER, widths), 0);
     EXPECT_EQ(widths[0], -1);
 }

@@ -78,7 +78,7 @@ TEST_F(JobFileTest, recordWrittenIntoTheWaveFileAndReadBack)
     back.GetRecord().JobId = 4712;
     ASSERT_EQ(CJobWaveFile::WriteToWaveFile(back, path.c_str(), error), 1) << error.GetString();
     EXPECT_EQ(ValueOf(Vorn(path), "JOBID="), "4712");
-    EXPECT_EQ(Ids(path), (std::vector<std::string>{"fmt ", "data", "VORN"}));
+    EXPECT_EQ(Ids(path), (std::vector<std::string>{"fmt ", "data", "JUNK", "VORN"}));
     EXPECT_TRUE(Samples(path) == samples);
 }
 

@@ -96,9 +96,15 @@ TEST_P(ReplaceTest, replacesChunkAsItLies)
 INSTANTIATE_TEST_SUITE_P(
     Modes, ReplaceTest,
     ::testing::Values(
-        ReplaceCase{"sameSizeInPlace", false, "NEWTEXT2", 0, {"fmt ", "data", "VORN", "NOTE"}},
-        ReplaceCase{"lastChunkShorter", true, "abc", -4, {"fmt ", "data", "VORN"}},
-        ReplaceCase{"lastChunkLonger", true, "a longer text!", 6, {"fmt ", "data", "VORN"}},
+        // A chunk is never overwritten where it lies: the new version is
+        // written beside the old one before the old one is let go.
+        ReplaceCase{"sameSizeEarlierChunk", false, "NEWTEXT2", 8 + 8,
+                    {"fmt ", "data", "EX0 ", "NOTE", "VORN"}},
+        // The last chunk's old version becomes free space ("JUNK") that the
+        // next replacement uses again.
+        ReplaceCase{"lastChunkShorter", true, "abc", 8 + 4, {"fmt ", "data", "JUNK", "VORN"}},
+        ReplaceCase{"lastChunkLonger", true, "a longer text!", 8 + 14,
+                    {"fmt ", "data", "JUNK", "VORN"}},
         ReplaceCase{"earlierChunkOtherSize", false, "other size text",
                     8 + 15 + 1, {"fmt ", "data", "EX0 ", "NOTE", "VORN"}}),
     [](const auto& param) { return std::string(param.param.label); });
@@ -329,8 +335,9 @@ TEST_F(EditorTest, verifiesAndRecoversASizeMismatch)
     ASSERT_EQ(wave.RecoverFile(path.c_str(), recovered), 0);
     EXPECT_EQ(recovered, 1);
     std::string b = Bytes(path);
-    // The last chunk reaches to the end, with a pad byte for its odd size.
-    EXPECT_EQ(ChunkData(b, *FindChunk(Chunks(b), "VORN")), "EVENX");
+    // Bytes behind the last chunk that start no chunk are cut: they are not
+    // taken into the job-data text.
+    EXPECT_EQ(ChunkData(b, *FindChunk(Chunks(b), "VORN")), "EVEN");
     ExpectConsistent(path);
     EXPECT_EQ(wave.VerifyFile(path.c_str()), 0);
     // A sound file needs no recovery.
@@ -385,14 +392,19 @@ TEST_F(EditorTest, chunkPastTheRiffEndIsCorrupt)
     EXPECT_TRUE(Bytes(path) == b) << "the file changed";
 }
 
-TEST_F(EditorTest, addingToAFileOfWrongSizeIsRefused)
+TEST_F(EditorTest, addingToAFileWithTrailingBytesCorrectsItsSize)
 {
     std::string path = ToneWithVorn("tone.wav", "TEXT");
-    std::string b = Bytes(path) + "trailing audio";
-    WriteBytes(path, b);
+    const std::string before = Bytes(path);
+    WriteBytes(path, before + "trailing audio");
     CZAVWaveObject2 editor;
-    EXPECT_EQ(editor.AddChunkToFile(path.c_str(), "NOTE", "n", 1), -497);
-    EXPECT_TRUE(Bytes(path) == b) << "the file changed";
+    EXPECT_EQ(editor.VerifyFile(path.c_str()), -497);
+    ASSERT_EQ(editor.AddChunkToFile(path.c_str(), "NOTE", "n", 1), 0)
+        << editor.GetLastErrorString().GetString();
+    std::string b = Bytes(path);
+    EXPECT_EQ(b.size(), before.size() + 8 + 2);
+    EXPECT_EQ(Ids(path), (std::vector<std::string>{"fmt ", "data", "VORN", "NOTE"}));
+    EXPECT_EQ(editor.VerifyFile(path.c_str()), 0);
 }
 
 TEST_F(EditorTest, riffSizeWithoutTheLastPadByteIsAccepted)

@@ -1,0 +1,115 @@
+// CAutoUpgradeRpcConnection: the client of the auto-upgrade interface
+// (client type 7).  It adds to the client connection a session token per
+// package, a stop event that cuts the waits between retries short, and the
+// state of one upgrade step: whether progress windows are shown, how many
+// files were downloaded and whether the step was cancelled.  The package
+// work itself (au_package.cpp) is part of the class.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "autoupgrade/au_interface.h"
+#include "autoupgrade/patchwell_export.h"
+#include "platform/cstring.h"
+#include "platform/cstringarray.h"
+#include "rpc/client_rpc_connection.h"
+
+class UpgradeProgressDlg;
+
+class CAutoUpgradeRpcConnection : public CClientRpcConnection {
+    DECLARE_DYNAMIC(CAutoUpgradeRpcConnection)
+public:
+    // Client type 7 over "ncacn_ip_tcp"; the unique client name is the
+    // argument, else the system id.
+    PATCHWELL_API explicit CAutoUpgradeRpcConnection(const char* uniqueClientName = nullptr);
+    PATCHWELL_API CAutoUpgradeRpcConnection(CLIENT_TYPES type, const char* networkAddress, const char* protocol,
+                                            const char* endpoint, const char* uniqueClientName);
+    CAutoUpgradeRpcConnection(const CAutoUpgradeRpcConnection&) = delete;
+    CAutoUpgradeRpcConnection& operator=(const CAutoUpgradeRpcConnection&) = delete;
+    // Disconnects an open session.
+    PATCHWELL_API ~CAutoUpgradeRpcConnection() override;
+
+    // The interface's procedures; each answers 0 on success or a status.
+    PATCHWELL_API long HelloProc();
+    PATCHWELL_API long Connect(const char* clientName, const char* product, const char* application,
+                               unsigned long major, unsigned long minor, unsigned long* token);
+    PATCHWELL_API long Connect(const char* clientName, const char* product, const char* application,
+                               unsigned short major, unsigned short minor);
+    PATCHWELL_API long OpenPackage();
+    PATCHWELL_API long NextPackageItem();
+    PATCHWELL_API long GetItemData(const char* itemName, unsigned char* buffer, unsigned long size);
+    PATCHWELL_API long RetrieveFileBlock();
+    PATCHWELL_API long Disconnect();
+    PATCHWELL_API long GetDate(_qdTIMESTAMP_STRUCT* time);
+    PATCHWELL_API long GetSize(unsigned long* size);
+    PATCHWELL_API long TransferBuffer(unsigned char* buffer, unsigned long size, unsigned long* count);
+    PATCHWELL_API long RedirectSinkTo(const char* text);
+    PATCHWELL_API long GetVersionBlockInfo(const char* itemName, unsigned char* buffer, unsigned long size);
+    PATCHWELL_API long OpenPackage2(_AutoUpgradePackageBlock* block);
+    PATCHWELL_API long TransferBuffer2(const char* itemName, unsigned char* buffer, unsigned long size,
+                                       unsigned long* count);
+
+    // Sets the stop event (any thread): the current or next wait between
+    // retries ends at once.
+    PATCHWELL_API void StopCommunications();
+    // Waits on the stop event for ms; nonzero when it was set.
+    int CheckForInterrupt(int ms) const override;
+
+    // "ServerRpcAddress" and "RpcProtocol" of HKLM
+    // "SOFTWARE\Orvanta\Sonvale\Client": 0 when both were found and set,
+    // else -1.
+    PATCHWELL_API int LoadSonvaleClientRegistrySettings();
+
+    int IsConnected() const { return m_bConnected; }
+    const char* GetUniqueClientName() const { return m_strUniqueClientName; }
+    void SetShowProgressDialogs(int show) { m_bShowProgressDialogs = show; }
+    int GetShowProgressDialogs() const { return m_bShowProgressDialogs; }
+    void IncrementFilesDownloaded() { ++m_nFilesDownloaded; }
+    int GetUpdatedFileCount() const { return m_nFilesDownloaded; }
+    int IsCancelled() const { return m_bCancelled; }
+    void SetMajorRpcVersionToUpgradeTo(unsigned short v) { m_wMajorToUpgradeTo = v; }
+    void SetMinorRpcVersionToUpgradeTo(unsigned short v) { m_wMinorToUpgradeTo = v; }
+    unsigned short GetMajorRpcVersionToUpgradeTo() const { return m_wMajorToUpgradeTo; }
+    unsigned short GetMinorRpcVersionToUpgradeTo() const { return m_wMinorToUpgradeTo; }
+
+    // The package chain of one upgrade step (au_package.cpp).  The file
+    // list collects the downloaded names, each in double quotes; the status
+    // word carries a refusal (1) to the later packages.
+    PATCHWELL_API int PerformUpgrade(int clientType, const char* product, const char* application,
+                                     CStringArray& files);
+    PATCHWELL_API int UpgradeClients(const char* product, const char* application, unsigned short major,
+                                     unsigned short minor, CStringArray& files, int& status);
+    // 1 when at least one item of the package was downloaded completely.
+    PATCHWELL_API int UpgradeThisPackage(const char* product, const char* application, unsigned short major,
+                                         unsigned short minor, CStringArray& files, int& status);
+    // One package with its own list: -12 when files came and the watcher
+    // was started; else -54, -295 or 0 from the session's result.
+    PATCHWELL_API long UpgradeSelf(int clientType);
+    PATCHWELL_API long UpgradePackage(int clientType, const char* product, const char* application);
+
+private:
+    void Init(const char* uniqueClientName);
+    // Marks the step as abandoned: nothing of it may reach the watcher.
+    void Abandon(CStringArray& files);
+    int DownloadItem(const _AutoUpgradePackageItem& item, const CString& name, int holdingFolder,
+                     CStringArray& files);
+
+    int m_bConnected = 0;
+    // Auto-reset; set by StopCommunications, consumed by a wait.
+    mutable std::mutex m_stopLock;
+    mutable std::condition_variable m_stopSignal;
+    mutable bool m_bStopSet = false;
+    CString m_strUniqueClientName;
+    unsigned short m_wMajorToUpgradeTo = 0;
+    unsigned short m_wMinorToUpgradeTo = 0;
+    int m_bShowProgressDialogs = 1;
+    int m_nFilesDownloaded = 0;
+    int m_bCancelled = 0;
+};
+
+// An exported class without members; nothing uses it.
+class CRPCClient {
+public:
+    PATCHWELL_API CRPCClient& operator=(const CRPCClient&);
+};

@@ -1,0 +1,43 @@
+// The files of an upgrade: the client folder and its holding folder
+// "UPD_TEMP", the comparison of a local file with a package item, and the
+// GMT form of item times.  Item times are GMT both ways: the server writes
+// them so, the comparison and the times set on a download read them so.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "autoupgrade/au_interface.h"
+
+namespace patchwell {
+
+constexpr const char* kHoldingFolderName = "UPD_TEMP";
+constexpr const char* kCodecFolderName = "ziduzor";
+
+// The client's folder without a trailing '/': $ORVANTA_CLIENT_DIR when
+// set (tests, the demo), else the folder of the running program.
+std::string ClientFolder();
+
+// Creates the holding folder (with missing parents) and opens it; the
+// descriptor, or -1 when it cannot be made or is not a plain folder (a
+// link is refused).
+int OpenHoldingFolder(const std::string& clientFolder);
+
+// Result of comparing a local file with an item.
+enum LocalComparison { kItemNewer = 0, kLocalCurrent = 3, kLocalMissing = 4 };
+LocalComparison CompareLocalFile(const std::string& path, const _AutoUpgradePackageItem& item,
+                                 const char* itemVersion);
+
+bool FileExists(const std::string& path);
+
+// GMT calendar fields and seconds since 1970; false for "no date".
+bool TimestampToTime(const _qdTIMESTAMP_STRUCT& stamp, time_t* t);
+void TimeToTimestamp(time_t t, _qdTIMESTAMP_STRUCT* stamp);
+
+// A new hidden file of mode 0600 in the folder for the download of `name`;
+// its descriptor (the name in *partName), or -1 with errno.
+int CreatePartFile(int folder, const std::string& name, std::string* partName);
+// Writes all bytes; false on any failure.
+bool WriteAll(int fd, const unsigned char* data, size_t size);
+
+}  // namespace patchwell

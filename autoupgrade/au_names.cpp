@@ -1,0 +1,14 @@
+// Program file names through the platform's table of our programs.
+#include "autoupgrade/au_names.h"
+
+#include "platform/program_names.h"
+
+namespace patchwell {
+
+std::string ProgramFile(const char* windowsName)
+{
+    const char* file = ProgramFileName(windowsName);
+    return file ? file : windowsName;
+}
+
+}  // namespace patchwell

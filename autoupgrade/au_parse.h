@@ -1,0 +1,133 @@
+// What the auto-upgrade client reads from the server's answers, as plain
+// functions of the bytes: the items of a package block (count held to the
+// block's room, names terminated within their field and checked to be
+// plain file names), the answer to one block of a download, and version
+// texts compared number by number.  Header-only so that the fuzz targets
+// run exactly this code.
+#pragma once
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "autoupgrade/au_interface.h"
+
+namespace patchwell {
+
+inline constexpr char kRequiredMark[] = "REQUIRED!";
+inline constexpr size_t kRequiredMarkLength = sizeof kRequiredMark - 1;
+
+// A name that can become a file name in the holding folder: not empty, no
+// separator of either kind, no "..", no leading '-', not ".".
+inline bool IsPlainItemName(std::string_view name)
+{
+    if (name.empty() || name == "." || name.front() == '-') return false;
+    if (name.find_first_of("/\\") != std::string_view::npos) return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    return true;
+}
+
+// The number of items a block really describes: never more than it holds.
+inline uint32_t PackageItemCount(const _AutoUpgradePackageBlock& block)
+{
+    return block.count < ZAV_AU_MAX_PACKAGE_ITEMS ? block.count : ZAV_AU_MAX_PACKAGE_ITEMS;
+}
+
+enum class ItemVerdict {
+    Use,      // name, version and the required mark read
+    Skip,     // "." or "..": not a file
+    Refused,  // a name that cannot be a file name here
+};
+
+struct PackageItem {
+    std::string name;     // without the required mark
+    std::string version;
+    bool required = false;
+    uint32_t size = 0;
+};
+
+// A text field ends within its bytes, or it is not a text.
+inline bool FieldText(const char* field, size_t width, std::string* out)
+{
+    const void* end = std::memchr(field, 0, width);
+    if (!end) return false;
+    out->assign(field, size_t(static_cast<const char*>(end) - field));
+    return true;
+}
+
+inline ItemVerdict ReadPackageItem(const _AutoUpgradePackageItem& raw, PackageItem* item)
+{
+    std::string name;
+    if (!FieldText(raw.name, sizeof raw.name, &name)) return ItemVerdict::Refused;
+    if (name == "." || name == "..") return ItemVerdict::Skip;
+    item->required = name.compare(0, kRequiredMarkLength, kRequiredMark) == 0;
+    if (item->required) name.erase(0, kRequiredMarkLength);
+    if (!IsPlainItemName(name)) return ItemVerdict::Refused;
+    if (!FieldText(raw.version, sizeof raw.version, &item->version)) return ItemVerdict::Refused;
+    item->name = name;
+    item->size = raw.size;
+    return ItemVerdict::Use;
+}
+
+// One block of a download: the call succeeded and the count lies within
+// the block asked for and within what the item has left.
+inline bool BlockAnswerValid(long result, uint32_t count, uint32_t asked, uint64_t received, uint64_t itemSize)
+{
+    return result == 0 && count <= asked && received + count <= itemSize;
+}
+
+// Up to four decimal numbers separated by '.', as "%d.%d.%d.%d" reads
+// them (leading blanks and a sign allowed); the count read.
+inline int ReadVersionNumbers(const char* text, int64_t numbers[4])
+{
+    for (int i = 0; i < 4; ++i) numbers[i] = 0;
+    if (!text) return 0;
+    const char* p = text;
+    int n = 0;
+    while (n < 4) {
+        while (*p == ' ' || *p == '\t') ++p;
+        bool negative = false;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        if (*p < '0' || *p > '9') break;
+        int64_t v = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (v < 1000000000000LL) v = v * 10 + (*p - '0');
+            ++p;
+        }
+        numbers[n++] = negative ? -v : v;
+        if (*p != '.') break;
+        ++p;
+    }
+    return n;
+}
+
+// -1, 0 or 1 as version a is lower than, equal to or higher than b,
+// number by number; a missing number counts 0.  A text without a number
+// compares equal to anything (nothing is known of it).
+inline int CompareVersionTexts(const char* a, const char* b)
+{
+    int64_t x[4], y[4];
+    int nx = ReadVersionNumbers(a, x);
+    int ny = ReadVersionNumbers(b, y);
+    if (nx == 0 || ny == 0) return 0;
+    for (int i = 0; i < 4; ++i) {
+        if (x[i] < y[i]) return -1;
+        if (x[i] > y[i]) return 1;
+    }
+    return 0;
+}
+
+// Codec items live in the sub-folder "ziduzor" of the client folder.
+inline bool IsCodecItemName(const char* name)
+{
+    static const char* const kCodecFiles[] = {"ZIVI.INF", "ZIDUZOR.ACM", "ZIDUZOR.AX"};
+    if (!name) return false;
+    for (const char* codec : kCodecFiles)
+        if (strcasecmp(name, codec) == 0) return true;
+    return false;
+}
+
+}  // namespace patchwell

@@ -1,0 +1,113 @@
+// The start of the upgrade watcher: its argument vector from the file list
+// (the list's quotes stripped; no shell ever sees it), a downloaded watcher
+// put in place by rename with the old one kept as its backup, and the
+// watcher started detached in the client folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "autoupgrade/au_files.h"
+#include "autoupgrade/au_names.h"
+#include "autoupgrade/au_platform.h"
+#include "autoupgrade/patchwell.h"
+#include "common/client_log.h"
+#include "platform/process.h"
+
+using namespace patchwell;
+
+namespace {
+
+std::string Unquoted(const CString& entry)
+{
+    std::string s = entry.GetString();
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+// Copies a file beside the target and renames it into place.
+bool CopyBeside(const std::string& from, const std::string& to)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        return false;
+    }
+    const std::string part = to + ".part";
+    ::unlink(part.c_str());
+    int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0777);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = WriteAll(out, reinterpret_cast<unsigned char*>(buffer), size_t(n));
+    }
+    ::close(in);
+    if (out >= 0) {
+        ok = ok && ::fsync(out) == 0;
+        ok = ::close(out) == 0 && ok;
+    }
+    ok = ok && ::rename(part.c_str(), to.c_str()) == 0;
+    if (!ok) ::unlink(part.c_str());
+    return ok;
+}
+
+// The new watcher replaces the old by rename; the old one is kept as
+// "BACKUP_" and its name.  The holding folder's copy is gone afterwards.
+void RefreshWatcher(const std::string& client)
+{
+    const std::string name = ProgramFile(kWatcherName);
+    const std::string current = client + "/" + name;
+    const std::string backup = client + "/BACKUP_" + name;
+    const std::string fresh = client + "/" + kHoldingFolderName + "/" + kWatcherName;
+    CopyBeside(current, backup);
+    // A download is the user's file of mode 0600; the watcher must run.
+    ::chmod(fresh.c_str(), 0755);
+    if (::rename(fresh.c_str(), current.c_str()) != 0) {
+        const int error = errno;
+        ClientLog("Autoupgrade: cannot put the new watcher %s in place (error %d)", current.c_str(), error);
+        Box(FormatText(kIdsCopyFailed, {Number(error), CString(fresh.c_str()), CString(current.c_str()),
+                                        CString(current.c_str())}),
+            LoadText(kIdsWarning), MB_OK | MB_ICONWARNING);
+        ::unlink(fresh.c_str());
+    }
+}
+
+}  // namespace
+
+int SpawnUpgradeWatch(CStringArray& files, int clientType)
+{
+    if (files.GetSize() == 0) return 0;
+    const std::string client = ClientFolder();
+    std::vector<std::string> names;
+    bool watcher = false;
+    for (const CString& entry : files) {
+        if (entry.CompareNoCase(CString("\"") + kWatcherName + "\"") == 0) watcher = true;
+        else names.push_back(Unquoted(entry));
+    }
+    if (watcher) {
+        RefreshWatcher(client);
+        if (names.empty()) return 0;
+    }
+    std::vector<std::string> argv;
+    argv.push_back(client + "/" + ProgramFile(kWatcherName));
+    argv.push_back("/" + std::to_string(clientType));
+    argv.insert(argv.end(), names.begin(), names.end());
+    DWORD error = StartProcess(argv, client, PROCESS_DETACHED, nullptr);
+    if (error) {
+        ClientLog("Autoupgrade: the watcher %s could not be started (error %lu)", argv[0].c_str(),
+                  (unsigned long)error);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,41 @@
+// Fuzz target: the auto-upgrade client's reading of a package block.  The
+// input is the stub data of an OpenPackage2 answer: the NDR engine takes it
+// apart into the block, then every item the block may describe is read as
+// the package code reads it (count held to the room, names terminated
+// within their field and checked, versions compared).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "autoupgrade/au_interface.h"
+#include "autoupgrade/au_parse.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    auto block = std::make_unique<_AutoUpgradePackageBlock>();
+    std::memset(block.get(), 0, sizeof *block);
+    uint32_t token = 0, result = 0;
+    void* args[] = {&token, block.get()};
+    const NdrProcedure& proc = AutoUpgradeRpcInterface.procedures[kAuOpenPackage2];
+    if (NdrUnmarshalResponse(proc, args, data, size, &result) != 0) {
+        // Not a well-formed answer: read the bytes as a block image as well.
+        std::memcpy(block.get(), data, size < sizeof *block ? size : sizeof *block);
+    }
+    const uint32_t count = patchwell::PackageItemCount(*block);
+    if (count > ZAV_AU_MAX_PACKAGE_ITEMS) __builtin_trap();
+    const char* previous = "";
+    for (uint32_t i = 0; i < count; ++i) {
+        patchwell::PackageItem item;
+        if (patchwell::ReadPackageItem(block->items[i], &item) != patchwell::ItemVerdict::Use) continue;
+        if (!patchwell::IsPlainItemName(item.name) || item.name.size() >= sizeof block->items[i].name)
+            __builtin_trap();
+        int forward = patchwell::CompareVersionTexts(item.version.c_str(), previous);
+        int backward = patchwell::CompareVersionTexts(previous, item.version.c_str());
+        if (forward != -backward) __builtin_trap();
+        previous = block->items[i].version;
+        (void)patchwell::IsCodecItemName(item.name.c_str());
+    }
+    return 0;
+}

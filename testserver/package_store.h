@@ -1,0 +1,34 @@
+// Test equipment: the auto-upgrade server's package store.  Packages are
+// folders "DIR/<product>/<application>" (a '\' of the application is a
+// sub-folder) holding the item files and a manifest "manifest.tsv", read
+// anew at every Connect.  A manifest line (tab-separated):
+//   name  version  required  modified  created  accessed  [file]
+// required is 0 or 1 (1 sends the name with "REQUIRED!" in front); times
+// are GMT "YYYY-MM-DD HH:MM:SS", or "-" for the file's own modification
+// time; file is the item's data file in the folder (default: the name),
+// "-" for none (an empty item).  '#' lines are comments.
+//
+// Fault switches: Connect answers a status; a transfer fails after N
+// blocks; every block is slowed; the block count reports more items than
+// the block holds; a block answers a count one larger than the buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "autoupgrade/au_interface.h"
+#include "platform/dcerpc_server.h"
+
+struct PackageStoreFaults {
+    int32_t connectStatus = 0;     // nonzero: every Connect answers it
+    long failAfterBlocks = -1;     // >= 0: the block after N blocks of an item answers 1726 as a status
+    unsigned slowBlockMs = 0;      // pause before each block
+    long reportedItemCount = -1;   // >= 0: the count OpenPackage2 reports
+    bool countBeyondBuffer = false;  // every block answers count = size + 1
+};
+
+void SetPackageFolder(const std::string& folder);
+void SetPackageStoreFaults(const PackageStoreFaults& faults);
+
+std::vector<dcerpc::RpcHandler> MakeAutoUpgradeHandlers();

@@ -1,0 +1,279 @@
+// Test equipment: the auto-upgrade interface's answers from the package
+// store.  A session (the token Connect gives) holds the package's items as
+// its manifest listed them at Connect, a cursor for the item procedures and
+// the read offset of each item's transfer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "testserver/package_store.h"
+#include "testserver/service_handlers.h"
+
+using namespace service_sample;
+
+namespace {
+
+constexpr uint32_t kUnknownSession = 6;      // ERROR_INVALID_HANDLE
+constexpr uint32_t kNoSuchPackage = 2;       // ERROR_FILE_NOT_FOUND
+constexpr uint32_t kNoMoreItems = 18;        // ERROR_NO_MORE_FILES
+constexpr uint32_t kTransferFault = 1726;
+
+struct StoreItem {
+    _AutoUpgradePackageItem record{};
+    std::string file;  // "" for no data
+    std::string plainName;
+    uint64_t offset = 0;
+    long blocks = 0;
+};
+
+struct Session {
+    std::vector<StoreItem> items;
+    size_t cursor = 0;
+};
+
+std::mutex g_lock;
+std::string g_folder;
+PackageStoreFaults g_faults;
+std::map<uint32_t, Session> g_sessions;
+uint32_t g_nextToken = 0x51000;
+
+void CopyText(char* field, size_t width, const std::string& text)
+{
+    size_t n = std::min(text.size(), width - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = 0;
+}
+
+void GmtStamp(time_t t, _qdTIMESTAMP_STRUCT* s)
+{
+    struct tm f = {};
+    gmtime_r(&t, &f);
+    *s = {int16_t(f.tm_year + 1900), uint16_t(f.tm_mon + 1), uint16_t(f.tm_mday), uint16_t(f.tm_hour),
+          uint16_t(f.tm_min),        uint16_t(f.tm_sec),     0};
+}
+
+bool ParseStamp(const std::string& text, time_t fileTime, _qdTIMESTAMP_STRUCT* s)
+{
+    if (text == "-") {
+        GmtStamp(fileTime, s);
+        return true;
+    }
+    int y, mo, d, h, mi, se;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) != 6) return false;
+    *s = {int16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h), uint16_t(mi), uint16_t(se), 0};
+    return true;
+}
+
+// The folder of a package; "" when a part would leave the store.
+std::string PackageFolder(const char* product, const char* application)
+{
+    std::string app = application;
+    std::replace(app.begin(), app.end(), '\\', '/');
+    std::string path = std::string(product) + "/" + app;
+    std::stringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part.empty() || part == "." || part == "..") return {};
+    return g_folder + "/" + path;
+}
+
+bool LoadManifest(const std::string& folder, std::vector<StoreItem>* items)
+{
+    std::ifstream in(folder + "/manifest.tsv");
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::stringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) f.push_back(cell);
+        if (f.size() < 6) continue;
+        StoreItem item;
+        item.plainName = f[0];
+        std::string file = f.size() > 6 ? f[6] : f[0];
+        item.file = file == "-" ? std::string() : folder + "/" + file;
+        struct stat st = {};
+        if (!item.file.empty() && ::stat(item.file.c_str(), &st) != 0) continue;
+        CopyText(item.record.name, sizeof item.record.name, (f[2] == "1" ? "REQUIRED!" : "") + f[0]);
+        CopyText(item.record.version, sizeof item.record.version, f[1]);
+        item.record.size = uint32_t(st.st_size);
+        if (!ParseStamp(f[3], st.st_mtime, &item.record.modified) ||
+            !ParseStamp(f[4], st.st_mtime, &item.record.created) ||
+            !ParseStamp(f[5], st.st_mtime, &item.record.accessed))
+            continue;
+        items->push_back(item);
+    }
+    return true;
+}
+
+Session* Find(NdrServerFrame& f)
+{
+    auto it = g_sessions.find(U32(f.args()[0]));
+    return it == g_sessions.end() ? nullptr : &it->second;
+}
+
+StoreItem* FindItem(Session& s, const char* name)
+{
+    for (StoreItem& item : s.items)
+        if (item.plainName == name) return &item;
+    return nullptr;
+}
+
+// Reads the next bytes of an item into the buffer: the count, or -1 for a
+// fault.
+long NextBlock(StoreItem& item, uint8_t* buffer, uint32_t size)
+{
+    if (g_faults.failAfterBlocks >= 0 && item.blocks >= g_faults.failAfterBlocks) return -1;
+    ++item.blocks;
+    if (item.file.empty()) return 0;
+    std::ifstream in(item.file, std::ios::binary);
+    in.seekg(std::streamoff(item.offset));
+    in.read(reinterpret_cast<char*>(buffer), std::streamsize(size));
+    long n = long(in.gcount());
+    item.offset += uint64_t(n);
+    return n;
+}
+
+uint32_t Transfer(NdrServerFrame& f, const char* name, int bufferIndex, int sizeIndex, int countIndex)
+{
+    unsigned slow;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        slow = g_faults.slowBlockMs;
+    }
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+    std::lock_guard<std::mutex> lock(g_lock);
+    Session* s = Find(f);
+    if (!s) return kUnknownSession;
+    StoreItem* item = name ? FindItem(*s, name) : (s->cursor < s->items.size() ? &s->items[s->cursor] : nullptr);
+    if (!item) return kNoSuchPackage;
+    uint32_t size = std::min<uint32_t>(U32(f.args()[sizeIndex]), uint32_t(f.capacity(size_t(bufferIndex))));
+    long n = NextBlock(*item, static_cast<uint8_t*>(f.args()[bufferIndex]), size);
+    if (n < 0) return kTransferFault;
+    SetU32(f.args()[countIndex], g_faults.countBeyondBuffer ? size + 1 : uint32_t(n));
+    return 0;
+}
+
+}  // namespace
+
+void SetPackageFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_folder = folder;
+}
+
+void SetPackageStoreFaults(const PackageStoreFaults& faults)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_faults = faults;
+}
+
+std::vector<dcerpc::RpcHandler> MakeAutoUpgradeHandlers()
+{
+    std::vector<dcerpc::RpcHandler> h(ZAV_AU_PROCEDURE_COUNT);
+    h[kAuHelloProc] = [](NdrServerFrame&) { return 0u; };
+    h[kAuConnect] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        SetU32(f.args()[5], 0);
+        if (g_faults.connectStatus) return uint32_t(g_faults.connectStatus);
+        Session s;
+        const std::string folder = PackageFolder(static_cast<const char*>(f.args()[1]),
+                                                 static_cast<const char*>(f.args()[2]));
+        if (g_folder.empty() || folder.empty() || !LoadManifest(folder, &s.items)) return kNoSuchPackage;
+        uint32_t token = ++g_nextToken;
+        g_sessions[token] = std::move(s);
+        SetU32(f.args()[5], token);
+        return 0u;
+    };
+    h[kAuOpenPackage] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Session* s = Find(f);
+        if (!s) return kUnknownSession;
+        s->cursor = 0;
+        return 0u;
+    };
+    h[kAuNextPackageItem] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Session* s = Find(f);
+        if (!s) return kUnknownSession;
+        if (s->cursor + 1 >= s->items.size()) return kNoMoreItems;
+        ++s->cursor;
+        return 0u;
+    };
+    // The item's record, cut to the buffer.
+    h[kAuGetItemData] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Session* s = Find(f);
+        if (!s) return kUnknownSession;
+        StoreItem* item = FindItem(*s, static_cast<const char*>(f.args()[1]));
+        if (!item) return kNoSuchPackage;
+        size_t n = std::min({sizeof item->record, size_t(U32(f.args()[3])), f.capacity(2)});
+        std::memcpy(f.args()[2], &item->record, n);
+        return 0u;
+    };
+    h[kAuRetrieveFileBlock] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        return Find(f) ? 0u : kUnknownSession;
+    };
+    h[kAuDisconnect] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        return g_sessions.erase(U32(f.args()[0])) ? 0u : kUnknownSession;
+    };
+    h[kAuGetDate] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Session* s = Find(f);
+        if (!s) return kUnknownSession;
+        if (s->cursor >= s->items.size()) return kNoMoreItems;
+        std::memcpy(f.args()[1], &s->items[s->cursor].record.modified, sizeof(_qdTIMESTAMP_STRUCT));
+        return 0u;
+    };
+    h[kAuGetSize] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Session* s = Find(f);
+        if (!s) return kUnknownSession;
+        if (s->cursor >= s->items.size()) return kNoMoreItems;
+        SetU32(f.args()[1], s->items[s->cursor].record.size);
+        return 0u;
+    };
+    h[kAuTransferBuffer] = [](NdrServerFrame& f) { return Transfer(f, nullptr, 1, 2, 3); };
+    h[kAuRedirectSinkTo] = [](NdrServerFrame& f) { return AskedStatus(static_cast<const char*>(f.args()[0]), 0); };
+    // The item's version text, cut to the buffer.
+    h[kAuGetVersionBlockInfo] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Session* s = Find(f);
+        if (!s) return kUnknownSession;
+        StoreItem* item = FindItem(*s, static_cast<const char*>(f.args()[1]));
+        if (!item) return kNoSuchPackage;
+        size_t room = std::min(size_t(U32(f.args()[3])), f.capacity(2));
+        if (room == 0) return 0u;
+        size_t n = std::min(std::strlen(item->record.version), room - 1);
+        std::memcpy(f.args()[2], item->record.version, n);
+        static_cast<char*>(f.args()[2])[n] = 0;
+        return 0u;
+    };
+    h[kAuOpenPackage2] = [](NdrServerFrame& f) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        auto* block = static_cast<_AutoUpgradePackageBlock*>(f.args()[1]);
+        std::memset(block, 0, sizeof *block);
+        Session* s = Find(f);
+        if (!s) return kUnknownSession;
+        size_t n = std::min<size_t>(s->items.size(), ZAV_AU_MAX_PACKAGE_ITEMS);
+        for (size_t i = 0; i < n; ++i) block->items[i] = s->items[i].record;
+        block->count = g_faults.reportedItemCount >= 0 ? uint32_t(g_faults.reportedItemCount) : uint32_t(n);
+        return 0u;
+    };
+    h[kAuTransferBuffer2] = [](NdrServerFrame& f) {
+        return Transfer(f, static_cast<const char*>(f.args()[1]), 2, 3, 4);
+    };
+    return h;
+}
