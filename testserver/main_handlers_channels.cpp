@@ -285,7 +285,7 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
     h[kOpRetrieveGlobalUserStati] = [](NdrServerFrame& f) {
         int32_t site = I32(f.args()[1]);
         if (site < 0) return kRefused;
-        for (size_t i = 0; i < 5; ++i) SetU16(f.args()[2 + i], uint16_t(site + int32_t(i) + 1));
+        for (size_t i = 0; i < 5; ++i) SetU16(f.args()[2 + i], uint16_t(uint32_t(site) + uint32_t(i) + 1u));
         return 0u;
     };
     h[kOpCollectPerformanceData] = [](NdrServerFrame& f) {
