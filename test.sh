@@ -5,6 +5,7 @@
 # ctest (for example: ./test.sh -L registry).
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$(pwd)
 
 missing=()
 while read -r pkg; do
@@ -36,3 +37,8 @@ fi
 # A test that fails is run once more before it counts as failed: several
 # network tests share one loaded machine (the failure is still printed).
 "${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 --repeat until-pass:2 "$@"
+# The short fuzz pass (a full run of the suite only): every fuzz target
+# built with clang and run for a few seconds on its seeds.
+if (($# == 0)); then
+  cd "$root" && fuzz/run.sh "${ZAV_FUZZ_SECONDS:-10}"
+fi

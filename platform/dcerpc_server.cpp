@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/dcerpc_pdu.h"
@@ -24,6 +25,23 @@ namespace dcerpc {
 
 namespace {
 bool OpenHttpChannel(Socket& s);
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Buffers above this size are given back after each call rather than kept
+// for the connection's next one.
+constexpr size_t kKeptBuffer = 256u << 10;
+
+template <typename T>
+void GiveBackIfLarge(std::vector<T>& v)
+{
+    if (v.capacity() * sizeof(T) > kKeptBuffer) std::vector<T>().swap(v);
+}
+
 }  // namespace
 
 struct RpcServer::Connection {
@@ -31,7 +49,38 @@ struct RpcServer::Connection {
     std::mutex writeMutex;
     std::atomic<bool> busy{false};
     std::atomic<bool> done{false};
+    // When the PDU being read or the answer being sent must be done
+    // (steady milliseconds); 0 while the connection waits or works.
+    std::atomic<int64_t> deadline{0};
     std::thread thread;
+};
+
+// Bytes of the buffer budget held by one connection, given back when it goes.
+class BufferHold {
+public:
+    BufferHold(std::atomic<uint64_t>& total, uint64_t limit) : total_(total), limit_(limit) {}
+    ~BufferHold() { Release(); }
+    BufferHold(const BufferHold&) = delete;
+    BufferHold& operator=(const BufferHold&) = delete;
+    bool Take(uint64_t bytes)
+    {
+        uint64_t now = total_.load();
+        do {
+            if (now + bytes > limit_) return false;
+        } while (!total_.compare_exchange_weak(now, now + bytes));
+        held_ += bytes;
+        return true;
+    }
+    void Release()
+    {
+        total_ -= held_;
+        held_ = 0;
+    }
+
+private:
+    std::atomic<uint64_t>& total_;
+    uint64_t limit_;
+    uint64_t held_ = 0;
 };
 
 RpcServer::RpcServer()
@@ -157,17 +206,40 @@ void RpcServer::Reap(bool all)
         if (c->thread.joinable()) c->thread.join();
 }
 
+size_t RpcServer::openConnections()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return size_t(std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c->done; }));
+}
+
+void RpcServer::Expire()
+{
+    int64_t now = NowMs();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& c : connections_) {
+        int64_t d = c->deadline.load();
+        // The thread blocked on the socket wakes up and ends the connection.
+        if (d && now > d && !c->done) c->socket.Shutdown();
+    }
+}
+
 void RpcServer::AcceptLoop(Listener* listener)
 {
     for (;;) {
         pollfd fds[2] = {{listener->socket.fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        int n = ::poll(fds, 2, 1000);
+        int n = ::poll(fds, 2, 200);
         if (stopping_) return;
         Reap(false);
+        Expire();
         if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
         int fd = ::accept4(listener->socket.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++accepted_;
+        if (openConnections() >= limits_.maxConnections) {
+            // Full: the client sees the connection end and may try again.
+            ::close(fd);
+            continue;
+        }
         if (faults_.refuse) {
             linger reset{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -288,6 +360,26 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
     // allocate afresh each time.
     std::vector<uint8_t> pdu, out, wire;
     NdrServerFrame frame;
+    // The budget this connection holds: the request being reassembled, and
+    // the answer being sent.
+    BufferHold reassembly(buffered_, limits_.maxBufferedBytes);
+    BufferHold answerHold(buffered_, limits_.maxBufferedBytes);
+    // A connection that stays silent past the idle time ends; a PDU begun
+    // must arrive whole within the PDU time.
+    auto readPdu = [&](size_t maxFrag, Header* h) {
+        if (!s.ReadableNow()) {
+            pollfd p{s.fd(), POLLIN, 0};
+            int r;
+            do {
+                r = ::poll(&p, 1, limits_.idleTimeoutMs);
+            } while (r < 0 && errno == EINTR);
+            if (r <= 0) return false;
+        }
+        c->deadline = NowMs() + limits_.pduTimeoutMs;
+        bool ok = ReadPdu(s, maxFrag, h, &pdu) == ReadResult::kOk;
+        c->deadline = 0;
+        return ok;
+    };
     // NTLM: the handshake between bind and auth3, then the association's keys.
     std::unique_ptr<ntlm::ServerHandshake> handshake;
     std::unique_ptr<ntlm::SecurityContext> security;
@@ -295,7 +387,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
     bool authFailed = false;
     for (;;) {
         Header h;
-        if (ReadPdu(s, bound ? recvFrag : 0xFFFF, &h, &pdu) != ReadResult::kOk || stopping_) return;
+        if (!readPdu(bound ? recvFrag : 0xFFFF, &h) || stopping_) return;
         const uint8_t* body = pdu.data() + kHeaderSize;
         size_t bodyLen = h.fragLength - kHeaderSize;
 
@@ -393,6 +485,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             pending.contextId = f.contextId;
             pending.opnum = f.opnum;
             pending.stub.clear();
+            reassembly.Release();
         } else if (!pending.active || pending.callId != h.callId) {
             send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
             return;
@@ -406,6 +499,10 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         }
         if (pending.stub.size() + stubLen > kMaxStubSize) {
             send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
+            return;
+        }
+        if (!reassembly.Take(stubLen)) {
+            send(EncodeFault(h.callId, f.contextId, RPC_S_SERVER_TOO_BUSY, kFlagDidNotExecute));
             return;
         }
         pending.stub.insert(pending.stub.end(), body + f.stubOffset, body + f.stubOffset + stubLen);
@@ -422,6 +519,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         for (const auto& p : contexts)
             if (p.first == call.contextId) reg = p.second;
         uint32_t fault = 0;
+        uint8_t notExecuted = 0;
         out.clear();
         if (!security && (authFailed || requirePrivacy_)) {
             fault = authFailed ? ERROR_ACCESS_DENIED : RPC_S_UNKNOWN_AUTHN_SERVICE;
@@ -435,6 +533,12 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         } else {
             const NdrProcedure& proc = reg->table->procedures[call.opnum];
             fault = frame.Unmarshal(proc, call.stub.data(), call.stub.size());
+            // The buffers of the call's arguments count against the budget
+            // while its handler runs; a call they would overflow is not run.
+            if (!fault && !answerHold.Take(frame.StorageBytes())) {
+                fault = RPC_S_SERVER_TOO_BUSY;
+                notExecuted = kFlagDidNotExecute;
+            }
             if (!fault) {
                 try {
                     uint32_t result = reg->handlers[call.opnum](frame);
@@ -446,17 +550,26 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 }
             }
         }
+        // The request's bytes are no longer needed.
+        std::vector<uint8_t>().swap(call.stub);
+        reassembly.Release();
+        frame.GiveBackStorage(kKeptBuffer);
+        answerHold.Release();
+        const size_t chunk =
+            security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
+                     : (sendFrag - kResponseHeaderSize) & ~size_t(7);
+        const size_t wireBytes = out.size() + (out.size() / chunk + 1) * (sendFrag - chunk);
+        // An answer that the budget cannot hold is not sent: the client may
+        // try again once others have taken theirs.
+        if (!fault && !answerHold.Take(out.size() + wireBytes)) fault = RPC_S_SERVER_TOO_BUSY;
         bool ok;
         if (fault) {
-            ok = send(EncodeFault(call.callId, call.contextId, fault, 0));
+            ok = send(EncodeFault(call.callId, call.contextId, fault, notExecuted));
         } else {
             // All fragments go out in one write: no fragment waits for the
             // peer's acknowledgement of the one before.
-            const size_t chunk =
-                security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
-                         : (sendFrag - kResponseHeaderSize) & ~size_t(7);
             wire.clear();
-            wire.reserve(out.size() + (out.size() / chunk + 1) * sendFrag);
+            wire.reserve(wireBytes);
             size_t sent = 0;
             do {
                 size_t n = std::min(chunk, out.size() - sent);
@@ -481,13 +594,20 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 }
                 sent += n;
             } while (sent < out.size());
+            // A client that does not take its answer in time loses the connection.
+            c->deadline = NowMs() + limits_.sendTimeoutMs;
             if (security) {
                 ok = send(wire);
             } else {
                 std::lock_guard<std::mutex> lock(c->writeMutex);
                 ok = SendFragments(c->socket, wire.data(), out.data(), out.size(), chunk);
             }
+            c->deadline = 0;
         }
+        GiveBackIfLarge(out);
+        GiveBackIfLarge(wire);
+        GiveBackIfLarge(pdu);
+        answerHold.Release();
         c->busy = false;
         if (!ok) return;
     }

@@ -37,6 +37,19 @@ struct FaultInjection {
     bool dropAlterContext = false;  // an alter_context loses its connection
 };
 
+// What one server holds at most, so that no client can exhaust it: open
+// connections (one thread each), how long a connection may stay silent or
+// take to deliver a PDU it has begun, how long an answer may wait for a
+// client that does not read, and the bytes held at once for requests being
+// reassembled and answers being sent.
+struct ServerLimits {
+    size_t maxConnections = 256;
+    int idleTimeoutMs = 300000;
+    int pduTimeoutMs = 30000;
+    int sendTimeoutMs = 30000;
+    uint64_t maxBufferedBytes = 128u << 20;
+};
+
 class ZAV_API RpcServer {
 public:
     RpcServer();
@@ -54,6 +67,7 @@ public:
     // before the usual PDUs.
     uint32_t ListenHttp(const std::string& address, uint16_t port, uint16_t* boundPort);
     void SetFaults(const FaultInjection& faults) { faults_ = faults; }
+    void SetLimits(const ServerLimits& limits) { limits_ = limits; }
     void SetMaxFragment(uint16_t bytes) { maxFrag_ = bytes < kMinMaxFrag ? kMinMaxFrag : bytes; }
     // NTLM at packet privacy for the users of `store`.  With requirePrivacy
     // every call without it answers RPC_S_UNKNOWN_AUTHN_SERVICE.  A failed
@@ -70,11 +84,22 @@ public:
     void Stop();
     uint64_t requestCount() const { return requests_.load(); }
     uint64_t connectionCount() const { return accepted_.load(); }
+    // Connections open now, and the bytes held for requests being
+    // reassembled and answers not yet taken by their clients.
+    size_t openConnections();
+    uint64_t bufferedBytes() const { return buffered_.load(); }
 
     struct Registered {
         const NdrInterface* table;
         std::vector<RpcHandler> handlers;
     };
+    // The interfaces registered so far (the management interface once started).
+    std::vector<const Registered*> Interfaces() const
+    {
+        std::vector<const Registered*> out;
+        for (const auto& r : interfaces_) out.push_back(r.get());
+        return out;
+    }
 
 private:
     struct Listener {
@@ -89,12 +114,18 @@ private:
     void AcceptLoop(Listener* listener);
     void Serve(Connection* c, const std::string& endpoint);
     void Reap(bool all);
+    // Ends the connections whose deadline has passed.
+    void Expire();
+    // Takes `bytes` from the buffer budget; false when it would overflow.
+    bool Reserve(uint64_t bytes);
 
     std::vector<std::unique_ptr<Registered>> interfaces_;
     std::vector<std::unique_ptr<Listener>> listeners_;
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;
     FaultInjection faults_;
+    ServerLimits limits_;
+    std::atomic<uint64_t> buffered_{0};
     uint16_t maxFrag_ = kDefaultMaxFrag;
     std::shared_ptr<const ntlm::CredentialStore> credentials_;
     bool requirePrivacy_ = false;

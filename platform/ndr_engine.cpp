@@ -379,6 +379,9 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
     args_.assign(n, nullptr);
     capacity_.assign(n, 0);
     std::vector<bool> isNull(n, false);
+    // The counts each array arrived with, checked against their size_is and
+    // length_is parameters once every in parameter has arrived.
+    std::vector<uint64_t> maxCount(n, 0), actualCount(n, 0);
     Reader r(stub, length);
     auto sizeValue = [&](int8_t index) -> uint64_t {
         return index >= 0 && args_[index] ? ValueOf(proc.params[index], args_[index]) : 0;
@@ -437,6 +440,8 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             if (have > r.left()) return RPC_X_BAD_STUB_DATA;
             s.assign(std::max<size_t>(full, 1), 0);
             r.Bytes(s.data(), have);
+            maxCount[i] = max;
+            actualCount[i] = count;
             break;
         }
         case NDR_RECORD:
@@ -448,6 +453,31 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
         }
         capacity_[i] = s.size();
         args_[i] = s.data();
+    }
+    if (!r.ok()) return RPC_X_BAD_STUB_DATA;
+    // A size may travel after the array it sizes: every in array's counts
+    // must match the in parameters that give them, wherever they stand, so
+    // that a handler trusting the size never reads past what arrived.  A
+    // string both ways sized by a later parameter gets that capacity.
+    for (size_t i = 0; i < n; ++i) {
+        const NdrParam& p = proc.params[i];
+        if (!(p.flags & NDR_IN) || isNull[i]) continue;
+        auto given = [&](int8_t index) {
+            return index >= 0 && size_t(index) < n && (proc.params[index].flags & NDR_IN) && args_[index];
+        };
+        if (p.kind == NDR_ARRAY || p.kind == NDR_VARYING_ARRAY) {
+            if (given(p.sizeIs) && maxCount[i] != sizeValue(p.sizeIs)) return RPC_X_BAD_STUB_DATA;
+            if (p.kind == NDR_VARYING_ARRAY && given(p.lengthIs) && actualCount[i] != sizeValue(p.lengthIs))
+                return RPC_X_BAD_STUB_DATA;
+        } else if (p.kind == NDR_STRING && (p.flags & NDR_OUT) && given(p.sizeIs)) {
+            uint64_t declared = sizeValue(p.sizeIs);
+            if (declared > dcerpc::kMaxStubSize) return RPC_X_BAD_STUB_DATA;
+            if (storage_[i].size() < declared) {
+                storage_[i].resize(size_t(declared), 0);
+                capacity_[i] = storage_[i].size();
+                args_[i] = storage_[i].data();
+            }
+        }
     }
     // Out-only parameters get buffers of the sizes the in parameters named.
     for (size_t i = 0; i < n; ++i) {
@@ -500,4 +530,19 @@ uint32_t NdrServerFrame::Marshal(const NdrProcedure& proc, uint32_t returnValue,
     }
     if (proc.hasReturn) w.U32(returnValue);
     return RPC_S_OK;
+}
+
+void NdrServerFrame::GiveBackStorage(size_t keepBytes)
+{
+    for (auto* list : {&storage_, &vectors_})
+        for (auto& v : *list)
+            if (v.capacity() > keepBytes) std::vector<uint8_t>().swap(v);
+}
+
+size_t NdrServerFrame::StorageBytes() const
+{
+    size_t n = 0;
+    for (const auto* list : {&storage_, &vectors_})
+        for (const auto& v : *list) n += v.size();
+    return n;
 }

@@ -115,6 +115,11 @@ public:
 
     uint32_t Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length);
     uint32_t Marshal(const NdrProcedure& proc, uint32_t returnValue, std::vector<uint8_t>* stub);
+    // Frees the buffers larger than keepBytes (after a large call), so that
+    // an idle connection does not hold them.
+    void GiveBackStorage(size_t keepBytes);
+    // Bytes held by the arguments' buffers now.
+    size_t StorageBytes() const;
 
 private:
     std::vector<std::vector<uint8_t>> storage_;

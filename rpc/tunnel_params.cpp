@@ -119,6 +119,7 @@ uint32_t HttpTunnelServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_
             if ((p.flags & NDR_IN) ? bytes > length : bytes > kMaxOutArrayBytes) return RPC_X_BAD_STUB_DATA;
         }
         std::vector<uint8_t>& store = storage_[i];
+        bool outParam = false;
         if (p.flags & NDR_IN) {
             if (text) {
                 const void* nul = pos < length ? std::memchr(in + pos, 0, length - pos) : nullptr;
@@ -143,15 +144,20 @@ uint32_t HttpTunnelServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_
                 // buffer keeps the table's capacity for the handler.
                 size_t sent = (p.flags & NDR_IN) ? store.size() : size_t(cap);
                 if (store.size() < cap) store.resize(size_t(cap), 0);
-                if (sent > 0) outs_.push_back({HTTP_OUT_TEXT, nullptr, int(sent - 1)});
+                // An out text of capacity 0 travels as nothing at all.
+                if (sent > 0) {
+                    outs_.push_back({HTTP_OUT_TEXT, nullptr, int(sent - 1)});
+                    outParam = true;
+                }
             } else {
                 if (store.size() < bytes) store.resize(size_t(bytes), 0);
                 outs_.push_back({HTTP_OUT, nullptr, int(bytes)});
+                outParam = true;
             }
         }
         if (store.size() < 8) store.resize(8, 0);  // room for any scalar
         args_[i] = store.data();
-        if (p.flags & NDR_OUT) outs_.back().pointer = store.data();
+        if (outParam) outs_.back().pointer = store.data();
     }
     return pos == length ? 0 : RPC_X_BAD_STUB_DATA;
 }

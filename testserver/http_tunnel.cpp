@@ -27,6 +27,7 @@
 #include "testserver/server_interfaces.h"
 #include "testserver/service_tunnel.h"
 #include "testserver/test_interfaces.h"
+#include "testserver/tunnel_request.h"
 #include "testserver/tunnel_row_frame.h"
 
 namespace {
@@ -113,21 +114,12 @@ private:
     SSL* ssl_;
 };
 
-std::vector<std::string> SplitLines(const std::string& body, size_t count, size_t* rest)
-{
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (lines.size() < count) {
-        size_t lf = body.find('\n', pos);
-        if (lf == std::string::npos) break;
-        lines.push_back(body.substr(pos, lf - pos));
-        pos = lf + 1;
-    }
-    *rest = pos;
-    return lines;
-}
-
 long Number(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+// The largest out total a call may ask for (the in data's own limit).
+constexpr uint64_t kMaxTunnelOutBytes = 16u << 20;
+// Requests served at once.
+constexpr int kMaxTunnelConnections = 128;
 
 }  // namespace
 
@@ -155,8 +147,14 @@ struct HttpTunnelServer::Impl {
         while (!stopping) {
             pollfd p{listeners[index], POLLIN, 0};
             if (::poll(&p, 1, 200) <= 0) continue;
-            int fd = ::accept(listeners[index], nullptr, nullptr);
+            int fd = ::accept4(listeners[index], nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
+            // Each request holds a thread and its body: beyond the cap a
+            // new connection is closed at once.
+            if (active >= kMaxTunnelConnections) {
+                ::close(fd);
+                continue;
+            }
             ++active;
             std::thread([this, fd, index] {
                 Serve(fd, index == 1);
@@ -195,21 +193,12 @@ struct HttpTunnelServer::Impl {
         }
         std::string body = head.substr(end + 4);
         head.resize(end);
-        std::string method = head.substr(0, head.find(' '));
-        size_t pathStart = head.find(' ') + 1;
-        std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
-        size_t length = 0;
-        bool expectContinue = false;
-        size_t pos = 0;
-        while ((pos = head.find("\r\n", pos)) != std::string::npos) {
-            pos += 2;
-            std::string line = head.substr(pos, head.find("\r\n", pos) - pos);
-            for (size_t i = 0; i < line.size() && line[i] != ':'; ++i) line[i] = char(std::tolower(line[i]));
-            if (line.rfind("content-length:", 0) == 0) length = size_t(std::strtoul(line.c_str() + 15, nullptr, 10));
-            if (line.rfind("expect:", 0) == 0 && line.find("100-continue") != std::string::npos)
-                expectContinue = true;
-        }
-        if (length > (64u << 20)) return;
+        TunnelRequestHead request;
+        if (!ParseTunnelRequestHead(head, &request)) return;
+        const std::string& method = request.method;
+        const std::string& path = request.path;
+        const size_t length = request.contentLength;
+        const bool expectContinue = request.expectContinue;
         if (expectContinue && body.size() < length && !stream.Write("HTTP/1.1 100 Continue\r\n\r\n")) return;
         while (body.size() < length) {
             long n = stream.Read(buffer, sizeof buffer);
@@ -262,7 +251,7 @@ struct HttpTunnelServer::Impl {
     int Bind(const std::string& body, std::string* reply)
     {
         size_t rest = 0;
-        std::vector<std::string> lines = SplitLines(body, 6, &rest);
+        std::vector<std::string> lines = SplitTunnelLines(body, 6, &rest);
         if (lines.size() != 6 || rest != body.size() || lines[0] != "ncacn_ip_tcp") return 400;
         std::string endpoint = std::to_string(options.rpcPort);
         std::string text = "ncacn_ip_tcp:127.0.0.1[" + endpoint + "]";
@@ -286,7 +275,7 @@ struct HttpTunnelServer::Impl {
     int Free(const std::string& body, std::string* reply)
     {
         size_t rest = 0;
-        std::vector<std::string> lines = SplitLines(body, 3, &rest);
+        std::vector<std::string> lines = SplitTunnelLines(body, 3, &rest);
         if (lines.size() != 3 || rest != body.size()) return 400;
         RPC_BINDING_HANDLE handle = nullptr;
         {
@@ -305,7 +294,7 @@ struct HttpTunnelServer::Impl {
     int Call(const std::string& body, std::string* reply)
     {
         size_t rest = 0;
-        std::vector<std::string> lines = SplitLines(body, 8, &rest);
+        std::vector<std::string> lines = SplitTunnelLines(body, 8, &rest);
         if (lines.size() != 8) return 400;
         int selector = int(Number(lines[0]));
         int32_t binding = int32_t(Number(lines[1]));
@@ -313,6 +302,12 @@ struct HttpTunnelServer::Impl {
         long inTotal = Number(lines[4]);
         long outTotal = Number(lines[5]);
         if (inTotal < 0 || outTotal < 0 || size_t(inTotal) != body.size() - rest) return 400;
+        // The out total is the client's word: no reply grows past the
+        // limit that in data has.
+        if (uint64_t(outTotal) > kMaxTunnelOutBytes) {
+            *reply = ResultLine(long(RPC_X_BAD_STUB_DATA));
+            return 200;
+        }
         long result = 0;
         std::string out;
         RPC_BINDING_HANDLE handle = nullptr;

@@ -48,6 +48,11 @@ void Usage(FILE* out)
         "  --fault-opnum N      answer procedure N of every interface but management with a fault\n"
         "  --fault-status S     status of that fault (decimal or 0x hex; default 1726)\n"
         "  --max-fragment B     largest fragment the server sends or accepts (default 5840)\n"
+        "  --max-connections N  RPC connections open at once (default 256; more are closed)\n"
+        "  --idle-timeout MS    end an RPC connection silent this long (default 300000)\n"
+        "  --pdu-timeout MS     end an RPC connection whose PDU takes longer (default 30000)\n"
+        "  --send-timeout MS    end an RPC connection whose answer waits longer (default 30000)\n"
+        "  --max-buffered B     bytes held at once for requests and answers (default 134217728)\n"
         "  --ntlm-credentials F accept NTLM at packet privacy for the users of file F\n"
         "                       (\"user:password\" or \"DOMAIN\\user:password\" a line, mode 0600)\n"
         "  --require-privacy    answer every call without NTLM packet privacy with 1747\n"
@@ -106,6 +111,7 @@ int main(int argc, char** argv)
     std::vector<std::string> pipes;
     long ncacnHttpPort = -1;
     dcerpc::FaultInjection faults;
+    dcerpc::ServerLimits limits;
     HttpTunnelOptions tunnel;
     unsigned long maxFragment = dcerpc::kDefaultMaxFrag;
     std::string credentialFile;
@@ -187,6 +193,21 @@ int main(int argc, char** argv)
         } else if (a == "--max-fragment") {
             needNumber(65535);
             maxFragment = n;
+        } else if (a == "--max-connections") {
+            needNumber(100000);
+            limits.maxConnections = n ? n : 1;
+        } else if (a == "--idle-timeout") {
+            needNumber(86400000);
+            limits.idleTimeoutMs = int(n);
+        } else if (a == "--pdu-timeout") {
+            needNumber(86400000);
+            limits.pduTimeoutMs = int(n);
+        } else if (a == "--send-timeout") {
+            needNumber(86400000);
+            limits.sendTimeoutMs = int(n);
+        } else if (a == "--max-buffered") {
+            needNumber(0xFFFFFFFFul);
+            limits.maxBufferedBytes = n;
         } else if (a == "--ntlm-credentials" && value) {
             credentialFile = value;
             ++i;
@@ -276,6 +297,7 @@ int main(int argc, char** argv)
     dcerpc::RpcServer server;
     RegisterServerInterfaces(server);
     server.SetFaults(faults);
+    server.SetLimits(limits);
     SetPackageStoreFaults(packageFaults);
     server.SetMaxFragment(uint16_t(maxFragment));
     if (requirePrivacy && credentialFile.empty()) {

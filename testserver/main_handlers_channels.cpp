@@ -58,6 +58,14 @@ uint32_t U32(const void* p)
     return v;
 }
 int32_t I32(const void* p) { return int32_t(U32(p)); }
+
+// a * 10000 + b * 100 + c of three arguments (a index -1: none), in
+// unsigned arithmetic so that large values wrap rather than overflow.
+uint32_t Digits(NdrServerFrame& f, int a, int b, int c)
+{
+    uint32_t v = a >= 0 ? U32(f.args()[a]) * 10000u : 0u;
+    return v + U32(f.args()[b]) * 100u + U32(f.args()[c]);
+}
 uint16_t U16(const void* p)
 {
     uint16_t v;
@@ -456,17 +464,17 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
     h[kOpFireKorTransaction] = [](NdrServerFrame& f) {
         const char* text = Text(f, 1);
         if (!*text) return kRefused;
-        return AskedStatus(text, uint32_t(I32(f.args()[2]) * 10000 + I32(f.args()[3]) * 100 + I32(f.args()[4])));
+        return AskedStatus(text, Digits(f, 2, 3, 4));
     };
     h[kOpPromptMaintenance] = [](NdrServerFrame& f) {
         const char* first = Text(f, 4);
         if (!*first || !*Text(f, 5)) return kRefused;
-        return AskedStatus(first, uint32_t(I32(f.args()[1]) * 10000 + I32(f.args()[2]) * 100 + I32(f.args()[3])));
+        return AskedStatus(first, Digits(f, 1, 2, 3));
     };
     h[kOpMISLinkMessage] = [](NdrServerFrame& f) {
         const char* text = Text(f, 3);
         if (!*text) return kRefused;
-        return AskedStatus(text, uint32_t(I32(f.args()[1]) * 100 + I32(f.args()[2])));
+        return AskedStatus(text, Digits(f, -1, 1, 2));
     };
     h[kOpTellVRsToUpdatePromptLibrary] = [](NdrServerFrame& f) {
         uint32_t library = U32(f.args()[1]);

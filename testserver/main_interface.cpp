@@ -222,8 +222,9 @@ const NdrInterface& ServerMainTestInterface()
     static const std::vector<NdrProcedure> procedures = [] {
         std::vector<NdrProcedure> p(ServerMainRpcInterface.procedures,
                                     ServerMainRpcInterface.procedures + ServerMainRpcInterface.procedureCount);
-        p.resize(kServerProbeOpnum + 1, NdrProcedure{0, nullptr, nullptr, 0, true});
+        p.resize(kServerLoadProbeOpnum + 1, NdrProcedure{0, nullptr, nullptr, 0, true});
         p[kServerProbeOpnum] = {kServerProbeOpnum, "ServerProbeCounts", kProbeParams, 2, true};
+        p[kServerLoadProbeOpnum] = {kServerLoadProbeOpnum, "ServerProbeLoad", kProbeParams, 2, true};
         return p;
     }();
     static const NdrInterface iface = {ServerMainRpcInterface.name, ServerMainRpcInterface.syntax,
@@ -233,7 +234,7 @@ const NdrInterface& ServerMainTestInterface()
 
 void RegisterMainInterface(dcerpc::RpcServer& server)
 {
-    std::vector<dcerpc::RpcHandler> h(kServerProbeOpnum + 1);
+    std::vector<dcerpc::RpcHandler> h(kServerLoadProbeOpnum + 1);
     h[kOpRegisterClient] = [](NdrServerFrame& f) {
         const char* name = static_cast<const char*>(f.args()[1]);
         uint32_t status = AskedStatus(name, 0);
@@ -451,6 +452,13 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {
         SetU32(f.args()[0], uint32_t(server.requestCount()));
         SetU32(f.args()[1], uint32_t(server.connectionCount()));
+        return 0u;
+    };
+    h[kServerLoadProbeOpnum] = [&server](NdrServerFrame& f) {
+        SetU32(f.args()[0], uint32_t(server.openConnections()));
+        // Not counting this call's own arguments.
+        uint64_t held = server.bufferedBytes() - f.StorageBytes();
+        SetU32(f.args()[1], held > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(held));
         return 0u;
     };
     AddJobHandlers(h);

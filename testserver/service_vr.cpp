@@ -57,8 +57,9 @@ std::vector<dcerpc::RpcHandler> MakeVRHandlers()
     h[kVRGetJobPosition] = [](NdrServerFrame& f) {
         int32_t l = S32(f.args()[0]);
         if (l < 0) return 87u;
-        SetU32(f.args()[1], uint32_t(l + 1));
-        SetU32(f.args()[2], uint32_t(l * 2));
+        // In unsigned arithmetic: the largest position wraps instead of overflowing.
+        SetU32(f.args()[1], uint32_t(l) + 1u);
+        SetU32(f.args()[2], uint32_t(l) * 2u);
         return 0u;
     };
     h[kVRRecoverCustomer] = [](NdrServerFrame& f) {

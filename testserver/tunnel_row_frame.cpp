@@ -55,7 +55,7 @@ uint32_t TunnelRowFrame::Unmarshal(const ZavMainProcedure& row, const NdrProcedu
             uint64_t bytes = uint64_t(d.bytes);
             if (d.countParam >= 0) {
                 uint64_t count = 0;
-                if (!countOf(d.countParam, &count)) return RPC_X_BAD_STUB_DATA;
+                if (!countOf(d.countParam, &count) || count > length) return RPC_X_BAD_STUB_DATA;
                 bytes = count * uint64_t(d.bytes);
             }
             size_t wire = bytes == 1 ? 2 : size_t(bytes);
@@ -90,7 +90,7 @@ uint32_t TunnelRowFrame::Unmarshal(const ZavMainProcedure& row, const NdrProcedu
             return RPC_X_BAD_STUB_DATA;
         } else if (d.countParam >= 0) {
             uint64_t count = 0;
-            if (!countOf(d.countParam, &count)) return RPC_X_BAD_STUB_DATA;
+            if (!countOf(d.countParam, &count) || count > kMaxOutBytes) return RPC_X_BAD_STUB_DATA;
             bytes = count * uint64_t(d.bytes);
         } else {
             bytes = uint64_t(d.bytes);
@@ -111,6 +111,7 @@ uint32_t TunnelRowFrame::Unmarshal(const ZavMainProcedure& row, const NdrProcedu
             uint64_t count = p.size;
             if (p.sizeIs >= 0 && !ScalarValue(proc.params[p.sizeIs], storage_[size_t(p.sizeIs)], &count))
                 count = 0;
+            if (count > kMaxOutBytes) return RPC_X_BAD_STUB_DATA;
             need = (p.kind == NDR_STRING || p.kind == NDR_FIXED_STRING) ? count : count * (p.size ? p.size : 1);
             if (p.kind == NDR_STRING && p.sizeIs < 0 && p.size == 0) need = storage_[i].size();
         } else if (p.kind == NDR_POINTER_VECTOR) {

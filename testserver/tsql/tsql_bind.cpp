@@ -135,11 +135,11 @@ bool ConvertForBind(const Value& v, int32_t type, int32_t length, uint8_t* out) 
         if (!d) return false;
         double scaled = std::round(*d * 10000.0);
         if (type == kSmallMoneyBind) {
-            if (len < 4 || scaled < -2147483648.0 || scaled > 2147483647.0) return false;
+            if (len < 4 || !(scaled >= -2147483648.0 && scaled <= 2147483647.0)) return false;  // NaN fails too
             Put(out, static_cast<int32_t>(scaled));
             return true;
         }
-        if (len < 8 || std::fabs(scaled) > 9.2e18) return false;
+        if (len < 8 || !(std::fabs(scaled) <= 9.2e18)) return false;
         // DBMONEY: the high 32 bits first, then the low 32 bits.
         int64_t m = static_cast<int64_t>(scaled);
         Put(out, static_cast<int32_t>(m >> 32));

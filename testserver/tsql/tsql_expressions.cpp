@@ -82,6 +82,7 @@ Expr Parser::ToDate(Expr e) {
 }
 
 Expr Parser::Or(Scope& s) {
+    Nesting nesting(*this);
     Expr left = And(s);
     if (!PeekWord("OR")) return left;
     Expr out;
@@ -116,6 +117,7 @@ Expr Parser::And(Scope& s) {
 }
 
 Expr Parser::Not(Scope& s) {
+    Nesting nesting(*this);
     if (AcceptWord("NOT")) {
         Expr inner = Not(s);
         Expr out;
@@ -293,6 +295,7 @@ Expr Parser::Multiplicative(Scope& s) {
 }
 
 Expr Parser::Unary(Scope& s) {
+    Nesting nesting(*this);
     if (PeekOp("-") || PeekOp("+") || PeekOp("~")) {
         std::string op = Peek().text;
         ++pos_;

@@ -112,6 +112,25 @@ private:
     // select lists of that statement convert their values to them (a date
     // literal becomes a stored date, as in INSERT ... VALUES).
     const std::vector<SqlType>* insertTargets_ = nullptr;
+    int depth_ = 0;
+
+    // Held by every recursive step of the expression grammar, so that
+    // nesting is bounded before the stack is.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMaxNestingDepth) {
+                --p_.depth_;
+                throw Failure{NestedTooDeeply()};
+            }
+        }
+        ~Nesting() { --p_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& p_;
+    };
 
     // ---- token helpers
     const Token& Peek(size_t ahead = 0) const {

@@ -90,7 +90,13 @@ Value ConvertValue(sqlite3_stmt* st, int col, const SqlType& type, int64_t textS
         return s;
     };
     if (t == "int" || t == "smallint" || t == "tinyint" || t == "bit") {
-        if (kind == SQLITE_FLOAT) return Value::MakeInteger(static_cast<int64_t>(sqlite3_column_double(st, col)));
+        if (kind == SQLITE_FLOAT) {
+            // A value beyond the integers (or not a number) stays a real
+            // rather than being converted with undefined behaviour.
+            double d = sqlite3_column_double(st, col);
+            if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return Value::MakeReal(d);
+            return Value::MakeInteger(static_cast<int64_t>(d));
+        }
         if (kind == SQLITE_INTEGER) return Value::MakeInteger(sqlite3_column_int64(st, col));
         return Value::MakeText(text());
     }
@@ -388,6 +394,7 @@ struct Session::Impl : SchemaSource {
             return outcome;
         };
         if (!db) return fail({50000, "The test server's database could not be opened."});
+        if (batch.size() > kMaxBatchLength) return fail(BatchTooComplex());
         TokenizeResult tokens = Tokenize(batch);
         if (!tokens.ok) {
             if (!tokens.error.empty() && tokens.error[0] == '\'')

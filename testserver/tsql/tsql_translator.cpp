@@ -809,6 +809,17 @@ bool Translator::AtEnd() const {
     return p >= tokens_.size() || tokens_[p].kind == Token::End;
 }
 
+TranslateError BatchTooComplex() {
+    return {8623, "The query processor ran out of internal resources and could not produce a query plan. This is a "
+                  "rare event and only expected for extremely complex queries or queries that reference a very large "
+                  "number of tables or partitions. Please simplify the query."};
+}
+
+TranslateError NestedTooDeeply() {
+    return {191, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller "
+                 "queries."};
+}
+
 bool Translator::Next(Plan& plan, TranslateError& err) {
     plan = Plan{};
     try {

@@ -101,6 +101,14 @@ private:
     TranslateContext context_;
 };
 
+// Bounds on what one batch may ask of the engine: its length in bytes and
+// the nesting of its expressions and subqueries.  Past them the batch fails
+// with SQL Server's errors 8623 and 191.
+constexpr size_t kMaxBatchLength = 1u << 20;
+constexpr int kMaxNestingDepth = 300;
+TranslateError BatchTooComplex();
+TranslateError NestedTooDeeply();
+
 std::string QuoteIdentifier(std::string_view name);
 std::string QuoteString(std::string_view value);
 

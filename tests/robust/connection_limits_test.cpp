@@ -1,0 +1,139 @@
+// The RPC server's limits: clients that send half a PDU and stop, and
+// clients that ask for large answers and never read them.  The server keeps
+// to its connection cap and its buffer budget, ends such connections at its
+// deadlines, and then serves a valid client with its memory given back.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/dcerpc_pdu.h"
+#include "platform/dcerpc_transport.h"
+#include "platform/ndr_engine.h"
+#include "robust/robust_support.h"
+#include "support/testserver_process.h"
+#include "testserver/test_interfaces.h"
+
+namespace {
+
+constexpr int kMaxConnections = 150;
+
+class ConnectionLimits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE(robust::RaiseFileLimit(), 2200) << "the test needs room for its connections";
+        ASSERT_TRUE(registry_.Create("zav-limits-"));
+        // The server inherits the raised open-file limit.
+        ASSERT_TRUE(server_.Start({"--max-connections", std::to_string(kMaxConnections), "--pdu-timeout", "1000",
+                                   "--idle-timeout", "4000", "--send-timeout", "2000", "--max-buffered",
+                                   std::to_string(64u << 20)},
+                                  false));
+    }
+    void TearDown() override
+    {
+        for (int fd : clients_) ::close(fd);
+        server_.child.Stop(SIGTERM);
+    }
+
+    int Open()
+    {
+        dcerpc::Socket s;
+        if (dcerpc::ConnectTcp("127.0.0.1", uint16_t(server_.rpcPort), 5000, &s) != 0) return -1;
+        int fd = ::dup(s.fd());
+        clients_.push_back(fd);
+        return fd;
+    }
+    // Waits up to `ms` for the server's open connections to drop to at most
+    // `most` (the probe's own connection counts); the last count seen.
+    uint32_t WaitForConnections(uint32_t most, int ms, uint32_t* buffered)
+    {
+        uint32_t open = ~0u;
+        for (int waited = 0; waited <= ms; waited += 100) {
+            if (robust::Load(server_, &open, buffered) && open <= most) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return open;
+    }
+
+    TestRegistryFolder registry_;
+    TestServerProcess server_;
+    std::vector<int> clients_;
+};
+
+TEST_F(ConnectionLimits, halfSentPdusHoldNoMoreThanTheCapAndEndAtTheDeadline)
+{
+    dcerpc::BindBody bind;
+    dcerpc::ContextElement e;
+    e.abstract = kRpcTestInterface.syntax;
+    e.transfers.push_back(dcerpc::kNdr20Syntax);
+    bind.contexts.push_back(e);
+    const std::vector<uint8_t> pdu = dcerpc::EncodeBind(dcerpc::kBind, 1, bind);
+    const long threadsBefore = robust::ProcStatus(server_.child.pid(), "Threads");
+    int opened = 0;
+    for (int i = 0; i < 1000; ++i) {
+        int fd = Open();
+        if (fd < 0) continue;
+        ++opened;
+        (void)!::send(fd, pdu.data(), pdu.size() / 2, MSG_NOSIGNAL);
+    }
+    EXPECT_GT(opened, 900);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long threads = robust::ProcStatus(server_.child.pid(), "Threads");
+    EXPECT_LE(threads, threadsBefore + kMaxConnections + 4) << "one thread per connection, at most the cap";
+
+    // The PDU deadline ends them all; then a valid client is served.
+    uint32_t buffered = ~0u;
+    EXPECT_LE(WaitForConnections(1, 6000, &buffered), 1u);
+    EXPECT_EQ(buffered, 0u);
+    robust::ExpectServed(server_, false);
+    EXPECT_LE(robust::ProcStatus(server_.child.pid(), "Threads"), threadsBefore + 4);
+}
+
+TEST_F(ConnectionLimits, unreadAnswersStayWithinTheBudgetAndAreDropped)
+{
+    using namespace dcerpc;
+    // 100 clients each ask for 8,000,000 bytes and read nothing.
+    uint32_t n = 8000000;
+    void* args[] = {&n, nullptr};
+    std::vector<uint8_t> stub;
+    ASSERT_EQ(NdrMarshalRequest(kRpcTestInterface.procedures[kTestFetchBlock], args, &stub), RPC_X_NULL_REF_POINTER);
+    std::vector<uint8_t> block(1);
+    args[1] = block.data();
+    ASSERT_EQ(NdrMarshalRequest(kRpcTestInterface.procedures[kTestFetchBlock], args, &stub), 0u);
+    BindBody bind;
+    ContextElement e;
+    e.abstract = kRpcTestInterface.syntax;
+    e.transfers.push_back(kNdr20Syntax);
+    bind.contexts.push_back(e);
+    std::vector<uint8_t> wire = EncodeBind(kBind, 1, bind);
+    AppendRequestFragment(&wire, 2, kFlagFirstFrag | kFlagLastFrag, uint32_t(stub.size()), 0, kTestFetchBlock,
+                          stub.data(), stub.size());
+    for (int i = 0; i < 100; ++i) {
+        int fd = Open();
+        ASSERT_GE(fd, 0);
+        int small = 4096;  // a small receive window: the answers stay with the server
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ASSERT_EQ(::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL), ssize_t(wire.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    uint32_t open = 0, buffered = 0;
+    ASSERT_TRUE(robust::Load(server_, &open, &buffered));
+    EXPECT_LE(buffered, 64u << 20) << "what waits for clients stays within the budget";
+
+    // The send deadline drops the clients that do not read.
+    EXPECT_LE(WaitForConnections(1, 8000, &buffered), 1u);
+    EXPECT_EQ(buffered, 0u) << "every byte held is given back";
+    robust::ExpectServed(server_, false);
+    const long peakKb = robust::ProcStatus(server_.child.pid(), "VmHWM");
+    ASSERT_GT(peakKb, 0);
+    RecordProperty("server_peak_resident_kb", int(peakKb));
+    EXPECT_LT(peakKb, 1200L * 1024) << "peak resident memory of the server";
+}
+
+}  // namespace
