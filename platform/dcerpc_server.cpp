@@ -397,7 +397,8 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
     // A connection that stays silent past the idle time ends; a PDU begun
     // must arrive whole within the PDU time.
     auto readPdu = [&](size_t maxFrag, Header* h) {
-        if (!s.ReadableNow()) {
+        // One wait, and none when the next PDU's bytes have been read ahead.
+        if (!s.HasBuffered()) {
             pollfd p{s.fd(), POLLIN, 0};
             int r;
             do {
