@@ -289,18 +289,48 @@ bool OpenHttpChannel(Socket& s)
 // Sends fragments whose headers lie one after another in `headers` and
 // whose stub data is `stub` cut into pieces of `chunk` bytes: one system
 // call for as many of them as the socket takes, without copying the stub.
-bool SendFragments(Socket& s, const uint8_t* headers, const uint8_t* stub, size_t length, size_t chunk)
+// The stub of an answer: `out` with `lent` (bytes left in the call's frame)
+// inserted at lent.at, read as one sequence without joining them.
+struct StubView {
+    const uint8_t* out;
+    size_t outLength;
+    NdrLentBytes lent;
+    size_t size() const { return outLength + lent.length; }
+    // Appends iovecs for bytes [from, from + n) of the stub; answers how many.
+    size_t Gather(size_t from, size_t n, iovec* v) const
+    {
+        // Each part: its bytes and where they begin in the stub.
+        const struct {
+            const uint8_t* data;
+            size_t begin, end;
+        } parts[3] = {{out, 0, lent.at},
+                      {lent.data, lent.at, lent.at + lent.length},
+                      {out + lent.at, lent.at + lent.length, size()}};
+        size_t count = 0;
+        for (const auto& part : parts) {
+            size_t b = std::max(from, part.begin), e = std::min(from + n, part.end);
+            if (b < e) v[count++] = {const_cast<uint8_t*>(part.data + (b - part.begin)), e - b};
+        }
+        return count;
+    }
+};
+
+// Sends the fragments of an answer in as few system calls as it can: the
+// headers (kResponseHeaderSize bytes each, one after the other in `headers`)
+// and the stub data from where it lies.
+bool SendFragments(Socket& s, const uint8_t* headers, const StubView& stub, size_t chunk)
 {
     constexpr size_t kVectors = 64;
     iovec v[kVectors];
+    const size_t length = stub.size();
     const size_t fragments = length == 0 ? 1 : (length + chunk - 1) / chunk;
     size_t next = 0;
     while (next < fragments) {
         size_t count = 0;
-        for (; next < fragments && count + 2 <= kVectors; ++next) {
+        for (; next < fragments && count + 4 <= kVectors; ++next) {
             v[count++] = {const_cast<uint8_t*>(headers + next * kResponseHeaderSize), kResponseHeaderSize};
-            size_t n = std::min(chunk, length - std::min(length, next * chunk));
-            if (n) v[count++] = {const_cast<uint8_t*>(stub + next * chunk), n};
+            const size_t from = std::min(length, next * chunk);
+            count += stub.Gather(from, std::min(chunk, length - from), v + count);
         }
         iovec* at = v;
         size_t left = count;
@@ -367,7 +397,8 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
     // A connection that stays silent past the idle time ends; a PDU begun
     // must arrive whole within the PDU time.
     auto readPdu = [&](size_t maxFrag, Header* h) {
-        if (!s.ReadableNow()) {
+        // One wait, and none when the next PDU's bytes have been read ahead.
+        if (!s.HasBuffered()) {
             pollfd p{s.fd(), POLLIN, 0};
             int r;
             do {
@@ -521,6 +552,8 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         uint32_t fault = 0;
         uint8_t notExecuted = 0;
         out.clear();
+        // A large out array is sent from the frame's buffer, not copied.
+        NdrLentBytes lent;
         if (!security && (authFailed || requirePrivacy_)) {
             fault = authFailed ? ERROR_ACCESS_DENIED : RPC_S_UNKNOWN_AUTHN_SERVICE;
         } else if (!reg) {
@@ -542,7 +575,8 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             if (!fault) {
                 try {
                     uint32_t result = reg->handlers[call.opnum](frame);
-                    fault = frame.Marshal(proc, result, &out);
+                    // A sealed answer is encrypted whole, so is built whole.
+                    fault = frame.Marshal(proc, result, &out, security ? nullptr : &lent);
                 } catch (const StructuredException& e) {
                     fault = e.code ? e.code : RPC_S_CALL_FAILED;
                 } catch (...) {
@@ -553,15 +587,21 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         // The request's bytes are no longer needed.
         std::vector<uint8_t>().swap(call.stub);
         reassembly.Release();
-        frame.GiveBackStorage(kKeptBuffer);
+        if (fault) lent = NdrLentBytes{};
+        // The frame's buffers are given back once the answer is out when
+        // it is sent from one of them.
+        if (!lent.length) frame.GiveBackStorage(kKeptBuffer);
         answerHold.Release();
+        const StubView stub{out.data(), out.size(), lent};
         const size_t chunk =
             security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
                      : (sendFrag - kResponseHeaderSize) & ~size_t(7);
-        const size_t wireBytes = out.size() + (out.size() / chunk + 1) * (sendFrag - chunk);
+        const size_t wireBytes = stub.size() + (stub.size() / chunk + 1) * (sendFrag - chunk);
         // An answer that the budget cannot hold is not sent: the client may
-        // try again once others have taken theirs.
-        if (!fault && !answerHold.Take(out.size() + wireBytes)) fault = RPC_S_SERVER_TOO_BUSY;
+        // try again once others have taken theirs.  Sent from the frame,
+        // it holds the frame's buffers until it is out.
+        const size_t held = lent.length ? out.size() + frame.StorageBytes() : stub.size();
+        if (!fault && !answerHold.Take(held + wireBytes)) fault = RPC_S_SERVER_TOO_BUSY;
         bool ok;
         if (fault) {
             ok = send(EncodeFault(call.callId, call.contextId, fault, notExecuted));
@@ -571,11 +611,12 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             wire.clear();
             wire.reserve(wireBytes);
             size_t sent = 0;
+            const size_t total = stub.size();
             do {
-                size_t n = std::min(chunk, out.size() - sent);
+                size_t n = std::min(chunk, total - sent);
                 uint8_t flags = 0;
                 if (sent == 0) flags |= kFlagFirstFrag;
-                if (sent + n == out.size()) flags |= kFlagLastFrag;
+                if (sent + n == total) flags |= kFlagLastFrag;
                 if (security) {
                     std::vector<uint8_t> frag = EncodeResponseFragment(
                         call.callId, flags, uint32_t(out.size() - sent), call.contextId, out.data() + sent, n);
@@ -585,7 +626,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                     // Only the headers are written here; the stub data goes
                     // out from where it lies.
                     static const uint8_t kNoStub = 0;
-                    AppendResponseFragment(&wire, call.callId, flags, uint32_t(out.size() - sent), call.contextId,
+                    AppendResponseFragment(&wire, call.callId, flags, uint32_t(total - sent), call.contextId,
                                            &kNoStub, 0);
                     const size_t at = wire.size() - kResponseHeaderSize;
                     const uint16_t length = uint16_t(kResponseHeaderSize + n);
@@ -593,17 +634,18 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                     wire[at + 9] = uint8_t(length >> 8);
                 }
                 sent += n;
-            } while (sent < out.size());
+            } while (sent < total);
             // A client that does not take its answer in time loses the connection.
             c->deadline = NowMs() + limits_.sendTimeoutMs;
             if (security) {
                 ok = send(wire);
             } else {
                 std::lock_guard<std::mutex> lock(c->writeMutex);
-                ok = SendFragments(c->socket, wire.data(), out.data(), out.size(), chunk);
+                ok = SendFragments(c->socket, wire.data(), stub, chunk);
             }
             c->deadline = 0;
         }
+        if (lent.length) frame.GiveBackStorage(kKeptBuffer);
         GiveBackIfLarge(out);
         GiveBackIfLarge(wire);
         GiveBackIfLarge(pdu);

@@ -41,6 +41,8 @@ public:
     // True when the peer has closed or sent something unasked (bytes read
     // ahead count too): an idle connection in that state is not reused.
     bool ReadableNow() const;
+    // True when bytes read ahead wait to be taken (no system call).
+    bool HasBuffered() const { return aheadPos_ < aheadEnd_; }
     // The longest wait for the peer within one read or write (0: no end);
     // a read or write that waits longer fails.  Set only when it changes.
     void SetTimeoutMs(int ms);

@@ -13,10 +13,24 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(std::vector<uint8_t>* out) : out_(out) {}
+    // With `lent`, the first large array is not copied: *lent tells where
+    // it stands in the stub, and the stub's positions count its bytes.
+    explicit Writer(std::vector<uint8_t>* out, NdrLentBytes* lent = nullptr) : out_(out), lent_(lent) {}
     void Align(size_t n)
     {
-        while (out_->size() % n) out_->push_back(0);
+        while ((out_->size() + lentBytes_) % n) out_->push_back(0);
+    }
+    // An array's data: lent when large, else copied.
+    void Array(const void* p, size_t n)
+    {
+        if (lent_ && !lent_->length && n >= kLendFrom) {
+            lent_->at = out_->size();
+            lent_->data = static_cast<const uint8_t*>(p);
+            lent_->length = n;
+            lentBytes_ = n;
+            return;
+        }
+        Bytes(p, n);
     }
     void U32(uint32_t v)
     {
@@ -30,7 +44,10 @@ public:
     }
 
 private:
+    static constexpr size_t kLendFrom = 4096;
     std::vector<uint8_t>* out_;
+    NdrLentBytes* lent_;
+    size_t lentBytes_ = 0;
 };
 
 class Reader {
@@ -140,14 +157,14 @@ void PutValue(Writer& w, const NdrParam& p, const void* arg, uint64_t count, uin
     case NDR_ARRAY:
         w.U32(uint32_t(count));
         w.Align(ElementAlign(p));
-        w.Bytes(arg, size_t(count) * p.size);
+        w.Array(arg, size_t(count) * p.size);
         break;
     case NDR_VARYING_ARRAY:
         w.U32(uint32_t(count));
         w.U32(0);
         w.U32(uint32_t(length));
         w.Align(ElementAlign(p));
-        w.Bytes(arg, size_t(length) * p.size);
+        w.Array(arg, size_t(length) * p.size);
         break;
     case NDR_RECORD:
         w.Align(ElementAlign(p));
@@ -507,10 +524,12 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
     return r.ok() ? RPC_S_OK : RPC_X_BAD_STUB_DATA;
 }
 
-uint32_t NdrServerFrame::Marshal(const NdrProcedure& proc, uint32_t returnValue, std::vector<uint8_t>* stub)
+uint32_t NdrServerFrame::Marshal(const NdrProcedure& proc, uint32_t returnValue, std::vector<uint8_t>* stub,
+                                 NdrLentBytes* lent)
 {
     stub->clear();
-    Writer w(stub);
+    if (lent) *lent = NdrLentBytes{};
+    Writer w(stub, lent);
     uint32_t referent = kReferentBase;
     for (size_t i = 0; i < proc.paramCount; ++i) {
         const NdrParam& p = proc.params[i];

@@ -102,6 +102,15 @@ ZAV_API bool NdrPlanDirectOut(const NdrProcedure& proc, void* const* args, NdrDi
 ZAV_API uint32_t NdrUnmarshalResponsePlaced(const NdrProcedure& proc, void* const* args, const uint8_t* stub,
                                             size_t length, uint32_t* returnValue, const NdrDirectOut& plan);
 
+// A stub's bytes that stay where they lie (an out array's buffer in the
+// frame) instead of being copied into the stub: they stand at `at` of the
+// stub, before the byte that is there.
+struct NdrLentBytes {
+    size_t at = 0;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+};
+
 // Server side: a call's arguments held in storage of the frame's own
 // (kept for the next call of the same connection).
 class ZAV_API NdrServerFrame {
@@ -114,7 +123,12 @@ public:
     size_t capacity(size_t i) const { return capacity_[i]; }
 
     uint32_t Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length);
-    uint32_t Marshal(const NdrProcedure& proc, uint32_t returnValue, std::vector<uint8_t>* stub);
+    // With `lent`, a large out array may be left in the frame's buffer and
+    // described there instead of being copied: the stub is then *stub with
+    // lent->length bytes at lent->data inserted at lent->at, valid until
+    // the next Unmarshal or GiveBackStorage.
+    uint32_t Marshal(const NdrProcedure& proc, uint32_t returnValue, std::vector<uint8_t>* stub,
+                     NdrLentBytes* lent = nullptr);
     // Frees the buffers larger than keepBytes (after a large call), so that
     // an idle connection does not hold them.
     void GiveBackStorage(size_t keepBytes);

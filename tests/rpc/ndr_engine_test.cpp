@@ -113,6 +113,34 @@ TEST(NdrEngine, serverRefusesArrayCountThatDisagreesWithItsSize)
     EXPECT_EQ(frame.Unmarshal(Proc(kTestFetchBlock), stub.data(), stub.size()), RPC_X_BAD_STUB_DATA);
 }
 
+// A large out array left in the frame's buffer: the stub read with it
+// inserted is the stub built by copying, the return value's alignment
+// included (odd lengths), and small arrays are copied as before.
+TEST(NdrEngine, serverLentArrayGivesTheSameStubAsACopiedOne)
+{
+    for (uint32_t n : {0u, 1u, 4095u, 4096u, 4097u, 4099u, 5817u, 32768u}) {
+        std::vector<uint8_t> request = Bytes({uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), 0});
+        NdrServerFrame frame;
+        ASSERT_EQ(frame.Unmarshal(Proc(kTestFetchBlock), request.data(), request.size()), 0u) << n;
+        ASSERT_GE(frame.capacity(1), n);
+        auto* out = static_cast<uint8_t*>(frame.args()[1]);
+        for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(i * 13 + 5);
+        std::vector<uint8_t> copied, stub;
+        ASSERT_EQ(frame.Marshal(Proc(kTestFetchBlock), 0x11223344u, &copied), 0u) << n;
+        NdrLentBytes lent;
+        ASSERT_EQ(frame.Marshal(Proc(kTestFetchBlock), 0x11223344u, &stub, &lent), 0u) << n;
+        if (n < 4096) {
+            EXPECT_EQ(lent.length, 0u) << n;
+        } else {
+            EXPECT_EQ(lent.length, n);
+            EXPECT_EQ(lent.data, out);
+            ASSERT_LE(lent.at, stub.size());
+        }
+        stub.insert(stub.begin() + std::ptrdiff_t(lent.at), lent.data, lent.data + lent.length);
+        EXPECT_EQ(stub, copied) << n;
+    }
+}
+
 TEST(NdrEngine, serverRoundTripOfManagementVector)
 {
 
