@@ -138,7 +138,11 @@ bool DateValue(const CString& value, bool shift, long bias, CString& out)
         } catch (...) {
             return false;
         }
-    } else {
+    }
+    // The server's datetime holds the years 1753 to 9999 only.
+    if (t.year < 1753 || t.year > 9999)
+        return false;
+    if (!shift) {
         int f[6];
         if (ReadServerDateForm(value, f) && f[0] == t.month && f[1] == t.day && f[2] == t.year &&
             (f[3] < 0 || f[3] == t.hour) && (f[4] < 0 || f[4] == t.minute) && (f[5] < 0 || f[5] == t.second)) {
@@ -146,8 +150,6 @@ bool DateValue(const CString& value, bool shift, long bias, CString& out)
             return true;
         }
     }
-    if (t.year < 1753 || t.year > 9999)
-        return false;
     out.Format("%02d/%02d/%04d %02d:%02d:%02d", int(t.month), int(t.day), int(t.year), int(t.hour), int(t.minute),
                int(t.second));
     return true;

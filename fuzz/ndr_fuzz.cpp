@@ -17,11 +17,12 @@
 
 namespace {
 
-// Handlers that are not run: the rendezvous waits for other callers, and
-// the database procedures keep sessions and files from call to call.
+// Handlers that are not run: the rendezvous waits for other callers, the
+// silent procedure waits before it answers, and the database procedures
+// keep sessions and files from call to call.
 bool RunsHandler(const NdrInterface& iface, uint16_t opnum)
 {
-    if (&iface == &kRpcTestInterface) return opnum != kTestRendezvous;
+    if (&iface == &kRpcTestInterface) return opnum != kTestRendezvous && opnum != kTestSilent;
     if (std::strcmp(iface.name, RemoteDBRpcInterface.name) == 0 &&
         iface.syntax.uuid == RemoteDBRpcInterface.syntax.uuid)
         return false;
