@@ -40,5 +40,5 @@ fi
 # The short fuzz pass (a full run of the suite only): every fuzz target
 # built with clang and run for a few seconds on its seeds.
 if (($# == 0)); then
-  cd "$root" && fuzz/run.sh "${ZAV_FUZZ_SECONDS:-10}"
+  cd "$root" && ZAV_FUZZ_SEED=${ZAV_FUZZ_SEED:-1} fuzz/run.sh "${ZAV_FUZZ_SECONDS:-10}"
 fi

@@ -73,7 +73,6 @@ bool IsWholeNumber(const CString& value)
 // of six out (-1 for a time field not given).
 bool ReadServerDateForm(const char* text, int fields[6])
 {
-    int n = 0;
     char tail = 0;
     fields[3] = fields[4] = fields[5] = -1;
     int digits[3] = {};
@@ -102,18 +101,31 @@ bool ReadServerDateForm(const char* text, int fields[6])
         return true;
     if (*p != ' ')
         return false;
+    ++p;
+    // One or two digits each, with nothing between them but the colons:
+    // the server reads no blank inside the time.
+    auto digitsOf = [&p](int& value) {
+        int count = 0;
+        value = 0;
+        while (count < 2 && std::isdigit(static_cast<unsigned char>(*p))) {
+            value = value * 10 + (*p - '0');
+            ++p;
+            ++count;
+        }
+        return count > 0;
+    };
     int h = 0, m = 0, s = 0;
-    n = 0;
-    if (std::sscanf(p, " %2d:%2d%n", &h, &m, &n) != 2)
+    if (!digitsOf(h) || *p != ':')
         return false;
-    p += n;
+    ++p;
+    if (!digitsOf(m))
+        return false;
     fields[3] = h;
     fields[4] = m;
     if (*p == ':') {
-        n = 0;
-        if (std::sscanf(p, ":%2d%n", &s, &n) != 1)
+        ++p;
+        if (!digitsOf(s))
             return false;
-        p += n;
         fields[5] = s;
     }
     (void)tail;

@@ -8,7 +8,7 @@
 #
 #   fuzz/run.sh [seconds] [name...]     (default 10 seconds, every target)
 #
-# ZAV_FUZZ_BUILD_DIR (default build-fuzz), ZAV_FUZZ_PARALLEL (targets run at
+# ZAV_FUZZ_SEED (libFuzzer's random seed), ZAV_FUZZ_BUILD_DIR (default build-fuzz), ZAV_FUZZ_PARALLEL (targets run at
 # once, default 4) and ZAV_JOBS (build jobs) change the defaults.  Fails when
 # a target does not build or finds a failure, except for a target whose
 # known findings wait in fuzz/regressions-open/<name>/ (reported as "open").
@@ -51,7 +51,11 @@ run_one() {
   [[ -d "fuzz/corpus/$n" ]] && dirs+=("fuzz/corpus/$n")
   [[ -d "fuzz/regressions/$n" ]] && dirs+=("fuzz/regressions/$n")
   local rc=0
-  nice "$build/fuzz/${n}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+  # ZAV_FUZZ_SEED fixes libFuzzer's random seed, so that a short pass
+  # repeats the same inputs from run to run.
+  local seed=()
+  [[ -n "${ZAV_FUZZ_SEED:-}" ]] && seed=(-seed="$ZAV_FUZZ_SEED")
+  nice "$build/fuzz/${n}_fuzz" "${seed[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
     -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/$build/fuzz-artifacts/$n-" \
     "${dirs[@]}" >"$build/fuzz-logs/$n.log" 2>&1 || rc=$?
   echo "$rc" >"$build/fuzz-logs/$n.status"
