@@ -260,25 +260,25 @@ int CTMVDatabase::RemoveDatabase(CDBConnection& c, const char* database, int dro
     return 0;
 }
 
-int CTMVDatabase::AlterDatabase(CDBConnection& c, const char* database, int mode, const _AlterDatabaseFileSpec& spec,
+int CTMVDatabase::AlterDatabase(CDBConnection& c, const char* database, int mode, const _AlterDatabaseFileSpec& fileSpec,
                                 long* error)
 {
     SetError(error, 0);
     if (mode != 0) return 0;
-    if (!PlainName(database) || !PlainName(spec.fileName)) return Refuse(error);
+    if (!PlainName(database) || !PlainName(fileSpec.fileName)) return Refuse(error);
     CString sql;
     sql.Format("ALTER Database %s ", database);
     sql += " Modify File ";
-    const bool growth = spec.flags & _AlterDatabaseFileSpec::ChangeGrowth;
-    const bool size = spec.flags & _AlterDatabaseFileSpec::ChangeSize;
+    const bool growth = fileSpec.flags & _AlterDatabaseFileSpec::ChangeGrowth;
+    const bool size = fileSpec.flags & _AlterDatabaseFileSpec::ChangeSize;
     // Both changes go in one file's description: two would not parse.
     if (growth && size)
-        sql.AppendFormat("(Name = %s, FILEGROWTH = %d, SIZE = %dMB)", spec.fileName.GetString(), spec.growth,
-                         spec.sizeMB);
+        sql.AppendFormat("(Name = %s, FILEGROWTH = %d, SIZE = %dMB)", fileSpec.fileName.GetString(), fileSpec.growth,
+                         fileSpec.sizeMB);
     else if (growth)
-        sql.AppendFormat("(Name = %s, FILEGROWTH = %d)", spec.fileName.GetString(), spec.growth);
+        sql.AppendFormat("(Name = %s, FILEGROWTH = %d)", fileSpec.fileName.GetString(), fileSpec.growth);
     else if (size)
-        sql.AppendFormat("(Name = %s, SIZE = %dMB)", spec.fileName.GetString(), spec.sizeMB);
+        sql.AppendFormat("(Name = %s, SIZE = %dMB)", fileSpec.fileName.GetString(), fileSpec.sizeMB);
     return Command(c, sql, error);
 }
 

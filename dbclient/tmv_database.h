@@ -104,7 +104,7 @@ public:
                      const char* file3, long* error);
     int sp_detach_db(CDBConnection& c, const char* database, int skipChecks, long* error);
     int RemoveDatabase(CDBConnection& c, const char* database, int dropDevices, int skipChecks, long* error);
-    int AlterDatabase(CDBConnection& c, const char* database, int mode, const _AlterDatabaseFileSpec& spec,
+    int AlterDatabase(CDBConnection& c, const char* database, int mode, const _AlterDatabaseFileSpec& fileSpec,
                       long* error);
     int IsDatabaseFull(const char* object, const char* message) const;
     int sp_dropserver(CDBConnection& c, const char* server, long* error);

@@ -67,14 +67,14 @@ TEST_P(AdminTest, statementTextsOfTheSevenGeneration)
     EXPECT_EQ(db.DoesDeviceExist(c, "SonvOnline_Log", "SonvOnline", &error, &exists), 1);
     EXPECT_EQ(exists, 1);
     EXPECT_EQ(db.RemoveDatabase(c, "SonvOnline", 1, 1, &error), 1);
-    _AlterDatabaseFileSpec spec;
-    spec.flags = _AlterDatabaseFileSpec::ChangeSize;
-    spec.fileName = "SonvOnline_Data";
-    spec.sizeMB = 20;
-    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 0, spec, &error), 1);
-    spec.flags = _AlterDatabaseFileSpec::ChangeGrowth;
-    spec.growth = 10;
-    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 0, spec, &error), 1);
+    _AlterDatabaseFileSpec fileSpec;
+    fileSpec.flags = _AlterDatabaseFileSpec::ChangeSize;
+    fileSpec.fileName = "SonvOnline_Data";
+    fileSpec.sizeMB = 20;
+    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 0, fileSpec, &error), 1);
+    fileSpec.flags = _AlterDatabaseFileSpec::ChangeGrowth;
+    fileSpec.growth = 10;
+    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 0, fileSpec, &error), 1);
     long count = -1;
     EXPECT_EQ(db.GetBackupHistoryRecordCount(c, "SonvOnline", "12/31/2026", &count, &error), 1);
     EXPECT_EQ(count, 0);
@@ -181,9 +181,9 @@ TEST_P(AdminTest, refusedValuesSendNothing)
     CTMVDatabase db(kVersion70);
     long error = 0;
     int exists = 0;
-    _AlterDatabaseFileSpec spec;
-    spec.flags = _AlterDatabaseFileSpec::ChangeSize;
-    spec.fileName = "Data; DROP TABLE x";
+    _AlterDatabaseFileSpec fileSpec;
+    fileSpec.flags = _AlterDatabaseFileSpec::ChangeSize;
+    fileSpec.fileName = "Data; DROP TABLE x";
     const struct {
         const char* what;
         int result;
@@ -205,7 +205,7 @@ TEST_P(AdminTest, refusedValuesSendNothing)
         {"history date", db.RemoveBackupHistory(c, "SonvOnline", "2026-12-31' OR 1=1 --", 10, &error)},
         {"impossible date", db.GetRestoreHistoryRecordCount(c, "SonvOnline", "02/30/2026", nullptr, &error)},
         {"deletes' date", db.Deletesysrestorehistory(c, "SonvOnline", nullptr, 10, &error)},
-        {"file", db.AlterDatabase(c, "SonvOnline", 0, spec, &error)},
+        {"file", db.AlterDatabase(c, "SonvOnline", 0, fileSpec, &error)},
         {"dbcc file", db.DBCCShinkFile(c, "SonvOnline", "f, 0) DBCC CHECKDB (x", 1, &error)},
         {"backup device", db.BackupLog(c, "SonvOnline", "D WITH INIT", 1, &error)},
         {"install", DBInstall(c, "Db", "Dev; x", "f", 1, "t", &error)},
@@ -229,19 +229,19 @@ TEST_P(AdminTest, alterDatabaseOnlyInModeZero)
     StartAs(kVersion70);
     CDBConnection c(pool_.get());
     CTMVDatabase db(kVersion70);
-    _AlterDatabaseFileSpec spec;
-    spec.flags = _AlterDatabaseFileSpec::ChangeSize;
-    spec.fileName = "SonvOnline_Data";
+    _AlterDatabaseFileSpec fileSpec;
+    fileSpec.flags = _AlterDatabaseFileSpec::ChangeSize;
+    fileSpec.fileName = "SonvOnline_Data";
     long error = 7;
-    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 1, spec, &error), 0);
+    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 1, fileSpec, &error), 0);
     EXPECT_EQ(error, 0);
     EXPECT_TRUE(Log().empty());
     // Growth and size together describe the one file.
     Sql(c, "CREATE TABLE SonvOnline..Site (UniqueId int NULL)");
-    spec.flags = _AlterDatabaseFileSpec::ChangeGrowth | _AlterDatabaseFileSpec::ChangeSize;
-    spec.growth = 5;
-    spec.sizeMB = 30;
-    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 0, spec, &error), 1);
+    fileSpec.flags = _AlterDatabaseFileSpec::ChangeGrowth | _AlterDatabaseFileSpec::ChangeSize;
+    fileSpec.growth = 5;
+    fileSpec.sizeMB = 30;
+    EXPECT_EQ(db.AlterDatabase(c, "SonvOnline", 0, fileSpec, &error), 1);
     EXPECT_EQ(Executed(), std::vector<std::string>{
                               "ALTER Database SonvOnline  Modify File (Name = SonvOnline_Data, FILEGROWTH = 5, SIZE = 30MB)"});
 }
