@@ -21,7 +21,7 @@
 #include "dbclient/db_utils.h"
 #include "dbclient/schema_tables.h"
 #include "dbclient/sql_property_page.h"
-#include "dbutil/tz_support.h"
+#include "time/time_test_support.h"
 #include "gui/gui_support.h"
 #include "platform/message_box.h"
 #include "ui/wx_small_controls.h"
