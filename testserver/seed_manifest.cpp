@@ -255,6 +255,23 @@ bool IsManifestSeed(const std::string& seed)
     return seed == "demo" || BenchCount(seed, &n);
 }
 
+// The demo world's further rows, one file per subject ("demo_*.sql" beside
+// demo.sql), loaded in name order after the generated jobs.
+static bool LoadDemoExtras(tsql::Catalog& catalog, std::string* error)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ZAV_TESTSERVER_SEED_DIR, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("demo_", 0) == 0 && entry.path().extension() == ".sql")
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+        if (!LoadSeed(catalog, file, error)) return false;
+    return true;
+}
+
 bool LoadAnySeed(tsql::Catalog& catalog, const std::string& seed, std::string* error)
 {
     uint32_t count = 0;
@@ -268,7 +285,8 @@ bool LoadAnySeed(tsql::Catalog& catalog, const std::string& seed, std::string* e
     }
     if (!LoadSeed(catalog, ZAV_TESTSERVER_SEED_DIR "/sample.sql", error)) return false;
     if (bench) return LoadBench(catalog, count, error);
-    return LoadSeed(catalog, ZAV_TESTSERVER_SEED_DIR "/demo.sql", error) && LoadDemo(catalog, error);
+    if (!LoadSeed(catalog, ZAV_TESTSERVER_SEED_DIR "/demo.sql", error) || !LoadDemo(catalog, error)) return false;
+    return LoadDemoExtras(catalog, error);
 }
 
 bool WriteManifestAudio(const std::string& seed, const std::string& folder, std::string* error)
