@@ -17,6 +17,9 @@
 
 namespace {
 
+// The characters of number search texts: digits and the filter language's.
+constexpr const char* kNumberSearchCharacters = "1234567890,<>-=";
+
 template <size_t N>
 CString Text(const char (&field)[N])
 {
@@ -86,9 +89,14 @@ int CJobListManager::CheckCriteria()
     const _ReportFixedRecord& r = m_report;
     bool ok = true;
     // Numbers: digits and the filter language, whole 32-bit values.
-    for (const CString& text : {Text(r.JobId), Text(r.Priority), Text(r.Length), Text(r.ZASState),
-                                Text(r.ZASCorrectedLength)})
+    for (const CString& text : {Text(r.JobId), Text(r.Priority), Text(r.Length)})
         ok = ok && SearchTextPasses(text, pszValidSiteSearchCharacters, NUMERIC_KIND_INT32);
+    // The recognition criteria are stored as typed, blanks removed: only
+    // the characters of numbers in the filter language.
+    for (const CString& text : {Text(r.ZASState), Text(r.ZASCorrectedLength)}) {
+        CString copy(text);
+        ok = ok && (text.IsEmpty() || ValidateKPXStringInList(&copy, kNumberSearchCharacters, nullptr, 1) == 1);
+    }
     // User and id-field texts.
     for (const CString& text : {Text(r.UserId), Text(r.TranscriptionistUserid), Text(r.ProxyDictatorId),
                                 Text(r.ProxyTranscriptionistId), Text(r.Field1), Text(r.Field2), Text(r.Field3),
