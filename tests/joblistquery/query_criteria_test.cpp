@@ -63,11 +63,31 @@ const CriterionCase kCases[] = {
 
 }  // namespace
 
-class Criteria : public JobListQueryTest, public ::testing::WithParamInterface<CriterionCase> {};
+class Criteria : public JobListQueryTest {
+protected:
+    void countsTheJobsTheConditionSelects(const CriterionCase& k);
+    void statusMaskChoosesTheStatusesInItsOrder();
+    void aMaskWithThePurgedBitListsOnlyPurgedJobs();
+    void permissionMasksLimitTheJobs();
+    void totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs();
+};
 
-TEST_P(Criteria, countsTheJobsTheConditionSelects)
+// The server starts once per test program, so related checks share a test.
+TEST_F(Criteria, eachKindAloneAndTogetherTheStatusMaskThePermissionMasksAndTheTotals)
 {
-    const CriterionCase& k = GetParam();
+    for (const CriterionCase& k : kCases) {
+        SCOPED_TRACE(k.name);
+        countsTheJobsTheConditionSelects(k);
+    }
+    statusMaskChoosesTheStatusesInItsOrder();
+    aMaskWithThePurgedBitListsOnlyPurgedJobs();
+    permissionMasksLimitTheJobs();
+    totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs();
+}
+
+void Criteria::countsTheJobsTheConditionSelects(const CriterionCase& k)
+{
+    boxes_.Clear();
     _ReportFixedRecord r = MakeReport();
     k.apply(r);
     CJobListManager m;
@@ -86,11 +106,7 @@ TEST_P(Criteria, countsTheJobsTheConditionSelects)
     EXPECT_TRUE(boxes_.Calls().empty());
 }
 
-std::string CaseName(const ::testing::TestParamInfo<CriterionCase>& param) { return param.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(JobListQuery, Criteria, ::testing::ValuesIn(kCases), CaseName);
-
-TEST_F(JobListQueryTest, statusMaskChoosesTheStatusesInItsOrder)
+void Criteria::statusMaskChoosesTheStatusesInItsOrder()
 {
     _ReportFixedRecord r = MakeReport(1 | 2 | 128);
     CJobListManager m;
@@ -108,7 +124,7 @@ TEST_F(JobListQueryTest, statusMaskChoosesTheStatusesInItsOrder)
     EXPECT_EQ(statement.find("CurrentAudioTableIndex = 3"), std::string::npos) << statement;
 }
 
-TEST_F(JobListQueryTest, aMaskWithThePurgedBitListsOnlyPurgedJobs)
+void Criteria::aMaskWithThePurgedBitListsOnlyPurgedJobs()
 {
     _ReportFixedRecord r = MakeReport(32 | 1 | 8);
     CJobListManager m;
@@ -129,7 +145,7 @@ TEST_F(JobListQueryTest, aMaskWithThePurgedBitListsOnlyPurgedJobs)
     for (const ResultRow& row : run.rows) EXPECT_EQ(row.job.CurrentAudioTableIndex, 5) << row.job.JobId;
 }
 
-TEST_F(JobListQueryTest, permissionMasksLimitTheJobs)
+void Criteria::permissionMasksLimitTheJobs()
 {
     _RPC_AdminGroupFixedRecord group;
     std::memset(&group, 0, sizeof group);
@@ -158,7 +174,7 @@ TEST_F(JobListQueryTest, permissionMasksLimitTheJobs)
     EXPECT_GE(m.SelectedColumnPosition(1), 0);   // DictatorId
 }
 
-TEST_F(JobListQueryTest, criteriaThatAreNotOfTheFilterLanguageAreRefusedBeforeAnyStatement)
+TEST_F(Criteria, thoseNotOfTheFilterLanguageAreRefusedBeforeAnyStatement)
 {
     struct Bad {
         const char* what;
@@ -199,7 +215,7 @@ TEST_F(JobListQueryTest, criteriaThatAreNotOfTheFilterLanguageAreRefusedBeforeAn
     }
 }
 
-TEST_F(JobListQueryTest, totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs)
+void Criteria::totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs()
 {
     _ReportFixedRecord r = MakeReport();
     Set(r.JobId, "5001-5005");

@@ -24,7 +24,26 @@ std::string Trimmed(const char* text)
 
 }  // namespace
 
-TEST_F(JobListQueryTest, theResultRowsCarryTheLookedUpTextsOfEachJob)
+class Runs : public JobListQueryTest {
+protected:
+    void theResultRowsCarryTheLookedUpTextsOfEachJob();
+    void aSortByAColumnNotOnDisplayStillOrdersTheRows();
+    void aLimitKeepsTheFirstRowsInTheReportsOrderAndIsResetAfterwards();
+    void aFailedRunLeavesNoTableAndNoRowLimitOnTheSession();
+    void aTableLeftByAnEarlierRunIsDroppedQuietlyFirst();
+};
+
+// The server starts once per test program, so related checks share a test.
+TEST_F(Runs, rowsSortLimitAndWhatARunLeavesBehind)
+{
+    theResultRowsCarryTheLookedUpTextsOfEachJob();
+    aSortByAColumnNotOnDisplayStillOrdersTheRows();
+    aLimitKeepsTheFirstRowsInTheReportsOrderAndIsResetAfterwards();
+    aFailedRunLeavesNoTableAndNoRowLimitOnTheSession();
+    aTableLeftByAnEarlierRunIsDroppedQuietlyFirst();
+}
+
+void Runs::theResultRowsCarryTheLookedUpTextsOfEachJob()
 {
     // Job id, D. Site, D. Site (Text), D. Name, T. Site (Text), T. Name,
     // Field 1 (Text), Length twice.
@@ -103,7 +122,7 @@ TEST_F(JobListQueryTest, theResultRowsCarryTheLookedUpTextsOfEachJob)
     EXPECT_EQ(PlainRows(c), 99);
 }
 
-TEST_F(JobListQueryTest, aSortByAColumnNotOnDisplayStillOrdersTheRows)
+void Runs::aSortByAColumnNotOnDisplayStillOrdersTheRows()
 {
     // Status and dictator site only; sorted by job id, descending.
     _ReportFixedRecord r = MakeReport(kAllOnline, "1,10,2,10");
@@ -119,7 +138,7 @@ TEST_F(JobListQueryTest, aSortByAColumnNotOnDisplayStillOrdersTheRows)
     for (size_t i = 0; i < run.rows.size(); ++i) EXPECT_EQ(run.rows[i].job.JobId, 5030u - i);
 }
 
-TEST_F(JobListQueryTest, aLimitKeepsTheFirstRowsInTheReportsOrderAndIsResetAfterwards)
+void Runs::aLimitKeepsTheFirstRowsInTheReportsOrderAndIsResetAfterwards()
 {
     _ReportFixedRecord r = MakeReport(kAllOnline, "0,10,4,10");
     Set(r.JobId, ">=20000");
@@ -157,7 +176,7 @@ TEST_F(JobListQueryTest, aLimitKeepsTheFirstRowsInTheReportsOrderAndIsResetAfter
     EXPECT_EQ(Run(all, c).rows.size(), 100u);
 }
 
-TEST_F(JobListQueryTest, aFailedRunLeavesNoTableAndNoRowLimitOnTheSession)
+void Runs::aFailedRunLeavesNoTableAndNoRowLimitOnTheSession()
 {
     _ReportFixedRecord r = MakeReport();
     Set(r.Field6, "FAILINTO");
@@ -174,7 +193,7 @@ TEST_F(JobListQueryTest, aFailedRunLeavesNoTableAndNoRowLimitOnTheSession)
     EXPECT_EQ(PlainRows(c), 99);
 }
 
-TEST_F(JobListQueryTest, aTableLeftByAnEarlierRunIsDroppedQuietlyFirst)
+void Runs::aTableLeftByAnEarlierRunIsDroppedQuietlyFirst()
 {
     _ReportFixedRecord r = MakeReport();
     Set(r.JobId, "5001-5004");
@@ -202,7 +221,7 @@ TEST_F(JobListQueryTest, aTableLeftByAnEarlierRunIsDroppedQuietlyFirst)
     EXPECT_EQ(local.GetTempTableName(), CString(name));
 }
 
-TEST_F(JobListQueryTest, accessionNumbersBecomeOneTermPerJob)
+TEST_F(Runs, accessionNumbersBecomeOneTermPerJob)
 {
     _ReportFixedRecord r = MakeReport();
     // Twelve jobs for one number: the lookup needs more room than it asks
@@ -236,7 +255,7 @@ TEST_F(JobListQueryTest, accessionNumbersBecomeOneTermPerJob)
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(JobListQueryTest, theDisplayListAndTheColumnTable)
+TEST(JobListQueryColumns, theDisplayListAndTheColumnTable)
 {
     _ReportFixedRecord r = MakeReport(kAllOnline, "0,10,13,8,40,8,41,8,31,20");
     CJobListManager m;

@@ -36,13 +36,21 @@ const VisibilityCase kVisibility[] = {
 
 class Visibility : public JobListQueryTest {
 protected:
+    void aSiteListsOnlyTheSitesItMaySee();
+    void theTermsAsWritten();
     int32_t SiteId(const char* id)
     {
         return int32_t(CountOf("SELECT UniqueId FROM SonvUserConfig.dbo.Site WHERE Id = '" + std::string(id) + "'"));
     }
 };
 
-TEST_F(Visibility, aSiteListsOnlyTheSitesItMaySee)
+TEST_F(Visibility, aSiteListsOnlyTheSitesItMaySeeWithTheTermsAsWritten)
+{
+    aSiteListsOnlyTheSitesItMaySee();
+    theTermsAsWritten();
+}
+
+void Visibility::aSiteListsOnlyTheSitesItMaySee()
 {
     CDBConnection c(pool());
     for (const VisibilityCase& k : kVisibility) {
@@ -63,7 +71,7 @@ TEST_F(Visibility, aSiteListsOnlyTheSitesItMaySee)
     EXPECT_TRUE(boxes_.Calls().empty());
 }
 
-TEST_F(Visibility, theTermsAsWritten)
+void Visibility::theTermsAsWritten()
 {
     const int column = JobColumn("DictatorSite");
     struct Written {
