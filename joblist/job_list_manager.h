@@ -60,13 +60,13 @@ static_assert(sizeof(ResultRow::IdFieldMatchSlot) == 72);
 static_assert(offsetof(ResultRow, locked) == 8056);
 static_assert(offsetof(ResultRow, lockKind) == 8060);
 
-// Results of the manager's own checks.
-constexpr int JLQ_CRITERION_REFUSED = -1;   // a criterion failed its check (message shown)
-constexpr long JLQ_ACCESSION_TOO_MANY = -41; // the accession numbers name more jobs than one query holds
+// The accession lookup's status when the numbers name more jobs than one
+// query holds (the status of a list too long to fetch).
+constexpr long JLQ_ACCESSION_TOO_MANY = -41;
 
 // The most job ids the accession numbers may add to one query (one WHERE
 // term each).
-constexpr std::size_t kMaxAccessionJobIds = 1000;
+constexpr std::size_t kMaxAccessionJobIds = 500;
 
 // The site visibility term of a select on `column` (of table 0) for the
 // site whose rules apply and a site selection text; see the source.  The

@@ -253,6 +253,26 @@ TEST_F(Runs, accessionNumbersBecomeOneTermPerJob)
     uint64_t count = 99;
     ASSERT_EQ(growing.CountJobs(c, count), 0);
     EXPECT_EQ(count, 0u);
+
+    // More jobs than one query holds terms for: refused, nothing listed.
+    ASSERT_EQ(RunText(c, "INSERT INTO SonvOnline.dbo.AccessionNumber (JobId, AccessionNumber) SELECT JobId, "
+                         "'ACC-BOUND' FROM SonvOnline.dbo.Aud_Online WHERE JobId BETWEEN 20001 AND 20501"),
+              1);
+    Set(r.AccessionNumber, "ACC-BOUND");
+    CJobListManager bound;
+    EXPECT_EQ(Prepare(bound, r), JLQ_ACCESSION_TOO_MANY);
+    EXPECT_TRUE(bound.GetAccessionJobIds().empty());
+    ASSERT_EQ(bound.CountJobs(c, count), 0);
+    EXPECT_EQ(count, 0u);
+    // At the bound itself the query takes them all.
+    ASSERT_EQ(RunText(c, "DELETE FROM SonvOnline.dbo.AccessionNumber WHERE JobId = 20501 AND AccessionNumber = "
+                         "'ACC-BOUND'"),
+              1);
+    CJobListManager atBound;
+    ASSERT_EQ(Prepare(atBound, r), 0);
+    EXPECT_EQ(atBound.GetAccessionJobIds().size(), kMaxAccessionJobIds);
+    ASSERT_EQ(atBound.CountJobs(c, count), 0);
+    EXPECT_EQ(count, uint64_t(kMaxAccessionJobIds));
 }
 
 TEST(JobListQueryColumns, theDisplayListAndTheColumnTable)
