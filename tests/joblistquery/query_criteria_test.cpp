@@ -70,6 +70,7 @@ protected:
     void aMaskWithThePurgedBitListsOnlyPurgedJobs();
     void permissionMasksLimitTheJobs();
     void totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs();
+    void aSavedReportIsReadByItsId();
 };
 
 // The server starts once per test program, so related checks share a test.
@@ -83,6 +84,27 @@ TEST_F(Criteria, eachKindAloneAndTogetherTheStatusMaskThePermissionMasksAndTheTo
     aMaskWithThePurgedBitListsOnlyPurgedJobs();
     permissionMasksLimitTheJobs();
     totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs();
+    aSavedReportIsReadByItsId();
+}
+
+void Criteria::aSavedReportIsReadByItsId()
+{
+    // The sample's ninth report, "Jane Doe's jobs".
+    _ReportFixedRecord r = MakeReport();
+    r.UniqueId = 9;
+    CJobListManager m;
+    ASSERT_EQ(m.SetUpQuery(FALSE, r, &rpc_, nullptr, pool()), 0);
+    EXPECT_STREQ(m.GetReport().Name, "Jane Doe's jobs");
+    EXPECT_STREQ(m.GetReport().UserId, "jdoe");
+    EXPECT_EQ(m.GetDisplayTokens(), (std::vector<int>{0, 1, 2, 19, 13}));
+    CDBConnection c(pool());
+    uint64_t count = 0;
+    ASSERT_EQ(m.CountJobs(c, count), 0);
+    EXPECT_EQ(count, uint64_t(CountOf(c, "SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE DictatorId = "
+                                         "'                     jdoe' AND CurrentAudioTableIndex <> 5")));
+    r.UniqueId = 999;
+    CJobListManager missing;
+    EXPECT_EQ(missing.SetUpQuery(FALSE, r, &rpc_, nullptr, pool()), -143);
 }
 
 void Criteria::countsTheJobsTheConditionSelects(const CriterionCase& k)
