@@ -19,6 +19,8 @@ CThinClient::CThinClient(const char* sessionId, const char* user, const char* pa
       m_strPassword(password ? password : "")
 {
     SetUniqueClientIdentifier(sessionId);
+    // A web session shows nothing, not even the connection's own boxes.
+    SetVerbose(0);
 }
 
 CThinClient::~CThinClient()

@@ -60,6 +60,7 @@ TEST_F(WebServerTest, sessionIsValidUntilTheServerForgetsIt)
     ASSERT_EQ(client->Init(), 0);
     EXPECT_TRUE(client->GetClientRegistered());
     EXPECT_EQ(client->GetVerbose(), 0);
+    EXPECT_FALSE(client->GetRpc()->GetVerbose());
     EXPECT_EQ(client->IsOptionAvailable(CT_DOCKETRY, 0, 0), 1);
     AddClient("sess01", client);
     CThinClient* found = nullptr;
