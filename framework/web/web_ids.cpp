@@ -124,3 +124,4 @@ void AddExternalGlobalref(jclass reference)
 WebIdsReader::WebIdsReader() { g_lock.lock_shared(); }
 WebIdsReader::~WebIdsReader() { g_lock.unlock_shared(); }
 const WebIds& WebIdsReader::ids() const { return g_ids; }
+bool WebIdsReader::built() const { return g_built; }

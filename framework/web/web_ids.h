@@ -46,4 +46,6 @@ public:
     WebIdsReader(const WebIdsReader&) = delete;
     WebIdsReader& operator=(const WebIdsReader&) = delete;
     const WebIds& ids() const;
+    // False before InitIds succeeded and after DestroyIds.
+    bool built() const;
 };

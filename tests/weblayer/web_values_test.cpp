@@ -91,6 +91,13 @@ TEST(JavaIdCache, missingClassFailsUntilItIsThereAndReleaseBuildsAnew)
     EXPECT_EQ(InitIds(env), -1);
     EXPECT_FALSE(env->ExceptionCheck());
     EXPECT_EQ(InitIds(env), -1);
+    // Without the cache a helper adds nothing and does not fail.
+    jclass vectorClass = env->FindClass("java/util/Vector");
+    jmethodID size = env->GetMethodID(vectorClass, "size", "()I");
+    jobject vector = env->NewObject(vectorClass, env->GetMethodID(vectorClass, "<init>", "()V"));
+    AddStringToVector(env, "early", vector);
+    EXPECT_EQ(GetLongValue(env, vector), 0);
+    EXPECT_EQ(env->CallIntMethod(vector, size), 0);
     InstallJavaClasses();
     ASSERT_EQ(InitIds(env), 0);
     EXPECT_EQ(InitIds(env), 0);
@@ -99,11 +106,11 @@ TEST(JavaIdCache, missingClassFailsUntilItIsThereAndReleaseBuildsAnew)
     jclass local = env->FindClass("java/lang/String");
     AddExternalGlobalref(static_cast<jclass>(env->NewGlobalRef(local)));
     DestroyIds(env);
+    AddStringToVector(env, "released", vector);
+    EXPECT_EQ(env->CallIntMethod(vector, size), 0);
     ASSERT_EQ(InitIds(env), 0);
-    jclass vectorClass = env->FindClass("java/util/Vector");
-    jobject vector = env->NewObject(vectorClass, env->GetMethodID(vectorClass, "<init>", "()V"));
     AddStringToVector(env, "again", vector);
-    EXPECT_EQ(env->CallIntMethod(vector, env->GetMethodID(vectorClass, "size", "()I")), 1);
+    EXPECT_EQ(env->CallIntMethod(vector, size), 1);
     DestroyIds(env);
 }
 
