@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "audio/job_record.h"
 #include "framework/web/thin_client.h"
@@ -153,6 +155,38 @@ TEST(WebSessions, sessionFilesAreDeletedOnlyForAPlainId)
     EXPECT_TRUE(fs::exists(outside.path + "/victim.txt"));
     EXPECT_TRUE(IsPlainSessionId(std::string(ZAV_WEB_SESSION_ID_MAX, 'Z').c_str()));
     EXPECT_TRUE(IsPlainSessionId("A9_z-0"));
+}
+
+TEST(WebSessions, requestThreadsShareTheTablesSafely)
+{
+    RegistryReset reset;
+    CThinClient* shared = NewClient("shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, shared] {
+            for (int i = 0; i < 2000; ++i) {
+                // No file of the working folder begins so; the forced ends look there.
+                std::string id = "zz-weblayer-" + std::to_string(t) + "-" + std::to_string(i % 50);
+                AddClient(id.c_str(), shared);
+                CThinClient* found = nullptr;
+                GetClient(id.c_str(), found);
+                if (i % 3 == 0) RemoveClient(id.c_str());
+                CWebSessionPosition position = GetStartClientPosition();
+                CString key;
+                for (int steps = 0; position && steps < 5; ++steps) GetNextClient(position, key, found);
+                if (i % 7 == 0) {
+                    DisconnectClientByForce(nullptr, nullptr, id.c_str(), nullptr);
+                    ClearSessionDisconnectedByForceStatus(id.c_str());
+                }
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 50; ++i) {
+            std::string id = "zz-weblayer-" + std::to_string(t) + "-" + std::to_string(i);
+            EXPECT_EQ(WasSessionDisconnectedByForce(id.c_str()), 0) << id;
+        }
+    delete shared;
 }
 
 namespace {
