@@ -7,6 +7,10 @@
 #include "rpc/commander_rpc_connection.h"
 #include "rpc/server_rpc_connection.h"
 
+namespace {
+constexpr int kAddressField = 31;
+}  // namespace
+
 long GetServerConnection(CServerRpcConnection* connection)
 {
     if (!connection) return long(ERROR_INVALID_PARAMETER);
@@ -20,6 +24,12 @@ long GetServerConnection(CServerRpcConnection* connection)
     // An empty list binds nothing, which is not a success.
     long result = long(RPC_S_SERVER_UNAVAILABLE);
     for (const CString& address : SplitAddressList(servers)) {
+        // The connection holds 31 characters: a longer address is never cut
+        // into another machine's name.
+        if (address.GetLength() > kAddressField) {
+            result = long(RPC_S_INVALID_NET_ADDR);
+            continue;
+        }
         connection->SetNetworkAddress(address);
         connection->SetProtocol("ncacn_ip_tcp");
         connection->SetRpcExceptionHandler(DefaultRpcExceptionHandler);
