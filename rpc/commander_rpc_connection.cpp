@@ -25,3 +25,15 @@ long CCommanderRpcConnection::GetAddressForService(int service, const char* text
     if (result != 0) buffer[0] = 0;
     return result;
 }
+
+int CCommanderRpcConnection::LoadNewSonvaleClientRegistrySettings(int)
+{
+    char address[33] = {};
+    char protocol[16] = {};
+    if (!LoadNewSonvaleClientRegistrySettingsForThinClients(address, protocol)) return -1;
+    SetProtocol(protocol);
+    SetNetworkAddress(address);
+    SetHttpAddress(address);
+    SetEndpointByClientType(CLIENT_TYPE_COMMANDER);
+    return 0;
+}

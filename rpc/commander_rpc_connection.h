@@ -23,4 +23,11 @@ public:
     // commander's status (234 when the list does not fit the buffer), or
     // the call's failure.  `text` is passed on as it stands.
     long GetAddressForService(int service, const char* text, char* buffer, int size);
+    // Points the connection at the commander of the machine's default
+    // server (HKLM "SOFTWARE\Orvanta\Sonvale\Client\Servers", the key whose
+    // "IsDefault" is set): its protocol, address and the commander's
+    // endpoint.  0, or -1 when no default server is saved.  `machineWide`
+    // is kept for callers that pass 1; the settings are always the
+    // machine's.
+    int LoadNewSonvaleClientRegistrySettings(int machineWide);
 };

@@ -16,6 +16,7 @@
 #include "common/timestamp.h"
 #include "platform/seh.h"
 #include "platform/wintypes.h"
+#include "rpc/burn_password.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/main_handlers.h"
 #include "common/records.h"
@@ -32,6 +33,8 @@ std::mutex g_failedMutex;
 std::set<std::string> g_failedNames;
 std::set<std::string> g_registeredNames;
 std::set<std::string> g_refusedIds;
+// The registration client type of every token handed out.
+std::map<uint32_t, uint16_t> g_tokenClientTypes;
 constexpr int32_t kIdInUse = -353;
 std::atomic<uint32_t> g_traceMask{0x11};
 constexpr uint32_t kBurnNumber = 4242;
@@ -257,10 +260,14 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
             std::lock_guard<std::mutex> lock(g_failedMutex);
             if (g_refusedIds.insert(name).second) status = uint32_t(kIdInUse);
         }
-        SetU32(f.args()[6], status ? 0 : 0x10000 + ++g_registrations);
+        uint32_t token = status ? 0 : 0x10000 + ++g_registrations;
+        SetU32(f.args()[6], token);
         if (!status && name) {
+            uint16_t clientType;
+            std::memcpy(&clientType, f.args()[4], 2);
             std::lock_guard<std::mutex> lock(g_failedMutex);
             g_registeredNames.insert(name);
+            g_tokenClientTypes[token] = clientType;
         }
         return status;
     };
@@ -271,7 +278,13 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
             if (g_failedNames.insert(name).second) RaiseException(uint32_t(std::strtoul(name + 10, nullptr, 10)));
             return 0u;
         }
-        return AskedStatus(name, 0);
+        uint32_t status = AskedStatus(name, 0);
+        // A client that ended is no longer known.
+        if (status == 0 && name) {
+            std::lock_guard<std::mutex> lock(g_failedMutex);
+            g_registeredNames.erase(name);
+        }
+        return status;
     };
     h[kOpExecuteBareRPCCall] = [](NdrServerFrame&) { return 0u; };
     h[kOpCheckinWithServer] = [](NdrServerFrame&) { return 0u; };
@@ -291,8 +304,17 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     h[kOpGetSonvaleSecurityRecordWithNoLock] = h[kOpGetSonvaleSecurityRecord];
     h[kOpVerifyLogonClientUser] = [](NdrServerFrame& f) {
         const char* password = static_cast<const char*>(f.args()[2]);
+        // The client types that log on with the burning number give the
+        // password derived from it instead of the user's own.
+        bool burn = false;
+        {
+            std::lock_guard<std::mutex> lock(g_failedMutex);
+            auto type = g_tokenClientTypes.find(U32(f.args()[0]));
+            burn = type != g_tokenClientTypes.end() && IsBurnPasswordClientType(type->second);
+        }
+        const std::string expected = burn ? BurnPasswordFromNumber(kBurnNumber) : std::string();
         return WithUser(static_cast<const char*>(f.args()[1]), kBadPassword, [&](SampleUser& u) {
-            if (!password || u.password != password) return kBadPassword;
+            if (!password || (burn ? expected : u.password) != password) return kBadPassword;
             u.loggedOn = true;
             return 0;
         });

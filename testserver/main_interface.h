@@ -8,7 +8,8 @@
 //                     answers N and the token 0; a name holding
 //                     "taken-id" answers -353 (token 0) the first time
 //                     it is seen
-//   ShutdownClient    0, or N for the name "status:N"; the name
+//   ShutdownClient    0, or N for the name "status:N" (a name shut down
+//                     with 0 is no longer known to GetClientStatus); the name
 //                     "fail-once:N" fails the first call that carries it
 //                     with the fault N and answers 0 from then on
 //   ExecuteBareRPCCall, CheckinWithServer, CheckinWithServerWithActivity  0
@@ -26,7 +27,10 @@
 //                     ("Visitor77", group 11, word 0x4: without the right
 //                     to run the job-list program);
 //                     GetSonvaleSecurityRecord(WithNoLock) fills their
-//                     record, VerifyLogonClientUser checks the password and
+//                     record, VerifyLogonClientUser checks the password (for
+//                     a token registered with client type 115 or 116 the
+//                     password derived from the burning number 4242,
+//                     rpc/burn_password.h) and
 //                     marks the user logged on (IsUserLoggedOn then 0, else
 //                     1), UpdateUserPassword / UpdateExpiredUserPassword need
 //                     the old password (-263) and the minimum length (-264);

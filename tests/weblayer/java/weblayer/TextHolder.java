@@ -1,0 +1,6 @@
+// An object with a string field, for reading fields as text.
+package weblayer;
+
+public class TextHolder {
+    public String text;
+}
