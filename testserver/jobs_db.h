@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+struct _AudioFixedRecord;
+
 namespace jobs_server {
 
 constexpr int32_t kIllegalTableOperation = -122;
@@ -88,6 +90,34 @@ int32_t NewJobNumber(uint32_t* number);
 int32_t AccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);
 // The jobs that hold an accession number.
 int32_t JobsOfAccessionNumber(const std::string& number, std::vector<uint32_t>* jobs);
+
+// Job records and changes to them (jobs_db_records.cpp).
+// The next on-line job whose id is at least `from`, of status index
+// `status` when byStatus: its whole record; -117 when there is none.
+int32_t NextJob(uint32_t from, bool byStatus, uint8_t status, _AudioFixedRecord* record);
+// The record of job id when it is Interrupted; -117 otherwise.
+int32_t InterruptedJob(uint32_t jobId, _AudioFixedRecord* record);
+// 0 when dictator (site, id) has an Open job, else 1.
+int32_t CheckForOpen(int32_t site, const std::string& id);
+// Sets the columns that mask and mask2 name (the job edit's change masks)
+// from `change`, on the job of the change's JobId in the status its
+// CurrentAudioTableIndex gives (5: the purged table): -117 when there is
+// no such job, -149 when another session holds it, 87 for a date the
+// server cannot hold (nothing is changed then).
+int32_t Edit(uint32_t token, const std::string& login, const _AudioFixedRecord& change, uint32_t mask,
+             uint32_t mask2);
+// The accession numbers of a RIS job (-84 for a job not dictated through
+// the RIS interface).
+int32_t RisAccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);
+// Adds number to RIS job jobId (at most 18, each 1-25 characters); count
+// answers how many the job then holds.
+int32_t AddAccessionNumber(const std::string& login, uint32_t jobId, const std::string& number, uint32_t* count);
+// Removes one row of number from job jobId; -86 when the job has none.
+int32_t RescindAccessionNumber(const std::string& login, uint32_t jobId, const std::string& number);
+// Makes numbers the job's accession numbers.
+int32_t ReplaceAccessionNumbers(const std::string& login, uint32_t jobId, const std::vector<std::string>& numbers);
+// How many jobs the sessions of tokens hold locked.
+int32_t CountLocks(const std::vector<uint32_t>& tokens, uint32_t* count);
 
 }  // namespace db
 

@@ -71,6 +71,14 @@ const std::string* State::LoginOf(uint32_t token) const
     return it == sessions_.end() ? nullptr : &it->second;
 }
 
+std::vector<uint32_t> State::TokensOf(const std::string& login) const
+{
+    std::vector<uint32_t> tokens;
+    for (const auto& [token, name] : sessions_)
+        if (name == login) tokens.push_back(token);
+    return tokens;
+}
+
 int32_t State::Check(uint32_t token, uint32_t right) const
 {
     const std::string* login = LoginOf(token);

@@ -144,6 +144,7 @@ constexpr long kObjectLocked = -241;
 constexpr long kUnlockRefused = -242;
 constexpr long kNoPermission = -274;
 constexpr long kAudioExhausted = -317;
+constexpr long kNoMoreJobs = -308;
 
 #define ZAV_JOBS_INSTANTIATE(suite)                                                                      \
     INSTANTIATE_TEST_SUITE_P(Transports, suite, ::testing::Values(false, true),                           \
