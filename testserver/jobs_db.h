@@ -6,7 +6,10 @@
 // SonvOnline.dbo.ReviewAccesses, accession numbers are
 // SonvOnline.dbo.AccessionNumber rows, and every change writes an entry to
 // SonvAudit.dbo.AuditEntries.  A job's audio is the file its AudioFilePath
-// names in the audio folder.
+// names in the audio folder.  The job searches and the edit read and write
+// whole job records column by column; locks of other objects (reports)
+// are no job's and stay in the server's memory (jobs_state.h), as the
+// lock table holds only job locks.
 //
 // Status changes (procedures 130/131): each action code moves a job from
 // one status index to another (table in jobs_db.cpp); a job in any other
@@ -118,6 +121,14 @@ int32_t RescindAccessionNumber(const std::string& login, uint32_t jobId, const s
 int32_t ReplaceAccessionNumbers(const std::string& login, uint32_t jobId, const std::vector<std::string>& numbers);
 // How many jobs the sessions of tokens hold locked.
 int32_t CountLocks(const std::vector<uint32_t>& tokens, uint32_t* count);
+// Deletes the Open jobs of dictator id that no other session holds; -117
+// when there is none.
+int32_t DeleteOpen(uint32_t token, const std::string& login, const std::string& id);
+// Makes file name (a plain file of the audio folder) job jobId's audio;
+// 87 for any other name.
+int32_t SetAudioFile(const std::string& login, uint32_t jobId, const std::string& name);
+// Whether job jobId has a related document, and its status index.
+int32_t RelatedDocument(uint32_t jobId, bool* has, uint8_t* index);
 
 }  // namespace db
 

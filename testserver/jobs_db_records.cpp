@@ -1,8 +1,12 @@
 // Test equipment: the job procedures on the seeded database that read or
 // change whole job records (see jobs_db.h): the job searches, the job
 // edit by change masks, the accession-number changes and the count of a
-// user's locked jobs.  A job row and its record meet column by column
+// user's locked jobs, and the smaller job procedures that no job list
+// calls (deletion of a dictator's open jobs, the audio file name, related
+// documents).  A job row and its record meet column by column
 // through the table below.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -392,6 +396,58 @@ int32_t CountLocks(const std::vector<uint32_t>& tokens, uint32_t* count)
     auto n = Scalar(s, "SELECT COUNT(DISTINCT JobId) FROM SonvOnline.dbo.LockList WHERE ClientToken IN (" + list + ")");
     if (!n) return kHardFailure;
     *count = uint32_t(*n);
+    return 0;
+}
+
+int32_t DeleteOpen(uint32_t token, const std::string& login, const std::string& id)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    tsql::Outcome o = Run(s, "SELECT JobId FROM SonvOnline.dbo.Aud_Online WHERE CurrentAudioTableIndex = 1 AND "
+                             "LTRIM(RTRIM(DictatorId)) = " +
+                                 Quoted(Trimmed(id)) + " ORDER BY JobId");
+    if (!o.ok || o.results.empty()) return Failure(o);
+    int deleted = 0;
+    for (const auto& row : o.results.front().rows) {
+        const uint32_t job = uint32_t(row[0].i);
+        if (OtherHolder(s, token, job)) continue;
+        const std::string where = " WHERE JobId = " + std::to_string(job);
+        tsql::Outcome d = Run(s, "DELETE FROM SonvOnline.dbo.Aud_Online" + where +
+                                     "\nDELETE FROM SonvOnline.dbo.LockList" + where);
+        if (!d.ok) return Failure(d);
+        Audit(s, kEventDelete, login, job, "deleted as an open job of its dictator");
+        ++deleted;
+    }
+    return deleted ? 0 : kJobNotFound;
+}
+
+int32_t SetAudioFile(const std::string& login, uint32_t jobId, const std::string& name)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!ReadJob(s, jobId)) return kJobNotFound;
+    // Only a plain name of the audio folder: a job names no file outside it.
+    struct stat st {};
+    if (name.empty() || name.size() > 80 || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || ::stat((s.audioFolder + "/" + name).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return kInvalidParameter;
+    tsql::Outcome o = Run(s, "UPDATE SonvOnline.dbo.Aud_Online SET AudioFilePath = " + Quoted(name) +
+                                 " WHERE JobId = " + std::to_string(jobId));
+    if (!o.ok) return Failure(o);
+    Audit(s, kEventEdit, login, jobId, "audio file " + name);
+    return 0;
+}
+
+int32_t RelatedDocument(uint32_t jobId, bool* has, uint8_t* index)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::optional<JobRow> job = ReadJob(s, jobId);
+    if (!job) return kJobNotFound;
+    auto n = Scalar(s, "SELECT COUNT(*) FROM SonvOnline.dbo.RelatedDocument WHERE JobId = " + std::to_string(jobId));
+    *has = n && *n > 0;
+    *index = job->index;
     return 0;
 }
 

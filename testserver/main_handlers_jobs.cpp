@@ -1,9 +1,10 @@
 // The test server's main-interface handlers for jobs, audio download, locks
 // and accession numbers, answering from the in-memory state of
 // jobs_state.h, or, when the server was started on a seeded database, from
-// its rows (jobs_db.h: status changes, locks, the interrupted and reviewed
-// checks, the download, deletion, job numbers and the accession-number
-// look-ups).  Every change to a job needs a session (a token that logged
+// its rows (jobs_db.h: status changes, job locks, the interrupted, open
+// and reviewed checks, the job searches, the edit, the download, deletion,
+// job numbers, the accession numbers, the checkout count, the open jobs'
+// deletion, the audio file name and related documents).  Every change to a job needs a session (a token that logged
 // on through VerifyLogonClientUser) whose user holds the job-work right;
 // the server looks the right up itself.
 //
@@ -332,6 +333,14 @@ void AddSearches(Handlers& h)
         return job->reviewed ? 0u : 1u;
     };
     h[kOpGetRelatedDocumentInfo] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            bool has = false;
+            uint8_t index = 0;
+            if (int32_t r = db::RelatedDocument(U32(f.args()[1]), &has, &index)) return Status(r);
+            _RelatedDocumentInfoBlock info{uint8_t(has ? 1 : 0), index};
+            std::memcpy(f.args()[2], &info, sizeof info);
+            return 0u;
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         Job* job = s.FindJob(U32(f.args()[1]));
@@ -419,9 +428,16 @@ void AddJobChanges(Handlers& h)
         s.DeleteJob(job->id);
         return 0u;
     };
-    // Deletes the open jobs (status 0) of dictator p2 that no other
-    // session holds; -117 when there is none.
+    // Deletes the open jobs (in memory status 0, on the database status
+    // index 1) of dictator p2 that no other session holds; -117 when there
+    // is none.
     h[kOpDeleteOpen] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            uint32_t token = U32(f.args()[0]);
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            return Status(db::DeleteOpen(token, login, Text(f.args()[2])));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         uint32_t token = U32(f.args()[0]);
@@ -435,6 +451,11 @@ void AddJobChanges(Handlers& h)
     };
     // The job's audio becomes file p2 of the server's audio folder.
     h[kOpSetAudioFilePath] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            if (int32_t r = CheckRight(U32(f.args()[0]), &login)) return Status(r);
+            return Status(db::SetAudioFile(login, U32(f.args()[1]), Text(f.args()[2])));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         if (int32_t r = s.Check(U32(f.args()[0]), kJobWorkRight)) return Status(r);

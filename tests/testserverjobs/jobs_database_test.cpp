@@ -749,6 +749,51 @@ TEST_P(DemoJobs, checkoutsCountTheLockRowsAndObjectLocksLeaveThemAlone)
     ASSERT_EQ(c_.ChangeJobStatus(29, 1, JobText(J(91), 0).c_str(), "", 0), 0);
 }
 
+TEST_P(DemoJobs, openJobsDeletionAudioFileAndRelatedDocumentActOnTheRows)
+{
+    // The Open jobs of one dictator (mlee over TCP, cdavis through the
+    // tunnel), one of them held by another session.
+    const std::string dictator = GetParam() ? "cdavis" : "mlee";
+    const std::string open = "SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE CurrentAudioTableIndex = 1 AND "
+                             "LTRIM(DictatorId) = '" + dictator + "'";
+    const int64_t count = rows_->Count(open);
+    ASSERT_GT(count, 10);
+    const uint32_t held = uint32_t(rows_->Count("SELECT MIN(JobId) FROM SonvOnline.dbo.Aud_Online WHERE "
+                                                "CurrentAudioTableIndex = 1 AND LTRIM(DictatorId) = '" +
+                                                dictator + "'"));
+    CServerRpcConnection& second = Other("jdoe", "Secret1", "second");
+    ASSERT_EQ(second.LockAudioJobOnly(1, held, 0), 0);
+    EXPECT_EQ(Other("asmith", "Typist22", "typist").DeleteOpen(1, dictator.c_str(), "", 0), kNoPermission);
+    EXPECT_EQ(rows_->Count(open), count);
+    ASSERT_EQ(c_.DeleteOpen(1, dictator.c_str(), "", 0), 0);
+    EXPECT_EQ(rows_->Count(open), 1);
+    EXPECT_EQ(rows_->Read(held).index, 1);
+    EXPECT_EQ(c_.DeleteOpen(1, dictator.c_str(), "", 0), kJobNotFound);
+    ASSERT_EQ(second.UnlockAudioJobOnly(1, held), 0);
+
+    // The audio file name: only a file of the audio folder.
+    const uint32_t id = J(98);
+    auto audioName = [&] {
+        tsql::Outcome o =
+            rows_->Run("SELECT RTRIM(AudioFilePath) FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(id));
+        return o.ok ? o.results.at(0).rows.at(0).at(0).bytes : std::string("?");
+    };
+    const std::string own = audioName();
+    for (const std::string bad : {"../db/SonvOnline.db", "NOFILE.WAV", "", "/etc/passwd"}) {
+        EXPECT_EQ(c_.SetAudioFilePath(id, bad.c_str()), long(kInvalidParameter)) << bad;
+    }
+    EXPECT_EQ(audioName(), own);
+    ASSERT_EQ(c_.SetAudioFilePath(id, DemoAudioName(M::kNotesJob).c_str()), 0);
+    EXPECT_EQ(audioName(), DemoAudioName(M::kNotesJob));
+
+    // No demo job has a related document; the answer carries the status.
+    _RelatedDocumentInfoBlock info{9, 9};
+    ASSERT_EQ(c_.GetRelatedDocumentInfo(J(4), &info), 0);
+    EXPECT_EQ(info.Value0, 0);
+    EXPECT_EQ(info.Value1, rows_->Read(J(4)).index);
+    EXPECT_EQ(c_.GetRelatedDocumentInfo(999999, &info), kJobNotFound);
+}
+
 std::string TransportName(const ::testing::TestParamInfo<bool>& param) { return param.param ? "tunnel" : "tcp"; }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DemoJobs, ::testing::Values(false, true), TransportName);
