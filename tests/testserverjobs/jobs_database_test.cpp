@@ -817,6 +817,22 @@ TEST(DemoWorld, rowsMatchTheManifest)
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.IdFieldMatch WHERE FieldNumber = 1 AND "
                          "LTRIM(FieldMatchValue) = '1000200'"),
               2);
+    // The demo user's own profile at its site, with a keypad of its own for
+    // every role.
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserProfile WHERE ProfileName = 'demo'"), 1);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Keypad WHERE Name = 'demo'"), 5);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio b, SonvUserConfig.dbo.VoiceUserProfile "
+                         "p WHERE b.UserId = 'demo' AND p.UniqueId = b.Profile1 AND p.ProfileName = 'demo' AND "
+                         "p.IsPersonalized = 1 AND p.SitePointer = b.Site"),
+              1);
+    int type = 0;
+    for (const char* role : {"DicKeypad", "TrnKeypad", "RevKeypad", "EdiKeypad", "ValKeypad"}) {
+        EXPECT_EQ(rows.Count(std::string("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserProfile p, "
+                                         "SonvUserConfig.dbo.Keypad k WHERE p.ProfileName = 'demo' AND k.UniqueId = p.") +
+                             role + " AND k.Name = 'demo' AND k.P_Site = 1 AND k.Type = " + std::to_string(type++)),
+                  1)
+            << role;
+    }
     for (int visibility : {0, 1, 2})
         EXPECT_GE(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Site WHERE VisibilityFlag = " +
                              std::to_string(visibility)),
@@ -840,6 +856,13 @@ TEST(DemoWorld, rowsMatchTheManifest)
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.AccessionNumber"), M::kOnlineCount / M::kRisEvery + 2);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.ReviewAccesses"), M::kOnlineCount / M::kReviewedEvery);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.StickyNote"), M::kOnlineCount / M::kNoteEvery);
+    {
+        tsql::Outcome o = rows.Run("SELECT NoteBlob FROM SonvOnline.dbo.StickyNote WHERE JobId = " +
+                                   std::to_string(M::kFirstOnline + M::kNoteEvery));
+        ASSERT_TRUE(o.ok) << o.message;
+        ASSERT_EQ(o.results[0].rows.size(), 1u);
+        EXPECT_EQ(o.results[0].rows[0][0].bytes, "Call the ward about job " + std::to_string(M::kFirstOnline + M::kNoteEvery));
+    }
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE TranscriptionistId LIKE '%o''neill'"),
               rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE JobId >= 20001 AND "
                          "TranscriptionistSite = 4"));
