@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <fstream>
@@ -21,6 +22,10 @@
 
 #include "audio/job_record.h"
 #include "common/records.h"
+#include "dbclient/db_connection.h"
+#include "dbclient/db_rpc_pool.h"
+#include "dbclient/sql_table.h"
+#include "dbclient/tables.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/child_process.h"
 #include "rpc/server_rpc_connection.h"
@@ -792,6 +797,43 @@ TEST_P(DemoJobs, openJobsDeletionAudioFileAndRelatedDocumentActOnTheRows)
     EXPECT_EQ(info.Value0, 0);
     EXPECT_EQ(info.Value1, rows_->Read(J(4)).index);
     EXPECT_EQ(c_.GetRelatedDocumentInfo(999999, &info), kJobNotFound);
+}
+
+// Sticky notes travel through the database channel as the job list reads
+// and writes them: the seeded notes read back whole, and over TCP a new
+// note is a row (the tunnel carries no text writes).
+TEST_P(DemoJobs, stickyNotesAreRowsOfTheDatabaseChannel)
+{
+    CDBRPCPool pool(&c_, 2, 15);
+    pool.SetErrorOptions(0);
+    const uint32_t noted = M::kFirstOnline + 2 * M::kNoteEvery;
+    {
+        CDBConnection sel(&pool);
+        CStickyNoteTable notes;
+        const std::string where = " WHERE JobId = " + std::to_string(noted) + " ";
+        notes.SetWhere(where.c_str());
+        long size = -1;
+        void* back = notes.ReadBLOB(&sel, 0, &size);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(back), size_t(size)),
+                  "Call the ward about job " + std::to_string(noted));
+        std::free(back);
+    }
+    if (GetParam()) return;
+    const uint32_t id = J(113);
+    ASSERT_EQ(rows_->Count("SELECT COUNT(*) FROM SonvOnline.dbo.StickyNote WHERE JobId = " + std::to_string(id)), 0);
+    CDBConnection sel(&pool), wr(&pool);
+    CStickyNoteTable notes;
+    _StickyNoteFixedRecord r{};
+    r.JobId = id;
+    ASSERT_EQ(notes.Insert(&sel, &r), 1);
+    const std::string note = "Dr. O'Neill's patient: urgent";
+    const std::string where = " WHERE JobId = " + std::to_string(id) + " ";
+    ASSERT_EQ(notes.WriteBLOB(&sel, &wr, where.c_str(), note.data(), long(note.size())), 1);
+    tsql::Outcome o = rows_->Run("SELECT NoteBlob FROM SonvOnline.dbo.StickyNote WHERE JobId = " + std::to_string(id));
+    ASSERT_TRUE(o.ok) << o.message;
+    ASSERT_EQ(o.results[0].rows.size(), 1u);
+    EXPECT_EQ(o.results[0].rows[0][0].bytes, note);
 }
 
 std::string TransportName(const ::testing::TestParamInfo<bool>& param) { return param.param ? "tunnel" : "tcp"; }
