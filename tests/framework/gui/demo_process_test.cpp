@@ -61,13 +61,17 @@ TEST_F(DemoProcess, connectsShowsThePasswordStatusWithTheServersDaysAndEndsClean
     setenv("ZAV_TESTSERVER_DEMO_PASSWORD", "Demo-Pass-1", 1);
     ASSERT_TRUE(StartServer());
     unsetenv("ZAV_TESTSERVER_DEMO_PASSWORD");
-    DemoRun run = Run(std::string("#28000=logon:demo:Demo-Pass-1|") + kPasswordOk, {"PORTICO_DEMO_RUN_MS=300"});
+    DemoRun run = Run(std::string("#28000=logon:demo:Demo-Pass-1|") + kPasswordOk + "|#26149=ok",
+                      {"PORTICO_DEMO_RUN_MS=300", "PORTICO_DEMO_AFTER_CONNECT=about"});
     ASSERT_TRUE(run.ended) << run.Text();
     EXPECT_EQ(run.Result(), 0) << run.Text();
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     EXPECT_EQ(run.Count("window 26154"), 1) << run.Text();
     EXPECT_TRUE(run.Has("\"Your password will expire in 90 days.")) << run.Text();
     EXPECT_EQ(run.Count("window 28000"), 1) << run.Text();
+    // The About box names the server's version.
+    EXPECT_EQ(run.Count("window 26149"), 1) << run.Text();
+    EXPECT_TRUE(run.Has("Sonvale test server 9.5.1")) << run.Text();
     const std::vector<long> statuses = run.Statuses();
     ASSERT_GE(statuses.size(), 2u) << run.Text();
     EXPECT_EQ(statuses.front(), -9);
@@ -165,6 +169,37 @@ TEST_F(DemoProcess, aNewerPackageIsDownloadedTheWatcherStartedAndTheProgramEndsW
     // The watcher waits for the program's end, then puts the file in place.
     EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000)) << ReadFileText(client + "/DEMO.TXT");
     EXPECT_TRUE(WaitForGone(client + "/UPD_TEMP/.vigilo-journal", 10000));
+}
+
+TEST_F(DemoProcess, theCheckInThreadsUpgradeAsksOnTheWindowThreadAndItsMinus12EndsTheProgram)
+{
+    const std::string client = ClientFolder();
+    WriteFile(client + "/DEMO.TXT", "old contents\n");
+    std::filesystem::last_write_time(client + "/DEMO.TXT",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+    std::filesystem::copy_file(ZAV_VIGILO_PATH, client + "/vigilo");
+    const std::string packages = folder_ + "/packages";
+    std::filesystem::create_directories(packages + "/ZAV/Clients");
+    WriteFile(packages + "/ZAV/Clients/DEMO.TXT", "new contents\n");
+    WriteFile(packages + "/ZAV/Clients/manifest.tsv", "DEMO.TXT\t1.0\t0\t-\t-\t-\n");
+    ASSERT_TRUE(StartServer({"--packages", packages, "--checkin-script", "-469,-469"}));
+
+    // Declined at start; after the failed check-in the thread's upgrade step
+    // asks again, through the window thread, and is accepted.
+    DemoRun run = Run(std::string(kLogon) + "|" + kPasswordOk +
+                      "|newer software=no|newer software=yes|must be restarted=ok");
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Count("newer software"), 2) << run.Text();
+    EXPECT_EQ(run.Count("window 28000"), 1) << run.Text();
+    EXPECT_TRUE(run.Has("\"ZAV application files were upgraded.  This application must be restarted.\""))
+        << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    EXPECT_EQ(run.exitCode, ExitCodeOf(-12));
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+    // No status after the -12: the thread ended the program.
+    const std::vector<long> statuses = run.Statuses();
+    EXPECT_EQ(statuses, std::vector<long>{-9}) << run.Text();
+    EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000));
 }
 
 TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12)
