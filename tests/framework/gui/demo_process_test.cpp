@@ -202,6 +202,26 @@ TEST_F(DemoProcess, theCheckInThreadsUpgradeAsksOnTheWindowThreadAndItsMinus12En
     EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000));
 }
 
+TEST_F(DemoProcess, theLanguagesTranslationPackageIsAskedForAtTheUpgradeStep)
+{
+    // German asks for the program's "deu" package; its required file is
+    // downloaded and the program ends for the watcher.
+    const std::string packages = folder_ + "/packages";
+    const std::string package = packages + "/ZAV/Translations/portico_demo_testdeu";
+    std::filesystem::create_directories(package);
+    WriteFile(package + "/DEUTSCH.TXT", "Deutsch\n");
+    WriteFile(package + "/manifest.tsv", "DEUTSCH.TXT\t1.0\t1\t-\t-\t-\n");
+    ASSERT_TRUE(StartServer({"--packages", packages}));
+    DemoRun run = Run("must be restarted=ok", {}, 30000, {"/con:127.0.0.1", "/lang:german"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("PerformUpgrade('ZAV') queried..."), std::string::npos) << log;
+    EXPECT_NE(log.find("PerformUpgrade('Translations\\portico_demo_testdeu') brought back <\"DEUTSCH.TXT\">"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12)
 {
     const std::string client = ClientFolder();
