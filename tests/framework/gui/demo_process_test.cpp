@@ -328,3 +328,21 @@ TEST_F(DemoProcess, shutdownAskedTwiceShowsOneBox)
     const std::string log = LogText();
     EXPECT_NE(log.find("STOP application."), std::string::npos);
 }
+
+TEST_F(DemoProcess, theShutdownClosesTheOpenDialogs)
+{
+    ASSERT_TRUE(StartServer());
+    ChildProcess child;
+    ASSERT_TRUE(Launch(child, std::string(kLogon) + "|" + kPasswordOk + "|views and dialogs to close=ok",
+                       {"PORTICO_DEMO_AFTER_CONNECT=shutdown-over-about", "PORTICO_DEMO_RUN_MS=2500"}));
+    DemoRun run;
+    ASSERT_TRUE(ReadUntil(child, run, "about closed", 30000)) << run.Text();
+    Finish(child, run, 30000);
+    // The About box was open, the box came, and the About box was closed
+    // without anyone answering it.
+    EXPECT_EQ(run.Count("window 26149"), 1) << run.Text();
+    EXPECT_EQ(run.Count("views and dialogs to close"), 1) << run.Text();
+    EXPECT_EQ(run.Count("answer "), 2) << run.Text();  // the logon and the box
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+}
