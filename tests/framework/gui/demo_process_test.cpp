@@ -16,6 +16,8 @@
 #include "framework/log_compress.h"
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
+#include "platform/registry_api.h"
+#include "ui/server_selection.h"
 
 namespace {
 
@@ -345,4 +347,33 @@ TEST_F(DemoProcess, theShutdownClosesTheOpenDialogs)
     EXPECT_EQ(run.Count("answer "), 2) << run.Text();  // the logon and the box
     EXPECT_EQ(run.Result(), 0) << run.Text();
     EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+}
+
+TEST_F(DemoProcess, overHttpTheWebSignOnOpensTheBrowserAndTheProgramEnds)
+{
+    ASSERT_TRUE(StartServer({"--http-port", "0"}));
+    ASSERT_NE(httpPort_, 0);
+    {
+        // The saved default server is reached through the HTTP tunnel, and
+        // the user signs on in the browser.
+        CRegistry server((std::string(ZAV_SERVERS_KEY) + "\\Test server").c_str(), HKEY_CURRENT_USER, 1, 0);
+        ASSERT_TRUE(server.SetValue("Protocol", "ncacn_http", REG_SZ));
+        ASSERT_TRUE(server.SetValue("Address", "127.0.0.1", REG_SZ));
+        ASSERT_TRUE(server.SetValue("IsDefault", (unsigned long)1));
+        CRegistry client("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 1, 0);
+        ASSERT_TRUE(client.SetValue("UseThinClientsWithHTTP", (unsigned long)0));
+        // The browser: a script that writes down what it was given.
+        const std::string browser = folder_ + "/browser.sh";
+        WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + folder_ + "/opened.txt\"\n");
+        ASSERT_EQ(::chmod(browser.c_str(), 0700), 0);
+        CRegistry verb("http\\shell\\open\\command", HKEY_CLASSES_ROOT, 1, 0);
+        ASSERT_TRUE(verb.SetValue("", ("\"" + browser + "\" \"%1\"").c_str(), REG_SZ));
+    }
+    RegCloseHives();
+    DemoRun run = Run("", {}, 30000, {"/lang:useng"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    EXPECT_FALSE(run.Has("window 28000")) << run.Text();
+    EXPECT_TRUE(WaitForFile(folder_ + "/opened.txt", "http://127.0.0.1/zav/servlet/MarlLogin?app=quillet\n", 10000))
+        << ReadFileText(folder_ + "/opened.txt") << LogText();
 }
