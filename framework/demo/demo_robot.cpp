@@ -23,7 +23,9 @@ std::string Text(const wxString& s) { return std::string(s.utf8_str()); }
 void CollectTexts(wxWindow* window, std::vector<std::string>* texts)
 {
     for (wxWindow* child : window->GetChildren()) {
-        if (auto* label = wxDynamicCast(child, wxStaticText)) texts->push_back(Text(label->GetLabel()));
+        // Another window owned by this one is written out on its own.
+        if (child->IsTopLevel()) continue;
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) texts->push_back(Text(label->GetLabel()));
         CollectTexts(child, texts);
     }
 }
@@ -85,7 +87,7 @@ void DemoRobot::Notify()
                  m_seen.end());
     std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
     for (wxWindow* window : windows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (!dialog || !dialog->IsShown() || dialog->IsBeingDeleted()) continue;
         if (std::find(m_seen.begin(), m_seen.end(), window) != m_seen.end()) continue;
         m_seen.push_back(window);
@@ -111,14 +113,14 @@ void DemoRobot::Notify()
 
 void DemoRobot::Answer(wxWindow* window, const std::string& action)
 {
-    auto* dialog = wxDynamicCast(window, wxDialog);
+    auto* dialog = dynamic_cast<wxDialog*>(window);
     if (!dialog) return;
     const bool box = dynamic_cast<wxMessageDialogBase*>(window) != nullptr;
     if (action.rfind("logon:", 0) == 0) {
         const std::string rest = action.substr(6);
         const size_t colon = rest.find(':');
-        auto* login = wxDynamicCast(dialog->FindWindow(IDC_LOGON_LOGIN), wxTextCtrl);
-        auto* password = wxDynamicCast(dialog->FindWindow(IDC_LOGON_PASSWORD), wxTextCtrl);
+        auto* login = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_LOGON_LOGIN));
+        auto* password = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_LOGON_PASSWORD));
         if (login) login->SetValue(wxString::FromUTF8(rest.substr(0, colon).c_str()));
         if (password && colon != std::string::npos) password->SetValue(wxString::FromUTF8(rest.substr(colon + 1).c_str()));
         Click(dialog, {1, wxID_OK});
