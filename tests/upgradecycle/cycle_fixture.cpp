@@ -9,12 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
@@ -266,13 +270,139 @@ int UpgradeCycleWorld::WaitForWatcher(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        for (pid_t pid : WatcherPids()) {
+        const std::vector<pid_t> pids = WatcherPids();
+        if (pids.empty()) return kWatcherEndedUnderItsProgram;
+        for (pid_t pid : pids) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) return status;
         }
+        // A program that takes a while to end makes the watcher ask.
+        watcherBoxesClosed_ += CloseWatcherBoxes("ZAV auto upgrade");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+}
+
+namespace {
+
+// Windows of other programs come and go while they are looked at: an error
+// about a window that has just gone is no error here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+Display* OpenDisplay()
+{
+    XSetErrorHandler(IgnoreXError);
+    return XOpenDisplay(nullptr);
+}
+
+// A window's property of 8-bit text, or of one 32-bit number.
+std::string TextProperty(Display* display, Window window, Atom property, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data && actual == type && format == 8)
+        text.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+long NumberProperty(Display* display, Window window, Atom property)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data && actual == XA_CARDINAL && format == 32 && count == 1)
+        value = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return value;
+}
+
+}  // namespace
+
+std::string UpgradeCycleWorld::DescribeWatchers() const
+{
+    std::string text = "watchers:";
+    for (pid_t pid : WatcherPids()) {
+        const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+        text += "\n  " + stat.substr(0, stat.find(' ', stat.rfind(')') + 2));
+    }
+    Display* display = OpenDisplay();
+    if (display) {
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        const std::vector<pid_t> pids = WatcherPids();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) {
+                const long pid = NumberProperty(display, children[i], pidAtom);
+                if (std::find(pids.begin(), pids.end(), pid_t(pid)) == pids.end()) continue;
+                XWindowAttributes attributes;
+                const bool viewable = XGetWindowAttributes(display, children[i], &attributes) &&
+                                      attributes.map_state == IsViewable;
+                text += "\n  window of " + std::to_string(pid) + " \"" +
+                        TextProperty(display, children[i], nameAtom, utf8) + "\"" + (viewable ? " shown" : "");
+            }
+            if (children) XFree(children);
+        }
+        XCloseDisplay(display);
+    }
+    text += "\nholding folder:";
+    for (const std::string& name : HoldingFiles()) text += " " + name;
+    return text;
+}
+
+int UpgradeCycleWorld::CloseWatcherBoxes(const std::string& caption)
+{
+    const std::vector<pid_t> pids = WatcherPids();
+    if (pids.empty()) return 0;
+    Display* display = OpenDisplay();
+    if (!display) return 0;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int closed = 0;
+    // Without a window manager the programs' windows are the root's
+    // children.
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            const long pid = NumberProperty(display, children[i], pidAtom);
+            if (std::find(pids.begin(), pids.end(), pid_t(pid)) == pids.end()) continue;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (TextProperty(display, children[i], nameAtom, utf8) != caption) continue;
+            XEvent event = {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(deleteWindow);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, children[i], False, NoEventMask, &event);
+            ++closed;
+        }
+        if (children) XFree(children);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return closed;
 }
 
 std::map<std::string, std::string> UpgradeCycleWorld::Snapshot() const

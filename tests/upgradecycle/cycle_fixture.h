@@ -62,9 +62,20 @@ protected:
     // Reads the program's lines into run until one holds `text`.
     bool ReadUntil(ChildProcess& child, ClientRun& run, const std::string& text, int timeoutMs);
 
-    // Waits for a watcher that the program left behind to end; its wait
-    // status, or -1 when none ended within timeoutMs.
+    // After the program's end: waits for the watcher it left behind to
+    // end; its wait status, kWatcherEndedUnderItsProgram when none is left
+    // (it ended while the program ran, which collected it), or -1 when it
+    // still runs after timeoutMs.  Its waiting box ("cannot proceed until
+    // all client applications are closed") is closed as a user would.
+    static constexpr int kWatcherEndedUnderItsProgram = -2;
     int WaitForWatcher(int timeoutMs);
+    // Closes the shown boxes of this installation's watchers that have
+    // the caption; how many.
+    int CloseWatcherBoxes(const std::string& caption);
+    int watcherBoxesClosed_ = 0;
+    // For a failure's text: the watcher processes, their states and shown
+    // windows, and the holding folder's files.
+    std::string DescribeWatchers() const;
     // Whether a watcher process of this installation runs or waits to be
     // collected.
     bool WatcherProcessExists() const;

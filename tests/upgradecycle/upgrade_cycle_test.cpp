@@ -154,7 +154,7 @@ TEST_F(UpgradeCycle, newerFilesAreFetchedPutInPlaceByTheWatcherAndThreeRestartsF
 
     // The watcher waited for the program's end and put every file in place.
     const int status = WaitForWatcher(40000);
-    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status << "\n" << DescribeWatchers();
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(WatcherMutexExists());
     const Files expected = Upgraded(old, fresh_);
@@ -183,7 +183,16 @@ TEST_F(UpgradeCycle, theWatcherWaitsForTheProgramItWasStartedForAndProceedsWhenI
     ClientRun run;
     ASSERT_TRUE(Launch(child, "newer software=yes"));
     ASSERT_TRUE(ReadUntil(child, run, "must be restarted", 40000)) << run.Text();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Two seconds on, the watcher asks for the programs to be closed; the
+    // box is closed and it goes on waiting.
+    int boxes = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (boxes == 0 && std::chrono::steady_clock::now() < deadline) {
+        boxes = CloseWatcherBoxes("ZAV auto upgrade");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(boxes, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(WatcherProcessExists());
     EXPECT_TRUE(WatcherMutexExists());
     EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
@@ -193,7 +202,7 @@ TEST_F(UpgradeCycle, theWatcherWaitsForTheProgramItWasStartedForAndProceedsWhenI
     ::kill(child.pid(), SIGKILL);
     child.Wait(10000);
     const int status = WaitForWatcher(40000);
-    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status << "\n" << DescribeWatchers();
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ExpectFiles(Snapshot(), Upgraded(old, fresh_), "after the program's end");
     EXPECT_FALSE(Exists(Holding()));
@@ -237,7 +246,7 @@ TEST_F(UpgradeCycle, aProgramKilledWhileDownloadingHandsNothingToTheWatcher)
     EXPECT_EQ(again.Result(), -12) << again.Text();
     EXPECT_TRUE(again.Has("brought back <\"QUILLET.EXE\">")) << again.Text();
     const int status = WaitForWatcher(40000);
-    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status << "\n" << DescribeWatchers();
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const Files expected = Upgraded(old, fresh_);
     ExpectFiles(Snapshot(), expected, "after the second start's upgrade");
@@ -272,7 +281,8 @@ TEST_P(UpgradeRecovery, theNextStartRestartsAKilledWatcherWhichFinishesTheUpgrad
     ASSERT_TRUE(first.ended) << first.Text();
     ASSERT_EQ(first.Result(), -12) << first.Text();
     int status = WaitForWatcher(40000);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when << ": watcher status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when << ": watcher status " << status << "\n"
+                                                                    << DescribeWatchers();
     ASSERT_TRUE(Exists(Holding(".vigilo-journal"))) << when;
     // Every file is its old or its new self; no program is missing.
     const Files killed = Snapshot();
@@ -303,9 +313,15 @@ TEST_P(UpgradeRecovery, theNextStartRestartsAKilledWatcherWhichFinishesTheUpgrad
     // Neither the server nor the user was asked.
     EXPECT_EQ(LinesWith(recovery, "window "), 0) << recovery.Text();
     EXPECT_FALSE(recovery.Has("brought back")) << recovery.Text();
+    // A short recovery may end before the program does (and is then
+    // collected by it): its end is what counts, and the folder it leaves.
     status = WaitForWatcher(40000);
-    ASSERT_TRUE(WIFEXITED(status)) << when << ": recovery watcher status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << when;
+    if (status != kWatcherEndedUnderItsProgram) {
+        ASSERT_TRUE(WIFEXITED(status)) << when << ": recovery watcher status " << status << "\n"
+                                       << DescribeWatchers();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << when;
+    }
+    EXPECT_FALSE(WatcherMutexExists()) << when;
 
     // Wholly new, the backups the old files, journal and downloads gone.
     const Files expected = Upgraded(old, fresh_);
