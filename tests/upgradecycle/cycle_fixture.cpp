@@ -33,8 +33,19 @@ constexpr long kNoResult = -99999;
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 
+// The size of a binary's version record section, 0 when it has none.
+size_t VersionSectionSize(const std::string& file, const std::string& scratch)
+{
+    const std::string command =
+        "objcopy -O binary --only-section=.zav_version '" + file + "' '" + scratch + "' 2>/dev/null";
+    const size_t size = std::system(command.c_str()) == 0 ? ReadBytes(scratch).size() : 0;
+    fs::remove(scratch);
+    return size;
+}
+
 // A copy of a built binary without its debug sections (smaller to serve),
-// with a version record of `version` when one is given.
+// with a version record of `version` when one is given: the built-in
+// record rewritten in place (same size), or a record added.
 bool CopyBinary(const std::string& from, const std::string& to, const std::string& version)
 {
     std::string command = "objcopy --strip-debug";
@@ -49,8 +60,16 @@ bool CopyBinary(const std::string& from, const std::string& to, const std::strin
         }
         record += '\0';
         section = to + ".section";
-        WriteBytes(section, record);
-        command += " --add-section .zav_version='" + section + "' --set-section-flags .zav_version=readonly";
+        const size_t builtIn = VersionSectionSize(from, section);
+        if (builtIn > 0) {
+            if (record.size() > builtIn) return false;
+            record.resize(builtIn, '\0');
+            WriteBytes(section, record);
+            command += " --update-section .zav_version='" + section + "'";
+        } else {
+            WriteBytes(section, record);
+            command += " --add-section .zav_version='" + section + "' --set-section-flags .zav_version=readonly";
+        }
     }
     command += " '" + from + "' '" + to + "' 2>/dev/null";
     const bool ok = std::system(command.c_str()) == 0;

@@ -255,8 +255,9 @@ TEST_F(UpgradeCycle, aProgramKilledWhileDownloadingHandsNothingToTheWatcher)
     ExpectQuietStart(expected, "the start after");
 }
 
-// The watcher's test build killed at one journal point: the first, one
-// while the files are replaced, the clean-up's.
+// The watcher's test build killed at one journal point: one while the
+// files are replaced (the recovery rolls forward), the clean-up's (the
+// recovery only clears up; every point has the watcher's own tests).
 class UpgradeRecovery : public UpgradeCycle, public ::testing::WithParamInterface<int> {};
 
 TEST_P(UpgradeRecovery, theNextStartRestartsAKilledWatcherWhichFinishesTheUpgrade)
@@ -332,7 +333,7 @@ TEST_P(UpgradeRecovery, theNextStartRestartsAKilledWatcherWhichFinishesTheUpgrad
 
 // Three files: one point for the checked list, three for each file, then
 // the installers' and the clean-up's (twelve in all).
-INSTANTIATE_TEST_SUITE_P(JournalPoints, UpgradeRecovery, ::testing::Values(1, 6, 12),
+INSTANTIATE_TEST_SUITE_P(JournalPoints, UpgradeRecovery, ::testing::Values(6, 12),
                          [](const ::testing::TestParamInfo<int>& point) {
                              return "point" + std::to_string(point.param);
                          });
