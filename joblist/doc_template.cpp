@@ -31,6 +31,8 @@ wxDocument* OpenNewDocument(wxDocTemplate* tmpl)
         doc->DeleteAllViews();
         return nullptr;
     }
+    // The views' frames were titled before the document had its name.
+    for (wxView* view : doc->GetViewsVector()) view->OnChangeFilename();
     doc->UpdateAllViews();
     return doc;
 }

@@ -50,7 +50,7 @@ wxMenu* MakeMenu(const MenuRow (&rows)[N])
         }
         wxString prompt, tip;
         PromptAndTip(r.command, &prompt, &tip);
-        menu->Append(r.command, Text(r.label), prompt);
+        menu->Append(WxId(r.command), Text(r.label), prompt);
     }
     return menu;
 }
@@ -107,8 +107,8 @@ int CMainFrame::OnCreateToolBar()
     for (const ToolRow& t : kTools) {
         wxString prompt, tip;
         PromptAndTip(t.command, &prompt, &tip);
-        bar->AddTool(t.command, tip, wxArtProvider::GetBitmap(t.art, wxART_TOOLBAR), tip, wxITEM_NORMAL);
-        bar->SetToolLongHelp(t.command, prompt);
+        bar->AddTool(WxId(t.command), tip, wxArtProvider::GetBitmap(t.art, wxART_TOOLBAR), tip, wxITEM_NORMAL);
+        bar->SetToolLongHelp(WxId(t.command), prompt);
     }
     if (!bar->Realize()) return -1;
     m_pToolBar = bar;
@@ -118,22 +118,22 @@ int CMainFrame::OnCreateToolBar()
 void CMainFrame::BindCommands()
 {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileConnect(); }, ID_FILE_CONNECT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileConnect(); }, WxId(ID_FILE_CONNECT));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (wxMDIChildFrame* child = GetActiveChild()) child->Close();
-    }, ID_FILE_CLOSE);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnClose(); }, ID_APP_EXIT);
+    }, WxId(ID_FILE_CLOSE));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnClose(); }, WxId(ID_APP_EXIT));
     // The frame's own help commands end in the application's help hook,
     // which drops the finder: nothing opens.
     for (int id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
-        Bind(wxEVT_MENU, [](wxCommandEvent&) {}, id);
+        Bind(wxEVT_MENU, [](wxCommandEvent&) {}, WxId(id));
     // The context menu of the frame does nothing.
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         e.Enable(FileNewEnabled(m_pOwner ? m_pOwner->GetConnectionStatus() : -11));
-    }, ID_FILE_NEW);
+    }, WxId(ID_FILE_NEW));
     for (int id : {ID_FILE_CLOSE, ID_APP_EXIT})
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(CloseOrExitEnabled()); }, id);
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(CloseOrExitEnabled()); }, WxId(id));
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
         RememberNormalRect();

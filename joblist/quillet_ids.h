@@ -45,3 +45,8 @@ constexpr int IDS_QUILLET_MENU_HELP = 1002;
 constexpr int IDS_QUILLET_JOBLIST_TITLE = 1003;
 constexpr int IDS_QUILLET_REPORTLIST_TITLE = 1004;
 constexpr int IDS_QUILLET_HELP_TITLE = 1005;
+
+// The toolkit takes menu and tool ids below 32767 only: a command's window
+// id is its id's low 15 bits, which keeps the program's commands apart.
+constexpr int WxId(int command) { return command & 0x7FFF; }
+static_assert(WxId(ID_FILE_CONNECT) != WxId(ID_FILE_NEW) && WxId(ID_APP_EXIT) == 24897);
