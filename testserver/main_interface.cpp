@@ -18,6 +18,7 @@
 #include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/main_handlers.h"
+#include "testserver/service_checkin.h"
 #include "common/records.h"
 
 namespace {
@@ -280,16 +281,13 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         return AskedStatus(name, 0);
     };
     h[kOpExecuteBareRPCCall] = [](NdrServerFrame&) { return 0u; };
-    h[kOpCheckinWithServer] = [](NdrServerFrame&) { return 0u; };
-    h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame&) { return 0u; };
+    h[kOpCheckinWithServer] = [](NdrServerFrame&) { return AnswerCheckin(); };
+    h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame&) { return AnswerCheckin(); };
     h[kOpGetUserCountBySiteUniqueIdandClientType] = [](NdrServerFrame& f) {
         SetU32(f.args()[3], U32(f.args()[0]));
         return U32(f.args()[1]) - U32(f.args()[2]);
     };
-    h[kOpUploadMSINFOLog] = [](NdrServerFrame& f) {
-        const char* name = static_cast<const char*>(f.args()[3]);
-        return name && *name ? U32(f.args()[2]) : uint32_t(-1);
-    };
+    h[kOpUploadMSINFOLog] = [](NdrServerFrame& f) { return ReceiveUploadedLog(f); };
     h[kOpUploadEnvironmentData] = [](NdrServerFrame& f) { return f.args()[1] ? 1u : 0u; };
     h[kOpGetSonvaleSecurityRecord] = [](NdrServerFrame& f) {
         return uint32_t(FillSecurityRecord(static_cast<const char*>(f.args()[2]), f.args()[3]));
