@@ -47,7 +47,7 @@ wxView* FindFirstView(wxDocTemplate* tmpl)
 
 wxDocMDIChildFrame* CreateQuilletChildFrame(wxDocument* doc, wxView* view)
 {
-    auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxMDIParentFrame);
+    auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (!parent) return nullptr;
     auto* frame = new wxDocMDIChildFrame(doc, view, parent, wxID_ANY, doc->GetUserReadableName());
     view->SetFrame(frame);

@@ -17,6 +17,8 @@ extern const std::size_t g_quilletHelpPages_count;
 
 // The file name of the help book in the application folder.
 constexpr const char* QUILLET_HELP_BOOK = "QUILLET.HLP";
+// The context id of the book's contents page.
+constexpr int QUILLET_HELP_CONTENTS_CONTEXT = 1;
 
 // Adds the program's dialogs to the shared help map, in table order.
 void AddQuilletHelpIds();

@@ -54,6 +54,7 @@ def main():
     p.add_argument('--out-dir', required=True)
     p.add_argument('--book', required=True, help='file name of the book')
     p.add_argument('--title', required=True)
+    p.add_argument('--contents-id', type=int, default=None, help='context id of the contents page')
     a = p.parse_args()
     rows = read_rows(a.table)
     os.makedirs(a.out_dir, exist_ok=True)
@@ -75,6 +76,9 @@ def main():
                      f"<html><head><title>{title}</title></head><body>\n<h1>{title}</h1>\n<ul>\n{links}</ul>\n"
                      "</body></html>\n")
 
+    contents_id = f"<param name=\"ID\" value={a.contents_id}>" if a.contents_id is not None else ''
+    if a.contents_id is not None and any(a.contents_id == c for c, _, _ in entries):
+        sys.exit(f"{a.table}: context id {a.contents_id} is the contents page's")
     items = ''.join(
         "<LI><OBJECT type=\"text/sitemap\">"
         f"<param name=\"Name\" value=\"{html.escape(name)}\">"
@@ -82,7 +86,7 @@ def main():
         f"<param name=\"Local\" value=\"{page}\"></OBJECT>\n" for context, name, page in entries)
     write_if_changed(os.path.join(a.out_dir, stem + '.hhc'),
                      "<HTML><BODY><UL>\n<LI><OBJECT type=\"text/sitemap\">"
-                     f"<param name=\"Name\" value=\"{title}\"><param name=\"Local\" value=\"index.htm\"></OBJECT>\n"
+                     f"<param name=\"Name\" value=\"{title}\">{contents_id}<param name=\"Local\" value=\"index.htm\"></OBJECT>\n"
                      f"<UL>\n{items}</UL>\n</UL></BODY></HTML>\n")
 
     files = ''.join(f"{page}\n" for _, _, page in entries)

@@ -23,7 +23,9 @@ std::string Text(const wxString& s) { return std::string(s.utf8_str()); }
 void CollectTexts(wxWindow* window, std::vector<std::string>* texts)
 {
     for (wxWindow* child : window->GetChildren()) {
-        if (auto* label = wxDynamicCast(child, wxStaticText)) texts->push_back(Text(label->GetLabel()));
+        // Another window owned by this one is written out on its own.
+        if (child->IsTopLevel()) continue;
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) texts->push_back(Text(label->GetLabel()));
         CollectTexts(child, texts);
     }
 }
@@ -85,7 +87,7 @@ void DemoRobot::Notify()
                  m_seen.end());
     std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
     for (wxWindow* window : windows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (!dialog || !dialog->IsShown() || dialog->IsBeingDeleted()) continue;
         if (std::find(m_seen.begin(), m_seen.end(), window) != m_seen.end()) continue;
         m_seen.push_back(window);
@@ -111,7 +113,7 @@ void DemoRobot::Notify()
 
 void DemoRobot::Answer(wxWindow* window, const std::string& action)
 {
-    auto* dialog = wxDynamicCast(window, wxDialog);
+    auto* dialog = dynamic_cast<wxDialog*>(window);
     if (!dialog) return;
     const bool box = dynamic_cast<wxMessageDialogBase*>(window) != nullptr;
     if (action.rfind("logon:", 0) == 0) {

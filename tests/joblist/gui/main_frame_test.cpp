@@ -214,7 +214,7 @@ TEST_F(QuilletWindows, templatesOpenUntitledDocumentsInChildFramesOfTheMainFrame
     wxView* view = FindFirstView(reports);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(FindFirstView(jobs), nullptr);
-    auto* child = wxDynamicCast(view->GetFrame(), wxDocMDIChildFrame);
+    auto* child = dynamic_cast<wxDocMDIChildFrame*>(view->GetFrame());
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetMDIParent(), frame_);
     wxDocument* list = OpenNewDocument(jobs);
