@@ -6,8 +6,10 @@
 // standard output as "status <n>" and the program's result as
 // "result <n>", and takes one more setting from the environment:
 // QUILLET_TEST_AFTER_START, run once the first status 0 arrived: "close"
-// (the main frame's close), "connect" (File > Connect), "new" (File > New
-// twice).
+// (the main frame's close), "close:<ms>" (the same that much later),
+// "connect" (File > Connect), "connect-after-file:<path>" (File > Connect
+// once that file exists), "new" (File > New twice, then close).  The
+// main frame's rectangle is written as "rect <x> <y> <width> <height>".
 #include "joblist/quillet_app.h"
 
 #ifdef QUILLET_TEST_BUILD
@@ -15,6 +17,8 @@
 #include <string>
 
 #include <wx/docview.h>
+#include <wx/filefn.h>
+#include <wx/timer.h>
 
 #include "dbclient/db_rpc_pool.h"
 #include "framework/demo/demo_robot.h"
@@ -34,6 +38,9 @@ public:
         Bind(EVT_PORTICO_STATUS_CHANGE, [this](wxThreadEvent& e) { OnStatus(e.GetInt()); });
         if (!CQuilletApp::InitInstance()) return FALSE;
         RobotSay(std::string("frame \"") + GetMainFrame()->GetTitle().ToStdString() + "\"");
+        const wxRect r = GetMainFrame()->GetRect();
+        RobotSay("rect " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+                 std::to_string(r.height));
         RobotSay(std::string("captions \"") + ColumnCaption(6) + "\" \"" + ColumnCaption(34) + "\" \"" +
                  ColumnCaption(8) + "\"");
         RobotSay("accession " + std::to_string(GetAccessionLookupFlag()));
@@ -66,6 +73,21 @@ private:
         CallAfter([this, what] {
             if (what == "close") {
                 GetMainFrame()->OnClose();
+            } else if (what.rfind("close:", 0) == 0) {
+                m_close.SetOwner(this);
+                Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+                    if (GetMainFrame()) GetMainFrame()->OnClose();
+                });
+                m_close.StartOnce(std::atoi(what.c_str() + 6));
+            } else if (what.rfind("connect-after-file:", 0) == 0) {
+                m_close.SetOwner(this);
+                Bind(wxEVT_TIMER, [this, path = what.substr(19)](wxTimerEvent&) {
+                    if (!wxFileExists(wxString::FromUTF8(path.c_str()))) return;
+                    m_close.Stop();
+                    GetMainFrame()->OnFileConnect();
+                    RobotSay("connected");
+                });
+                m_close.Start(100);
             } else if (what == "connect") {
                 GetMainFrame()->OnFileConnect();
                 RobotSay("connected " + std::to_string(GetDocManager() ? GetDocManager()->GetDocumentsVector().size() : 0));
@@ -79,6 +101,7 @@ private:
     }
 
     DemoRobot* m_robot = nullptr;
+    wxTimer m_close;
     bool m_started = false;
     bool m_tokenSaid = false;
 };
