@@ -70,7 +70,8 @@ long CPortico::PostResetConnection()
         CPasswordStatus dialog(nullptr);
         CConnectionHolder holder(GetRpc(), GetSecurityObject(), 0, m_strUserName, nullptr);
         dialog.SetHolder(&holder);
-        dialog.DoModal();
+        const int shown = dialog.DoModal();
+        ClientLog("The password status of <%s>: %d.", static_cast<const char*>(m_strUserName), shown);
     }
     return 0;
 }
@@ -239,7 +240,7 @@ void CPortico::DoShutdownClient(int error)
     CTMVError::MessageBoxA(text, IDS_ERROR_CAPTION, MB_OK | MB_ICONINFORMATION, 1);
     std::vector<wxDialog*> dialogs;
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = wxDynamicCast(window, wxDialog))
+        if (auto* dialog = dynamic_cast<wxDialog*>(window))
             if (dialog->IsShown() && !dialog->IsBeingDeleted()) dialogs.push_back(dialog);
     for (wxDialog* dialog : dialogs) dialog->Close();
     CloseAllDocuments(TRUE);

@@ -119,8 +119,8 @@ void DemoRobot::Answer(wxWindow* window, const std::string& action)
     if (action.rfind("logon:", 0) == 0) {
         const std::string rest = action.substr(6);
         const size_t colon = rest.find(':');
-        auto* login = wxDynamicCast(dialog->FindWindow(IDC_LOGON_LOGIN), wxTextCtrl);
-        auto* password = wxDynamicCast(dialog->FindWindow(IDC_LOGON_PASSWORD), wxTextCtrl);
+        auto* login = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_LOGON_LOGIN));
+        auto* password = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_LOGON_PASSWORD));
         if (login) login->SetValue(wxString::FromUTF8(rest.substr(0, colon).c_str()));
         if (password && colon != std::string::npos) password->SetValue(wxString::FromUTF8(rest.substr(colon + 1).c_str()));
         Click(dialog, {1, wxID_OK});
