@@ -115,6 +115,12 @@ int32_t FillSecurityRecord(const char* login, void* out)
     r.Group.Docketry = u.docketry;
     r.Group.PasswordMinLength = u.minLength;
     r.Group.AutoReconnect = char(u.autoReconnect);
+    // The demonstration's group names its first two id fields; the others
+    // keep the client's default captions.
+    if (u.groupId == 1) {
+        CopyText(r.Group.FieldSubst[0], sizeof r.Group.FieldSubst[0], "MRN");
+        CopyText(r.Group.FieldSubst[1], sizeof r.Group.FieldSubst[1], "Account No");
+    }
     r.User.UniqueId = u.uniqueId;
     CopyText(r.User.FirstName, sizeof r.User.FirstName, u.firstName);
     CopyText(r.User.UserId, sizeof r.User.UserId, it->first.c_str());
