@@ -180,7 +180,7 @@ template <typename Rpc, typename Tcp>
 double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int kPerSample = 50;
+    constexpr int kPerSample = 10;
     double bestRpc = 1e9, bestTcp = 1e9;
     auto sample = [](auto& call, double* best) {
         auto t0 = Clock::now();
@@ -260,9 +260,9 @@ int main(int argc, char** argv)
     Peers& p = Shared();
     std::vector<uint8_t> in(kBlock), rpcBlock(kBlock), tcpBlock(kBlock);
     double small = PairedRatio(
-        400, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
+        2000, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
     double block = PairedRatio(
-        200, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
+        1000, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
     if (!BlockIsRight(rpcBlock) || !BlockIsRight(tcpBlock)) block = 0;
     if (small > 0)
         std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: at most 1.2)\n", small);
