@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -176,6 +176,8 @@ void TcpBlock(benchmark::State& state)
 // Alternates samples of `rpc` and `tcp` calls for `rounds` rounds and
 // answers the ratio of their best samples, rpc/tcp (0 when a call failed):
 // on a shared machine the best sample of each is the one least disturbed.
+// Samples are short (ten calls), so that many of them fall between the
+// time slices of other programs, and many (32 MiB each way for the block).
 template <typename Rpc, typename Tcp>
 double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
 {
