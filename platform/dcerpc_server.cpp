@@ -641,6 +641,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             c->deadline = 0;
         }
         if (lent.length) frame.GiveBackStorage(kKeptBuffer);
+        frame.Scrub();  // while the client takes its answer
         GiveBackIfLarge(out);
         GiveBackIfLarge(wire);
         GiveBackIfLarge(pdu);
