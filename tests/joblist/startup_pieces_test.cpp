@@ -180,7 +180,7 @@ TEST_F(DemoSession, siteComboListsWhatTheSiteMaySee)
     } cases[] = {
         // Every site, ordered by Id.
         {site(1, "MAIN", "Main Hospital", 2),
-         {"DEFAULT: <Default>", "EAST: East Clinic", "MAIN: Main Hospital", "NORTH: North Clinic",
+         {"DEFAULT: <Default>", "ISLE: Island Clinic", "MAIN: Main Hospital", "NORTH: North Clinic",
           "SOUTH: South Clinic", "WEST: West Clinic"},
          {2, 5, 1, 3, 4, 6}},
         // Only itself, without asking the server.

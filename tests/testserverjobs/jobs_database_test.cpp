@@ -851,7 +851,7 @@ TEST(DemoWorld, rowsMatchTheManifest)
     Rows rows(server.dbDir);
     // demo.sql: three users (one with a quote), two reports with their
     // privileges, a duplicate id-field match.
-    // demo_jobquery.sql: two users whose ids are stored padded.
+    // demo_selection.sql: two users whose ids are stored padded.
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3 + 2);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'o''neill'"), 1);
     EXPECT_EQ(rows.Count("SELECT AdminGroupPointer FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'demo'"), 1);
@@ -896,7 +896,7 @@ TEST(DemoWorld, rowsMatchTheManifest)
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOffline.dbo.Aud_Purged"), 60 + M::kPurgedCount);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE Flags = 512"),
               M::kOnlineCount / M::kRisEvery);
-    // demo_jobquery.sql: twelve jobs of one accession number.
+    // demo_selection.sql: twelve jobs of one accession number.
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.AccessionNumber"), M::kOnlineCount / M::kRisEvery + 2 + 12);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.ReviewAccesses"), M::kOnlineCount / M::kReviewedEvery);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.StickyNote"), M::kOnlineCount / M::kNoteEvery);
