@@ -156,7 +156,9 @@ void CAdminGroupsDlg::OnDelete()
             m_pList->DeleteItemPlus(row, 1);
             delete removed;
         } else {
-            CheckValid();  // shows why the entry stays
+            // The entry stays: without it no group could modify the report.
+            CTMVError::MessageBoxA(ReportListText(IDS_ONE_GROUP_MUST_MODIFY), IDS_ERROR_CAPTION, MB_OK | MB_ICONSTOP,
+                                   0);
         }
     }
     UpdateButtons();

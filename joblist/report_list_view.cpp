@@ -58,13 +58,13 @@ CString NameOf(const _ReportFixedRecord& r) { return CString(r.Name, int(strnlen
 wxIMPLEMENT_DYNAMIC_CLASS(CReportListView, wxView);
 
 wxBEGIN_EVENT_TABLE(CReportListView, wxView)
-    EVT_MENU(ID_REPORT_NEW, CReportListView::OnMenu)
-    EVT_MENU(ID_REPORT_PROPERTIES, CReportListView::OnMenu)
-    EVT_MENU(ID_REPORT_VIEW_ONLY, CReportListView::OnMenu)
-    EVT_MENU(ID_REPORT_DELETE, CReportListView::OnMenu)
-    EVT_MENU(ID_REPORT_EXECUTE, CReportListView::OnMenu)
-    EVT_MENU(ID_REPORT_QUICK_REPORT, CReportListView::OnMenu)
-    EVT_MENU(ID_REPORT_REFRESH, CReportListView::OnMenu)
+    EVT_MENU(WxMenuIdOfCommand(ID_REPORT_NEW), CReportListView::OnMenu)
+    EVT_MENU(WxMenuIdOfCommand(ID_REPORT_PROPERTIES), CReportListView::OnMenu)
+    EVT_MENU(WxMenuIdOfCommand(ID_REPORT_VIEW_ONLY), CReportListView::OnMenu)
+    EVT_MENU(WxMenuIdOfCommand(ID_REPORT_DELETE), CReportListView::OnMenu)
+    EVT_MENU(WxMenuIdOfCommand(ID_REPORT_EXECUTE), CReportListView::OnMenu)
+    EVT_MENU(WxMenuIdOfCommand(ID_REPORT_QUICK_REPORT), CReportListView::OnMenu)
+    EVT_MENU(WxMenuIdOfCommand(ID_REPORT_REFRESH), CReportListView::OnMenu)
 wxEND_EVENT_TABLE()
 
 CReportListView* GetReportListView() { return g_reportListView.load(); }
@@ -272,18 +272,18 @@ std::unique_ptr<wxMenu> CReportListView::BuildContextMenu() const
             menu->AppendSeparator();
             continue;
         }
-        menu->Append(e.command, WxText(ReportListText(e.textId)));
+        menu->Append(WxMenuIdOfCommand(e.command), WxText(ReportListText(e.textId)));
         // The report sheet is a window of its own that arrives later; until
         // then its commands are shown but cannot be chosen.
         const bool needsSheet = e.command != ID_REPORT_DELETE && e.command != ID_REPORT_EXECUTE;
-        menu->Enable(e.command, !needsSheet || bool(ctx->runReportSheet));
+        menu->Enable(WxMenuIdOfCommand(e.command), !needsSheet || bool(ctx->runReportSheet));
     }
     return menu;
 }
 
 void CReportListView::OnMenu(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
+    switch (CommandOfWxMenuId(event.GetId())) {
     case ID_REPORT_NEW: OnNewReport(); break;
     case ID_REPORT_PROPERTIES: OnReportProperties(); break;
     case ID_REPORT_VIEW_ONLY: OnReportViewOnly(); break;
@@ -366,7 +366,7 @@ void CReportListView::OnItemActivated(wxTreeEvent& event)
         return;
     if (data->kind == REPORT_ITEM_REPORT && ReportBits(item, REPORT_PRIVILEGE_EXECUTE)) {
         m_tree->SelectItem(item);
-        wxCommandEvent command(wxEVT_MENU, ID_REPORT_EXECUTE);
+        wxCommandEvent command(wxEVT_MENU, WxMenuIdOfCommand(ID_REPORT_EXECUTE));
         m_tree->GetEventHandler()->AddPendingEvent(command);
     } else if (data->kind == REPORT_ITEM_AUDIT_ACCESS) {
         ReportListContext* ctx = Context();
