@@ -283,16 +283,23 @@ std::unique_ptr<wxMenu> CReportListView::BuildContextMenu() const
 
 void CReportListView::OnMenu(wxCommandEvent& event)
 {
-    switch (CommandOfWxMenuId(event.GetId())) {
-    case ID_REPORT_NEW: OnNewReport(); break;
-    case ID_REPORT_PROPERTIES: OnReportProperties(); break;
-    case ID_REPORT_VIEW_ONLY: OnReportViewOnly(); break;
-    case ID_REPORT_DELETE: OnDeleteReport(); break;
-    case ID_REPORT_EXECUTE: OnExecuteReport(); break;
-    case ID_REPORT_QUICK_REPORT: OnQuickReport(); break;
-    case ID_REPORT_REFRESH: OnRefresh(); break;
-    default: event.Skip(); break;
-    }
+    const int id = event.GetId();
+    if (id == WxMenuIdOfCommand(ID_REPORT_NEW))
+        OnNewReport();
+    else if (id == WxMenuIdOfCommand(ID_REPORT_PROPERTIES))
+        OnReportProperties();
+    else if (id == WxMenuIdOfCommand(ID_REPORT_VIEW_ONLY))
+        OnReportViewOnly();
+    else if (id == WxMenuIdOfCommand(ID_REPORT_DELETE))
+        OnDeleteReport();
+    else if (id == WxMenuIdOfCommand(ID_REPORT_EXECUTE))
+        OnExecuteReport();
+    else if (id == WxMenuIdOfCommand(ID_REPORT_QUICK_REPORT))
+        OnQuickReport();
+    else if (id == WxMenuIdOfCommand(ID_REPORT_REFRESH))
+        OnRefresh();
+    else
+        event.Skip();
 }
 
 void CReportListView::OnContextMenu(wxContextMenuEvent& event)

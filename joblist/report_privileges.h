@@ -28,10 +28,9 @@ constexpr int ID_REPORT_EXECUTE = 32833;
 constexpr int ID_REPORT_QUICK_REPORT = 32834;
 constexpr int ID_REPORT_REFRESH = 32781;
 
-// The toolkit takes menu ids below 0x7FFF only: a command from 0x8000 up is
-// carried in menus and menu events as its offset from 0x8000 plus 0x6000.
-constexpr int WxMenuIdOfCommand(int command) { return command >= 0x8000 ? command - 0x8000 + 0x6000 : command; }
-constexpr int CommandOfWxMenuId(int id) { return id >= 0x6000 && id < 0x7000 ? id - 0x6000 + 0x8000 : id; }
+// The toolkit takes menu ids below 0x7FFF only: menus and menu events carry
+// a command as its id's low 15 bits, as the program's other menus do.
+constexpr int WxMenuIdOfCommand(int command) { return command & 0x7FFF; }
 
 // Report id -> the user's group's mask for it.
 using ReportPrivilegeMap = std::unordered_map<int32_t, uint16_t>;

@@ -266,7 +266,9 @@ TEST_F(ReportListWindow, refreshReadsThePrivilegesAfresh)
     ASSERT_EQ(RunSql(client_.pool(), "INSERT INTO SonvUserConfig.dbo.ReportPrivilegeMap (ReportPointer, "
                                      "AdminGroupPointer, PrivilegeMask, P_Site) VALUES (16, 7, 0, 1)"),
               1);
-    view_->OnRefresh();
+    // Refresh as the window menu and F5 send it.
+    wxCommandEvent refresh(wxEVT_MENU, WxMenuIdOfCommand(ID_REPORT_REFRESH));
+    view_->ProcessEvent(refresh);
     EXPECT_FALSE(Item("No output").IsOk());
     EXPECT_EQ(view_->GetPrivilegeMap().count(kReportNoOutput), 0u);
     EXPECT_EQ(Children().size(), 16u);
