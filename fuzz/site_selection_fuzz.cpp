@@ -2,7 +2,7 @@
 // it, parsed into site ids.  Every id is the number of its piece when that
 // fits 32 bits (else 0), the pieces are those between commas after one
 // leading "=", and writing the ids back and parsing again gives them again.
-// fuzz-link: quillet_objs zavdbclient_objs
+// fuzz-link: quillet_objs portico_objs patchwell_objs zavdbclient_objs
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

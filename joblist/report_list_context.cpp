@@ -2,6 +2,8 @@
 // and audit entries) and the copy of the user's rights into it.
 #include "joblist/report_list_context.h"
 
+#include "joblist/report_list_app_context.h"
+
 #include "rpc/server_rpc_connection.h"
 #include "ui/sonvale_security.h"
 
@@ -18,7 +20,11 @@ constexpr size_t kLockTextSize = 120;
 
 }  // namespace
 
-ReportListContext* GetReportListContext() { return g_context.load(); }
+ReportListContext* GetReportListContext()
+{
+    ReportListContext* set = g_context.load();
+    return set ? set : QuilletAppReportListContext();
+}
 void SetReportListContext(ReportListContext* context) { g_context.store(context); }
 
 void FillReportListUser(ReportListContext& context, const SonvaleSecurity& security)

@@ -53,7 +53,8 @@ struct ReportListContext {
     std::function<void()> runAccessAudit;
 };
 
-// The process-wide context; null until the program sets one.
+// The process-wide context: the one set, else the running program's; null
+// without either.
 ReportListContext* GetReportListContext();
 void SetReportListContext(ReportListContext* context);
 

@@ -10,6 +10,8 @@ public:
     CReportListDocument() = default;
 
     bool IsModified() const override { return false; }
+    // A new report list is titled "Report List".
+    bool OnNewDocument() override;
 
 protected:
     bool DoSaveDocument(const wxString&) override { return true; }

@@ -5,6 +5,7 @@
 #include "common/tmv_error.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/db_utils.h"
+#include "joblist/doc_template.h"
 #include "joblist/report_list_context.h"
 #include "joblist/report_list_store.h"
 #include "joblist/report_list_texts.h"
@@ -77,6 +78,19 @@ CReportListView::CReportListView()
 
 CReportListView::~CReportListView()
 {
+    // The tree may outlive the view (its frame goes later): it must not
+    // call back into a view that is being destroyed.
+    if (m_tree) {
+        m_tree->Unbind(wxEVT_MENU, &CReportListView::OnMenu, this);
+        m_tree->Unbind(wxEVT_CONTEXT_MENU, &CReportListView::OnContextMenu, this);
+        m_tree->Unbind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CReportListView::OnBeginLabelEdit, this);
+        m_tree->Unbind(wxEVT_TREE_END_LABEL_EDIT, &CReportListView::OnEndLabelEdit, this);
+        m_tree->Unbind(wxEVT_TREE_ITEM_ACTIVATED, &CReportListView::OnItemActivated, this);
+        m_tree->Unbind(wxEVT_KEY_UP, &CReportListView::OnKeyUp, this);
+        m_tree->Unbind(wxEVT_DESTROY, &CReportListView::OnTreeDestroy, this);
+        m_tree->SetImageList(nullptr);
+        m_tree = nullptr;
+    }
     CReportListView* self = this;
     g_reportListView.compare_exchange_strong(self, nullptr);
 }
@@ -85,14 +99,10 @@ bool CReportListView::OnCreate(wxDocument* doc, long flags)
 {
     if (!wxView::OnCreate(doc, flags))
         return false;
-    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    const wxString title = WxText(ReportListText(IDS_REPORT_LIST_TITLE));
-    wxFrame* frame = nullptr;
-    if (auto* mdi = wxDynamicCast(main, wxMDIParentFrame))
-        frame = new wxDocMDIChildFrame(doc, this, mdi, wxID_ANY, title);
-    else
-        frame = new wxDocChildFrame(doc, this, wxDynamicCast(main, wxFrame), wxID_ANY, title);
-    SetFrame(frame);
+    doc->SetTitle(WxText(ReportListText(IDS_REPORT_LIST_TITLE)));
+    wxDocMDIChildFrame* frame = CreateQuilletChildFrame(doc, this);
+    if (!frame)
+        return false;
     CreateTree(frame);
     frame->Show(true);
     return true;
