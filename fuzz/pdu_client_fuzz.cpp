@@ -5,7 +5,6 @@
 // first input byte picks from the main, transfer-target and test tables, so
 // that the PDU decoder, the reassembly and the NDR unmarshalling of the
 // response all meet the input.
-#include <sys/socket.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,16 +17,9 @@
 
 namespace {
 
-void Answer(int fd, const std::string& reply)
-{
-    fuzz::SendAll(fd, reply.data(), reply.size());
-    ::shutdown(fd, SHUT_WR);
-    fuzz::Drain(fd, 5000);
-}
-
 fuzz::LoopbackPeer& Peer()
 {
-    static auto* peer = new fuzz::LoopbackPeer(Answer);
+    static auto* peer = new fuzz::LoopbackPeer(fuzz::SendReplyAndDrain);
     return *peer;
 }
 

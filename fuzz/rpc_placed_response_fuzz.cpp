@@ -5,7 +5,6 @@
 // first two bytes add to it) into a buffer with a guard after it, so that
 // the placing of fragments, its checks and its way back to reading
 // fragment by fragment all meet the input.
-#include <sys/socket.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,16 +17,9 @@
 
 namespace {
 
-void Answer(int fd, const std::string& reply)
-{
-    fuzz::SendAll(fd, reply.data(), reply.size());
-    ::shutdown(fd, SHUT_WR);
-    fuzz::Drain(fd, 5000);
-}
-
 fuzz::LoopbackPeer& Peer()
 {
-    static auto* peer = new fuzz::LoopbackPeer(Answer);
+    static auto* peer = new fuzz::LoopbackPeer(fuzz::SendReplyAndDrain);
     return *peer;
 }
 

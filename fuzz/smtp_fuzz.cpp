@@ -3,7 +3,6 @@
 // every later reply, single or continued lines) and closes its sending side;
 // the client sends one mail with two recipients and must take whatever
 // comes without overrunning its buffers.
-#include <sys/socket.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,18 +13,11 @@
 
 namespace {
 
-void Answer(int fd, const std::string& reply)
-{
-    fuzz::SendAll(fd, reply.data(), reply.size());
-    ::shutdown(fd, SHUT_WR);
-    fuzz::Drain(fd, 5000);
-}
-
 fuzz::LoopbackPeer& Peer()
 {
     static auto* peer = [] {
         fuzz::PrivateFolder();
-        auto* p = new fuzz::LoopbackPeer(Answer);
+        auto* p = new fuzz::LoopbackPeer(fuzz::SendReplyAndDrain);
         SetSMTPMailPort(p->port());
         return p;
     }();

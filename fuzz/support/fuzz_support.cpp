@@ -102,6 +102,13 @@ void LoopbackPeer::Loop()
     }
 }
 
+void SendReplyAndDrain(int fd, const std::string& reply)
+{
+    SendAll(fd, reply.data(), reply.size());
+    ::shutdown(fd, SHUT_WR);
+    Drain(fd, 5000);
+}
+
 std::string Drain(int fd, int ms)
 {
     std::string got;

@@ -71,6 +71,9 @@ private:
     std::string reply_;
 };
 
+// A LoopbackPeer's answer: sends the reply, closes the sending side and
+// reads what the client still sends until it closes (at most 5 s idle).
+void SendReplyAndDrain(int fd, const std::string& reply);
 // Reads until the peer closes or `ms` pass without a byte; the bytes read.
 std::string Drain(int fd, int ms);
 // The bytes of one read (empty at the end, on error or after `ms` without any).
