@@ -299,3 +299,33 @@ TEST_F(Commands, theSelectionStatusMask)
 }
 
 }  // namespace
+
+namespace {
+
+// The changed-row redraw writes exactly the shown columns its masks name.
+TEST(ChangedRowRedraw, masksToShownColumns)
+{
+    CommandHost list;
+    list.Add(1, 3);
+    list.shownTokens = {1, 14, 15, 16, 20, 4, 30, 50};
+    ResultRow row{};
+    row.job.CurrentAudioTableIndex = 3;
+    EXPECT_EQ(RedrawChangedColumns(list, 0, row, 0x32c00, 0, 0), 0);
+    std::vector<int> written;
+    for (const auto& [token, text] : list.rows[0].cells) written.push_back(token);
+    EXPECT_EQ(written, (std::vector<int>{1, 14, 15, 16, 20}));
+
+    list.rows[0].cells.clear();
+    list.shownTokens = {4, 30, 50};
+    RedrawChangedColumns(list, 0, row, 0x10000, 0x1, 0x100);
+    written.clear();
+    for (const auto& [token, text] : list.rows[0].cells) written.push_back(token);
+    EXPECT_EQ(written, (std::vector<int>{30, 50}));  // no Status column on display
+
+    EXPECT_EQ(JobChangeColumnToken(0, 0x80000000u), 49);
+    EXPECT_EQ(JobChangeColumnToken(1, 0x200), 39);
+    EXPECT_EQ(JobChangeColumnToken(2, 0x1000), 53);
+    EXPECT_EQ(JobChangeColumnToken(2, 0x1), -1);
+}
+
+}  // namespace
