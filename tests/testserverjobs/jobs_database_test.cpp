@@ -534,7 +534,8 @@ TEST(DemoWorld, rowsMatchTheManifest)
     // demo.sql: three users (one with a quote), two reports with their
     // privileges, a duplicate id-field match.
     // demo_jobquery.sql: two users whose ids are stored padded.
-    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3 + 2);
+    // demo_joblistops.sql: six users of the transcriptionist chooser.
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3 + 2 + 6);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'o''neill'"), 1);
     EXPECT_EQ(rows.Count("SELECT AdminGroupPointer FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'demo'"), 1);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Report"), 9 + 2);
