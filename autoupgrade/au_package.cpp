@@ -143,9 +143,11 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
                           product, application);
                 continue;
             }
+            // A program or library of ours has its own file name here
+            // ("QUILLET.EXE" is "quillet"), as the watcher will place it.
             const bool codec = IsCodecItemName(item.name.c_str());
-            const std::string local =
-                codec ? client + "/" + kCodecFolderName + "/" + item.name : client + "/" + item.name;
+            const std::string local = codec ? client + "/" + kCodecFolderName + "/" + item.name
+                                            : client + "/" + ProgramFile(item.name.c_str());
             const bool exists = FileExists(local);
             if (!exists && !item.required) continue;
             int itemStatus = exists ? int(CompareLocalFile(local, raw, item.version.c_str())) : kStatusDownload;

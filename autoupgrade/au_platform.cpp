@@ -85,14 +85,16 @@ CString Number(long value)
 
 int Box(const char* text, const char* caption, UINT style)
 {
-    // Windows belong to the toolkit's thread: a step run from another thread
-    // (the framework's recovery) shows none and takes the safe answer.
-    if (wxTheApp && !wxThread::IsMain()) {
-        ClientLog("Autoupgrade: %s: %s", caption, text);
-        return (style & 0xF) == MB_YESNO || (style & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
-    }
+    // Windows belong to the toolkit's thread.  A step run from another
+    // thread (the framework's recovery) hands the box to the process's
+    // presenter, which shows it on the window thread (the framework's) or
+    // refuses it with the safe answer (the toolkit's own); without one it
+    // shows nothing and takes the safe answer.
+    const bool otherThread = wxTheApp && !wxThread::IsMain();
+    if (otherThread) ClientLog("Autoupgrade: %s: %s", caption, text);
     if (auto show = ProcessSymbol<ShowBoxFn>("_Z14ShowMessageBoxP6HWND__PKcS2_j"))
         return show(nullptr, text, caption, style);
+    if (otherThread) return (style & 0xF) == MB_YESNO || (style & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
     std::fprintf(stderr, "%s: %s\n", caption, text);
     const UINT buttons = style & 0xF;
     return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;

@@ -2,13 +2,19 @@
 // plain TCP: the round trip of a small call against a small echo, and a
 // 32,768-byte out buffer against the same bytes sent over a plain socket.
 // Every call's answer is checked, not only its status.  The ratios at the
-// end come from samples that alternate the RPC call and its TCP baseline,
-// so that the load of a shared machine falls on both alike, and compare
-// the best sample of each.
+// end come from samples that alternate the RPC call and its TCP baseline
+// (in turns, each going first every other round), so that the load of a
+// shared machine falls on both alike, and compare the best sample of each.
+// Both peers' threads run on one CPU and the calling thread on another
+// (the first two the process may use: pick them with taskset -c A,B), so
+// that each sample has the same wake-up path rather than whatever the
+// scheduler chose for it.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -170,22 +176,25 @@ void TcpBlock(benchmark::State& state)
 // Alternates samples of `rpc` and `tcp` calls for `rounds` rounds and
 // answers the ratio of their best samples, rpc/tcp (0 when a call failed):
 // on a shared machine the best sample of each is the one least disturbed.
+// Samples are short (ten calls), so that many of them fall between the
+// time slices of other programs, and many (32 MiB each way for the block).
 template <typename Rpc, typename Tcp>
 double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int kPerSample = 50;
+    constexpr int kPerSample = 10;
     double bestRpc = 1e9, bestTcp = 1e9;
-    for (int r = 0; r < rounds; ++r) {
+    auto sample = [](auto& call, double* best) {
         auto t0 = Clock::now();
         for (int i = 0; i < kPerSample; ++i)
-            if (!rpc()) return 0;
-        auto t1 = Clock::now();
-        for (int i = 0; i < kPerSample; ++i)
-            if (!tcp()) return 0;
-        auto t2 = Clock::now();
-        bestRpc = std::min(bestRpc, std::chrono::duration<double>(t1 - t0).count());
-        bestTcp = std::min(bestTcp, std::chrono::duration<double>(t2 - t1).count());
+            if (!call()) return false;
+        *best = std::min(*best, std::chrono::duration<double>(Clock::now() - t0).count());
+        return true;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        bool ok = r % 2 ? sample(tcp, &bestTcp) && sample(rpc, &bestRpc)
+                        : sample(rpc, &bestRpc) && sample(tcp, &bestTcp);
+        if (!ok) return 0;
     }
     return bestTcp > 0 ? bestRpc / bestTcp : 0;
 }
@@ -206,11 +215,40 @@ public:
     std::map<std::string, double> times;
 };
 
+bool PinTo(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+// Starts the peers with their threads on one CPU (threads inherit the
+// creating thread's CPUs; the RPC server's connection thread comes from
+// its accepting thread, at the first call) and moves the caller to another.
+void PlacePeers()
+{
+    cpu_set_t allowed;
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+            if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    if (cpus.size() == 2 && !PinTo(cpus[1])) cpus.clear();
+    Peers& p = Shared();
+    std::vector<uint8_t> in(kBlock);
+    if (!RpcSmall(p) || !TcpSmall(p, in)) std::printf("the peers do not answer\n");
+    if (cpus.size() == 2 && PinTo(cpus[0]))
+        std::printf("calls from CPU %d, both peers on CPU %d\n", cpus[0], cpus[1]);
+    else
+        std::printf("threads left where the scheduler puts them\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    PlacePeers();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
@@ -224,9 +262,9 @@ int main(int argc, char** argv)
     Peers& p = Shared();
     std::vector<uint8_t> in(kBlock), rpcBlock(kBlock), tcpBlock(kBlock);
     double small = PairedRatio(
-        200, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
+        2000, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
     double block = PairedRatio(
-        100, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
+        1000, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
     if (!BlockIsRight(rpcBlock) || !BlockIsRight(tcpBlock)) block = 0;
     if (small > 0)
         std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: at most 1.2)\n", small);

@@ -1,7 +1,7 @@
 // The priority-and-note and sticky note dialogs.
 #include "joblist/dlg_note_dialogs.h"
 
-#include "ui/wx_dialog_parts.h"
+#include "joblist/job_dialog_buttons.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -43,7 +43,7 @@ void CDlgPriorityAndNote::BuildTemplate()
     all->Add(row, 0, wxALL, 8);
     all->Add(new wxStaticText(this, wxID_ANY, "Attach note:"), 0, wxLEFT | wxRIGHT, 8);
     all->Add(NoteEdit(this), 1, wxEXPAND | wxALL, 8);
-    all->Add(OkCancelRow(this), 0, wxEXPAND | wxALL, 8);
+    all->Add(JobDialogButtons(this), 0, wxEXPAND | wxALL, 8);
     SetSizer(all);
 }
 
@@ -64,7 +64,7 @@ void CDlgStickyNote::BuildTemplate()
     SetTitle("Sticky note...");
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(NoteEdit(this), 1, wxEXPAND | wxALL, 8);
-    all->Add(OkCancelRow(this), 0, wxEXPAND | wxALL, 8);
+    all->Add(JobDialogButtons(this), 0, wxEXPAND | wxALL, 8);
     SetSizer(all);
 }
 

@@ -4,7 +4,7 @@
 #include "common/tmv_error.h"
 #include "joblist/quillet_sites.h"
 #include "joblist/transcriptionist_search.h"
-#include "ui/wx_dialog_parts.h"
+#include "joblist/job_dialog_buttons.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_small_controls.h"
 
@@ -64,7 +64,7 @@ void CDlgSelectTranscriptionist::BuildTemplate()
     m_pList = new CKPXListCtrl(this, IDC_ST_LIST, wxDefaultPosition, wxSize(340, 200),
                                wxLC_REPORT | wxLC_SINGLE_SEL);
     all->Add(m_pList, 1, wxEXPAND | wxALL, 8);
-    all->Add(OkCancelRow(this), 0, wxEXPAND | wxALL, 8);
+    all->Add(JobDialogButtons(this), 0, wxEXPAND | wxALL, 8);
     SetSizer(all);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearch(); }, IDC_ST_SEARCH);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOnline(); }, IDC_ST_ONLINE);

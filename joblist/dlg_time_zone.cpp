@@ -2,7 +2,7 @@
 #include "joblist/dlg_time_zone.h"
 
 #include "joblist/time_zone_texts.h"
-#include "ui/wx_dialog_parts.h"
+#include "joblist/job_dialog_buttons.h"
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
@@ -39,7 +39,7 @@ void CDlgTimeZone::BuildTemplate()
     }
     all->Add(grid, 0, wxALL, 8);
     all->Add(new wxCheckBox(this, IDC_TZ_SHOW_IN_TITLE, "&Display time zone in title bar"), 0, wxALL, 8);
-    all->Add(OkCancelRow(this), 0, wxEXPAND | wxALL, 8);
+    all->Add(JobDialogButtons(this), 0, wxEXPAND | wxALL, 8);
     SetSizer(all);
     FindWindow(IDC_TZ_OTHER)->Disable();
     FindWindow(IDC_TZ_SELECT)->Disable();

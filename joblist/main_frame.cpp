@@ -6,6 +6,8 @@
 #include <wx/menu.h>
 #include <wx/mdi.h>
 
+#include <utility>
+
 #include "common/tmv_string.h"
 #include "common/window_placement.h"
 #include "framework/zav_client.h"
@@ -123,10 +125,15 @@ void CMainFrame::BindCommands()
         if (wxMDIChildFrame* child = GetActiveChild()) child->Close();
     }, WxId(ID_FILE_CLOSE));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnClose(); }, WxId(ID_APP_EXIT));
-    // The frame's own help commands end in the application's help hook,
-    // which drops the finder: nothing opens.
-    for (int id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
-        Bind(wxEVT_MENU, [](wxCommandEvent&) {}, WxId(id));
+    // The frame's own help commands end in the application's help hook:
+    // the index and help on help open the book, the finder is dropped.
+    const std::pair<int, UINT> help[] = {{ID_HELP_INDEX, HELP_INDEX},     {ID_HELP_USING, HELP_HELPONHELP},
+                                         {ID_HELP, HELP_FINDER},          {ID_CONTEXT_HELP, HELP_FINDER},
+                                         {ID_DEFAULT_HELP, HELP_FINDER}};
+    for (const auto& [id, command] : help)
+        Bind(wxEVT_MENU, [this, command = command](wxCommandEvent&) {
+            if (m_pOwner) m_pOwner->WinHelp(0, command);
+        }, WxId(id));
     // The context menu of the frame does nothing.
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {

@@ -35,6 +35,8 @@ public:
     virtual void OnFileNew() = 0;
     // The connection status: 0 up, -9 retrying, other values down.
     virtual long GetConnectionStatus() const = 0;
+    // The application's help hook (data, system help command).
+    virtual void WinHelp(DWORD data, UINT command) = 0;
 };
 
 class CMainFrame : public CClientMDIFrame {

@@ -1,7 +1,6 @@
 // The Operation Status window over its state.
 #include "joblist/operation_status_dlg.h"
 
-#include "ui/wx_dialog_parts.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

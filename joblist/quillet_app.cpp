@@ -153,9 +153,14 @@ void CQuilletApp::ResetDependentConnections()
 
 void CQuilletApp::WinHelp(DWORD data, UINT command)
 {
-    if (command == HELP_FINDER) return;
-    if (command == HELP_HELPONHELP) data = HELP_HELPONHELP;
-    OpenHelpContext(int(data), reinterpret_cast<HWND>(m_pMainFrame));
+    int context = int(data);
+    switch (command) {
+    case HELP_FINDER: return;
+    case HELP_INDEX: context = QUILLET_HELP_CONTENTS_CONTEXT; break;
+    case HELP_HELPONHELP: context = int(HELP_HELPONHELP); break;
+    default: break;
+    }
+    OpenHelpContext(context, reinterpret_cast<HWND>(static_cast<wxWindow*>(m_pMainFrame)));
 }
 
 void CQuilletApp::OnFileNew()

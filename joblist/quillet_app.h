@@ -51,8 +51,9 @@ public:
     void ResetDependentConnections() override;
     void CloseAllDocuments(BOOL endSession) override;
     // Context help: the finder command (11) is dropped, every other request
-    // opens the help book (HELP_CONTEXT: data is the context id).
-    void WinHelp(DWORD data, UINT command);
+    // opens the help book (HELP_CONTEXT: data is the context id; the index
+    // the contents page; help on help its page).
+    void WinHelp(DWORD data, UINT command) override;
 
     // File > New: the report list window, activated when it exists.
     void OnFileNew() override;

@@ -36,6 +36,7 @@ constexpr int AFX_IDW_TOOLBAR = 59392;
 
 // The system help commands of the help hook.
 constexpr unsigned HELP_CONTEXT = 1;
+constexpr unsigned HELP_INDEX = 3;
 constexpr unsigned HELP_HELPONHELP = 4;
 constexpr unsigned HELP_FINDER = 11;
 

@@ -8,7 +8,8 @@
 // QUILLET_TEST_AFTER_START, run once the first status 0 arrived: "close"
 // (the main frame's close), "close:<ms>" (the same that much later),
 // "connect" (File > Connect), "connect-after-file:<path>" (File > Connect
-// once that file exists), "new" (File > New twice, then close).  The
+// once that file exists), "new" (File > New twice, then close),
+// "shutdown" (the client's shutdown asked for twice, then close).  The
 // main frame's rectangle is written as "rect <x> <y> <width> <height>".
 #include "joblist/quillet_app.h"
 
@@ -91,6 +92,11 @@ private:
             } else if (what == "connect") {
                 GetMainFrame()->OnFileConnect();
                 RobotSay("connected " + std::to_string(GetDocManager() ? GetDocManager()->GetDocumentsVector().size() : 0));
+            } else if (what == "shutdown") {
+                RobotSay("shutdown " + std::to_string(ShutdownClient(-469)));
+                RobotSay("shutdown " + std::to_string(ShutdownClient(-469)));
+                RobotSay("documents " + std::to_string(GetDocManager()->GetDocumentsVector().size()));
+                GetMainFrame()->OnClose();
             } else if (what == "new") {
                 OnFileNew();
                 OnFileNew();

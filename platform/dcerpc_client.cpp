@@ -30,6 +30,17 @@ public:
                            std::vector<uint8_t>* out);
 
 private:
+    // Where receiving a response straight into place left off: the stub
+    // bytes placed, and what is left of the fragment the last of them came in.
+    struct PlacedPosition {
+        size_t filled = 0;
+        size_t left = 0;
+        bool last = false;
+        uint32_t allocHint = 0;
+    };
+    enum class Placed { kNotTried, kDone, kFailed };
+    Placed ReceivePlaced(uint32_t callId, std::vector<uint8_t>* out, NdrDirectOut* direct, PlacedPosition* at);
+
     struct Context {
         SyntaxId iface;
         uint16_t id;
@@ -42,6 +53,9 @@ private:
     uint32_t nextCallId_ = 1;
     std::vector<Context> contexts_;
     std::vector<uint8_t> buffer_;  // faults and security trailers, kept between calls
+    uint16_t serverFrag_ = 0;      // the fragment size the server sends (its bind_ack)
+    std::vector<uint8_t> heads_;   // fragment headers of a response received in place
+    std::vector<iovec> plan_, work_;
     std::unique_ptr<ntlm::SecurityContext> security_;
     static constexpr uint32_t kAuthContextId = 1;
 };
@@ -153,6 +167,7 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
             security_ = std::move(context);
         }
         sendFrag_ = std::min(offeredFrag, ack.maxRecv);
+        serverFrag_ = ack.maxXmit;
         recvFrag_ = offeredFrag;
         assocGroup_ = ack.assocGroup;
         bound_ = true;
@@ -228,7 +243,39 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
         }
         return true;
     };
+    // A large out array first tries to arrive in place, fragment headers
+    // and all, in as few reads as the bytes come in; the loop below goes on
+    // with what is left, or does it all when the response is not as expected.
+    bool resume = false;
+    PlacedPosition placed;
+    if (direct) {
+        Placed p = ReceivePlaced(callId, out, direct, &placed);
+        if (p == Placed::kFailed) {
+            broken = true;
+            return RPC_S_CALL_FAILED;
+        }
+        if (p == Placed::kDone) {
+            filled = placed.filled;
+            regionKnown = true;
+            regionEnd = filled;
+            direct->placed = direct->capacity;
+            first = false;
+            resume = true;
+            size_t hint = std::min<size_t>(placed.allocHint, size_t(1) << 20);
+            if (out->size() < hint) out->resize(hint);
+        }
+    }
     for (;;) {
+        if (resume) {  // the rest of the fragment the placed bytes ended in
+            resume = false;
+            if (!receive(placed.left)) {
+                broken = true;
+                return RPC_S_CALL_FAILED;
+            }
+            *length = filled;
+            if (placed.last) return 0;
+            continue;
+        }
         uint8_t head[kResponseHeaderSize];
         Header h;
         if (!sock.RecvExact(head, kHeaderSize)) {
@@ -293,6 +340,97 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
         *length = filled;
         if (h.flags & kFlagLastFrag) return 0;
     }
+}
+
+Association::Placed Association::ReceivePlaced(uint32_t callId, std::vector<uint8_t>* out, NdrDirectOut* direct,
+                                               PlacedPosition* at)
+{
+    // Smaller arrays come in one read anyway; copying them costs little.
+    constexpr size_t kPlaceFrom = 8192;
+    const size_t chunk =
+        serverFrag_ > kResponseHeaderSize ? (size_t(serverFrag_) - kResponseHeaderSize) & ~size_t(7) : 0;
+    const size_t end = direct->offset + direct->capacity;
+    if (security_ || chunk == 0 || serverFrag_ > recvFrag_ || direct->capacity < kPlaceFrom || direct->offset < 4 ||
+        direct->offset > chunk || end + chunk > kMaxStubSize || sock.HasBuffered())
+        return Placed::kNotTried;
+    // The layout expected: fragments of `chunk` stub bytes each, the array
+    // as large as the buffer.  Headers go to heads_, the bytes before the
+    // array to *out, the array to the caller's buffer.
+    const size_t frags = (end + chunk - 1) / chunk;
+    if (frags * 3 > Socket::kMaxScatter) return Placed::kNotTried;
+    if (out->size() < direct->offset) out->resize(direct->offset);
+    heads_.resize(frags * kResponseHeaderSize);
+    plan_.clear();
+    size_t total = 0;
+    for (size_t k = 0; k < frags; ++k) {
+        plan_.push_back({heads_.data() + k * kResponseHeaderSize, kResponseHeaderSize});
+        size_t from = k * chunk;
+        const size_t to = std::min(end, from + chunk);
+        if (from < direct->offset) {
+            plan_.push_back({out->data() + from, direct->offset - from});
+            from = direct->offset;
+        }
+        if (from < to) plan_.push_back({direct->dst + (from - direct->offset), to - from});
+        total += kResponseHeaderSize + (to - k * chunk);
+    }
+    work_ = plan_;
+    const size_t stride = kResponseHeaderSize + chunk;  // bytes of one full fragment on the wire
+    size_t got = 0, next = 0, checked = 0;
+    bool countChecked = false;
+    bool expected = true;
+    while (got < total && expected) {
+        // Only bytes that must come are waited for: every header whose
+        // common part has arrived was checked below before this read.
+        size_t n = sock.RecvScatter(work_.data() + next, work_.size() - next);
+        if (n == 0) return Placed::kFailed;
+        got += n;
+        while (n) {
+            size_t take = std::min(n, work_[next].iov_len);
+            work_[next].iov_base = static_cast<uint8_t*>(work_[next].iov_base) + take;
+            work_[next].iov_len -= take;
+            n -= take;
+            if (work_[next].iov_len == 0) ++next;
+        }
+        for (; expected && checked < frags && got >= checked * stride + kHeaderSize; ++checked) {
+            Header h;
+            const bool lastPlanned = checked + 1 == frags;
+            const size_t planned = lastPlanned ? end - checked * chunk : chunk;
+            expected = DecodeHeader(heads_.data() + checked * kResponseHeaderSize, &h) && h.type == kResponse &&
+                       h.callId == callId && h.authLength == 0 && h.fragLength <= recvFrag_ &&
+                       (checked > 0 || (h.flags & kFlagFirstFrag));
+            if (expected && !lastPlanned)
+                expected = h.fragLength == stride && !(h.flags & kFlagLastFrag);
+            if (expected && lastPlanned) {
+                expected = h.fragLength >= kResponseHeaderSize + planned;
+                at->left = h.fragLength - kResponseHeaderSize - planned;
+                at->last = (h.flags & kFlagLastFrag) != 0;
+            }
+        }
+        if (expected && !countChecked && got >= kResponseHeaderSize + direct->offset) {
+            const uint8_t* c = out->data() + direct->offset - 4;
+            uint64_t count = uint64_t(c[0]) | uint64_t(c[1]) << 8 | uint64_t(c[2]) << 16 | uint64_t(c[3]) << 24;
+            expected = count * direct->elementSize == direct->capacity;
+            countChecked = true;
+        }
+    }
+    if (!expected) {
+        // Not the layout foreseen: the bytes go back, in their order, for
+        // the fragment-by-fragment reading.
+        std::vector<uint8_t> stream;
+        stream.reserve(got);
+        for (const iovec& part : plan_) {
+            size_t take = std::min(part.iov_len, got - stream.size());
+            const uint8_t* from = static_cast<const uint8_t*>(part.iov_base);
+            stream.insert(stream.end(), from, from + take);
+            if (stream.size() == got) break;
+        }
+        sock.Unread(stream.data(), stream.size());
+        return Placed::kNotTried;
+    }
+    at->filled = end;
+    const uint8_t* h0 = heads_.data();
+    at->allocHint = uint32_t(h0[16]) | uint32_t(h0[17]) << 8 | uint32_t(h0[18]) << 16 | uint32_t(h0[19]) << 24;
+    return Placed::kDone;
 }
 
 uint32_t Association::SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,

@@ -396,16 +396,11 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
     BufferHold answerHold(buffered_, limits_.maxBufferedBytes);
     // A connection that stays silent past the idle time ends; a PDU begun
     // must arrive whole within the PDU time.
+    // The wait for the next PDU reads its first bytes as well (none when
+    // they have been read ahead already).
+    s.SetReceiveTimeoutMs(std::max(limits_.idleTimeoutMs, 0));
     auto readPdu = [&](size_t maxFrag, Header* h) {
-        // One wait, and none when the next PDU's bytes have been read ahead.
-        if (!s.HasBuffered()) {
-            pollfd p{s.fd(), POLLIN, 0};
-            int r;
-            do {
-                r = ::poll(&p, 1, limits_.idleTimeoutMs);
-            } while (r < 0 && errno == EINTR);
-            if (r <= 0) return false;
-        }
+        if (!s.FillAhead()) return false;
         c->deadline = NowMs() + limits_.pduTimeoutMs;
         bool ok = ReadPdu(s, maxFrag, h, &pdu) == ReadResult::kOk;
         c->deadline = 0;
@@ -646,6 +641,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             c->deadline = 0;
         }
         if (lent.length) frame.GiveBackStorage(kKeptBuffer);
+        frame.Scrub();  // while the client takes its answer
         GiveBackIfLarge(out);
         GiveBackIfLarge(wire);
         GiveBackIfLarge(pdu);

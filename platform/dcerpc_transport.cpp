@@ -69,15 +69,15 @@ bool Socket::RecvExact(void* data, size_t length)
     while (length) {
         if (aheadPos_ < aheadEnd_) {
             size_t take = std::min(length, aheadEnd_ - aheadPos_);
-            std::memcpy(p, ahead_.get() + aheadPos_, take);
+            std::memcpy(p, ahead_.data() + aheadPos_, take);
             aheadPos_ += take;
             p += take;
             length -= take;
             continue;
         }
         const bool direct = length >= kReadAhead / 2;
-        if (!direct && !ahead_) ahead_ = std::make_unique<uint8_t[]>(kReadAhead);
-        ssize_t n = direct ? ::recv(fd_, p, length, 0) : ::recv(fd_, ahead_.get(), kReadAhead, 0);
+        if (!direct && ahead_.empty()) ahead_.resize(kReadAhead);
+        ssize_t n = direct ? ::recv(fd_, p, length, 0) : ::recv(fd_, ahead_.data(), ahead_.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         if (direct) {
@@ -91,6 +91,45 @@ bool Socket::RecvExact(void* data, size_t length)
     return true;
 }
 
+size_t Socket::RecvScatter(iovec* parts, size_t count)
+{
+    if (aheadPos_ < aheadEnd_) return 0;
+    if (ahead_.empty()) ahead_.resize(kReadAhead);
+    iovec v[kMaxScatter + 1];
+    count = std::min(count, kMaxScatter);
+    size_t wanted = 0;
+    for (size_t i = 0; i < count; ++i) {
+        v[i] = parts[i];
+        wanted += parts[i].iov_len;
+    }
+    v[count] = {ahead_.data(), ahead_.size()};
+    for (;;) {
+        msghdr m{};
+        m.msg_iov = v;
+        m.msg_iovlen = count + 1;
+        ssize_t n = ::recvmsg(fd_, &m, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        if (size_t(n) > wanted) {
+            aheadPos_ = 0;
+            aheadEnd_ = size_t(n) - wanted;
+            return wanted;
+        }
+        return size_t(n);
+    }
+}
+
+void Socket::Unread(const uint8_t* data, size_t length)
+{
+    if (!length) return;
+    std::vector<uint8_t> joined(std::max(kReadAhead, length + (aheadEnd_ - aheadPos_)));
+    std::memcpy(joined.data(), data, length);
+    if (aheadPos_ < aheadEnd_) std::memcpy(joined.data() + length, ahead_.data() + aheadPos_, aheadEnd_ - aheadPos_);
+    aheadEnd_ = length + (aheadEnd_ - aheadPos_);
+    aheadPos_ = 0;
+    ahead_ = std::move(joined);
+}
+
 void Socket::SetTimeoutMs(int ms)
 {
     if (ms < 0) ms = 0;
@@ -99,6 +138,29 @@ void Socket::SetTimeoutMs(int ms)
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     timeoutMs_ = ms;
+}
+
+void Socket::SetReceiveTimeoutMs(int ms)
+{
+    if (ms < 0) ms = 0;
+    if (fd_ < 0) return;
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    timeoutMs_ = -1;  // reads and writes differ: the next SetTimeoutMs sets both
+}
+
+bool Socket::FillAhead()
+{
+    if (aheadPos_ < aheadEnd_) return true;
+    if (ahead_.empty()) ahead_.resize(kReadAhead);
+    for (;;) {
+        ssize_t n = ::recv(fd_, ahead_.data(), ahead_.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        aheadPos_ = 0;
+        aheadEnd_ = size_t(n);
+        return true;
+    }
 }
 
 bool Socket::ReadableNow() const

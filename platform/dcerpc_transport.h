@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include <sys/uio.h>
+
 #include "platform/dcerpc_pdu.h"
 #include "platform/export.h"
 
@@ -38,20 +40,35 @@ public:
     // buffer, so that the fragments of one message take one system call
     // rather than two each; long reads land in `data` directly.
     bool RecvExact(void* data, size_t length);
+    // One read that fills `parts` in order, whatever comes after them going
+    // to the read-ahead buffer, which must be empty: the bytes that went to
+    // `parts`, 0 at end of stream or on error.  A message whose layout is
+    // known lands where it belongs without a copy.
+    size_t RecvScatter(iovec* parts, size_t count);
+    static constexpr size_t kMaxScatter = 1000;  // parts of one RecvScatter (the system takes 1024)
+    // Puts bytes taken back in front of what is read ahead: the next reads
+    // get them first.
+    void Unread(const uint8_t* data, size_t length);
+    // True when bytes read ahead wait to be taken (no system call).
+    bool HasBuffered() const { return aheadPos_ < aheadEnd_; }
     // True when the peer has closed or sent something unasked (bytes read
     // ahead count too): an idle connection in that state is not reused.
     bool ReadableNow() const;
-    // True when bytes read ahead wait to be taken (no system call).
-    bool HasBuffered() const { return aheadPos_ < aheadEnd_; }
     // The longest wait for the peer within one read or write (0: no end);
     // a read or write that waits longer fails.  Set only when it changes.
     void SetTimeoutMs(int ms);
+    // The same for reads only; writes keep theirs.
+    void SetReceiveTimeoutMs(int ms);
+    // Waits for the peer's next bytes and reads what has arrived into the
+    // read-ahead buffer, so that waiting and reading take one system call:
+    // false on end of stream, error or the receive time-out.
+    bool FillAhead();
 
 private:
     static constexpr size_t kReadAhead = 65536;
     int fd_ = -1;
     int timeoutMs_ = 0;
-    std::unique_ptr<uint8_t[]> ahead_;
+    std::vector<uint8_t> ahead_;  // kReadAhead bytes once used, more after a large Unread
     size_t aheadPos_ = 0;
     size_t aheadEnd_ = 0;
 };

@@ -389,10 +389,15 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
     // Buffers are kept from call to call: a connection's frame reuses them.
     storage_.resize(n);
     vectors_.resize(n);
+    // An out-only buffer zeroed after the last answer keeps its bytes: it
+    // only changes size below, and what it gains is zero too.
     for (size_t i = 0; i < n; ++i) {
-        storage_[i].clear();
+        if (!(i < zeroed_.size() && zeroed_[i] && !(proc.params[i].flags & NDR_IN))) storage_[i].clear();
         vectors_[i].clear();
     }
+    zeroed_.assign(n, false);
+    outOnly_.assign(n, false);
+    for (size_t i = 0; i < n; ++i) outOnly_[i] = !(proc.params[i].flags & NDR_IN);
     args_.assign(n, nullptr);
     capacity_.assign(n, 0);
     std::vector<bool> isNull(n, false);
@@ -511,13 +516,14 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             if (!ByteSize(sizeValue(p.sizeIs), p.size, &bytes)) return RPC_X_BAD_STUB_DATA;
             break;
         case NDR_POINTER_VECTOR:
+            storage_[i].clear();
             args_[i] = &vectors_[i];
             continue;
         case NDR_FIXED_STRING:
         case NDR_RECORD: bytes = p.size; break;
         default: bytes = 8; break;
         }
-        storage_[i].assign(std::max<size_t>(bytes, 1), 0);
+        storage_[i].resize(std::max<size_t>(bytes, 1));  // empty or zeroed before: all zero
         capacity_[i] = bytes;
         args_[i] = storage_[i].data();
     }
@@ -556,6 +562,18 @@ void NdrServerFrame::GiveBackStorage(size_t keepBytes)
     for (auto* list : {&storage_, &vectors_})
         for (auto& v : *list)
             if (v.capacity() > keepBytes) std::vector<uint8_t>().swap(v);
+}
+
+void NdrServerFrame::Scrub()
+{
+    // The out-only buffers of this call: those the same call next time
+    // would zero again.
+    zeroed_.assign(storage_.size(), false);
+    for (size_t i = 0; i < storage_.size() && i < outOnly_.size(); ++i)
+        if (outOnly_[i]) {
+            std::fill(storage_[i].begin(), storage_[i].end(), uint8_t(0));
+            zeroed_[i] = true;
+        }
 }
 
 size_t NdrServerFrame::StorageBytes() const

@@ -134,9 +134,15 @@ public:
     void GiveBackStorage(size_t keepBytes);
     // Bytes held by the arguments' buffers now.
     size_t StorageBytes() const;
+    // Zeroes the out-only buffers once the answer is out, so that the next
+    // call's start zeroed without that work standing between its request
+    // and its answer.
+    void Scrub();
 
 private:
     std::vector<std::vector<uint8_t>> storage_;
+    std::vector<bool> zeroed_;   // storage_[i] holds only zeros (Scrub)
+    std::vector<bool> outOnly_;  // parameter i of the last call is out only
     std::vector<std::vector<uint8_t>> vectors_;
     std::vector<void*> args_;
     std::vector<size_t> capacity_;

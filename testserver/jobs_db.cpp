@@ -14,12 +14,15 @@
 #include <thread>
 
 #include "audio/job_record.h"
+#include "testserver/jobs_db_store.h"
 #include "testserver/jobs_state.h"
 #include "testserver/tsql/tsql_session.h"
 
 namespace jobs_server {
 
 namespace {
+
+using namespace store;
 
 constexpr size_t kMaxAudioBytes = size_t(64) << 20;
 
@@ -48,107 +51,10 @@ constexpr Transition kTransitions[] = {
     {19, 3, 0, Worker::Keep, false, false},
 };
 constexpr uint16_t kReleaseLock = 29;
-constexpr uint32_t kRisFlag = 0x200;
 constexpr int32_t kRisOverridable = -86;
-constexpr uint32_t kInvalidParameter = 87;
-
-// Audit events of the job procedures.
-constexpr int kEventStatusChange = 1;
-constexpr int kEventLock = 2;
-constexpr int kEventUnlock = 3;
-constexpr int kEventDownload = 4;
-constexpr int kEventDelete = 5;
-constexpr uint8_t kPurgedIndex = 5;
-
-struct Store {
-    std::mutex mutex;
-    std::unique_ptr<tsql::Catalog> catalog;
-    std::unique_ptr<tsql::Session> session;
-    std::string audioFolder;
-    uint32_t lastJobNumber = 0;
-};
-
-Store& TheStore()
-{
-    static Store store;
-    return store;
-}
 
 std::mutex g_faultMutex;
 JobFaults g_faults;
-
-// A text as a T-SQL literal: quotes doubled, so that no outside text can
-// end the literal.
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\0') break;
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
-std::string Field(const char* chars, size_t size) { return std::string(chars, strnlen(chars, size)); }
-
-tsql::Outcome Run(Store& s, const std::string& sql) { return s.session->Execute(sql); }
-
-// The single integer of a one-row select, or nullopt.
-std::optional<int64_t> Scalar(Store& s, const std::string& sql)
-{
-    tsql::Outcome o = Run(s, sql);
-    if (!o.ok || o.results.empty() || o.results.front().rows.empty()) return std::nullopt;
-    const tsql::Value& v = o.results.front().rows.front().front();
-    if (v.kind != tsql::Value::Integer) return std::nullopt;
-    return v.i;
-}
-
-struct JobRow {
-    uint8_t index = 0;
-    uint32_t flags = 0;
-    std::string audioPath;
-};
-
-std::optional<JobRow> ReadJob(Store& s, uint32_t id)
-{
-    tsql::Outcome o = Run(s, "SELECT CurrentAudioTableIndex, ISNULL(Flags, 0), ISNULL(AudioFilePath, '') FROM "
-                             "SonvOnline.dbo.Aud_Online WHERE JobId = " +
-                                 std::to_string(id));
-    if (!o.ok || o.results.empty() || o.results.front().rows.empty()) return std::nullopt;
-    const auto& row = o.results.front().rows.front();
-    JobRow job;
-    job.index = uint8_t(row[0].i);
-    job.flags = uint32_t(row[1].i);
-    job.audioPath = row[2].bytes;
-    while (!job.audioPath.empty() && job.audioPath.back() == ' ') job.audioPath.pop_back();
-    return job;
-}
-
-// The token of another session that holds job id, or 0.
-uint32_t OtherHolder(Store& s, uint32_t token, uint32_t id)
-{
-    auto other = Scalar(s, "SELECT MIN(ClientToken) FROM SonvOnline.dbo.LockList WHERE JobId = " + std::to_string(id) +
-                               " AND ClientToken <> " + std::to_string(token));
-    return other ? uint32_t(*other) : 0;
-}
-
-bool HoldsLock(Store& s, uint32_t token, uint32_t id)
-{
-    auto n = Scalar(s, "SELECT COUNT(*) FROM SonvOnline.dbo.LockList WHERE JobId = " + std::to_string(id) +
-                           " AND ClientToken = " + std::to_string(token));
-    return n && *n > 0;
-}
-
-void Audit(Store& s, int event, const std::string& who, uint32_t jobId, const std::string& what)
-{
-    Run(s, "INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, "
-           "String2, String3, String4, String5, String6, JobId) VALUES (GETDATE(), " +
-               std::to_string(event) + ", 'testserver', " + Quoted(who.substr(0, 30)) + ", 'TESTSERVER', 1, " +
-               Quoted(what.substr(0, 60)) + ", '', '', '', '', '', " + std::to_string(jobId) + ")");
-}
-
-bool Listed(const std::vector<uint32_t>& jobs, uint32_t id) { return std::find(jobs.begin(), jobs.end(), id) != jobs.end(); }
 
 const Transition* FindTransition(uint16_t action)
 {
@@ -210,6 +116,8 @@ bool DatabaseInUse()
 }
 
 namespace db {
+
+using namespace store;
 
 int32_t ChangeStatus(uint32_t token, const std::string& login, uint16_t action, const std::string& jobText,
                      bool ris, int32_t override, int32_t* risStatus)
@@ -283,6 +191,16 @@ int32_t Unlock(uint32_t token, uint32_t jobId)
     Run(s, "DELETE FROM SonvOnline.dbo.LockList WHERE JobId = " + std::to_string(jobId) +
                " AND ClientToken = " + std::to_string(token));
     return 0;
+}
+
+void ClientAudit(uint32_t event, const std::string& who, const std::string& first, const std::string& second)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Run(s, "INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, "
+           "String2, String3, String4, String5, String6, JobId) VALUES (GETDATE(), " +
+               std::to_string(event) + ", 'client', " + Quoted(who.substr(0, 30)) + ", 'TESTSERVER', 2, " +
+               Quoted(first.substr(0, 60)) + ", " + Quoted(second.substr(0, 60)) + ", '', '', '', '', 0)");
 }
 
 int32_t Delete(uint32_t token, const std::string& login, uint32_t jobId, uint8_t index)

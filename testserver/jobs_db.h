@@ -6,7 +6,10 @@
 // SonvOnline.dbo.ReviewAccesses, accession numbers are
 // SonvOnline.dbo.AccessionNumber rows, and every change writes an entry to
 // SonvAudit.dbo.AuditEntries.  A job's audio is the file its AudioFilePath
-// names in the audio folder.
+// names in the audio folder.  The job searches and the edit read and write
+// whole job records column by column; locks of other objects (reports)
+// are no job's and stay in the server's memory (jobs_state.h), as the
+// lock table holds only job locks.
 //
 // Status changes (procedures 130/131): each action code moves a job from
 // one status index to another (table in jobs_db.cpp); a job in any other
@@ -29,6 +32,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+struct _AudioFixedRecord;
 
 namespace jobs_server {
 
@@ -88,6 +93,45 @@ int32_t NewJobNumber(uint32_t* number);
 int32_t AccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);
 // The jobs that hold an accession number.
 int32_t JobsOfAccessionNumber(const std::string& number, std::vector<uint32_t>* jobs);
+// A client's audit entry (AuditLog): the event, the user's name and its
+// first two texts, written to the audit table so that tests can read it.
+void ClientAudit(uint32_t event, const std::string& who, const std::string& first, const std::string& second);
+
+// Job records and changes to them (jobs_db_records.cpp).
+// The next on-line job whose id is at least `from`, of status index
+// `status` when byStatus: its whole record; -117 when there is none.
+int32_t NextJob(uint32_t from, bool byStatus, uint8_t status, _AudioFixedRecord* record);
+// The record of job id when it is Interrupted; -117 otherwise.
+int32_t InterruptedJob(uint32_t jobId, _AudioFixedRecord* record);
+// 0 when dictator (site, id) has an Open job, else 1.
+int32_t CheckForOpen(int32_t site, const std::string& id);
+// Sets the columns that mask and mask2 name (the job edit's change masks)
+// from `change`, on the job of the change's JobId in the status its
+// CurrentAudioTableIndex gives (5: the purged table): -117 when there is
+// no such job, -149 when another session holds it, 87 for a date the
+// server cannot hold (nothing is changed then).
+int32_t Edit(uint32_t token, const std::string& login, const _AudioFixedRecord& change, uint32_t mask,
+             uint32_t mask2);
+// The accession numbers of a RIS job (-84 for a job not dictated through
+// the RIS interface).
+int32_t RisAccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);
+// Adds number to RIS job jobId (at most 18, each 1-25 characters); count
+// answers how many the job then holds.
+int32_t AddAccessionNumber(const std::string& login, uint32_t jobId, const std::string& number, uint32_t* count);
+// Removes one row of number from job jobId; -86 when the job has none.
+int32_t RescindAccessionNumber(const std::string& login, uint32_t jobId, const std::string& number);
+// Makes numbers the job's accession numbers.
+int32_t ReplaceAccessionNumbers(const std::string& login, uint32_t jobId, const std::vector<std::string>& numbers);
+// How many jobs the sessions of tokens hold locked.
+int32_t CountLocks(const std::vector<uint32_t>& tokens, uint32_t* count);
+// Deletes the Open jobs of dictator id that no other session holds; -117
+// when there is none.
+int32_t DeleteOpen(uint32_t token, const std::string& login, const std::string& id);
+// Makes file name (a plain file of the audio folder) job jobId's audio;
+// 87 for any other name.
+int32_t SetAudioFile(const std::string& login, uint32_t jobId, const std::string& name);
+// Whether job jobId has a related document, and its status index.
+int32_t RelatedDocument(uint32_t jobId, bool* has, uint8_t* index);
 
 }  // namespace db
 

@@ -71,6 +71,14 @@ const std::string* State::LoginOf(uint32_t token) const
     return it == sessions_.end() ? nullptr : &it->second;
 }
 
+std::vector<uint32_t> State::TokensOf(const std::string& login) const
+{
+    std::vector<uint32_t> tokens;
+    for (const auto& [token, name] : sessions_)
+        if (name == login) tokens.push_back(token);
+    return tokens;
+}
+
 int32_t State::Check(uint32_t token, uint32_t right) const
 {
     const std::string* login = LoginOf(token);
@@ -93,7 +101,21 @@ uint32_t State::NewJob()
     return j.id;
 }
 
+// The wave of one tone; GeneratedWave keeps each tone's file once made,
+// as jobs of one tone have the same audio.
+static std::vector<uint8_t> MakeGeneratedWave(uint32_t jobId);
+
 std::vector<uint8_t> GeneratedWave(uint32_t jobId)
+{
+    static std::mutex mutex;
+    static std::map<uint32_t, std::vector<uint8_t>> tones;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = tones.find(jobId % 100);
+    if (it == tones.end()) it = tones.emplace(jobId % 100, MakeGeneratedWave(jobId)).first;
+    return it->second;
+}
+
+static std::vector<uint8_t> MakeGeneratedWave(uint32_t jobId)
 {
     constexpr uint32_t kRate = 8000;
     constexpr uint32_t kSamples = 3 * kRate;

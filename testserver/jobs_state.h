@@ -81,6 +81,8 @@ public:
     void LogOn(uint32_t token, const std::string& login);
     // The login of a token; nullptr when it never logged on.
     const std::string* LoginOf(uint32_t token) const;
+    // The tokens that logged on as login.
+    std::vector<uint32_t> TokensOf(const std::string& login) const;
     // 0 when the token's user holds `right`, else kNoPermission.
     int32_t Check(uint32_t token, uint32_t right) const;
 

@@ -1,9 +1,10 @@
 // The test server's main-interface handlers for jobs, audio download, locks
 // and accession numbers, answering from the in-memory state of
 // jobs_state.h, or, when the server was started on a seeded database, from
-// its rows (jobs_db.h: status changes, locks, the interrupted and reviewed
-// checks, the download, deletion, job numbers and the accession-number
-// look-ups).  Every change to a job needs a session (a token that logged
+// its rows (jobs_db.h: status changes, job locks, the interrupted, open
+// and reviewed checks, the job searches, the edit, the download, deletion,
+// job numbers, the accession numbers, the checkout count, the open jobs'
+// deletion, the audio file name and related documents).  Every change to a job needs a session (a token that logged
 // on through VerifyLogonClientUser) whose user holds the job-work right;
 // the server looks the right up itself.
 //
@@ -113,6 +114,22 @@ std::string JobText(const Job& job)
     CopyText(r.DictatorId, dictator);
     r.CurrentAudioTableIndex = job.tableIndex;
     return std::string(static_cast<const char*>(CString(record)));
+}
+
+// The job-data text of a record from the database.
+std::string RecordText(const _AudioFixedRecord& r)
+{
+    CAudioFixedRecord record(&r);
+    return std::string(static_cast<const char*>(CString(record)));
+}
+
+// A job-data text into the caller's buffer p`param` of p`sizeParam` bytes.
+uint32_t AnswerText(NdrServerFrame& f, size_t param, size_t sizeParam, const std::string& text)
+{
+    size_t room = std::min<size_t>(f.capacity(param), U32(f.args()[sizeParam]));
+    if (text.size() + 1 > room) return uint32_t(ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(f.args()[param], text.c_str(), text.size() + 1);
+    return 0u;
 }
 
 // A lock of job `id` for the session of `token`.
@@ -235,60 +252,95 @@ void AddSearches(Handlers& h)
     };
     // The next job of the token's search as its job-data text, into the
     // caller's p3 bytes; -117 when the search has no more jobs.
+    // On the database the search's status is the job's status index.
     h[kOpGetNextJob] = [](NdrServerFrame& f) {
+        const uint32_t token = U32(f.args()[0]);
         State& s = State::Get();
+        if (DatabaseInUse()) {
+            Search search;
+            {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                auto it = s.searches.find(token);
+                if (it == s.searches.end()) return kInvalid;
+                search = it->second;
+            }
+            _AudioFixedRecord record{};
+            if (int32_t r = db::NextJob(search.next, search.byStatus, uint8_t(search.status), &record))
+                return Status(r);
+            if (uint32_t r = AnswerText(f, 2, 3, RecordText(record))) return r;
+            std::lock_guard<std::mutex> lock(s.mutex);
+            auto it = s.searches.find(token);
+            if (it != s.searches.end()) it->second.next = record.JobId + 1;
+            return 0u;
+        }
         std::lock_guard<std::mutex> lock(s.mutex);
-        auto it = s.searches.find(U32(f.args()[0]));
+        auto it = s.searches.find(token);
         if (it == s.searches.end()) return kInvalid;
         Search& search = it->second;
         for (auto j = s.jobs.lower_bound(search.next); j != s.jobs.end(); ++j) {
             if (search.byStatus && j->second.status != search.status) continue;
-            std::string text = JobText(j->second);
-            size_t room = std::min<size_t>(f.capacity(2), U32(f.args()[3]));
-            if (text.size() + 1 > room) return uint32_t(ERROR_INSUFFICIENT_BUFFER);
-            std::memcpy(f.args()[2], text.c_str(), text.size() + 1);
+            if (uint32_t r = AnswerText(f, 2, 3, JobText(j->second))) return r;
             search.next = j->first + 1;
             return 0u;
         }
         return Status(kJobNotFound);
     };
-    // The job-data text of interrupted job p1 (status 4).
+    // The job-data text of interrupted job p1 (in memory status 4, on the
+    // database status index 2).
     h[kOpGetInterrupted] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            _AudioFixedRecord record{};
+            if (int32_t r = db::InterruptedJob(U32(f.args()[1]), &record)) return Status(r);
+            return AnswerText(f, 2, 3, RecordText(record));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         Job* job = s.FindJob(U32(f.args()[1]));
         if (!job || job->status != 4) return Status(kJobNotFound);
-        std::string text = JobText(*job);
-        size_t room = std::min<size_t>(f.capacity(2), U32(f.args()[3]));
-        if (text.size() + 1 > room) return uint32_t(ERROR_INSUFFICIENT_BUFFER);
-        std::memcpy(f.args()[2], text.c_str(), text.size() + 1);
-        return 0u;
+        return AnswerText(f, 2, 3, JobText(*job));
     };
-    // 0 when dictator p2 has a job of the status asked for, else 1.
-    auto hasStatus = [](uint16_t status) {
-        return [status](NdrServerFrame& f) {
+    // Whether dictator p2 has a job of the status asked for: `found` or
+    // `none`.
+    auto hasStatus = [](uint16_t status, uint32_t found, uint32_t none) {
+        return [=](NdrServerFrame& f) {
             std::string dictator = Text(f.args()[2]);
             State& s = State::Get();
             std::lock_guard<std::mutex> lock(s.mutex);
             for (const auto& [id, job] : s.jobs)
-                if (job.dictator == dictator && job.status == status) return 0u;
-            return 1u;
+                if (job.dictator == dictator && job.status == status) return found;
+            return none;
         };
     };
-    h[kOpCheckForOpen] = hasStatus(0);
-    h[kOpCheckForInterrupted] = [memory = hasStatus(4)](NdrServerFrame& f) {
+    // 0 when dictator (p1 site, p2) has an Open job, else 1.
+    h[kOpCheckForOpen] = [memory = hasStatus(0, 0u, 1u)](NdrServerFrame& f) {
+        if (!DatabaseInUse()) return memory(f);
+        return Status(db::CheckForOpen(int32_t(U32(f.args()[1])), Text(f.args()[2])));
+    };
+    // 0 when the user holds an interrupted job, -308 ("No more jobs") when
+    // not, as the job list reads it.
+    h[kOpCheckForInterrupted] = [memory = hasStatus(4, 0u, Status(kNoMoreJobs))](NdrServerFrame& f) {
         if (!DatabaseInUse()) return memory(f);
         return Status(db::CheckForInterrupted(int32_t(U32(f.args()[1])), Text(f.args()[2])));
     };
+    // 0 when the job has been reviewed, 1 when not: the job list refuses
+    // to open a job on 0.
     h[kOpHasJobBeenReviewed] = [](NdrServerFrame& f) {
         if (DatabaseInUse()) return Status(db::HasBeenReviewed(U32(f.args()[1])));
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         Job* job = s.FindJob(U32(f.args()[1]));
         if (!job) return Status(kJobNotFound);
-        return job->reviewed ? 1u : 0u;
+        return job->reviewed ? 0u : 1u;
     };
     h[kOpGetRelatedDocumentInfo] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            bool has = false;
+            uint8_t index = 0;
+            if (int32_t r = db::RelatedDocument(U32(f.args()[1]), &has, &index)) return Status(r);
+            _RelatedDocumentInfoBlock info{uint8_t(has ? 1 : 0), index};
+            std::memcpy(f.args()[2], &info, sizeof info);
+            return 0u;
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         Job* job = s.FindJob(U32(f.args()[1]));
@@ -332,8 +384,18 @@ void AddJobChanges(Handlers& h)
         SetU32(f.args()[6], 0);
         return Status(r);
     };
-    // Takes the dictator of the job-data text.
+    // On the database: sets the fields that the two change masks name; in
+    // memory: takes the dictator of the job-data text.
     h[kOpManagementAudioRecordEdit] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            uint32_t token = U32(f.args()[0]);
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            std::string text = Text(f.args()[1]);
+            if (text.empty()) return Status(kJobNotFound);
+            CAudioFixedRecord record(text.c_str());
+            return Status(db::Edit(token, login, record.GetRecord(), U32(f.args()[2]), U32(f.args()[3])));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         uint32_t token = U32(f.args()[0]);
@@ -366,9 +428,16 @@ void AddJobChanges(Handlers& h)
         s.DeleteJob(job->id);
         return 0u;
     };
-    // Deletes the open jobs (status 0) of dictator p2 that no other
-    // session holds; -117 when there is none.
+    // Deletes the open jobs (in memory status 0, on the database status
+    // index 1) of dictator p2 that no other session holds; -117 when there
+    // is none.
     h[kOpDeleteOpen] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            uint32_t token = U32(f.args()[0]);
+            if (int32_t r = CheckRight(token, &login)) return Status(r);
+            return Status(db::DeleteOpen(token, login, Text(f.args()[2])));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         uint32_t token = U32(f.args()[0]);
@@ -382,6 +451,11 @@ void AddJobChanges(Handlers& h)
     };
     // The job's audio becomes file p2 of the server's audio folder.
     h[kOpSetAudioFilePath] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            if (int32_t r = CheckRight(U32(f.args()[0]), &login)) return Status(r);
+            return Status(db::SetAudioFile(login, U32(f.args()[1]), Text(f.args()[2])));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         if (int32_t r = s.Check(U32(f.args()[0]), kJobWorkRight)) return Status(r);
@@ -502,8 +576,19 @@ void AddLocks(Handlers& h)
     // How many jobs the sessions of login p2 hold.
     h[kOpCountCurrentCheckouts] = [](NdrServerFrame& f) {
         State& s = State::Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
         std::string login = Text(f.args()[2]);
+        if (DatabaseInUse()) {
+            std::vector<uint32_t> tokens;
+            {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                tokens = s.TokensOf(login);
+            }
+            uint32_t n = 0;
+            if (int32_t r = db::CountLocks(tokens, &n)) return Status(r);
+            SetU32(f.args()[4], n);
+            return 0u;
+        }
+        std::lock_guard<std::mutex> lock(s.mutex);
         uint32_t n = 0;
         for (const auto& [id, job] : s.jobs) {
             const std::string* holder = job.lockedBy ? s.LoginOf(job.lockedBy) : nullptr;
@@ -586,31 +671,46 @@ void AddAccessionNumbers(Handlers& h)
     // Adds accession number p2 to RIS job p1; the report names both and p4
     // answers the job's number count.
     h[kOpRISIAddAccessionNumber] = [](NdrServerFrame& f) {
-        State& s = State::Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (int32_t r = s.Check(U32(f.args()[0]), kJobWorkRight)) return Status(r);
-        Job* job = s.FindJob(U32(f.args()[1]));
-        if (!job) return Status(kJobNotFound);
-        if (!job->ris) return Status(kNotRisJob);
+        const uint32_t id = U32(f.args()[1]);
         std::string number = Text(f.args()[2]);
-        if (number.empty() || number.size() > 25 || job->accessionNumbers.size() >= ZAV_MAX_ACCESSION_NUMBERS)
-            return kInvalid;
-        job->accessionNumbers.push_back(number);
+        uint32_t count = 0;
+        if (DatabaseInUse()) {
+            std::string login;
+            if (int32_t r = CheckRight(U32(f.args()[0]), &login)) return Status(r);
+            if (int32_t r = db::AddAccessionNumber(login, id, number, &count)) return Status(r);
+        } else {
+            State& s = State::Get();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (int32_t r = s.Check(U32(f.args()[0]), kJobWorkRight)) return Status(r);
+            Job* job = s.FindJob(id);
+            if (!job) return Status(kJobNotFound);
+            if (!job->ris) return Status(kNotRisJob);
+            if (number.empty() || number.size() > 25 || job->accessionNumbers.size() >= ZAV_MAX_ACCESSION_NUMBERS)
+                return kInvalid;
+            job->accessionNumbers.push_back(number);
+            count = uint32_t(job->accessionNumbers.size());
+        }
         _RISReportData report;
         std::memcpy(&report, f.args()[3], sizeof report);
-        report.Value0 = int32_t(job->id);
+        report.Value0 = int32_t(id);
         CopyText(report.Text4, number);
         std::memcpy(f.args()[3], &report, sizeof report);
-        SetU32(f.args()[4], uint32_t(job->accessionNumbers.size()));
+        SetU32(f.args()[4], count);
         return 0u;
     };
     h[kOpRISIGetAccessionNumbers] = [](NdrServerFrame& f) {
-        State& s = State::Get();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        Job* job = s.FindJob(U32(f.args()[1]));
-        if (!job) return Status(kJobNotFound);
-        if (!job->ris) return Status(kNotRisJob);
-        FillAccessionList(*job, f.args()[3]);
+        std::vector<std::string> numbers;
+        if (DatabaseInUse()) {
+            if (int32_t r = db::RisAccessionNumbers(U32(f.args()[1]), &numbers)) return Status(r);
+        } else {
+            State& s = State::Get();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            Job* job = s.FindJob(U32(f.args()[1]));
+            if (!job) return Status(kJobNotFound);
+            if (!job->ris) return Status(kNotRisJob);
+            numbers = job->accessionNumbers;
+        }
+        FillAccessionList(numbers, f.args()[3]);
         if (U32(f.args()[2]) == kClaimMore) SetU32(static_cast<uint8_t*>(f.args()[3]) + 468, 50);
         SetU32(f.args()[4], 0);
         return 0u;
@@ -635,6 +735,25 @@ void AddAccessionNumbers(Handlers& h)
     // p1 = 0 reads the numbers of job p2 into the list, 1 replaces them by
     // the list's (which needs the job-work right).
     h[kOpAccessionNumbers] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            const uint32_t id = U32(f.args()[2]), op = U32(f.args()[1]);
+            if (op == 0) {
+                std::vector<std::string> numbers;
+                if (int32_t r = db::AccessionNumbers(id, &numbers)) return Status(r);
+                FillAccessionList(numbers, f.args()[3]);
+                return 0u;
+            }
+            if (op != 1) return kInvalid;
+            std::string login;
+            if (int32_t r = CheckRight(U32(f.args()[0]), &login)) return Status(r);
+            _AccessionNumberList list;
+            std::memcpy(&list, f.args()[3], sizeof list);
+            if (list.Count < 0 || list.Count > ZAV_MAX_ACCESSION_NUMBERS) return kInvalid;
+            std::vector<std::string> numbers;
+            for (int32_t i = 0; i < list.Count; ++i)
+                numbers.emplace_back(list.AccessionNumber[i], strnlen(list.AccessionNumber[i], 25));
+            return Status(db::ReplaceAccessionNumbers(login, id, numbers));
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         Job* job = s.FindJob(U32(f.args()[2]));
@@ -685,6 +804,13 @@ void AddAccessionNumbers(Handlers& h)
                                           });
     };
     h[kOpRISIRescindAccessionNumber] = [](NdrServerFrame& f) {
+        if (DatabaseInUse()) {
+            std::string login;
+            if (int32_t r = CheckRight(U32(f.args()[0]), &login)) return Status(r);
+            if (int32_t r = db::RescindAccessionNumber(login, U32(f.args()[1]), Text(f.args()[2]))) return Status(r);
+            SetU32(f.args()[3], 0);
+            return 0u;
+        }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);
         if (int32_t r = s.Check(U32(f.args()[0]), kJobWorkRight)) return Status(r);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "testserver/schema_databases.h"
@@ -219,7 +220,11 @@ std::string DemoWave(uint32_t id)
 {
     if (id == M::kExactBlockJob) return Wave(id, (65536 - 44) / 2, "");
     if (id == M::kNotesJob) return Wave(id, 2000, M::kNotesText);
-    return Wave(id, 2000, "");
+    // The others have one of a hundred tones, each made once.
+    static std::map<uint32_t, std::string> tones;
+    auto it = tones.find(id % 100);
+    if (it == tones.end()) it = tones.emplace(id % 100, Wave(id, 2000, "")).first;
+    return it->second;
 }
 
 bool WriteIfMissing(const std::string& path, const std::string& bytes)

@@ -2,7 +2,6 @@
 #include "testserver/test_interfaces.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -114,13 +113,16 @@ void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
     h[kTestFetchBlock] = [](NdrServerFrame& f) {
         uint32_t n = U32(f.args()[0]);
         auto* out = static_cast<uint8_t*>(f.args()[1]);
-        // (i * 7) & 0xff repeats every 256 bytes: copy the cycle.
-        static const auto cycle = [] {
-            std::array<uint8_t, 256> c{};
-            for (uint32_t i = 0; i < 256; ++i) c[i] = uint8_t(i * 7);
-            return c;
-        }();
-        for (uint32_t i = 0; i < n; i += 256) std::memcpy(out + i, cycle.data(), std::min<uint32_t>(256, n - i));
+        // (i * 7) & 0xff repeats every 256 bytes: write the first cycle,
+        // then double what is written, a few long copies instead of many
+        // short ones.
+        uint32_t done = std::min<uint32_t>(n, 256);
+        for (uint32_t i = 0; i < done; ++i) out[i] = uint8_t(i * 7);
+        while (done < n) {
+            uint32_t take = std::min(done, n - done);
+            std::memcpy(out + done, out, take);
+            done += take;
+        }
         return 0u;
     };
     h[kTestEchoText] = [](NdrServerFrame& f) {

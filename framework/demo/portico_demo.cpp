@@ -11,8 +11,10 @@
 // demo_robot.h answer its windows, and takes two more settings from the
 // environment: PORTICO_DEMO_RUN_MS (close the window that long after the
 // first status 0) and PORTICO_DEMO_AFTER_CONNECT ("shutdown-twice": the
-// client's shutdown asked for from the check-in side and the window side
-// at once; "about": the About box).
+// client's shutdown asked for from another thread and the window thread at
+// once; "about": the About box; "shutdown-over-about": the shutdown asked
+// for by another thread while the About box is open).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -141,6 +143,17 @@ private:
             RobotSay("shutdown " + std::to_string(ShutdownClient(-469)));
         } else if (what == "about") {
             CallAfter([this] { OnZavAbout(); });
+        } else if (what == "shutdown-over-about") {
+            // The shutdown, asked for by another thread while the About box
+            // is open, closes it.
+            m_other = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                RobotSay("shutdown " + std::to_string(ShutdownClient(-469)));
+            });
+            CallAfter([this] {
+                OnZavAbout();
+                RobotSay("about closed");
+            });
         }
     }
 

@@ -3,6 +3,7 @@
 // tunnel bodies and replies, wave files, job-data texts, SQL batches, NTLM
 // messages and SMTP dialogues.  Run once after a table changes:
 //   build/fuzz/fuzz_make_seeds fuzz/corpus
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -272,6 +273,46 @@ void Texts()
 
 }  // namespace
 
+// A block fetched in place: the block's size (less 8,192), the bind_ack,
+// then the response in fragments of the announced size, of another size,
+// and with an array shorter than the buffer.
+void PlacedResponses()
+{
+    constexpr uint32_t kRoom = 20000;
+    dcerpc::BindAckBody ack;
+    ack.assocGroup = 0x1234;
+    ack.secondaryAddress = "135";
+    dcerpc::ContextResult accepted;
+    accepted.transfer = dcerpc::kNdr20Syntax;
+    ack.results.push_back(accepted);
+    const struct {
+        const char* name;
+        uint32_t count;
+        size_t fragment;
+    } cases[] = {{"announced", kRoom, dcerpc::kDefaultMaxFrag - dcerpc::kResponseHeaderSize},
+                 {"smallerFragments", kRoom, 1000},
+                 {"shorterArray", kRoom - 99, dcerpc::kDefaultMaxFrag - dcerpc::kResponseHeaderSize}};
+    for (const auto& c : cases) {
+        Bytes stub;
+        for (int i = 0; i < 4; ++i) stub.push_back(uint8_t(c.count >> (8 * i)));
+        for (uint32_t i = 0; i < c.count; ++i) stub.push_back(uint8_t(i * 7));
+        while (stub.size() % 4) stub.push_back(0);
+        for (int i = 0; i < 4; ++i) stub.push_back(0);  // the return value
+        Bytes wire;
+        size_t sent = 0;
+        while (sent < stub.size()) {
+            size_t n = std::min(c.fragment, stub.size() - sent);
+            uint8_t flags = uint8_t((sent == 0 ? dcerpc::kFlagFirstFrag : 0) |
+                                    (sent + n == stub.size() ? dcerpc::kFlagLastFrag : 0));
+            dcerpc::AppendResponseFragment(&wire, 2, flags, uint32_t(stub.size() - sent), 0, stub.data() + sent, n);
+            sent += n;
+        }
+        const uint16_t extra = uint16_t(kRoom - 8192);
+        Put("rpc_placed_response", c.name,
+            Cat({Bytes{uint8_t(extra), uint8_t(extra >> 8)}, dcerpc::EncodeBindAck(dcerpc::kBindAck, 1, ack), wire}));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -283,5 +324,6 @@ int main(int argc, char** argv)
     Procedures();
     Audio();
     Texts();
+    PlacedResponses();
     return 0;
 }

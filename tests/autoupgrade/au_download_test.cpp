@@ -178,6 +178,22 @@ TEST_F(AutoUpgradeDownload, localVersionDecidesNumberByNumber)
     EXPECT_EQ(boxes.Calls().size(), 1u);
 }
 
+TEST_F(AutoUpgradeDownload, ourProgramsAreComparedUnderTheirFileNamesHere)
+{
+    // "QUILLET.EXE" is the file "quillet" here, "portico.dll" the file
+    // "libPortico.so"; a file under the upgrade name is not ours.
+    ASSERT_TRUE(WriteVersionedProgram(client + "/quillet", "1.0.0.0"));
+    ASSERT_TRUE(WriteVersionedProgram(client + "/libPortico.so", "1.0.1.0"));
+    ASSERT_TRUE(WriteVersionedProgram(client + "/PATCHWELL.DLL", "1.0.0.0"));
+    AddItem("ZAV", "Names", "QUILLET.EXE", "1.0.1.0", false, "new program");
+    AddItem("ZAV", "Names", "portico.dll", "1.0.1.0", false, "same library");
+    AddItem("ZAV", "Names", "patchwell.dll", "1.0.1.0", false, "library not installed");
+    ASSERT_TRUE(StartServer());
+    boxes.SetDefaultAnswer(IDYES);
+    EXPECT_EQ(RunPackage("Names"), (Strings{"\"QUILLET.EXE\""}));
+    EXPECT_EQ(ReadFile(Holding("QUILLET.EXE")), "new program");
+}
+
 TEST_F(AutoUpgradeDownload, selfUpgradePullsTheHotfixOnlyForTheExactVersions)
 {
     AddItem("AutoUpgradeInterface2", "Patchwell", "patchwell.bin", "1.0.0.0", false, "self");

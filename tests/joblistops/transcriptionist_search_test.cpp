@@ -1,5 +1,5 @@
 // The transcriptionist chooser's search against the demonstration world's
-// site OPSX: each eligible user once, ids matched whole in their stored
+// site WEST: each eligible user once, ids matched whole in their stored
 // form, client logins matched by LIKE with the typed metacharacters taken
 // literally, the online column as the server answers it, and the Id
 // column's padded sort key.
@@ -15,7 +15,7 @@ namespace {
 
 class Chooser : public JobOpsTest {
 protected:
-    int32_t OpsSite() { return int32_t(Scalar("SELECT UniqueId FROM SonvUserConfig.dbo.Site WHERE Id = 'OPSX'")); }
+    int32_t OpsSite() { return int32_t(Scalar("SELECT UniqueId FROM SonvUserConfig.dbo.Site WHERE Id = 'WEST'")); }
     std::vector<std::string> Found(const TranscriptionistSearch& s)
     {
         std::vector<_VoiceUserBioFixedRecord> rows;

@@ -1,6 +1,6 @@
 // The site visibility term against the demonstration world's sites: MAIN
 // sees every site, NORTH the sites listed for it (MAIN and SOUTH), SOUTH
-// only itself, EAST sees listed sites but has none listed, WEST has a
+// only itself, ISLE sees listed sites but has none listed, WEST has a
 // visibility value the system does not know.  Each with an empty selection,
 // "FILL" and a selection of site ids, counted by the query and by hand.
 #include "joblistquery/query_support.h"
@@ -26,8 +26,8 @@ const VisibilityCase kVisibility[] = {
     {"MAIN", "", "1 = 1"},
     {"MAIN", "FILL", "1 = 1"},
     {"MAIN", "=3,4", "DictatorSite IN (3, 4)"},
-    {"EAST", "", "1 = 0"},
-    {"EAST", "1", "1 = 0"},
+    {"ISLE", "", "1 = 0"},
+    {"ISLE", "1", "1 = 0"},
     {"WEST", "", "1 = 0"},
     {"WEST", "1,3,4", "1 = 0"},
 };
@@ -87,7 +87,7 @@ void Visibility::theTermsAsWritten()
          "DictatorSite = 0  ) "},
         {"SOUTH", "1", FALSE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  DictatorSite = -1 "},
         {"NORTH", "", FALSE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  ( (DictatorSite = 1 OR DictatorSite = 4) ) "},
-        {"EAST", "", TRUE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  (  DictatorSite = -1  ) "},
+        {"ISLE", "", TRUE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  (  DictatorSite = -1  ) "},
         {"WEST", "", TRUE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  DictatorSite = -1 "},
         {"MAIN", "", TRUE, 0, " WHERE  CurrentAudioTableIndex = 0  "},
         {"MAIN", "1) OR (1=1", FALSE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  DictatorSite = -1 "},

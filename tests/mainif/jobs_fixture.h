@@ -90,13 +90,18 @@ protected:
     // The body of the last tunnel call of procedure `name` ("_CS_...") that
     // the server logged, split into its eight header lines and its in
     // bytes; false when none arrives within a few seconds.
-    bool TunnelCall(const std::string& name, std::vector<std::string>* header, std::string* in)
+    bool TunnelCall(const std::string& name, std::vector<std::string>* header, std::string* in, size_t atLeast = 1)
     {
+        // The latest call of that name, once `atLeast` of them are logged
+        // (the server's log line of a call may come after its answer).
         for (int wait = 0; wait < 250; ++wait) {
             {
                 std::lock_guard<std::mutex> lock(tunnelMutex_);
-                for (auto it = tunnelLog_.rbegin(); it != tunnelLog_.rend(); ++it) {
-                    std::string body = Unhex(it->substr(it->rfind(' ') + 1));
+                size_t seen = 0;
+                std::vector<std::string> latestHeader;
+                std::string latestIn;
+                for (const std::string& logged : tunnelLog_) {
+                    std::string body = Unhex(logged.substr(logged.rfind(' ') + 1));
                     std::vector<std::string> lines;
                     size_t pos = 0;
                     while (lines.size() < 8 && pos < body.size()) {
@@ -106,10 +111,15 @@ protected:
                         pos = lf + 1;
                     }
                     if (lines.size() == 8 && lines[3] == name) {
-                        *header = lines;
-                        *in = body.substr(pos);
-                        return true;
+                        ++seen;
+                        latestHeader = lines;
+                        latestIn = body.substr(pos);
                     }
+                }
+                if (seen >= atLeast && seen > 0) {
+                    *header = latestHeader;
+                    *in = latestIn;
+                    return true;
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -144,6 +154,7 @@ constexpr long kObjectLocked = -241;
 constexpr long kUnlockRefused = -242;
 constexpr long kNoPermission = -274;
 constexpr long kAudioExhausted = -317;
+constexpr long kNoMoreJobs = -308;
 
 #define ZAV_JOBS_INSTANTIATE(suite)                                                                      \
     INSTANTIATE_TEST_SUITE_P(Transports, suite, ::testing::Values(false, true),                           \

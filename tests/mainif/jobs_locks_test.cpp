@@ -93,7 +93,7 @@ TEST_P(JobLocks, lockedJobsListGrowsFromTwentyRowsToTheNeededCountAndFive)
         // The second call asked with room for 23 + 5 rows.
         std::vector<std::string> header;
         std::string in;
-        ASSERT_TRUE(TunnelCall("_CS_RetrieveLockedJobsList", &header, &in));
+        ASSERT_TRUE(TunnelCall("_CS_RetrieveLockedJobsList", &header, &in, 3));
         EXPECT_EQ(in, std::string("\x1c\0\0\0\0\0\0\0", 8));
         EXPECT_EQ(header[5], std::to_string(28 * 164 + 4));
     }

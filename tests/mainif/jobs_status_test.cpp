@@ -59,7 +59,7 @@ TEST_P(JobStatus, newJobNumbersCountUpForLoggedOnUsersOnly)
 TEST_P(JobStatus, statusChangesAreCheckedByTheServerAndFoundBySearch)
 {
     const std::string job1003 = JobText(1003), job1007 = JobText(1007);
-    EXPECT_EQ(c_.CheckForInterrupted(1, "jdoe"), 1);
+    EXPECT_EQ(c_.CheckForInterrupted(1, "jdoe"), kNoMoreJobs);
     struct {
         CServerRpcConnection* c;
         unsigned short action;
@@ -108,8 +108,9 @@ TEST_P(JobStatus, risStatusChangeNeedsARisJobAndAnswersItsStatus)
 
 TEST_P(JobStatus, editDeleteAndTheJobsFacts)
 {
-    EXPECT_EQ(c_.HasJobBeenReviewed(1002), 1);
-    EXPECT_EQ(c_.HasJobBeenReviewed(1003), 0);
+    // 0 for a reviewed job, which the job list then refuses to open.
+    EXPECT_EQ(c_.HasJobBeenReviewed(1002), 0);
+    EXPECT_EQ(c_.HasJobBeenReviewed(1003), 1);
     EXPECT_EQ(c_.HasJobBeenReviewed(999999), kJobNotFound);
     _RelatedDocumentInfoBlock info{9, 9};
     ASSERT_EQ(c_.GetRelatedDocumentInfo(1001, &info), 0);

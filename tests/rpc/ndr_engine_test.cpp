@@ -141,6 +141,37 @@ TEST(NdrEngine, serverLentArrayGivesTheSameStubAsACopiedOne)
     }
 }
 
+// A frame serves call after call: an out buffer starts zeroed whatever the
+// call before wrote there, zeroed after that call's answer or not, and
+// whatever procedure used the slot before.
+TEST(NdrEngine, serverOutBuffersStartZeroedOnEveryCall)
+{
+    NdrServerFrame frame;
+    auto fetch = [&](uint32_t n) {
+        std::vector<uint8_t> request = Bytes({uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), 0});
+        return frame.Unmarshal(Proc(kTestFetchBlock), request.data(), request.size());
+    };
+    const struct {
+        uint32_t n;
+        bool scrubbed;  // after the call before
+    } calls[] = {{5000, false}, {5000, true}, {3000, true}, {9000, true}, {9000, false}, {100, true}};
+    for (const auto& c : calls) {
+        SCOPED_TRACE(std::to_string(c.n) + (c.scrubbed ? " scrubbed" : ""));
+        ASSERT_EQ(fetch(c.n), 0u);
+        const auto* out = static_cast<const uint8_t*>(frame.args()[1]);
+        ASSERT_GE(frame.capacity(1), c.n);
+        for (uint32_t i = 0; i < c.n; ++i) ASSERT_EQ(out[i], 0) << i;
+        std::memset(frame.args()[1], 0xFF, frame.capacity(1));
+        if (c.scrubbed) frame.Scrub();
+    }
+    // The slot held EchoBlock's in array (received bytes) before FetchBlock's out one.
+    std::vector<uint8_t> echo = Bytes({4, 0, 0, 0, 4, 0, 0, 0, 9, 9, 9, 9});
+    ASSERT_EQ(frame.Unmarshal(Proc(kTestEchoBlock), echo.data(), echo.size()), 0u);
+    frame.Scrub();
+    ASSERT_EQ(fetch(4), 0u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(static_cast<const uint8_t*>(frame.args()[1])[i], 0) << i;
+}
+
 TEST(NdrEngine, serverRoundTripOfManagementVector)
 {
 

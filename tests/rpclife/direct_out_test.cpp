@@ -1,11 +1,15 @@
 // A large out array is received straight into the caller's buffer.  What
 // the server claims is still checked: a count larger than the buffer, a
 // shorter array followed by the return value, and a response cut short,
-// from a server of our own that answers with fixed stub bytes.
+// from a server of our own that answers with fixed stub bytes.  An array
+// large enough to be read in place, fragment headers and all, is checked
+// the same way, whether its fragments come as the server announced them or
+// otherwise.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -46,32 +50,52 @@ struct Case {
     uint32_t delivered;  // bytes of the buffer that carry the answer
 };
 
+// The cases for a buffer of `room` bytes.
+std::vector<Case> CasesFor(uint32_t room)
+{
+    return {
+        {"exact", Answer(room, 7), 0, 7, room},
+        {"shorterThenReturnValue", Answer(room - 99, 9), 0, 9, room - 99},
+        {"largerThanTheBuffer", Answer(room + 8, 0), RPC_X_BAD_STUB_DATA, 0, 0},
+        {"returnValueMissing", Answer(room, 0, 4), RPC_X_BAD_STUB_DATA, 0, room},
+        {"cutInsideTheArray", Answer(room, 0, 100), RPC_X_BAD_STUB_DATA, 0, 0},
+    };
+}
+
 TEST(DirectOut, theServersCountIsCheckedAgainstTheCallersBuffer)
 {
-    constexpr uint32_t kRoom = 4200;
-    const Case cases[] = {
-        {"exact", Answer(kRoom, 7), 0, 7, kRoom},
-        {"shorterThenReturnValue", Answer(4101, 9), 0, 9, 4101},
-        {"largerThanTheBuffer", Answer(kRoom + 8, 0), RPC_X_BAD_STUB_DATA, 0, 0},
-        {"returnValueMissing", Answer(kRoom, 0, 4), RPC_X_BAD_STUB_DATA, 0, kRoom},
-        {"cutInsideTheArray", Answer(kRoom, 0, 100), RPC_X_BAD_STUB_DATA, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FixedAnswerServer server(c.stub);
-        std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(server.port()) + "]";
-        RPC_BINDING_HANDLE h = nullptr;
-        ASSERT_EQ(RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h), 0);
-        std::vector<uint8_t> buffer(kRoom + 16, 0xEE);
-        uint32_t n = kRoom, ret = 0;
-        void* args[] = {&n, buffer.data()};
-        EXPECT_EQ(NdrClientCallStatus(h, kRpcTestInterface, kTestFetchBlock, args, &ret), c.status);
-        if (c.status == 0) {
-            EXPECT_EQ(ret, c.ret);
+    // Rooms copied from one read and read in place; fragments in one piece
+    // (4,200 only), of the size the server's bind_ack announces, and smaller.
+    const struct {
+        uint32_t room;
+        size_t fragmentStub;
+    } layouts[] = {{4200, 0}, {4200, 1000}, {20000, dcerpc::kDefaultMaxFrag - dcerpc::kResponseHeaderSize},
+                   {20000, 1000}, {20000, 5000}};
+    for (const auto& layout : layouts) {
+        for (const Case& c : CasesFor(layout.room)) {
+            SCOPED_TRACE(std::string(c.name) + " room " + std::to_string(layout.room) + " fragments " +
+                         std::to_string(layout.fragmentStub));
+            FixedAnswerServer server(c.stub, layout.fragmentStub);
+            std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(server.port()) + "]";
+            RPC_BINDING_HANDLE h = nullptr;
+            ASSERT_EQ(RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h), 0);
+            std::vector<uint8_t> buffer(layout.room + 16, 0xEE);
+            uint32_t n = layout.room, ret = 0;
+            void* args[] = {&n, buffer.data()};
+            // Twice on one association: what the first left behind must not
+            // spoil the second.
+            for (int call = 0; call < 2; ++call) {
+                std::fill(buffer.begin(), buffer.end(), 0xEE);
+                EXPECT_EQ(NdrClientCallStatus(h, kRpcTestInterface, kTestFetchBlock, args, &ret), c.status);
+                if (c.status == 0) {
+                    EXPECT_EQ(ret, c.ret);
+                }
+                for (uint32_t i = 0; i < c.delivered; ++i) ASSERT_EQ(buffer[i], uint8_t(i)) << i;
+                for (size_t i = layout.room; i < buffer.size(); ++i)
+                    ASSERT_EQ(buffer[i], 0xEE) << "written past the buffer";
+            }
+            RpcBindingFree(&h);
         }
-        for (uint32_t i = 0; i < c.delivered; ++i) ASSERT_EQ(buffer[i], uint8_t(i)) << i;
-        for (size_t i = kRoom; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << "written past the buffer";
-        RpcBindingFree(&h);
     }
 }
 

@@ -1,5 +1,6 @@
 // A server of our own for the rpclife tests: it accepts the binding and
-// answers every request with the same stub bytes, to play a server that
+// answers every request with the same stub bytes (in fragments of
+// `fragmentStub` bytes when given, else in one), to play a server that
 // sends what a real one would not.
 #pragma once
 
@@ -7,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -17,7 +19,8 @@
 
 class FixedAnswerServer {
 public:
-    explicit FixedAnswerServer(std::vector<uint8_t> stub) : stub_(std::move(stub))
+    explicit FixedAnswerServer(std::vector<uint8_t> stub, size_t fragmentStub = 0)
+        : stub_(std::move(stub)), fragmentStub_(fragmentStub ? fragmentStub : stub_.size())
     {
         EXPECT_EQ(dcerpc::ListenTcp("127.0.0.1", 0, &listener_, &port_), 0u);
         thread_ = std::thread([this] { Serve(); });
@@ -57,14 +60,23 @@ private:
                 if (!s.SendAll(dcerpc::EncodeBindAck(type, h.callId, ack))) return;
             } else if (h.type == dcerpc::kRequest) {
                 ++requests_;
-                auto answer = dcerpc::EncodeResponseFragment(h.callId, dcerpc::kFlagFirstFrag | dcerpc::kFlagLastFrag,
-                                                             uint32_t(stub_.size()), 0, stub_.data(), stub_.size());
+                std::vector<uint8_t> answer;
+                size_t sent = 0;
+                do {
+                    size_t n = std::min(fragmentStub_, stub_.size() - sent);
+                    uint8_t flags = (sent == 0 ? dcerpc::kFlagFirstFrag : 0) |
+                                    (sent + n == stub_.size() ? dcerpc::kFlagLastFrag : 0);
+                    dcerpc::AppendResponseFragment(&answer, h.callId, flags, uint32_t(stub_.size() - sent), 0,
+                                                   stub_.data() + sent, n);
+                    sent += n;
+                } while (sent < stub_.size());
                 if (!s.SendAll(answer)) return;
             }
         }
     }
 
     std::vector<uint8_t> stub_;
+    size_t fragmentStub_;
     dcerpc::Socket listener_;
     std::thread thread_;
     std::atomic<int> connection_{-1};

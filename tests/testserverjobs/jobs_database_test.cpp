@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,10 @@
 
 #include "audio/job_record.h"
 #include "common/records.h"
+#include "dbclient/db_connection.h"
+#include "dbclient/db_rpc_pool.h"
+#include "dbclient/sql_table.h"
+#include "dbclient/tables.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/child_process.h"
 #include "rpc/server_rpc_connection.h"
@@ -518,6 +524,318 @@ TEST_P(DemoJobs, jobNumbersFollowTheHighestJob)
     EXPECT_EQ(second, first + 1);
 }
 
+// A text right-aligned in the 25 characters of an id field.
+std::string Padded(const std::string& text) { return std::string(25 - std::min<size_t>(25, text.size()), ' ') + text; }
+
+void SetText(char* field, size_t size, const std::string& text)
+{
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min(size - 1, text.size()));
+}
+
+TEST_P(DemoJobs, editSetsTheMaskedColumnsOnly)
+{
+    const uint32_t id = J(63);  // Ready
+    ASSERT_EQ(rows_->Read(id).index, 0);
+    const std::string where = " FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(id);
+    auto row = [&] {
+        tsql::Outcome o = rows_->Run("SELECT LTRIM(RTRIM(Field3)), LZField3, Priority, Length, BackRefJobId, Flags, "
+                                     "LTRIM(RTRIM(DictatorId)), TranscriptionistSite, LTRIM(RTRIM(Field1)), "
+                                     "DateAgeCriticalDue" +
+                                     where);
+        EXPECT_TRUE(o.ok) << o.message;
+        return o.results.at(0).rows.at(0);
+    };
+    const auto before = row();
+
+    // The change record as the job edit fills it: field 3 "007A", a
+    // priority, a length, a target time, flags and a back reference, plus a
+    // dictator and a transcriptionist site whose bits are not set.
+    CAudioFixedRecord change;
+    change.SetJobId(id);
+    change.SetCurrentAudioTableIndex(0);
+    _AudioFixedRecord& r = change.GetRecord();
+    SetText(r.Field3, sizeof r.Field3, Padded("7A"));
+    r.LZField3 = 2;
+    r.Priority = 7;
+    r.Length = 15;
+    r.DateAgeCriticalDue = {2026, 12, 24, 10, 30, 0, 0};
+    r.Flags = 0x4;
+    r.BackRefJobId = int32_t(M::kFirstOnline);
+    SetText(r.DictatorId, sizeof r.DictatorId, Padded("intruder"));
+    r.TranscriptionistSite = 9;
+    const std::string text = static_cast<const char*>(CString(change));
+    const DWORD mask = 0x10 | 0x100 | 0x1800200 | 0x8000 | 0x80000000u, mask2 = 0x10;
+
+    EXPECT_EQ(Other("asmith", "Typist22", "typist").ManagementAudioRecordEdit(text.c_str(), mask, mask2),
+              kNoPermission);
+    EXPECT_EQ(c_.ManagementAudioRecordEdit(text.c_str(), 0, 0), 0);  // nothing asked: nothing changes
+    EXPECT_EQ(rows_->Audits(id), 0);
+    CAudioFixedRecord wrongStatus(change);
+    wrongStatus.SetCurrentAudioTableIndex(1);
+    EXPECT_EQ(c_.ManagementAudioRecordEdit(CString(wrongStatus), mask, mask2), kJobNotFound);
+    CServerRpcConnection& second = Other("jdoe", "Secret1", "second");
+    ASSERT_EQ(second.LockAudioJobOnly(1, id, 0), 0);
+    EXPECT_EQ(c_.ManagementAudioRecordEdit(text.c_str(), mask, mask2), kJobLocked);
+    ASSERT_EQ(second.UnlockAudioJobOnly(1, id), 0);
+    {
+        const auto unchanged = row();
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(unchanged[i].i, before[i].i) << i;
+            EXPECT_EQ(unchanged[i].bytes, before[i].bytes) << i;
+        }
+    }
+
+    ASSERT_EQ(c_.ManagementAudioRecordEdit(text.c_str(), mask, mask2), 0);
+    const auto after = row();
+    EXPECT_EQ(after[0].bytes, "7A");
+    EXPECT_EQ(after[1].i, 2);
+    EXPECT_EQ(after[2].i, 7);
+    EXPECT_EQ(after[3].i, 15);
+    EXPECT_EQ(after[4].i, int64_t(M::kFirstOnline));
+    EXPECT_EQ(after[5].i, 4);
+    EXPECT_EQ(after[6].bytes, before[6].bytes);  // no dictator bit
+    EXPECT_EQ(after[7].i, before[7].i);          // no transcriptionist-site bit
+    EXPECT_EQ(after[8].bytes, before[8].bytes);  // field 1 untouched
+    EXPECT_EQ(rows_->Count("SELECT COUNT(*)" + where + " AND DateAgeCriticalDue = '12/24/2026 10:30:00'"), 1);
+    EXPECT_EQ(rows_->Count("SELECT COUNT(*) FROM SonvAudit.dbo.AuditEntries WHERE Event = 6 AND JobId = " +
+                           std::to_string(id)),
+              1);
+
+    // A cleared field with its bit, and a text that holds quotes, change
+    // this one row only.
+    const std::string quoted = "SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE Field1 LIKE '%OR%'";
+    const int64_t quotedBefore = rows_->Count(quoted);
+    CAudioFixedRecord clearing;
+    clearing.SetJobId(id);
+    SetText(clearing.GetRecord().Field1, sizeof r.Field1, Padded("A' OR '1'='1"));
+    EXPECT_EQ(c_.ManagementAudioRecordEdit(CString(clearing), 0x4 | 0x10, 0), 0);
+    EXPECT_EQ(row()[8].bytes, "A' OR '1'='1");
+    EXPECT_EQ(row()[0].bytes, "");
+    EXPECT_EQ(row()[1].i, 0);
+    EXPECT_EQ(rows_->Count(quoted), quotedBefore + 1);
+
+    // A purged job is edited in the purged table.
+    const uint32_t purged = M::kFirstPurged + 10 + (GetParam() ? 1 : 0);
+    CAudioFixedRecord purgedChange;
+    purgedChange.SetJobId(purged);
+    purgedChange.SetCurrentAudioTableIndex(5);
+    purgedChange.GetRecord().Priority = 250;
+    ASSERT_EQ(c_.ManagementAudioRecordEdit(CString(purgedChange), 0x100, 0), 0);
+    EXPECT_EQ(rows_->Count("SELECT Priority FROM SonvOffline.dbo.Aud_Purged WHERE JobId = " + std::to_string(purged)),
+              250);
+}
+
+TEST_P(DemoJobs, searchesAndChecksReadTheRows)
+{
+    // The first interrupted jobs by id, from the rows, against what the
+    // search delivers.
+    tsql::Outcome o = rows_->Run("SELECT TOP 3 JobId, LTRIM(RTRIM(DictatorId)), "
+                                 "ISNULL(LTRIM(RTRIM(TranscriptionistId)), ''), TranscriptionistSite FROM "
+                                 "SonvOnline.dbo.Aud_Online WHERE CurrentAudioTableIndex = 2 ORDER BY JobId");
+    ASSERT_TRUE(o.ok) << o.message;
+    ASSERT_EQ(o.results[0].rows.size(), 3u);
+    _SearchBlockDef block{};
+    block.Flag316 = 1;
+    block.Value312 = 2;
+    ASSERT_EQ(c_.InitiateJobSearch(1, &block, 0), 0);
+    std::vector<unsigned char> buffer(4096);
+    for (const auto& expected : o.results[0].rows) {
+        ASSERT_EQ(c_.GetNextJob(1, buffer.data(), DWORD(buffer.size()), 0), 0);
+        CAudioFixedRecord record(reinterpret_cast<const char*>(buffer.data()));
+        EXPECT_EQ(record.GetJobId(), uint32_t(expected[0].i));
+        EXPECT_EQ(record.GetCurrentAudioTableIndex(), 2);
+        const _AudioFixedRecord& r = record.GetRecord();
+        EXPECT_EQ(std::string(r.DictatorId).find(expected[1].bytes) != std::string::npos, true) << r.DictatorId;
+        EXPECT_NE(std::string(r.TranscriptionistId).find(expected[2].bytes), std::string::npos);
+        EXPECT_EQ(r.TranscriptionistSite, int32_t(expected[3].i));
+        EXPECT_NE(r.DateDictCreated.year, 0);
+    }
+    EXPECT_EQ(c_.GetNextJob(1, buffer.data(), 8, 0), long(ERROR_INSUFFICIENT_BUFFER));
+    // No on-line job is Purged: that search ends at once.
+    block.Value312 = 5;
+    ASSERT_EQ(c_.InitiateJobSearch(1, &block, 0), 0);
+    EXPECT_EQ(c_.GetNextJob(1, buffer.data(), DWORD(buffer.size()), 0), kJobNotFound);
+
+    // An interrupted job's record; a job in another status has none.
+    const uint32_t interrupted = uint32_t(o.results[0].rows[1][0].i);
+    ASSERT_EQ(c_.GetInterrupted(interrupted, buffer.data(), DWORD(buffer.size())), 0);
+    EXPECT_EQ(CAudioFixedRecord(reinterpret_cast<const char*>(buffer.data())).GetJobId(), interrupted);
+    EXPECT_EQ(c_.GetInterrupted(interrupted, buffer.data(), 8), long(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(c_.GetInterrupted(J(84), buffer.data(), DWORD(buffer.size())), kJobNotFound);  // Ready
+
+    // rkumar of site 3 dictated Open jobs; nobody at site 1 did.
+    EXPECT_EQ(c_.CheckForOpen(3, "rkumar"), 0);
+    EXPECT_EQ(c_.CheckForOpen(3, Padded("rkumar").c_str()), 0);
+    EXPECT_EQ(c_.CheckForOpen(1, "rkumar"), 1);
+    EXPECT_EQ(c_.CheckForOpen(3, "nobody' OR '1'='1"), 1);
+}
+
+TEST_P(DemoJobs, accessionNumberChangesAreRows)
+{
+    const uint32_t id = J(280);  // a Ready RIS job with one number
+    const std::string own = "ACC-" + std::to_string(id);
+    auto rowCount = [&] {
+        return rows_->Count("SELECT COUNT(*) FROM SonvOnline.dbo.AccessionNumber WHERE JobId = " + std::to_string(id));
+    };
+    auto numbers = [&](bool ris) {
+        _AccessionNumberList list{};
+        LONG status = -1;
+        EXPECT_EQ(ris ? c_.RISIGetAccessionNumbers(id, 0, &list, &status) : c_.AccessionNumbers(0, id, &list, 0), 0);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < list.Count && i < ZAV_MAX_ACCESSION_NUMBERS; ++i) out.push_back(list.AccessionNumber[i]);
+        return out;
+    };
+    ASSERT_EQ(rowCount(), 1);
+
+    _RISReportData report{};
+    LONG count = 0;
+    EXPECT_EQ(Other("asmith", "Typist22", "typist").RISIAddAccessionNumber(id, "ACC-NEW-1", &report, &count),
+              kNoPermission);
+    EXPECT_EQ(c_.RISIAddAccessionNumber(J(281), "ACC-NEW-1", &report, &count), kNotRisJob);
+    EXPECT_EQ(c_.RISIAddAccessionNumber(id, "ACC-MUCH-TOO-LONG-FOR-A-NUMBER", &report, &count),
+              long(kInvalidParameter));
+    ASSERT_EQ(c_.RISIAddAccessionNumber(id, "ACC-NEW-1", &report, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(report.Value0, int32_t(id));
+    EXPECT_EQ(rowCount(), 2);
+    EXPECT_EQ(numbers(true), (std::vector<std::string>{own, "ACC-NEW-1"}));
+    _RISIJobIdList jobs[10] = {};
+    LONG found = 0, extra = 0;
+    ASSERT_EQ(c_.RISIGetJobNumber("ACC-NEW-1", 10, jobs, &found, &extra), 0);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(jobs[0].JobId, int32_t(id));
+
+    LONG ris = -1;
+    EXPECT_EQ(c_.RISIRescindAccessionNumber(id, "ACC-NEW-1", &ris), 0);
+    EXPECT_EQ(c_.RISIRescindAccessionNumber(id, "ACC-NEW-1", &ris), kAccessionNotFound);
+    EXPECT_EQ(rowCount(), 1);
+
+    // Operation 1 replaces the job's numbers by the list's.
+    _AccessionNumberList replace{};
+    const std::vector<std::string> wanted = {"R-1", "R-2", "X' OR '1'='1"};
+    for (size_t i = 0; i < wanted.size(); ++i) SetText(replace.AccessionNumber[i], 26, wanted[i]);
+    replace.Count = int32_t(wanted.size());
+    EXPECT_EQ(Other("asmith", "Typist22", "typist2").AccessionNumbers(1, id, &replace, 0), kNoPermission);
+    ASSERT_EQ(c_.AccessionNumbers(1, id, &replace, 0), 0);
+    EXPECT_EQ(numbers(false), wanted);
+    EXPECT_EQ(rowCount(), 3);
+    replace.Count = 19;
+    EXPECT_EQ(c_.AccessionNumbers(1, id, &replace, 0), long(kInvalidParameter));
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(rows_->Count("SELECT COUNT(*) FROM SonvAudit.dbo.AuditEntries WHERE Event = 7 AND JobId = " +
+                           std::to_string(id)),
+              3);
+}
+
+TEST_P(DemoJobs, checkoutsCountTheLockRowsAndObjectLocksLeaveThemAlone)
+{
+    DWORD before = 0, after = 0;
+    ASSERT_EQ(c_.CountCurrentCheckouts(1, "jdoe", 0, &before), 0);
+    EXPECT_EQ(int64_t(before), rows_->Count("SELECT COUNT(DISTINCT JobId) FROM SonvOnline.dbo.LockList"));
+    ASSERT_EQ(c_.LockAudioJobOnly(1, J(91), 0), 0);
+    ASSERT_EQ(c_.CountCurrentCheckouts(1, "jdoe", 0, &after), 0);
+    EXPECT_EQ(after, before + 1);
+    ASSERT_EQ(c_.CountCurrentCheckouts(1, "asmith", 0, &after), 0);
+    EXPECT_EQ(after, 0u);
+
+    // A report lock is the server's own: the job locks stay as they are.
+    const int64_t jobLocks = rows_->Count("SELECT COUNT(*) FROM SonvOnline.dbo.LockList");
+    char holder[120] = {};
+    const LONG report = GetParam() ? 11 : 10;
+    ASSERT_EQ(c_.LockGenericObject(0, report, 1, holder, sizeof holder), 0);
+    EXPECT_EQ(rows_->Count("SELECT COUNT(*) FROM SonvOnline.dbo.LockList"), jobLocks);
+    std::vector<_ExportableLockedObjectInfo> objects(20);
+    DWORD n = 0;
+    ASSERT_EQ(c_.RetrieveLockedObjectList(objects.data(), DWORD(objects.size()), &n), 0);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(objects[0].ObjectId, report);
+    EXPECT_EQ(c_.LockGenericObject(0, report, 2, nullptr, 0), 0);
+    ASSERT_EQ(c_.ChangeJobStatus(29, 1, JobText(J(91), 0).c_str(), "", 0), 0);
+}
+
+TEST_P(DemoJobs, openJobsDeletionAudioFileAndRelatedDocumentActOnTheRows)
+{
+    // The Open jobs of one dictator (mlee over TCP, cdavis through the
+    // tunnel), one of them held by another session.
+    const std::string dictator = GetParam() ? "cdavis" : "mlee";
+    const std::string open = "SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE CurrentAudioTableIndex = 1 AND "
+                             "LTRIM(DictatorId) = '" + dictator + "'";
+    const int64_t count = rows_->Count(open);
+    ASSERT_GT(count, 10);
+    const uint32_t held = uint32_t(rows_->Count("SELECT MIN(JobId) FROM SonvOnline.dbo.Aud_Online WHERE "
+                                                "CurrentAudioTableIndex = 1 AND LTRIM(DictatorId) = '" +
+                                                dictator + "'"));
+    CServerRpcConnection& second = Other("jdoe", "Secret1", "second");
+    ASSERT_EQ(second.LockAudioJobOnly(1, held, 0), 0);
+    EXPECT_EQ(Other("asmith", "Typist22", "typist").DeleteOpen(1, dictator.c_str(), "", 0), kNoPermission);
+    EXPECT_EQ(rows_->Count(open), count);
+    ASSERT_EQ(c_.DeleteOpen(1, dictator.c_str(), "", 0), 0);
+    EXPECT_EQ(rows_->Count(open), 1);
+    EXPECT_EQ(rows_->Read(held).index, 1);
+    EXPECT_EQ(c_.DeleteOpen(1, dictator.c_str(), "", 0), kJobNotFound);
+    ASSERT_EQ(second.UnlockAudioJobOnly(1, held), 0);
+
+    // The audio file name: only a file of the audio folder.
+    const uint32_t id = J(98);
+    auto audioName = [&] {
+        tsql::Outcome o =
+            rows_->Run("SELECT RTRIM(AudioFilePath) FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(id));
+        return o.ok ? o.results.at(0).rows.at(0).at(0).bytes : std::string("?");
+    };
+    const std::string own = audioName();
+    for (const std::string bad : {"../db/SonvOnline.db", "NOFILE.WAV", "", "/etc/passwd"}) {
+        EXPECT_EQ(c_.SetAudioFilePath(id, bad.c_str()), long(kInvalidParameter)) << bad;
+    }
+    EXPECT_EQ(audioName(), own);
+    ASSERT_EQ(c_.SetAudioFilePath(id, DemoAudioName(M::kNotesJob).c_str()), 0);
+    EXPECT_EQ(audioName(), DemoAudioName(M::kNotesJob));
+
+    // No demo job has a related document; the answer carries the status.
+    _RelatedDocumentInfoBlock info{9, 9};
+    ASSERT_EQ(c_.GetRelatedDocumentInfo(J(4), &info), 0);
+    EXPECT_EQ(info.Value0, 0);
+    EXPECT_EQ(info.Value1, rows_->Read(J(4)).index);
+    EXPECT_EQ(c_.GetRelatedDocumentInfo(999999, &info), kJobNotFound);
+}
+
+// Sticky notes travel through the database channel as the job list reads
+// and writes them: the seeded notes read back whole, and over TCP a new
+// note is a row (the tunnel carries no text writes).
+TEST_P(DemoJobs, stickyNotesAreRowsOfTheDatabaseChannel)
+{
+    CDBRPCPool pool(&c_, 2, 15);
+    pool.SetErrorOptions(0);
+    const uint32_t noted = M::kFirstOnline + 2 * M::kNoteEvery;
+    {
+        CDBConnection sel(&pool);
+        CStickyNoteTable notes;
+        const std::string where = " WHERE JobId = " + std::to_string(noted) + " ";
+        notes.SetWhere(where.c_str());
+        long size = -1;
+        void* back = notes.ReadBLOB(&sel, 0, &size);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(back), size_t(size)),
+                  "Call the ward about job " + std::to_string(noted));
+        std::free(back);
+    }
+    if (GetParam()) return;
+    const uint32_t id = J(113);
+    ASSERT_EQ(rows_->Count("SELECT COUNT(*) FROM SonvOnline.dbo.StickyNote WHERE JobId = " + std::to_string(id)), 0);
+    CDBConnection sel(&pool), wr(&pool);
+    CStickyNoteTable notes;
+    _StickyNoteFixedRecord r{};
+    r.JobId = id;
+    ASSERT_EQ(notes.Insert(&sel, &r), 1);
+    const std::string note = "Dr. O'Neill's patient: urgent";
+    const std::string where = " WHERE JobId = " + std::to_string(id) + " ";
+    ASSERT_EQ(notes.WriteBLOB(&sel, &wr, where.c_str(), note.data(), long(note.size())), 1);
+    tsql::Outcome o = rows_->Run("SELECT NoteBlob FROM SonvOnline.dbo.StickyNote WHERE JobId = " + std::to_string(id));
+    ASSERT_TRUE(o.ok) << o.message;
+    ASSERT_EQ(o.results[0].rows.size(), 1u);
+    EXPECT_EQ(o.results[0].rows[0][0].bytes, note);
+}
+
 std::string TransportName(const ::testing::TestParamInfo<bool>& param) { return param.param ? "tunnel" : "tcp"; }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DemoJobs, ::testing::Values(false, true), TransportName);
@@ -532,17 +850,34 @@ TEST(DemoWorld, rowsMatchTheManifest)
     ASSERT_TRUE(started);
     Rows rows(server.dbDir);
     // demo.sql: three users (one with a quote), two reports with their
-    // privileges, a duplicate id-field match.
-    // demo_jobquery.sql: two users whose ids are stored padded.
-    // demo_joblistops.sql: six users of the transcriptionist chooser.
+    // privileges, a duplicate id-field match; demo_reports.sql: eight reports
+    // and five privilege rows; demo_selection.sql: two users whose ids are
+    // stored padded; demo_transcriptionists.sql: six users of the
+    // transcriptionist chooser.
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3 + 2 + 6);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'o''neill'"), 1);
     EXPECT_EQ(rows.Count("SELECT AdminGroupPointer FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'demo'"), 1);
-    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Report"), 9 + 2);
-    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.ReportPrivilegeMap"), 2 + 2);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Report"), 9 + 2 + 8);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.ReportPrivilegeMap"), 2 + 2 + 5);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.IdFieldMatch WHERE FieldNumber = 1 AND "
                          "LTRIM(FieldMatchValue) = '1000200'"),
               2);
+    // The demo user's own profile at its site, with a keypad of its own for
+    // every role.
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserProfile WHERE ProfileName = 'demo'"), 1);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Keypad WHERE Name = 'demo'"), 5);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio b, SonvUserConfig.dbo.VoiceUserProfile "
+                         "p WHERE b.UserId = 'demo' AND p.UniqueId = b.Profile1 AND p.ProfileName = 'demo' AND "
+                         "p.IsPersonalized = 1 AND p.SitePointer = b.Site"),
+              1);
+    int type = 0;
+    for (const char* role : {"DicKeypad", "TrnKeypad", "RevKeypad", "EdiKeypad", "ValKeypad"}) {
+        EXPECT_EQ(rows.Count(std::string("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserProfile p, "
+                                         "SonvUserConfig.dbo.Keypad k WHERE p.ProfileName = 'demo' AND k.UniqueId = p.") +
+                             role + " AND k.Name = 'demo' AND k.P_Site = 1 AND k.Type = " + std::to_string(type++)),
+                  1)
+            << role;
+    }
     for (int visibility : {0, 1, 2})
         EXPECT_GE(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Site WHERE VisibilityFlag = " +
                              std::to_string(visibility)),
@@ -563,10 +898,17 @@ TEST(DemoWorld, rowsMatchTheManifest)
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOffline.dbo.Aud_Purged"), 60 + M::kPurgedCount);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE Flags = 512"),
               M::kOnlineCount / M::kRisEvery);
-    // demo_jobquery.sql: twelve jobs of one accession number.
+    // demo_selection.sql: twelve jobs of one accession number.
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.AccessionNumber"), M::kOnlineCount / M::kRisEvery + 2 + 12);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.ReviewAccesses"), M::kOnlineCount / M::kReviewedEvery);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.StickyNote"), M::kOnlineCount / M::kNoteEvery);
+    {
+        tsql::Outcome o = rows.Run("SELECT NoteBlob FROM SonvOnline.dbo.StickyNote WHERE JobId = " +
+                                   std::to_string(M::kFirstOnline + M::kNoteEvery));
+        ASSERT_TRUE(o.ok) << o.message;
+        ASSERT_EQ(o.results[0].rows.size(), 1u);
+        EXPECT_EQ(o.results[0].rows[0][0].bytes, "Call the ward about job " + std::to_string(M::kFirstOnline + M::kNoteEvery));
+    }
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE TranscriptionistId LIKE '%o''neill'"),
               rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE JobId >= 20001 AND "
                          "TranscriptionistSite = 4"));

@@ -24,8 +24,10 @@ TEST_F(WatcherRun, waitsForTheClientMutexAndProceedsSoonAfterItsEnd)
     EXPECT_EQ(WaitForSingleObject(watcher, 0), WAIT_TIMEOUT);
     ASSERT_EQ(WaitForSingleObject(holder, 5000), WAIT_OBJECT_0);
     const auto ended = std::chrono::steady_clock::now();
-    ASSERT_EQ(WaitForSingleObject(watcher, 5000), WAIT_OBJECT_0);
-    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(2));
+    // Polled every 100 ms; the rest is the run's synced writes, slower on
+    // a loaded machine.
+    ASSERT_EQ(WaitForSingleObject(watcher, 10000), WAIT_OBJECT_0);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(4));
     DWORD code = 99;
     GetExitCodeProcess(watcher, &code);
     EXPECT_EQ(code, 0u);

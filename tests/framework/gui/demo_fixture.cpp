@@ -101,6 +101,7 @@ bool DemoWorld::StartServer(const std::vector<std::string>& extra)
         if (RestartServer()) {
             CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
             machine.SetValue("EndpointPortOffset", (unsigned long)offset_);
+            if (httpPort_) machine.SetValue("HttpTunnelPort", (unsigned long)httpPort_);
             RegCloseHives();
             return true;
         }
@@ -116,8 +117,10 @@ bool DemoWorld::RestartServer()
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (!server_.Start(argv)) return false;
         std::string line;
-        while (server_.ReadLine(&line, 20000))
+        while (server_.ReadLine(&line, 20000)) {
+            if (line.rfind("listening http 127.0.0.1:", 0) == 0) httpPort_ = std::stoi(line.substr(25));
             if (line == "ready") return true;
+        }
         server_.Stop(SIGTERM);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

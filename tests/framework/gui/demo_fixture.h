@@ -56,6 +56,7 @@ protected:
     std::string LogText() const;
     std::string folder_;
     int offset_ = 0;
+    int httpPort_ = 0;  // the HTTP tunnel's port, with "--http-port 0"
 
 private:
     TestRegistryFolder registry_;

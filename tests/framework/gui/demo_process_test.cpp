@@ -16,6 +16,8 @@
 #include "framework/log_compress.h"
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
+#include "platform/registry_api.h"
+#include "ui/server_selection.h"
 
 namespace {
 
@@ -61,13 +63,17 @@ TEST_F(DemoProcess, connectsShowsThePasswordStatusWithTheServersDaysAndEndsClean
     setenv("ZAV_TESTSERVER_DEMO_PASSWORD", "Demo-Pass-1", 1);
     ASSERT_TRUE(StartServer());
     unsetenv("ZAV_TESTSERVER_DEMO_PASSWORD");
-    DemoRun run = Run(std::string("#28000=logon:demo:Demo-Pass-1|") + kPasswordOk, {"PORTICO_DEMO_RUN_MS=300"});
+    DemoRun run = Run(std::string("#28000=logon:demo:Demo-Pass-1|") + kPasswordOk + "|#26149=ok",
+                      {"PORTICO_DEMO_RUN_MS=300", "PORTICO_DEMO_AFTER_CONNECT=about"});
     ASSERT_TRUE(run.ended) << run.Text();
     EXPECT_EQ(run.Result(), 0) << run.Text();
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     EXPECT_EQ(run.Count("window 26154"), 1) << run.Text();
     EXPECT_TRUE(run.Has("\"Your password will expire in 90 days.")) << run.Text();
     EXPECT_EQ(run.Count("window 28000"), 1) << run.Text();
+    // The About box names the server's version.
+    EXPECT_EQ(run.Count("window 26149"), 1) << run.Text();
+    EXPECT_TRUE(run.Has("Sonvale test server 9.5.1")) << run.Text();
     const std::vector<long> statuses = run.Statuses();
     ASSERT_GE(statuses.size(), 2u) << run.Text();
     EXPECT_EQ(statuses.front(), -9);
@@ -165,6 +171,57 @@ TEST_F(DemoProcess, aNewerPackageIsDownloadedTheWatcherStartedAndTheProgramEndsW
     // The watcher waits for the program's end, then puts the file in place.
     EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000)) << ReadFileText(client + "/DEMO.TXT");
     EXPECT_TRUE(WaitForGone(client + "/UPD_TEMP/.vigilo-journal", 10000));
+}
+
+TEST_F(DemoProcess, theCheckInThreadsUpgradeAsksOnTheWindowThreadAndItsMinus12EndsTheProgram)
+{
+    const std::string client = ClientFolder();
+    WriteFile(client + "/DEMO.TXT", "old contents\n");
+    std::filesystem::last_write_time(client + "/DEMO.TXT",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+    std::filesystem::copy_file(ZAV_VIGILO_PATH, client + "/vigilo");
+    const std::string packages = folder_ + "/packages";
+    std::filesystem::create_directories(packages + "/ZAV/Clients");
+    WriteFile(packages + "/ZAV/Clients/DEMO.TXT", "new contents\n");
+    WriteFile(packages + "/ZAV/Clients/manifest.tsv", "DEMO.TXT\t1.0\t0\t-\t-\t-\n");
+    ASSERT_TRUE(StartServer({"--packages", packages, "--checkin-script", "-469,-469"}));
+
+    // Declined at start; after the failed check-in the thread's upgrade step
+    // asks again, through the window thread, and is accepted.
+    DemoRun run = Run(std::string(kLogon) + "|" + kPasswordOk +
+                      "|newer software=no|newer software=yes|must be restarted=ok");
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Count("newer software"), 2) << run.Text();
+    EXPECT_EQ(run.Count("window 28000"), 1) << run.Text();
+    EXPECT_TRUE(run.Has("\"ZAV application files were upgraded.  This application must be restarted.\""))
+        << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    EXPECT_EQ(run.exitCode, ExitCodeOf(-12));
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+    // No status after the -12: the thread ended the program.
+    const std::vector<long> statuses = run.Statuses();
+    EXPECT_EQ(statuses, std::vector<long>{-9}) << run.Text();
+    EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000));
+}
+
+TEST_F(DemoProcess, theLanguagesTranslationPackageIsAskedForAtTheUpgradeStep)
+{
+    // German asks for the program's "deu" package; its required file is
+    // downloaded and the program ends for the watcher.
+    const std::string packages = folder_ + "/packages";
+    const std::string package = packages + "/ZAV/Translations/portico_demo_testdeu";
+    std::filesystem::create_directories(package);
+    WriteFile(package + "/DEUTSCH.TXT", "Deutsch\n");
+    WriteFile(package + "/manifest.tsv", "DEUTSCH.TXT\t1.0\t1\t-\t-\t-\n");
+    ASSERT_TRUE(StartServer({"--packages", packages}));
+    DemoRun run = Run("must be restarted=ok", {}, 30000, {"/con:127.0.0.1", "/lang:german"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("PerformUpgrade('ZAV') queried..."), std::string::npos) << log;
+    EXPECT_NE(log.find("PerformUpgrade('Translations\\portico_demo_testdeu') brought back <\"DEUTSCH.TXT\">"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12)
@@ -272,4 +329,51 @@ TEST_F(DemoProcess, shutdownAskedTwiceShowsOneBox)
     EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
     const std::string log = LogText();
     EXPECT_NE(log.find("STOP application."), std::string::npos);
+}
+
+TEST_F(DemoProcess, theShutdownClosesTheOpenDialogs)
+{
+    ASSERT_TRUE(StartServer());
+    ChildProcess child;
+    ASSERT_TRUE(Launch(child, std::string(kLogon) + "|" + kPasswordOk + "|views and dialogs to close=ok",
+                       {"PORTICO_DEMO_AFTER_CONNECT=shutdown-over-about", "PORTICO_DEMO_RUN_MS=2500"}));
+    DemoRun run;
+    ASSERT_TRUE(ReadUntil(child, run, "about closed", 30000)) << run.Text();
+    Finish(child, run, 30000);
+    // The About box was open, the box came, and the About box was closed
+    // without anyone answering it.
+    EXPECT_EQ(run.Count("window 26149"), 1) << run.Text();
+    EXPECT_EQ(run.Count("views and dialogs to close"), 1) << run.Text();
+    EXPECT_EQ(run.Count("answer "), 2) << run.Text();  // the logon and the box
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+}
+
+TEST_F(DemoProcess, overHttpTheWebSignOnOpensTheBrowserAndTheProgramEnds)
+{
+    ASSERT_TRUE(StartServer({"--http-port", "0"}));
+    ASSERT_NE(httpPort_, 0);
+    {
+        // The saved default server is reached through the HTTP tunnel, and
+        // the user signs on in the browser.
+        CRegistry server((std::string(ZAV_SERVERS_KEY) + "\\Test server").c_str(), HKEY_CURRENT_USER, 1, 0);
+        ASSERT_TRUE(server.SetValue("Protocol", "ncacn_http", REG_SZ));
+        ASSERT_TRUE(server.SetValue("Address", "127.0.0.1", REG_SZ));
+        ASSERT_TRUE(server.SetValue("IsDefault", (unsigned long)1));
+        CRegistry client("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 1, 0);
+        ASSERT_TRUE(client.SetValue("UseThinClientsWithHTTP", (unsigned long)0));
+        // The browser: a script that writes down what it was given.
+        const std::string browser = folder_ + "/browser.sh";
+        WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + folder_ + "/opened.txt\"\n");
+        ASSERT_EQ(::chmod(browser.c_str(), 0700), 0);
+        CRegistry verb("http\\shell\\open\\command", HKEY_CLASSES_ROOT, 1, 0);
+        ASSERT_TRUE(verb.SetValue("", ("\"" + browser + "\" \"%1\"").c_str(), REG_SZ));
+    }
+    RegCloseHives();
+    DemoRun run = Run("", {}, 30000, {"/lang:useng"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    EXPECT_FALSE(run.Has("window 28000")) << run.Text();
+    EXPECT_TRUE(WaitForFile(folder_ + "/opened.txt", "http://127.0.0.1/zav/servlet/MarlLogin?app=quillet\n", 10000))
+        << ReadFileText(folder_ + "/opened.txt") << LogText();
 }

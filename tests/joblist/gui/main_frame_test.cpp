@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "common/window_placement.h"
 #include "dbclient/db_rpc_pool.h"
@@ -51,6 +53,8 @@ struct FrameOwner : CMainFrameOwner {
     void CloseAllDocuments() override { ++closes; }
     void OnFileNew() override { ++news; }
     long GetConnectionStatus() const override { return status; }
+    void WinHelp(DWORD data, UINT command) override { help.push_back({data, command}); }
+    std::vector<std::pair<DWORD, UINT>> help;
 };
 
 class QuilletWindows : public ::testing::Test {
@@ -197,6 +201,15 @@ TEST_F(QuilletWindows, connectRenewsThePoolThenClosesTheDocumentsAndOpensNew)
         EXPECT_EQ(owner_.news, c.news);
     }
     EXPECT_TRUE(wxTopLevelWindows.Member(frame_));
+}
+
+TEST_F(QuilletWindows, frameHelpCommandsEndInTheApplicationsHelpHook)
+{
+    MakeFrame();
+    for (int id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP}) Command(id);
+    const std::vector<std::pair<DWORD, UINT>> expected = {
+        {0, HELP_INDEX}, {0, HELP_HELPONHELP}, {0, HELP_FINDER}, {0, HELP_FINDER}, {0, HELP_FINDER}};
+    EXPECT_EQ(owner_.help, expected);
 }
 
 TEST_F(QuilletWindows, templatesOpenUntitledDocumentsInChildFramesOfTheMainFrame)

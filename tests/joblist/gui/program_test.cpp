@@ -194,6 +194,29 @@ TEST_F(ProgramWorld, fileNewTwiceKeepsOneReportList)
     EXPECT_EQ(program_.Wait(20000), 0);
 }
 
+TEST_F(ProgramWorld, shutdownShowsOneMessageAndKeepsTheWindowsOpen)
+{
+    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(StartProgram(kLogon + "|views and dialogs to close=ok", "shutdown"));
+    ASSERT_TRUE(WaitFor("result ")) << seen_;
+    // One box, with the program's name and the error.
+    int boxes = 0;
+    std::istringstream lines(seen_);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("window ", 0) == 0 && Contains(line, "views and dialogs to close")) {
+            ++boxes;
+            EXPECT_TRUE(Contains(line, "the Docketry client's")) << line;
+            EXPECT_TRUE(Contains(line, "(Error #-469)")) << line;
+        }
+    EXPECT_EQ(boxes, 1) << seen_;
+    // Both calls answer the closing flag; the report list stays open.
+    const size_t last = seen_.rfind("shutdown 1");
+    ASSERT_NE(last, std::string::npos) << seen_;
+    EXPECT_NE(seen_.find("shutdown 1"), last) << seen_;
+    EXPECT_TRUE(Contains(seen_.substr(last), "documents 1"))
+        << seen_;
+}
+
 TEST_F(ProgramWorld, aPoolThatFailsEndsStartUpWithThePoolFailureDialog)
 {
     ASSERT_TRUE(StartServer({"--db-fault", "@@version"}));

@@ -21,9 +21,9 @@ TEST_F(ChooserWindow, searchOnlineSortAndChoose)
     EnsureToolkit();
     _SiteFixedRecord site;
     std::memset(&site, 0, sizeof site);
-    site.UniqueId = int32_t(Scalar("SELECT UniqueId FROM SonvUserConfig.dbo.Site WHERE Id = 'OPSX'"));
+    site.UniqueId = int32_t(Scalar("SELECT UniqueId FROM SonvUserConfig.dbo.Site WHERE Id = 'WEST'"));
     site.VisibilityFlag = 0;  // sees only itself
-    std::snprintf(site.Id, sizeof site.Id, "%s", "OPSX");
+    std::snprintf(site.Id, sizeof site.Id, "%s", "WEST");
     CDlgSelectTranscriptionist dlg(nullptr, pool(), &rpc_, &site);
     std::vector<std::string> ids, online;
     std::vector<std::string> firstSort, secondSort;

@@ -1,0 +1,452 @@
+// The upgrade cycle's world: installation, server, program starts and the
+// watcher left behind.
+#include "upgradecycle/cycle_fixture.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "common/registry.h"
+#include "platform/registry_api.h"
+
+namespace fs = std::filesystem;
+
+const char kAnswers[] = "newer software=yes|must be restarted=ok|#28000=logon:jdoe:Secret1|#26154=ok*";
+
+namespace {
+
+constexpr long kNoResult = -99999;
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+
+// The size of a binary's version record section, 0 when it has none.
+size_t VersionSectionSize(const std::string& file, const std::string& scratch)
+{
+    const std::string command =
+        "objcopy -O binary --only-section=.zav_version '" + file + "' '" + scratch + "' 2>/dev/null";
+    const size_t size = std::system(command.c_str()) == 0 ? ReadBytes(scratch).size() : 0;
+    fs::remove(scratch);
+    return size;
+}
+
+// A copy of a built binary without its debug sections (smaller to serve),
+// with a version record of `version` when one is given: the built-in
+// record rewritten in place (same size), or a record added.
+bool CopyBinary(const std::string& from, const std::string& to, const std::string& version)
+{
+    std::string command = "objcopy --strip-debug";
+    std::string section;
+    if (!version.empty()) {
+        std::string record = "ZAVVERS1";
+        for (const std::string& text : {std::string("\\StringFileInfo\\040904b0\\LegalCopyright"),
+                                        std::string("Copyright (C) Orvanta"),
+                                        std::string("\\StringFileInfo\\040904b0\\FileVersion"), version}) {
+            record += text;
+            record += '\0';
+        }
+        record += '\0';
+        section = to + ".section";
+        const size_t builtIn = VersionSectionSize(from, section);
+        if (builtIn > 0) {
+            if (record.size() > builtIn) return false;
+            record.resize(builtIn, '\0');
+            WriteBytes(section, record);
+            command += " --update-section .zav_version='" + section + "'";
+        } else {
+            WriteBytes(section, record);
+            command += " --add-section .zav_version='" + section + "' --set-section-flags .zav_version=readonly";
+        }
+    }
+    command += " '" + from + "' '" + to + "' 2>/dev/null";
+    const bool ok = std::system(command.c_str()) == 0;
+    if (!section.empty()) fs::remove(section);
+    return ok && ::chmod(to.c_str(), 0755) == 0;
+}
+
+}  // namespace
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes, unsigned mode)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    ::chmod(path.c_str(), mode);
+}
+
+long ClientRun::Result() const
+{
+    for (const std::string& l : lines)
+        if (StartsWith(l, "result ")) return std::stol(l.substr(7));
+    return kNoResult;
+}
+
+bool ClientRun::Has(const std::string& text) const
+{
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return log.find(text) != std::string::npos;
+}
+
+std::string ClientRun::Text() const
+{
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all + "--- errors ---\n" + errors + "--- log ---\n" + log;
+}
+
+void UpgradeCycleWorld::SetUp()
+{
+    ASSERT_TRUE(registry_.Create("upgradecycle_"));
+    root_ = registry_.path();
+    install_ = root_ + "/install";
+    packages_ = root_ + "/packages";
+    fs::create_directories(packages_ + "/ZAV/Clients");
+    ASSERT_EQ(::mkdir((root_ + "/run").c_str(), 0700), 0);
+    // This test's own named mutexes and client log.
+    setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+    setenv("APPDATA", root_.c_str(), 1);
+    // The program finds its folder from its own file, as installed.
+    unsetenv("ORVANTA_CLIENT_DIR");
+    unsetenv("VIGILO_KILL_AT");
+    setenv("LSAN_OPTIONS", "suppressions=" ZAV_TOOLKIT_LEAKS ":print_suppressions=0", 1);
+    setenv("LANG", "C", 1);
+    unsetenv("LC_ALL");
+    // The program ends a while after it connected.
+    setenv("PORTICO_DEMO_RUN_MS", "300", 1);
+    // The user chose the system's language once and is not asked again.
+    {
+        CRegistry user("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 1, 0);
+        ASSERT_TRUE(user.GetOpened());
+        user.SetValue("LanguageModel", 0UL);
+        user.SetValue("LanguageValue", 0UL);
+        user.SetValue("DontAskMeAgain", 1UL);
+    }
+    RegCloseHives();
+    // Watchers whose program ended become this process's children.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
+
+void UpgradeCycleWorld::TearDown()
+{
+    // A watcher still waiting is ended: it belongs to this test.
+    for (pid_t pid : WatcherPids()) ::kill(pid, SIGKILL);
+    WaitForWatcher(2000);
+    server_.Stop(SIGTERM);
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("VIGILO_KILL_AT");
+}
+
+bool UpgradeCycleWorld::WriteProgram(const std::string& path, const std::string& version) const
+{
+    return CopyBinary(ZAV_DEMO_PATH, path, version);
+}
+
+bool UpgradeCycleWorld::WriteFrameworkLibrary(const std::string& path, const std::string& version) const
+{
+    return CopyBinary(ZAV_PORTICO_LIBRARY, path, version);
+}
+
+void UpgradeCycleWorld::Install(const std::string& version, const char* watcher)
+{
+    fs::create_directories(install_);
+    ASSERT_TRUE(WriteProgram(install_ + "/quillet", version));
+    ASSERT_TRUE(WriteFrameworkLibrary(install_ + "/libPortico.so", version));
+    ASSERT_TRUE(CopyBinary(ZAV_PATCHWELL_LIBRARY, install_ + "/libPatchwell.so", ""));
+    ASSERT_TRUE(CopyBinary(ZAV_COMMON_LIBRARY, install_ + "/libZAVCommon.so", ""));
+    ASSERT_TRUE(CopyBinary(watcher, install_ + "/vigilo", ""));
+    // The program's libraries are the installation's, not the build's.
+    setenv("LD_LIBRARY_PATH", install_.c_str(), 1);
+}
+
+void UpgradeCycleWorld::Offer(const std::string& name, const std::string& version, bool required,
+                              const std::string& bytes, const std::string& modified)
+{
+    const std::string folder = packages_ + "/ZAV/Clients";
+    WriteBytes(folder + "/" + name, bytes);
+    std::ofstream(folder + "/manifest.tsv", std::ios::app)
+        << name << '\t' << version << '\t' << (required ? 1 : 0) << '\t' << modified << "\t-\t-\n";
+}
+
+bool UpgradeCycleWorld::StartServer(const std::vector<std::string>& extra)
+{
+    std::mt19937 random(unsigned(::getpid()) * 7919u + unsigned(::time(nullptr)));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int offset = 20000 + int(random() % 30000);
+        std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset),
+                                         "--packages", packages_};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        if (!server_.Start(argv)) return false;
+        std::string line;
+        bool ready = false;
+        while (!ready && server_.ReadLine(&line, 20000)) ready = line == "ready";
+        if (!ready) {
+            server_.Stop(SIGTERM);
+            continue;
+        }
+        CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
+        machine.SetValue("EndpointPortOffset", (unsigned long)offset);
+        RegCloseHives();
+        return true;
+    }
+    return false;
+}
+
+bool UpgradeCycleWorld::Launch(ChildProcess& child, const std::string& answers)
+{
+    setenv("PORTICO_DEMO_ANSWERS", answers.c_str(), 1);
+    logSeen_ = ReadBytes(root_ + "/Orvanta/ZAVClientLog/GeneralLog.txt").size();
+    return child.Start({install_ + "/quillet", "/con:127.0.0.1"});
+}
+
+void UpgradeCycleWorld::Finish(ChildProcess& child, ClientRun& run, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string line;
+    while (run.Result() == kNoResult) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !child.ReadLine(&line, int(left))) break;
+        run.lines.push_back(line);
+    }
+    run.ended = run.Result() != kNoResult;
+    run.exitCode = child.Wait(run.ended ? 10000 : 100);
+    // What the program wrote to its error output, for the failure's text.
+    for (int i = 0; i < 200 && child.ReadLine(&line, 10, true); ++i) run.errors += line + "\n";
+    run.log = ReadBytes(root_ + "/Orvanta/ZAVClientLog/GeneralLog.txt");
+    run.log = logSeen_ <= run.log.size() ? run.log.substr(logSeen_) : run.log;
+}
+
+bool UpgradeCycleWorld::ReadUntil(ChildProcess& child, ClientRun& run, const std::string& text, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string line;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !child.ReadLine(&line, int(left))) return false;
+        run.lines.push_back(line);
+        if (line.find(text) != std::string::npos) return true;
+    }
+}
+
+ClientRun UpgradeCycleWorld::Start(const std::string& answers, int timeoutMs)
+{
+    ChildProcess child;
+    ClientRun run;
+    if (Launch(child, answers)) Finish(child, run, timeoutMs);
+    return run;
+}
+
+std::vector<pid_t> UpgradeCycleWorld::WatcherPids() const
+{
+    // Processes of the installation's watcher file, running or ended.
+    std::vector<pid_t> pids;
+    const std::string watcher = install_ + "/vigilo";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadBytes(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.find("(vigilo)") == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        // An ended process (waiting to be collected) has no file left.
+        const bool ours = ppid == long(::getpid()) || (!linkError && exe.string().rfind(watcher, 0) == 0);
+        if (ours) pids.push_back(pid_t(std::stol(name)));
+    }
+    return pids;
+}
+
+bool UpgradeCycleWorld::WatcherProcessExists() const { return !WatcherPids().empty(); }
+
+int UpgradeCycleWorld::WaitForWatcher(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<pid_t> pids = WatcherPids();
+        if (pids.empty()) return kWatcherEndedUnderItsProgram;
+        for (pid_t pid : pids) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        }
+        // A program that takes a while to end makes the watcher ask.
+        watcherBoxesClosed_ += CloseWatcherBoxes("ZAV auto upgrade");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+namespace {
+
+// Windows of other programs come and go while they are looked at: an error
+// about a window that has just gone is no error here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+Display* OpenDisplay()
+{
+    XSetErrorHandler(IgnoreXError);
+    return XOpenDisplay(nullptr);
+}
+
+// A window's property of 8-bit text, or of one 32-bit number.
+std::string TextProperty(Display* display, Window window, Atom property, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data && actual == type && format == 8)
+        text.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+long NumberProperty(Display* display, Window window, Atom property)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data && actual == XA_CARDINAL && format == 32 && count == 1)
+        value = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return value;
+}
+
+}  // namespace
+
+std::string UpgradeCycleWorld::DescribeWatchers() const
+{
+    std::string text = "watchers:";
+    for (pid_t pid : WatcherPids()) {
+        const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+        text += "\n  " + stat.substr(0, stat.find(' ', stat.rfind(')') + 2));
+    }
+    Display* display = OpenDisplay();
+    if (display) {
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        const std::vector<pid_t> pids = WatcherPids();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) {
+                const long pid = NumberProperty(display, children[i], pidAtom);
+                if (std::find(pids.begin(), pids.end(), pid_t(pid)) == pids.end()) continue;
+                XWindowAttributes attributes;
+                const bool viewable = XGetWindowAttributes(display, children[i], &attributes) &&
+                                      attributes.map_state == IsViewable;
+                text += "\n  window of " + std::to_string(pid) + " \"" +
+                        TextProperty(display, children[i], nameAtom, utf8) + "\"" + (viewable ? " shown" : "");
+            }
+            if (children) XFree(children);
+        }
+        XCloseDisplay(display);
+    }
+    text += "\nholding folder:";
+    for (const std::string& name : HoldingFiles()) text += " " + name;
+    return text;
+}
+
+int UpgradeCycleWorld::CloseWatcherBoxes(const std::string& caption)
+{
+    const std::vector<pid_t> pids = WatcherPids();
+    if (pids.empty()) return 0;
+    Display* display = OpenDisplay();
+    if (!display) return 0;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int closed = 0;
+    // Without a window manager the programs' windows are the root's
+    // children.
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            const long pid = NumberProperty(display, children[i], pidAtom);
+            if (std::find(pids.begin(), pids.end(), pid_t(pid)) == pids.end()) continue;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (TextProperty(display, children[i], nameAtom, utf8) != caption) continue;
+            XEvent event = {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(deleteWindow);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, children[i], False, NoEventMask, &event);
+            ++closed;
+        }
+        if (children) XFree(children);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return closed;
+}
+
+std::map<std::string, std::string> UpgradeCycleWorld::Snapshot() const
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(install_); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), install_).string();
+        if (rel.rfind("UPD_TEMP", 0) == 0) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files[rel] = ReadBytes(it->path().string());
+    }
+    return files;
+}
+
+std::string UpgradeCycleWorld::Holding(const std::string& name) const
+{
+    return install_ + "/UPD_TEMP" + (name.empty() ? "" : "/" + name);
+}
+
+std::vector<std::string> UpgradeCycleWorld::HoldingFiles() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Holding(), ec)) names.push_back(e.path().filename().string());
+    return names;
+}
