@@ -18,6 +18,8 @@
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
 
+#include "joblist/job_operations.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -152,6 +154,30 @@ public:
     CServerRpcConnection* GetRpc() const { return m_pRpc; }
     CDBPool* GetPool() const { return m_pPool; }
 
+    // Job operations (job_operations.cpp).  Each fills the caller's row
+    // buffer with what the server needs and answers the server's result,
+    // or -122 for a status the operation does not serve (no server call
+    // then).  The RIS-capable ones set overridable and risError (0 on
+    // entry) and pass override through.
+    int MarkReady(DWORD jobId, int statusIndex, ResultRow& row, int& overridable, long& risError, int override);
+    int MarkSignedOff(DWORD jobId, int statusIndex, ResultRow& row, long transSite, const char* transId);
+    int MarkTransferred(DWORD jobId, int statusIndex, ResultRow& row);
+    int MarkOpen(DWORD jobId, int statusIndex, ResultRow& row, int& overridable, long& risError, int override);
+    int MarkValidate(DWORD jobId, int statusIndex, ResultRow& row, int& overridable, long& risError, int override);
+    // Also a failed read of the server's time is reported (its result).
+    int MarkInterrupted(DWORD jobId, int statusIndex, ResultRow& row, long transSite, const char* transId);
+    int AssignJob(DWORD jobId, int statusIndex, ResultRow& row, long transSite, const char* transId);
+    int DeleteJob(DWORD jobId, int statusIndex, ResultRow& row);
+    // The caller fills change; its ids are padded here.
+    int EditJob(DWORD jobId, int statusIndex, _AudioFixedRecord& change, DWORD changeMask, DWORD changeMask2);
+    // 0: the transcriptionist holds an interrupted job; -308: none.
+    int CheckForInterrupted(long transSite, const char* transId);
+    static bool IsRisOverridableError(long result);
+    // 1, or 3 for the registration client type 104.
+    int32_t ChangeSource() const;
+    // The client type used when the manager has no client object.
+    void SetRegistrationClientType(int type) { m_registrationClientType = type; }
+
 protected:
     // The first select's table and status condition (once per select).
     int AddJobTables();
@@ -198,4 +224,13 @@ protected:
     int m_criteriaRefused = 0;
     // Job columns needed besides the chosen ones (JobListNeed bits).
     uint32_t m_needs = 0;
+    // The job operations' client type without a client object.
+    int m_registrationClientType = 1001;
+
+private:
+    int ChangeStatus(int operation, DWORD jobId, int statusIndex, ResultRow& row, int* overridable,
+                     long* risError, int override);
+    int ReadRisFlag(DWORD jobId, int statusIndex, bool& ris);
+    int SendStatusChange(const JobActionCode& action, const _AudioFixedRecord& record, bool ris, int* overridable,
+                         long* risError, int override);
 };

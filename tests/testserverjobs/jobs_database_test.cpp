@@ -852,8 +852,9 @@ TEST(DemoWorld, rowsMatchTheManifest)
     // demo.sql: three users (one with a quote), two reports with their
     // privileges, a duplicate id-field match; demo_reports.sql: eight reports
     // and five privilege rows; demo_selection.sql: two users whose ids are
-    // stored padded.
-    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3 + 2);
+    // stored padded; demo_transcriptionists.sql: six users of the
+    // transcriptionist chooser.
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3 + 2 + 6);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'o''neill'"), 1);
     EXPECT_EQ(rows.Count("SELECT AdminGroupPointer FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'demo'"), 1);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Report"), 9 + 2 + 8);

@@ -1,0 +1,153 @@
+// The transcriptionist chooser's search, online check and sort key.
+#include "joblist/transcriptionist_search.h"
+
+#include "dbclient/db_connection.h"
+#include "platform/resources.h"
+#include "rpc/server_rpc_connection.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int IDS_ONLINE_YES = 25256;
+constexpr int IDS_ONLINE_NO = 25257;
+
+int ColumnOf(const tagKPXSQLFIELDNODE* nodes, const char* name)
+{
+    for (int i = 0; nodes[i].name; ++i)
+        if (std::strcmp(nodes[i].name, name) == 0) return i;
+    return -1;
+}
+
+// Right-justified in the stored width, cut to it.
+std::string Padded(const char* text, int width)
+{
+    std::string t = text ? text : "";
+    if (int(t.size()) > width) t.resize(size_t(width));
+    return std::string(size_t(width) - t.size(), ' ') + t;
+}
+
+void Unpad(char* id)
+{
+    size_t start = 0;
+    while (id[start] == ' ') ++start;
+    std::memmove(id, id + start, std::strlen(id + start) + 1);
+}
+
+CString Text(int id, const char* fallback)
+{
+    const char* t = FindResourceString(UINT(id));
+    return t ? t : fallback;
+}
+
+}  // namespace
+
+CString EscapeLikeText(const CString& text)
+{
+    std::string out;
+    for (const char* p = text.GetString(); *p; ++p) {
+        if (*p == '%' || *p == '_' || *p == '[') {
+            out += '[';
+            out += *p;
+            out += ']';
+        } else {
+            out += *p;
+        }
+    }
+    return out.c_str();
+}
+
+CString PaddedSortKey(const CString& id) { return Padded(id.GetString(), 25).c_str(); }
+
+int SearchTranscriptionists(CDBPool* pool, const TranscriptionistSearch& s,
+                            std::vector<_VoiceUserBioFixedRecord>& rows)
+{
+    rows.clear();
+    CDBConnection c(pool);
+    CVoiceUserBioTable select(SQLTABLE_OT_JOIN);
+    const int profile = select.AddTable(GlobalTableNames[DB_VoiceUserProfile], VoiceUserProfileFixedRecordTable);
+    const int site = select.AddTable(GlobalTableNames[DB_Site], SiteFixedRecordTable);
+    if (profile < 0 || site < 0) return 0;
+    const tagKPXSQLFIELDNODE* bio = VoiceUserBioFixedRecordTable;
+    const int siteUnique = ColumnOf(SiteFixedRecordTable, "UniqueId");
+    const int transMode = ColumnOf(VoiceUserProfileFixedRecordTable, "TransMode");
+    const int profileUnique = ColumnOf(VoiceUserProfileFixedRecordTable, "UniqueId");
+    const int bioSite = ColumnOf(bio, "Site"), userId = ColumnOf(bio, "UserId");
+    const int importName = ColumnOf(bio, "ImportAccountName");
+    if (siteUnique < 0 || transMode < 0 || profileUnique < 0 || bioSite < 0 || userId < 0 || importName < 0) return 0;
+
+    if (s.siteSelected) {
+        select.AddToWhere(site, siteUnique, "=", &s.site);
+        select.AddToWhere("AND");
+    }
+    const uint8_t one = 1;
+    select.AddToWhere(profile, transMode, "=", &one);
+    select.AddToWhere("AND");
+    select.AddToWhere(0, bioSite, "=", site, siteUnique);
+    select.AddToWhere("AND (");
+    for (int i = 1; i <= 9; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Profile%d", i);
+        select.AddToWhere(0, ColumnOf(bio, name), "=", profile, profileUnique);
+        if (i < 9) select.AddToWhere("OR");
+    }
+    select.AddToWhere(")");
+    char padded[64];
+    if (!s.voiceLogin.IsEmpty()) {
+        std::snprintf(padded, sizeof padded, "%s", Padded(s.voiceLogin.GetString(), 25).c_str());
+        select.AddToWhere("AND");
+        select.AddToWhere(0, userId, "=", padded);
+    }
+    CString pattern;
+    if (!s.clientLogin.IsEmpty()) {
+        select.AddToWhere("AND");
+        if (s.exact) {
+            pattern = s.clientLogin;
+            select.AddToWhere(0, importName, "=", pattern.GetString());
+        } else {
+            pattern = CString("%") + EscapeLikeText(s.clientLogin) + "%";
+            select.AddToWhere(0, importName, "LIKE", pattern.GetString());
+        }
+    }
+    _VoiceUserBioFixedRecord record;
+    std::memset(&record, 0, sizeof record);
+    select.SetDistinctSelect(1);
+    select.SetSelect(0, bioSite, &record.Site);
+    select.SetSelect(0, ColumnOf(bio, "FirstName"), record.FirstName);
+    select.SetSelect(0, ColumnOf(bio, "LastName"), record.LastName);
+    select.SetSelect(0, userId, record.UserId);
+    if (select.ExecuteSelect(c) != 1) return 0;
+    while (select.SelectNext(c) == KPXSQL_ROW) {
+        _VoiceUserBioFixedRecord copy = record;
+        Unpad(copy.UserId);
+        rows.push_back(copy);
+    }
+    c.Cancel();
+    return 1;
+}
+
+CString ReadSiteIdText(CDBPool* pool, int32_t site)
+{
+    CDBConnection c(pool);
+    CSiteTable table;
+    char id[64] = "";
+    table.SetSelect(0, ColumnOf(SiteFixedRecordTable, "Id"), id);
+    table.AddToWhere(0, ColumnOf(SiteFixedRecordTable, "UniqueId"), "=", &site);
+    if (table.ExecuteSelect(c) != 1) return "";
+    const int r = table.SelectNext(c);
+    c.Cancel();
+    return r == KPXSQL_ROW ? CString(id) : CString("");
+}
+
+std::vector<CString> CheckTranscriptionistsOnline(CServerRpcConnection* rpc, const CString& siteId,
+                                                  const std::vector<_VoiceUserBioFixedRecord>& rows)
+{
+    std::vector<CString> out;
+    for (const _VoiceUserBioFixedRecord& r : rows) {
+        const long answer = rpc ? rpc->IsUserLoggedOn(siteId.GetString(), r.UserId, 2) : 1;
+        out.push_back(answer == 0 ? Text(IDS_ONLINE_YES, "Yes") : Text(IDS_ONLINE_NO, "No"));
+    }
+    return out;
+}

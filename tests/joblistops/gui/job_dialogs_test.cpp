@@ -1,0 +1,108 @@
+// The job commands' small dialogs on a display: the time zone dialog's
+// texts and modes, the priority-and-note dialog's range check and note
+// limit, and the sticky note dialog's note kept on Cancel.
+#include <gtest/gtest.h>
+
+#include "gui/gui_support.h"
+#include "joblist/dlg_note_dialogs.h"
+#include "joblist/dlg_time_zone.h"
+#include "joblist/time_zone_texts.h"
+#include "platform/message_box.h"
+
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(JobDialogs, timeZoneDialog)
+{
+    EnsureToolkit();
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    CDlgTimeZone dlg(nullptr, TZM_GMT);
+    dlg.m_spanServer = CTimeSpan(360 * 60);
+    dlg.m_bShowInTitle = 1;
+    int shownMode = -1;
+    std::string local, server;
+    bool titleChecked = false;
+    WhenModal([&] {
+        auto* radio = static_cast<wxRadioButton*>(dlg.FindWindow(IDC_TZ_GMT));
+        shownMode = radio->GetValue() ? 0 : -1;
+        local = static_cast<wxStaticText*>(dlg.FindWindow(IDC_TZ_LOCAL_TEXT))->GetLabel().ToStdString();
+        server = static_cast<wxStaticText*>(dlg.FindWindow(IDC_TZ_SERVER_TEXT))->GetLabel().ToStdString();
+        titleChecked = static_cast<wxCheckBox*>(dlg.FindWindow(IDC_TZ_SHOW_IN_TITLE))->GetValue();
+        EXPECT_FALSE(dlg.FindWindow(IDC_TZ_OTHER)->IsEnabled());
+        static_cast<wxRadioButton*>(dlg.FindWindow(IDC_TZ_SERVER))->SetValue(true);
+        SaveScreenshot(&dlg, "joblistops_time_zone");
+        ClickButton(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shownMode, 0);
+    EXPECT_TRUE(titleChecked);
+    EXPECT_EQ(local.rfind("(GMT-0", 0), 0u);
+    EXPECT_NE(local.find("America/New_York"), std::string::npos);
+    EXPECT_EQ(server, "(GMT -6:00)");
+    EXPECT_EQ(dlg.m_nMode, TZM_SERVER);
+    EXPECT_EQ(dlg.m_spanResult.GetTotalSeconds(), 360 * 60);
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(JobDialogs, priorityAndNoteChecksThePriority)
+{
+    EnsureToolkit();
+    ScopedMessageBoxRecorder boxes;
+    CDlgPriorityAndNote dlg(nullptr);
+    long limit = -1;
+    WhenModal([&] {
+        // Confirmed at once: the priority 0 is refused and the dialog stays.
+        ClickButton(&dlg, IDOK);
+        Pump(50);
+        EXPECT_TRUE(dlg.IsShown());
+        EXPECT_EQ(boxes.Calls().size(), 1u);
+        static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_NOTE_PRIORITY))->ChangeValue("250");
+        auto* note = static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_NOTE_TEXT));
+        note->SetValue(std::string(kMaxNoteChars + 5, 'n'));  // the edit keeps 4000
+        limit = long(note->GetValue().length());
+        SaveScreenshot(&dlg, "joblistops_priority_and_note");
+        ClickButton(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(limit, kMaxNoteChars);
+    EXPECT_EQ(dlg.m_byPriority, 250);
+    EXPECT_EQ(dlg.m_strNote.GetLength(), kMaxNoteChars);
+}
+
+TEST(JobDialogs, stickyNoteShowsTheNoteAndCancelKeepsIt)
+{
+    EnsureToolkit();
+    CDlgStickyNote dlg(nullptr);
+    dlg.m_strNote = "Call the ward";
+    std::string shown;
+    WhenModal([&] {
+        auto* note = static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_NOTE_TEXT));
+        shown = note->GetValue().ToStdString();
+        note->ChangeValue("changed");
+        ClickButton(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, "Call the ward");
+    EXPECT_EQ(dlg.m_strNote, "Call the ward");
+
+    CDlgStickyNote edit(nullptr);
+    edit.m_strNote = "old";
+    WhenModal([&] {
+        static_cast<wxTextCtrl*>(edit.FindWindow(IDC_NOTE_TEXT))->ChangeValue("new note");
+        SaveScreenshot(&edit, "joblistops_sticky_note");
+        ClickButton(&edit, IDOK);
+    });
+    EXPECT_EQ(edit.DoModal(), IDOK);
+    EXPECT_EQ(edit.m_strNote, "new note");
+}
+
+}  // namespace
