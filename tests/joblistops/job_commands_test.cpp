@@ -199,14 +199,9 @@ TEST_F(Commands, assignWithPriorityAndNote)
     commands.OnJobAssignPriorityNote();
     EXPECT_EQ(StatusOf(id), JOB_STATUS_SPECIAL_ASSIGNED);
     EXPECT_EQ(host_.rows[0].cells[1], "S6");
-    // The priority change succeeded, or its failure is the job's line.
-    if (Scalar("SELECT Priority FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(id)) == 9) {
-        EXPECT_EQ(host_.window->Successes(), 1);
-    } else {
-        ASSERT_EQ(host_.window->FailureLines().size(), 1u);
-        EXPECT_EQ(std::string(host_.window->FailureLines()[0].GetString()).rfind(std::to_string(id) + " [Error: ", 0),
-                  0u);
-    }
+    EXPECT_EQ(Scalar("SELECT Priority FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(id)), 9);
+    EXPECT_EQ(host_.window->Successes(), 1);
+    EXPECT_TRUE(host_.window->FailureLines().empty());
     EXPECT_EQ(Notes(id), 1);
     CString note;
     EXPECT_EQ(commands.ReadStickyNote(id, note), 0);

@@ -211,11 +211,8 @@ TEST_F(Operations, deleteAndEdit)
     EXPECT_EQ(change.JobId, edited);
     EXPECT_EQ(change.CurrentAudioTableIndex, JOB_STATUS_READY);
     EXPECT_EQ(std::string(change.DictatorId), std::string(21, ' ') + "jdoe");
-    // The server's answer passes through: the change, or its refusal.
-    const long priority =
-        Scalar("SELECT Priority FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(edited));
-    if (r == 0) EXPECT_EQ(priority, 42);
-    else EXPECT_NE(priority, 42);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Scalar("SELECT Priority FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(edited)), 42);
 }
 
 TEST_F(Operations, theChangeSourceFollowsTheClientType)
