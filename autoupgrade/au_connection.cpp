@@ -217,3 +217,25 @@ int CAutoUpgradeRpcConnection::LoadSonvaleClientRegistrySettings()
 }
 
 CRPCClient& CRPCClient::operator=(const CRPCClient&) { return *this; }
+
+long CAutoUpgradeRpcConnection::BindToServer(const char* httpAddress, const char* address, const char* protocol,
+                                             int verbose)
+{
+    SetVerbose(verbose);
+    SetHttpAddress(httpAddress ? httpAddress : "");
+    SetNetworkAddress(address ? address : "");
+    SetProtocol(protocol ? protocol : "");
+    SetEndpointByClientType(CLIENT_TYPE_AUTOUPGRADE);
+    SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+    if (protocol && std::strcmp(protocol, "ncacn_ip_tcp") == 0 && !PingTest()) return 1722;
+    return CreateBinding();
+}
+
+void CAutoUpgradeRpcConnection::GetBoundInterfaceVersion(unsigned short* major, unsigned short* minor)
+{
+    CString uuid, name;
+    unsigned short a = 0, b = 0;
+    GetInterfaceInformation(0, a, b, uuid, name);
+    if (major) *major = a;
+    if (minor) *minor = b;
+}

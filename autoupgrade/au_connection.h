@@ -17,7 +17,10 @@
 
 class UpgradeProgressDlg;
 
-class CAutoUpgradeRpcConnection : public CClientRpcConnection {
+// The class is exported whole (its type information too), so that a
+// program may make one; it reaches the connection's base only through the
+// members below, which run Patchwell's own copy of the connection code.
+class PATCHWELL_API CAutoUpgradeRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CAutoUpgradeRpcConnection)
 public:
     // Client type 7 over "ncacn_ip_tcp"; the unique client name is the
@@ -60,6 +63,15 @@ public:
     // "SOFTWARE\Orvanta\Sonvale\Client": 0 when both were found and set,
     // else -1.
     PATCHWELL_API int LoadSonvaleClientRegistrySettings();
+
+    // Points the connection at one auto-upgrade server and binds: the HTTP
+    // address, the address, the protocol, the auto-upgrade endpoint, the
+    // verbose flag and an exception handler that never tries again.  For
+    // "ncacn_ip_tcp" a failed reachability test gives 1722 without a
+    // binding.  0 or the binding's error.
+    PATCHWELL_API long BindToServer(const char* httpAddress, const char* address, const char* protocol, int verbose);
+    // The version of the bound server's first interface.
+    PATCHWELL_API void GetBoundInterfaceVersion(unsigned short* major, unsigned short* minor);
 
     int IsConnected() const { return m_bConnected; }
     const char* GetUniqueClientName() const { return m_strUniqueClientName; }

@@ -111,3 +111,24 @@ int SpawnUpgradeWatch(CStringArray& files, int clientType)
     }
     return 1;
 }
+
+int UpgradeJournalPresent()
+{
+    const std::string journal = ClientFolder() + "/" + kHoldingFolderName + "/" + kWatcherJournalName;
+    struct stat st;
+    return ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
+int SpawnUpgradeWatchForRecovery(int clientType)
+{
+    const std::string client = ClientFolder();
+    std::vector<std::string> argv = {client + "/" + ProgramFile(kWatcherName), "/" + std::to_string(clientType)};
+    DWORD error = StartProcess(argv, client, PROCESS_DETACHED, nullptr);
+    if (error) {
+        ClientLog("Autoupgrade: the watcher %s could not be started for recovery (error %lu)", argv[0].c_str(),
+                  (unsigned long)error);
+        return 0;
+    }
+    ClientLog("Autoupgrade: the watcher was started to finish an interrupted upgrade.");
+    return 1;
+}

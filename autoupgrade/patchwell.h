@@ -18,3 +18,9 @@ PATCHWELL_API int GetIsACodecFile(const char* name, CString& subFolder);
 // quotes); 1 when it was started.  A downloaded watcher is first put in
 // place of the old one (which is kept as its backup).
 PATCHWELL_API int SpawnUpgradeWatch(CStringArray& files, int clientType);
+// Whether the holding folder holds the journal of a watcher run that did
+// not finish (it was killed, or the machine stopped).
+PATCHWELL_API int UpgradeJournalPresent();
+// Starts the watcher with the client type only, so that it finishes the
+// run its journal describes; 1 when it was started.
+PATCHWELL_API int SpawnUpgradeWatchForRecovery(int clientType);

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "common/tmv_string.h"
+#include "ui/ui_thread_check.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ PleaseWaitDlg::~PleaseWaitDlg() = default;
 bool PleaseWaitDlg::Build(wxWindow* parent)
 {
     if (m_bBuilt) return true;
+    if (!CheckWindowThread("please-wait note")) return false;
     if (!wxDialog::Create(parent, IDD_PLEASE_WAIT, Wx(CTMVString(IDS_PLEASE_WAIT, 1)), wxDefaultPosition,
                           wxDefaultSize, wxCAPTION))
         return false;

@@ -60,7 +60,7 @@ CZAVClient::CZAVClient(int appIndex, int registrationClientType, _CT_ENUM securi
 
 CZAVClient::~CZAVClient()
 {
-    if (m_bClientRegistered) m_pRpc->ShutdownClient(m_strRegistrationName);
+    if (m_bClientRegistered && m_pRpc) m_pRpc->ShutdownClient(m_strRegistrationName);
     delete m_pSecurity;
     delete m_pRpc;
     if (m_hClientMutex) CloseHandle(m_hClientMutex);

@@ -8,6 +8,8 @@
 // runs before and after a connection.
 #pragma once
 
+#include <atomic>
+
 #include "framework/portico_export.h"
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
@@ -131,6 +133,15 @@ protected:
     void Error(const CString& text);
     void Warn(const CString& text);
 
+    // Gives up the connection and the rights object without freeing them:
+    // for a thread that may still be inside a call on them at shutdown.
+    void AbandonConnection()
+    {
+        m_pRpc = nullptr;
+        m_pSecurity = nullptr;
+        m_bClientRegistered = 0;
+    }
+
 private:
     long RegisterAndLogon(int& cancelled);
 
@@ -138,7 +149,7 @@ private:
     int m_bRpcStarted = 0;
     int m_bClientRegistered = 0;
     int m_bTalkingToCommander = 0;
-    long m_lLastCheckinResult = 0;
+    std::atomic<long> m_lLastCheckinResult{0};
     CServerRpcConnection* m_pRpc = nullptr;
     CClientSonvaleSecurity* m_pSecurity = nullptr;
     CString m_strRegistrationName;
@@ -153,7 +164,8 @@ private:
     int m_bQueryButDoNotRegister = 0;
     int m_bConnectOnInit = 1;
     int m_bAllowOfflineMode = 0;
-    int m_bVerbose = 0;
+    // Read and changed by the check-in thread too.
+    std::atomic<int> m_bVerbose{0};
     int m_bDownloading = 0;
     int m_bDownloadCancelled = 0;
     int m_bConnectWithoutLogon = 0;

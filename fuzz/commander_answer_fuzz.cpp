@@ -2,7 +2,7 @@
 // apart (the text comes from the commander service).  Every item must be
 // non-empty, hold no comma, and the items joined again must give the list
 // with its empty items left out.
-// fuzz-link: portico_objs
+// fuzz-link: portico_objs patchwell_objs
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

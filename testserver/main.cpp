@@ -23,6 +23,7 @@
 #include "testserver/schema_databases.h"
 #include "testserver/tsql/tsql_server_state.h"
 #include "testserver/server_interfaces.h"
+#include "testserver/service_checkin.h"
 #include "testserver/service_commander.h"
 #include "testserver/test_interfaces.h"
 
@@ -92,6 +93,9 @@ void Usage(FILE* out)
         "  --au-count-beyond-buffer  every block answers one byte more than was asked\n"
         "  --commander-answer N=TEXT  the commander answers TEXT for service N (may be empty)\n"
         "  --commander-status N=S  the commander fails service N with status S\n"
+        "  --checkin-script LIST  answer the check-ins from LIST (N a status, \"log\" asks for\n"
+        "                       the client log, \"fault:N\" loses the call), then 0\n"
+        "  --checkin-log FILE   write every uploaded client log to FILE (imploded)\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -314,6 +318,15 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "testserver: %s needs N=STATUS\n", a.c_str());
                 return 2;
             }
+            ++i;
+        } else if (a == "--checkin-script" && value) {
+            if (!SetCheckinScriptSwitch(value)) {
+                std::fprintf(stderr, "testserver: %s needs a list of statuses, log and fault:N\n", a.c_str());
+                return 2;
+            }
+            ++i;
+        } else if (a == "--checkin-log" && value) {
+            SetUploadedLogFile(value);
             ++i;
         } else if (a == "--require-privacy") {
             requirePrivacy = true;

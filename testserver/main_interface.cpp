@@ -18,6 +18,7 @@
 #include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/main_handlers.h"
+#include "testserver/service_checkin.h"
 #include "common/records.h"
 
 namespace {
@@ -111,6 +112,12 @@ int32_t FillSecurityRecord(const char* login, void* out)
     r.Group.Docketry = u.docketry;
     r.Group.PasswordMinLength = u.minLength;
     r.Group.AutoReconnect = char(u.autoReconnect);
+    // The demonstration's group names its first two id fields; the others
+    // keep the client's default captions.
+    if (u.groupId == 1) {
+        CopyText(r.Group.FieldSubst[0], sizeof r.Group.FieldSubst[0], "MRN");
+        CopyText(r.Group.FieldSubst[1], sizeof r.Group.FieldSubst[1], "Account No");
+    }
     r.User.UniqueId = u.uniqueId;
     CopyText(r.User.FirstName, sizeof r.User.FirstName, u.firstName);
     CopyText(r.User.UserId, sizeof r.User.UserId, it->first.c_str());
@@ -274,16 +281,13 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         return AskedStatus(name, 0);
     };
     h[kOpExecuteBareRPCCall] = [](NdrServerFrame&) { return 0u; };
-    h[kOpCheckinWithServer] = [](NdrServerFrame&) { return 0u; };
-    h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame&) { return 0u; };
+    h[kOpCheckinWithServer] = [](NdrServerFrame&) { return AnswerCheckin(); };
+    h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame&) { return AnswerCheckin(); };
     h[kOpGetUserCountBySiteUniqueIdandClientType] = [](NdrServerFrame& f) {
         SetU32(f.args()[3], U32(f.args()[0]));
         return U32(f.args()[1]) - U32(f.args()[2]);
     };
-    h[kOpUploadMSINFOLog] = [](NdrServerFrame& f) {
-        const char* name = static_cast<const char*>(f.args()[3]);
-        return name && *name ? U32(f.args()[2]) : uint32_t(-1);
-    };
+    h[kOpUploadMSINFOLog] = [](NdrServerFrame& f) { return ReceiveUploadedLog(f); };
     h[kOpUploadEnvironmentData] = [](NdrServerFrame& f) { return f.args()[1] ? 1u : 0u; };
     h[kOpGetSonvaleSecurityRecord] = [](NdrServerFrame& f) {
         return uint32_t(FillSecurityRecord(static_cast<const char*>(f.args()[2]), f.args()[3]));

@@ -11,10 +11,13 @@
 //   ShutdownClient    0, or N for the name "status:N"; the name
 //                     "fail-once:N" fails the first call that carries it
 //                     with the fault N and answers 0 from then on
-//   ExecuteBareRPCCall, CheckinWithServer, CheckinWithServerWithActivity  0
+//   ExecuteBareRPCCall  0
+//   CheckinWithServer, CheckinWithServerWithActivity  0, or the check-in
+//                     script's answers (testserver/service_checkin.h)
 //   GetUserCountBySiteUniqueIdandClientType  p3 = the token it was sent,
 //                     answers p1 - p2
-//   UploadMSINFOLog   answers the byte count when the name is not empty, else -1
+//   UploadMSINFOLog   answers the byte count when the name is not empty, else
+//                     -1; the bytes are kept as service_checkin.h says
 //   UploadEnvironmentData  1 with a record, 0 without
 //   Users             with ZAV_TESTSERVER_DEMO_PASSWORD set, also "demo"
 //                     (that password, group 1 "Administrators", every

@@ -6,6 +6,7 @@
 #include "ui/wx_dialog_end.h"
 
 #include "ui/wx_text.h"
+#include "ui/ui_thread_check.h"
 
 #include <wx/button.h>
 #include <wx/log.h>
@@ -50,6 +51,8 @@ void CXDialog::DisplayHelp(UINT context, wxWindow* window)
 
 bool CXDialog::EnsureBuilt(wxWindow* parent)
 {
+    if (!CheckWindowThread("dialog"))
+        return false;
     if (m_bBuilt) {
         if (IsShown())
             return true;

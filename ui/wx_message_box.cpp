@@ -3,6 +3,7 @@
 // like any other dialog.
 #include "ui/wx_message_box.h"
 
+#include "ui/ui_thread_check.h"
 #include "ui/wx_text.h"
 
 #include <wx/app.h>
@@ -36,6 +37,10 @@ long WxMessageBoxStyle(UINT style)
 int WxMessageBoxPresenter::Show(const MessageBoxCall& call)
 {
     const UINT type = call.style & MB_TYPEMASK;
+    // Off the user-interface thread nothing is shown: the box counts as
+    // the answer that lets nothing happen.
+    if (!CheckWindowThread("message box"))
+        return type == MB_YESNO || type == MB_YESNOCANCEL ? IDNO : type == MB_OK ? IDOK : IDCANCEL;
     wxGenericMessageDialog box(WindowOf(call.owner), WxText(call.text), WxText(call.caption),
                                WxMessageBoxStyle(call.style));
     if (type == MB_RETRYCANCEL)

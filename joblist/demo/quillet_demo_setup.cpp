@@ -1,0 +1,90 @@
+// quillet_demo_setup: writes the settings of the demonstration (./run.sh)
+// into the registry that ORVANTA_REGISTRY_DIR names: the default server
+// "Demo" at 127.0.0.1 over TCP/IP, the port offset of the test server's
+// ports, the login to propose, and the desktop's "Play" and "Open"
+// associations of downloaded audio and notes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/registry.h"
+#include "platform/registry_api.h"
+#include "ui/server_selection.h"
+
+namespace {
+
+void Usage()
+{
+    std::fputs("usage: quillet_demo_setup --port-offset N [--login NAME] [--player PROGRAM] [--viewer PROGRAM]\n"
+               "Writes the demonstration's server, port offset, login and associations into the\n"
+               "registry of ORVANTA_REGISTRY_DIR.  Programs must be absolute paths.\n",
+               stderr);
+}
+
+bool SetText(HKEY root, const char* key, const char* name, const std::string& value)
+{
+    CRegistry r(key, root, 1, 0);
+    return r.GetOpened() && r.SetValue(name, value.c_str(), REG_SZ);
+}
+
+bool Associate(const char* extension, const char* verb, const std::string& program)
+{
+    if (program.empty()) return true;
+    if (program[0] != '/') {
+        std::fprintf(stderr, "quillet_demo_setup: %s must be an absolute path\n", program.c_str());
+        return false;
+    }
+    const std::string key = std::string(extension) + "\\shell\\" + verb + "\\command";
+    return SetText(HKEY_CLASSES_ROOT, key.c_str(), "", "\"" + program + "\" \"%1\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long offset = -1;
+    std::string login = "demo", player, viewer;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value) {
+            Usage();
+            return 2;
+        }
+        if (a == "--port-offset") {
+            char* end = nullptr;
+            offset = std::strtol(value, &end, 10);
+            if (!*value || *end || offset < 0 || offset > 60000) {
+                Usage();
+                return 2;
+            }
+        } else if (a == "--login") {
+            login = value;
+        } else if (a == "--player") {
+            player = value;
+        } else if (a == "--viewer") {
+            viewer = value;
+        } else {
+            Usage();
+            return 2;
+        }
+        ++i;
+    }
+    const char* dir = std::getenv("ORVANTA_REGISTRY_DIR");
+    if (offset < 0 || !dir || !*dir) {
+        Usage();
+        return 2;
+    }
+    CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
+    bool ok = machine.GetOpened() && machine.SetValue("EndpointPortOffset", static_cast<unsigned long>(offset));
+    ok = ok && SaveServerEntry(nullptr, "Demo", "127.0.0.1", "TCP/IP", true) == SaveServerResult::Saved;
+    ok = ok && SetDefaultServer("Demo") && SaveServersForAllUsers();
+    ok = ok && SetText(HKEY_CURRENT_USER, "SOFTWARE\\Orvanta\\Sonvale\\Client", "LastSuccessfulLogin", login);
+    ok = ok && Associate(".WAV", "Play", player) && Associate(".TXT", "Open", viewer);
+    if (!ok) {
+        std::fprintf(stderr, "quillet_demo_setup: the settings could not be written under %s\n", dir);
+        return 1;
+    }
+    return 0;
+}

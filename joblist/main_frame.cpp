@@ -1,0 +1,180 @@
+// The main frame: menus, toolbar, enabling rules, File > Connect, and the
+// window rectangle.
+#include "joblist/main_frame.h"
+
+#include <wx/artprov.h>
+#include <wx/menu.h>
+#include <wx/mdi.h>
+
+#include "common/tmv_string.h"
+#include "common/window_placement.h"
+#include "framework/zav_client.h"
+#include "joblist/quillet_ids.h"
+#include "ui/wx_text.h"
+
+std::atomic<int> ListBusyFlag{0};
+
+namespace {
+
+// The text of a program string (an empty text when there is none).
+wxString Text(int id) { return WxText(CTMVString(id, 1)); }
+
+// The status-bar prompt and the tool tip of a command ("prompt\ntip").
+void PromptAndTip(int command, wxString* prompt, wxString* tip)
+{
+    wxString text = Text(command);
+    *prompt = text.BeforeFirst('\n');
+    *tip = text.Contains("\n") ? text.AfterFirst('\n') : *prompt;
+}
+
+struct MenuRow {
+    int command;  // 0 for a separator
+    int label;
+};
+constexpr MenuRow kFileMenu[] = {
+    {ID_FILE_NEW, 1101},        {ID_FILE_CONNECT, 1102}, {ID_FILE_CLOSE, 1103}, {0, 0},
+    {ID_FILE_PRINT_SETUP, 1105}, {ID_FILE_UPLOAD_CLIENT_LOG, 1106}, {0, 0}, {ID_APP_EXIT, 1107},
+};
+constexpr MenuRow kHelpMenu[] = {
+    {ID_HELP_CONTENTS, 1108}, {ID_HELP_USINGHELP, 1109}, {0, 0}, {ID_APP_ABOUT, 1110},
+};
+
+template <std::size_t N>
+wxMenu* MakeMenu(const MenuRow (&rows)[N])
+{
+    auto* menu = new wxMenu;
+    for (const MenuRow& r : rows) {
+        if (!r.command) {
+            menu->AppendSeparator();
+            continue;
+        }
+        wxString prompt, tip;
+        PromptAndTip(r.command, &prompt, &tip);
+        menu->Append(WxId(r.command), Text(r.label), prompt);
+    }
+    return menu;
+}
+
+struct ToolRow {
+    int command;
+    const char* art;
+};
+// The toolbar's four buttons: New, Print, Help Contents, Refresh.
+const ToolRow kTools[] = {
+    {ID_FILE_NEW, wxART_NEW},
+    {ID_FILE_PRINT, wxART_PRINT},
+    {ID_HELP_CONTENTS, wxART_HELP},
+    {ID_VIEW_REFRESH, wxART_REDO},
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame() : CClientMDIFrame(1) {}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::FileNewEnabled(long connectionStatus) { return ListBusyFlag.load() == 0 && connectionStatus == 0; }
+
+bool CMainFrame::CloseOrExitEnabled() { return ListBusyFlag.load() == 0; }
+
+BOOL CMainFrame::LoadFrame(CMainFrameOwner* owner, wxWindow* parent)
+{
+    m_pOwner = owner;
+    if (CClientMDIFrame::OnCreate(parent, Text(IDR_MAINFRAME), wxDefaultPosition, wxSize(900, 640)) != 0)
+        return FALSE;
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxDEFAULT_FRAME_STYLE);
+    BuildMenus();
+    if (OnCreateToolBar() != 0) return FALSE;
+    BindCommands();
+    RememberNormalRect();
+    return TRUE;
+}
+
+void CMainFrame::BuildMenus()
+{
+    auto* bar = new wxMenuBar;
+    bar->Append(MakeMenu(kFileMenu), Text(IDS_QUILLET_MENU_FILE));
+    bar->Append(MakeMenu(kHelpMenu), Text(IDS_QUILLET_MENU_HELP));
+    SetMenuBar(bar);
+}
+
+int CMainFrame::OnCreateToolBar()
+{
+    // The toolkit keeps window ids below 32767, so the bar's standard id
+    // (59392) is not its window id.
+    wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TOP, wxID_ANY);
+    if (!bar) return -1;
+    for (const ToolRow& t : kTools) {
+        wxString prompt, tip;
+        PromptAndTip(t.command, &prompt, &tip);
+        bar->AddTool(WxId(t.command), tip, wxArtProvider::GetBitmap(t.art, wxART_TOOLBAR), tip, wxITEM_NORMAL);
+        bar->SetToolLongHelp(WxId(t.command), prompt);
+    }
+    if (!bar->Realize()) return -1;
+    m_pToolBar = bar;
+    return 0;
+}
+
+void CMainFrame::BindCommands()
+{
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileConnect(); }, WxId(ID_FILE_CONNECT));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (wxMDIChildFrame* child = GetActiveChild()) child->Close();
+    }, WxId(ID_FILE_CLOSE));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnClose(); }, WxId(ID_APP_EXIT));
+    // The frame's own help commands end in the application's help hook,
+    // which drops the finder: nothing opens.
+    for (int id : {ID_HELP_INDEX, ID_HELP_USING, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
+        Bind(wxEVT_MENU, [](wxCommandEvent&) {}, WxId(id));
+    // The context menu of the frame does nothing.
+    Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        e.Enable(FileNewEnabled(m_pOwner ? m_pOwner->GetConnectionStatus() : -11));
+    }, WxId(ID_FILE_NEW));
+    for (int id : {ID_FILE_CLOSE, ID_APP_EXIT})
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(CloseOrExitEnabled()); }, WxId(id));
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        RememberNormalRect();
+    });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        e.Skip();
+        RememberNormalRect();
+    });
+}
+
+void CMainFrame::RememberNormalRect()
+{
+    if (IsMaximized() || IsIconized() || IsFullScreen()) return;
+    const wxRect r = GetRect();
+    m_normal = {LONG(r.x), LONG(r.y), LONG(r.x + r.width), LONG(r.y + r.height)};
+}
+
+void CMainFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    if (!m_bSaved) {
+        RememberNormalRect();
+        RECT r = m_normal;
+        SaveMainWindowPlacement(QUILLET_APP_INDEX, &r);
+        m_bSaved = true;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnClose() { Close(true); }
+
+void CMainFrame::OnFileConnect()
+{
+    if (!m_pOwner) return;
+    const long result = m_pOwner->SelectNewServerConnection();
+    if (result == ZAV_RESULT_MUST_END) {
+        OnClose();
+        return;
+    }
+    if (result != 0) return;
+    if (m_pOwner->CreateDBPool()) {
+        m_pOwner->CloseAllDocuments();
+        m_pOwner->OnFileNew();
+    }
+}

@@ -1,0 +1,275 @@
+// The demonstration program as a real process on a display against the
+// testserver program: single instance, server selection, the upgrade at
+// start with the real watcher, the password status, the check-in thread's
+// statuses, reconnection after the server was restarted, the log upload,
+// the shutdown box, and the watcher's recovery run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/registry.h"
+#include "framework/gui/demo_fixture.h"
+#include "framework/log_compress.h"
+#include "platform/handles.h"
+#include "platform/named_mutex.h"
+
+namespace {
+
+const char kLogon[] = "#28000=logon:jdoe:Secret1";
+const char kPasswordOk[] = "#26154=ok*";
+
+// The exit code of a program that returned `result` from main.
+int ExitCodeOf(long result) { return int(static_cast<unsigned char>(result)); }
+
+bool WaitForFile(const std::string& path, const std::string& content, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadFileText(path) == content) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool WaitForGone(const std::string& path, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    struct stat st;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::lstat(path.c_str(), &st) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+using DemoProcess = DemoWorld;
+
+TEST_F(DemoProcess, connectsShowsThePasswordStatusWithTheServersDaysAndEndsCleanly)
+{
+    // The demonstration user's password has 90 days left on the server.
+    setenv("ZAV_TESTSERVER_DEMO_PASSWORD", "Demo-Pass-1", 1);
+    ASSERT_TRUE(StartServer());
+    unsetenv("ZAV_TESTSERVER_DEMO_PASSWORD");
+    DemoRun run = Run(std::string("#28000=logon:demo:Demo-Pass-1|") + kPasswordOk, {"PORTICO_DEMO_RUN_MS=300"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(run.Count("window 26154"), 1) << run.Text();
+    EXPECT_TRUE(run.Has("\"Your password will expire in 90 days.")) << run.Text();
+    EXPECT_EQ(run.Count("window 28000"), 1) << run.Text();
+    const std::vector<long> statuses = run.Statuses();
+    ASSERT_GE(statuses.size(), 2u) << run.Text();
+    EXPECT_EQ(statuses.front(), -9);
+    EXPECT_EQ(statuses[1], 0);
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("START application; system <"), std::string::npos);
+    EXPECT_NE(log.find("Registered client <Docketry_"), std::string::npos);
+    EXPECT_NE(log.find("BEGIN DoAutoUpgrade()"), std::string::npos);
+    const size_t stop = log.find("STOP application.");
+    ASSERT_NE(stop, std::string::npos);
+    // The log names the user's login, never the password.
+    EXPECT_NE(log.find("Logging in user <demo> returns 0."), std::string::npos);
+    EXPECT_EQ(log.find("Demo-Pass-1"), std::string::npos);
+    // The last login is proposed the next time.
+    CRegistry user("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 0, 1);
+    CString last;
+    EXPECT_TRUE(user.GetValue("LastSuccessfulLogin", last));
+    EXPECT_STREQ(last, "demo");
+}
+
+TEST_F(DemoProcess, aSecondInstanceShowsItsBoxAndEndsWith419BeforeTheUpgradeStep)
+{
+    ASSERT_TRUE(StartServer());
+    ChildProcess first;
+    ASSERT_TRUE(Launch(first, std::string(kLogon) + "|" + kPasswordOk, {"PORTICO_DEMO_RUN_MS=60000"}));
+    DemoRun firstRun;
+    ASSERT_TRUE(ReadUntil(first, firstRun, "status 0", 30000)) << firstRun.Text();
+    const size_t upgradesBefore = [&] {
+        const std::string log = LogText();
+        size_t n = 0;
+        for (size_t at = log.find("BEGIN DoAutoUpgrade()"); at != std::string::npos;
+             at = log.find("BEGIN DoAutoUpgrade()", at + 1))
+            ++n;
+        return n;
+    }();
+
+    DemoRun second = Run("already running=ok");
+    ASSERT_TRUE(second.ended) << second.Text();
+    EXPECT_EQ(second.Result(), -419) << second.Text();
+    EXPECT_EQ(second.exitCode, ExitCodeOf(-419));
+    EXPECT_EQ(second.Count("\"The Orvanta Docketry is already running.\""), 1) << second.Text();
+    // No logon was asked for and no upgrade step ran.
+    EXPECT_FALSE(second.Has("window 28000")) << second.Text();
+    const std::string log = LogText();
+    size_t upgradesAfter = 0;
+    for (size_t at = log.find("BEGIN DoAutoUpgrade()"); at != std::string::npos;
+         at = log.find("BEGIN DoAutoUpgrade()", at + 1))
+        ++upgradesAfter;
+    EXPECT_EQ(upgradesAfter, upgradesBefore);
+    first.Stop(SIGTERM);
+}
+
+TEST_F(DemoProcess, anUnreachableServerLeadsToTheServerSelectionAndCancelEndsWith413)
+{
+    // Nothing listens: the commander's binding fails, its box is shown, and
+    // the server-selection dialog is offered until the user cancels it.
+    DemoRun run = Run("attempting to connect to service=ok*|#26144=cancel", {}, 30000, {"/con:127.0.0.1", "/lang:useng"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), -413) << run.Text();
+    EXPECT_EQ(run.exitCode, ExitCodeOf(-413));
+    EXPECT_EQ(run.Count("window 26144"), 1) << run.Text();
+    EXPECT_TRUE(run.Has("ZAV Commander")) << run.Text();
+    EXPECT_FALSE(run.Has("window 28000"));
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+}
+
+TEST_F(DemoProcess, aNewerPackageIsDownloadedTheWatcherStartedAndTheProgramEndsWith12)
+{
+    // The client folder: an older file and the real watcher.
+    const std::string client = ClientFolder();
+    WriteFile(client + "/DEMO.TXT", "old contents\n");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    std::filesystem::last_write_time(client + "/DEMO.TXT", old);
+    std::filesystem::copy_file(ZAV_VIGILO_PATH, client + "/vigilo");
+    // The package on the server: the same file, newer.
+    const std::string packages = folder_ + "/packages";
+    std::filesystem::create_directories(packages + "/ZAV/Clients");
+    WriteFile(packages + "/ZAV/Clients/DEMO.TXT", "new contents\n");
+    WriteFile(packages + "/ZAV/Clients/manifest.tsv", "DEMO.TXT\t1.0\t0\t-\t-\t-\n");
+    ASSERT_TRUE(StartServer({"--packages", packages}));
+
+    DemoRun run = Run("newer software=yes|must be restarted=ok");
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    EXPECT_EQ(run.exitCode, ExitCodeOf(-12));
+    EXPECT_TRUE(run.Has("\"ZAV application files were upgraded.  This application must be restarted.\""))
+        << run.Text();
+    // Ended before the logon.
+    EXPECT_FALSE(run.Has("window 28000")) << run.Text();
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("PerformUpgrade('Clients') brought back <\"DEMO.TXT\">"), std::string::npos) << log;
+    EXPECT_NE(log.find("Spawning vigilo application to move files on application exit."), std::string::npos);
+    // The watcher waits for the program's end, then puts the file in place.
+    EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000)) << ReadFileText(client + "/DEMO.TXT");
+    EXPECT_TRUE(WaitForGone(client + "/UPD_TEMP/.vigilo-journal", 10000));
+}
+
+TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12)
+{
+    const std::string client = ClientFolder();
+    std::filesystem::copy_file(ZAV_VIGILO_PATH, client + "/vigilo");
+    std::filesystem::create_directories(client + "/UPD_TEMP");
+    // A run killed while replacing: the download is there, nothing done.
+    WriteFile(client + "/DEMO.TXT", "old contents\n");
+    WriteFile(client + "/UPD_TEMP/DEMO.TXT", "new contents\n");
+    WriteFile(client + "/UPD_TEMP/.vigilo-journal", "vigilo-journal 1\nclient 2\nphase replace\nfile pending 1 13 DEMO.TXT\nend\n");
+    ASSERT_TRUE(StartServer());
+    DemoRun run = Run("");
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), -12) << run.Text();
+    EXPECT_TRUE(run.Windows().empty()) << run.Text();
+    EXPECT_NE(LogText().find("An interrupted upgrade left its journal"), std::string::npos);
+    EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000));
+    EXPECT_TRUE(WaitForGone(client + "/UPD_TEMP/.vigilo-journal", 10000));
+
+    // With the watcher's mutex held the program ends at once: the watcher
+    // runs, nothing is started twice and the server is not asked.
+    HANDLE watcher = CreateMutexA(nullptr, TRUE, "ZAVVigiloMutex");
+    ASSERT_NE(watcher, nullptr);
+    WriteFile(client + "/UPD_TEMP/.vigilo-journal", "vigilo-journal 1\nclient 2\nphase cleanup\nend\n");
+    DemoRun held = Run("");
+    EXPECT_EQ(held.Result(), -12) << held.Text();
+    EXPECT_TRUE(held.Windows().empty()) << held.Text();
+    CloseHandle(watcher);
+}
+
+TEST_F(DemoProcess, checkInStatusesFollowTheServersScript)
+{
+    // Two failed cycles are "retrying", the third reports the code, the
+    // next success is up again.
+    ASSERT_TRUE(StartServer({"--checkin-script", "-469,-469,-469,-469,-469,-469"}));
+    ChildProcess child;
+    ASSERT_TRUE(Launch(child, std::string(kLogon) + "|" + kPasswordOk));
+    DemoRun run;
+    ASSERT_TRUE(ReadUntil(child, run, "status 0", 30000)) << run.Text();
+    const std::vector<long> statuses = run.Statuses();
+    const std::vector<long> expected = {-9, -9, -9, -469, 0};
+    EXPECT_EQ(statuses, expected) << run.Text();
+    child.Stop(SIGTERM);
+}
+
+TEST_F(DemoProcess, aRestartedServerIsReconnectedWithoutAPrompt)
+{
+    // Each start of the server fails the first check-in call (a fault the
+    // connection does not try again): the client
+    // binds, registers and logs on again with what it holds.
+    ASSERT_TRUE(StartServer({"--checkin-script", "fault:1722"}));
+    ChildProcess child;
+    ASSERT_TRUE(Launch(child, std::string(kLogon) + "|" + kPasswordOk));
+    DemoRun run;
+    ASSERT_TRUE(ReadUntil(child, run, "status 0", 30000)) << run.Text();
+    StopServer();
+    ASSERT_TRUE(ReadUntil(child, run, "status -9", 15000)) << run.Text();
+    ASSERT_TRUE(RestartServer());
+    ASSERT_TRUE(ReadUntil(child, run, "status 0", 20000)) << run.Text();
+    child.Stop(SIGTERM);
+    // One logon prompt in all, and no box while reconnecting.
+    EXPECT_EQ(run.Count("window 28000"), 1) << run.Text();
+    for (const std::string& w : run.Windows())
+        EXPECT_TRUE(w.rfind("window 28000", 0) == 0 || w.rfind("window 24002", 0) == 0) << w;
+    const std::string log = LogText();
+    size_t logons = 0;
+    for (size_t at = log.find("Logging in user <jdoe> returns 0."); at != std::string::npos;
+         at = log.find("Logging in user <jdoe> returns 0.", at + 1))
+        ++logons;
+    EXPECT_EQ(logons, 3u) << run.Text() << log;
+}
+
+TEST_F(DemoProcess, theUploadedLogExplodesBackToTheClientLog)
+{
+    const std::string uploaded = folder_ + "/uploaded.log";
+    ASSERT_TRUE(StartServer({"--checkin-script", "log", "--checkin-log", uploaded}));
+    ChildProcess child;
+    ASSERT_TRUE(Launch(child, std::string(kLogon) + "|" + kPasswordOk));
+    DemoRun run;
+    ASSERT_TRUE(ReadUntil(child, run, "status 0", 30000)) << run.Text();
+    child.Stop(SIGTERM);
+    const std::string packed = ReadFileText(uploaded);
+    ASSERT_FALSE(packed.empty());
+    std::vector<unsigned char> back;
+    ASSERT_TRUE(ExpandedLogBuffer(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(), &back));
+    const std::string text(back.begin(), back.end());
+    const std::string log = LogText();
+    ASSERT_FALSE(text.empty());
+    // The log as it was at the upload: the start of the log now.
+    EXPECT_EQ(log.substr(0, text.size()), text);
+    EXPECT_NE(text.find("Registered client <Docketry_"), std::string::npos);
+    EXPECT_NE(log.find("the upload returns " + std::to_string(packed.size())), std::string::npos) << log;
+}
+
+TEST_F(DemoProcess, shutdownAskedTwiceShowsOneBox)
+{
+    ASSERT_TRUE(StartServer());
+    DemoRun run = Run(std::string(kLogon) + "|" + kPasswordOk + "|views and dialogs to close=ok*",
+                      {"PORTICO_DEMO_AFTER_CONNECT=shutdown-twice", "PORTICO_DEMO_RUN_MS=1500"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Count("views and dialogs to close"), 1) << run.Text();
+    EXPECT_TRUE(run.Has("(Error #-469)")) << run.Text();
+    EXPECT_EQ(run.Count("shutdown 1"), 2) << run.Text();
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("STOP application."), std::string::npos);
+}

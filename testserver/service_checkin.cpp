@@ -1,0 +1,116 @@
+// Test equipment: the check-in script and the uploaded client log.
+#include "testserver/service_checkin.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "platform/seh.h"
+
+namespace {
+
+struct CheckinAnswer {
+    bool fault = false;
+    uint32_t value = 0;
+};
+
+std::mutex g_lock;
+std::deque<CheckinAnswer> g_script;
+std::string g_logFile;
+
+bool Number(const std::string& text, long* out)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 0);
+    if (errno || *end) return false;
+    *out = v;
+    return true;
+}
+
+// Writes beside the file and renames it over: a reader sees a whole log.
+bool WriteWhole(const std::string& path, const uint8_t* data, size_t size)
+{
+    const std::string part = path + ".part";
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    bool ok = done == size && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok && ::rename(part.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+bool SetCheckinScriptSwitch(const char* text)
+{
+    std::deque<CheckinAnswer> script;
+    std::string all = text ? text : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t comma = all.find(',', start);
+        if (comma == std::string::npos) comma = all.size();
+        const std::string item = all.substr(start, comma - start);
+        CheckinAnswer answer;
+        long value = 0;
+        if (item == "log") {
+            answer.value = uint32_t(-423);
+        } else if (item.rfind("fault:", 0) == 0 && Number(item.substr(6), &value)) {
+            answer.fault = true;
+            answer.value = uint32_t(value);
+        } else if (Number(item, &value)) {
+            answer.value = uint32_t(value);
+        } else {
+            return false;
+        }
+        script.push_back(answer);
+        start = comma + 1;
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_script = script;
+    return true;
+}
+
+void SetUploadedLogFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_logFile = path;
+}
+
+uint32_t AnswerCheckin()
+{
+    CheckinAnswer answer;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_script.empty()) return 0;
+        answer = g_script.front();
+        g_script.pop_front();
+    }
+    if (answer.fault) RaiseException(answer.value);
+    return answer.value;
+}
+
+uint32_t ReceiveUploadedLog(NdrServerFrame& f)
+{
+    const char* name = static_cast<const char*>(f.args()[3]);
+    const uint32_t size = *static_cast<const uint32_t*>(f.args()[2]);
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        file = g_logFile;
+    }
+    if (!file.empty()) WriteWhole(file, static_cast<const uint8_t*>(f.args()[1]), size);
+    return name && *name ? size : uint32_t(-1);
+}
