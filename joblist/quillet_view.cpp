@@ -48,7 +48,7 @@ constexpr int kRowKeysMade = 2000;
 constexpr int kMaxCellText = 255;
 // The list and the status line are repainted at most this often while
 // rows come in (every row's text is set; the screen follows).
-constexpr int64_t kPaintEveryMs = 40;
+constexpr int64_t kPaintEveryMs = 100;
 
 JobListEnvironmentSource& Source()
 {
@@ -399,9 +399,15 @@ bool CQuilletView::FetchPump()
     if (now - m_lastPaint >= kPaintEveryMs) {
         m_lastPaint = now;
         if (!m_progress.IsEmpty()) SetStatusText(m_progress);
-        if (wxTheApp) wxTheApp->ProcessIdle();
+        // The windows' idle pass (command states, panes, the list's layout),
+        // without the application's queue of posted events: what other
+        // threads posted runs after the fetch.
+        for (wxWindow* top : wxTopLevelWindows) {
+            wxIdleEvent idle;
+            top->SendIdleEvents(idle);
+        }
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT | wxEVT_CATEGORY_TIMER);
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
     }
     return m_cancelRequested;
 }
@@ -454,7 +460,7 @@ void CQuilletView::FillRowTexts(std::vector<CString>& texts, const ResultRow& ro
 void CQuilletView::AddJobRow(ResultRow& row)
 {
     UnpadJob(&row.job);
-    std::vector<CString> texts;
+    std::vector<CString>& texts = m_rowTexts;
     FillRowTexts(texts, row);
     if (m_nextRow >= static_cast<int>(m_rowKeys.size())) m_rowKeys.push_back(RowKey{0, 0});
     RowKey& key = m_rowKeys[static_cast<size_t>(m_nextRow)];
@@ -462,9 +468,9 @@ void CQuilletView::AddJobRow(ResultRow& row)
     key.statusIndex = row.job.CurrentAudioTableIndex;
     const LIST_ITEM_DATA data = m_nextRow;
     ++m_nextRow;
-    CStringArray array;
-    for (const CString& text : texts) array.Add(text);
-    m_pList->AddRow(data, array, static_cast<int>(texts.size()), 0);
+    m_rowArray.RemoveAll();
+    for (const CString& text : texts) m_rowArray.Add(text);
+    m_pList->AddRow(data, m_rowArray, static_cast<int>(texts.size()), 0);
 }
 
 const RowKey* CQuilletView::GetRowKey(int row) const

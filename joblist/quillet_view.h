@@ -10,6 +10,7 @@
 #include "joblist/job_list_manager.h"
 #include "joblist/job_list_run.h"
 #include "platform/cstring.h"
+#include "platform/cstringarray.h"
 
 #include <wx/docview.h>
 
@@ -146,6 +147,9 @@ private:
     CString m_title;
     CString m_savedLayout;
     CString m_progress;
+    // The texts of the row being added, reused row after row.
+    std::vector<CString> m_rowTexts;
+    CStringArray m_rowArray;
     int64_t m_lastPaint = 0;
     bool m_cancelRequested = false;
     bool m_closePending = false;
