@@ -17,7 +17,6 @@
 #include <wx/docmdi.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
-#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdio>
@@ -70,16 +69,6 @@ struct Baseline : JobListRunHost {
     void ErrorBox(long) override {}
     void MessageBox(const CString&, UINT, UINT) override {}
 };
-
-CKPXListCtrl* FindIn(wxWindow* w)
-{
-    if (auto* list = dynamic_cast<CKPXListCtrl*>(w)) return list;
-    for (wxWindow* child : w->GetChildren())
-        if (CKPXListCtrl* list = FindIn(child)) return list;
-    return nullptr;
-}
-
-CKPXListCtrl* FindList() { return wxTheApp->GetTopWindow() ? FindIn(wxTheApp->GetTopWindow()) : nullptr; }
 
 struct Figures {
     double first50 = 0, all = 0, bytesPerRow = 0;

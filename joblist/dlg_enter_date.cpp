@@ -15,6 +15,7 @@
 #include <wx/timectrl.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 CString EnterDateText(const DateTimeParts& date, const DateTimeParts& time)
@@ -53,9 +54,28 @@ CString EndingStatement(const CString& statement, const CString& end)
     return "<" + end;
 }
 
+namespace {
+
+DateTimeParts Now()
+{
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    DateTimeParts parts;
+    parts.year = local.tm_year + 1900;
+    parts.month = local.tm_mon + 1;
+    parts.day = local.tm_mday;
+    parts.hour = local.tm_hour;
+    parts.minute = local.tm_min;
+    parts.second = local.tm_sec;
+    return parts;
+}
+
+}  // namespace
+
 CDlgEnterDate::CDlgEnterDate(wxWindow* parent) : CXDialog(IDD_ENTER_DATE, parent)
 {
-    m_startDate = m_startTime = m_endDate = m_endTime = CurrentDateTime();
+    m_startDate = m_startTime = m_endDate = m_endTime = Now();
 }
 
 void CDlgEnterDate::BuildTemplate()

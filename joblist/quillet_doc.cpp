@@ -3,7 +3,10 @@
 #include "joblist/quillet_doc.h"
 
 #include "joblist/doc_template.h"
+#include "common/tmv_string.h"
 #include "joblist/quillet_app.h"
+#include "joblist/quillet_ids.h"
+#include "ui/wx_text.h"
 #include "joblist/quillet_view.h"
 
 #include <cstring>
@@ -17,6 +20,8 @@ CQuilletDoc::~CQuilletDoc() = default;
 bool CQuilletDoc::OnNewDocument()
 {
     if (!wxDocument::OnNewDocument()) return false;
+    // Untitled until a report is attached.
+    SetTitle(WxText(CTMVString(IDS_QUILLET_JOBLIST_TITLE, 1)));
     return true;
 }
 

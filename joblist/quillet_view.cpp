@@ -382,8 +382,8 @@ int CQuilletView::ExecuteReport(int)
     context.oneTime = doc->IsOneTime();
     m_cancelRequested = false;
     m_lastPaint = 0;
-    FetchGuard guard(m_cancelRequested, m_closePending, m_pFrame);
     const int rows = m_run.ExecuteReport(context);
+    m_pGuard.reset();
     if (m_pList) m_pList->Refresh();
     return rows;
 }
@@ -417,6 +417,13 @@ void CQuilletView::ShowProgress(int fetched, uint64_t matched) { m_progress = Jo
 void CQuilletView::EnableList(bool enable)
 {
     if (m_pList) m_pList->Enable(enable);
+    // The list is disabled while rows are fetched: the guard holds the
+    // program's input back for that time only (the prompts before it are
+    // dialogs of their own).
+    if (!enable && !m_pGuard)
+        m_pGuard = std::make_unique<FetchGuard>(m_cancelRequested, m_closePending, m_pFrame);
+    else if (enable)
+        m_pGuard.reset();
 }
 
 void CQuilletView::SelectFirstRow()

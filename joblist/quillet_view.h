@@ -13,6 +13,7 @@
 #include "platform/cstringarray.h"
 
 #include <wx/docview.h>
+#include <wx/eventfilter.h>
 
 #include <cstdint>
 #include <functional>
@@ -151,6 +152,8 @@ private:
     std::vector<CString> m_rowTexts;
     CStringArray m_rowArray;
     int64_t m_lastPaint = 0;
+    // Installed while rows are fetched.
+    std::unique_ptr<wxEventFilter> m_pGuard;
     bool m_cancelRequested = false;
     bool m_closePending = false;
     bool m_attached = false;

@@ -8,6 +8,7 @@
 
 #include "common/registry.h"
 #include "gui/gui_support.h"
+#include "joblist/dlg_enter_date.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_doc.h"
@@ -18,6 +19,7 @@
 #include <wx/dcclient.h>
 #include <wx/docmdi.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include <fstream>
 #include <sstream>
@@ -241,4 +243,39 @@ TEST_F(JobListWindow, closingSavesOnlyTheChangedLayoutColumn)
     EXPECT_EQ(update.find("DateRange"), std::string::npos) << update;
     EXPECT_EQ(ReportColumn("Name"), nameBefore);
     EXPECT_EQ(ReportColumn("CONVERT(varchar(20), DatabaseMask)"), maskBefore);
+}
+
+TEST_F(JobListWindow, aPromptIsAskedInTheEnterDateDialogAndCancelEndsTheRun)
+{
+    _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10");
+    SetText(r.JobId, "20001-20050");
+    SetText(r.DateRangeDictated, "?p");
+    std::string caption;
+    auto answer = [&](bool ok) {
+        WhenModal([&, ok] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CDlgEnterDate*>(top); dialog && dialog->IsModal()) {
+                    caption = dialog->GetTitle().ToStdString();
+                    if (ok) {
+                        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_ENTER_DATE_STATEMENT))
+                            ->SetValue(">01/01/1990 00:00");
+                        SaveScreenshot(dialog, "joblistview_enter_date");
+                    }
+                    ClickButton(dialog, ok ? IDOK : IDCANCEL);
+                }
+        });
+    };
+    answer(true);
+    CQuilletView* view = Open(r, 1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(caption, "Enter: Date D. Closed");
+    EXPECT_EQ(view->GetList()->GetCount(), 50);
+    EXPECT_STREQ(view->GetTitleText().GetString(), "One time search - 50 jobs matched");
+
+    caption.clear();
+    answer(false);
+    view->OnRefresh();
+    EXPECT_EQ(caption, "Enter: Date D. Closed");
+    EXPECT_EQ(view->GetList()->GetCount(), 0);
+    EXPECT_STREQ(view->GetTitleText().GetString(), "One time search - 0 jobs matched");
 }
