@@ -90,6 +90,9 @@ ZAV_API _qdTIMESTAMP_STRUCT GetConvertedBiasedTime(_qdTIMESTAMP_STRUCT* time, lo
 ZAV_API _qdTIMESTAMP_STRUCT UnBiasedToBiasedTime(_qdTIMESTAMP_STRUCT* time, long bias);
 ZAV_API void GetNullTime(_qdTIMESTAMP_STRUCT* time);
 ZAV_API short GetLocalTimeBias();
+// The strftime format of InternationalFormatDateTimeString (the user's
+// short-date order and " %H:%M").
+ZAV_API CString InternationalDateTimeFormat();
 ZAV_API CString InternationalFormatDateTimeString(_qdTIMESTAMP_STRUCT& time);
 ZAV_API CString InternationalFormatDateTimeString(CTime& time);
 ZAV_API CString ConvertDateToCString(_qdTIMESTAMP_STRUCT& time);

@@ -65,11 +65,16 @@ CString ShortDateFormat()
 }
 } // namespace
 
-CString InternationalFormatDateTimeString(CTime& time)
+CString InternationalDateTimeFormat()
 {
     // Built once, on first use, for the life of the process.
     static const CString format = ShortDateFormat();
-    return time.Format(format);
+    return format;
+}
+
+CString InternationalFormatDateTimeString(CTime& time)
+{
+    return time.Format(InternationalDateTimeFormat());
 }
 
 CString InternationalFormatDateTimeString(_qdTIMESTAMP_STRUCT& time)

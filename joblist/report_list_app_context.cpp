@@ -6,6 +6,7 @@
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_app.h"
+#include "joblist/quillet_doc.h"
 #include "joblist/report_list_context.h"
 #include "joblist/report_list_store.h"
 #include "ui/sonvale_security.h"
@@ -38,5 +39,7 @@ ReportListContext* QuilletAppReportListContext()
     }
     ctx.connectionStatus = [app] { return app->GetConnectionStatus(); };
     ctx.listBusy = [] { return ListBusyFlag.load() != 0; };
+    // Execute (and a quick report's OK) open the job list document.
+    ctx.openJobList = [](const _ReportFixedRecord& report, bool once) { OpenJobListDocument(report, once ? 1 : 0); };
     return &ctx;
 }

@@ -1,0 +1,619 @@
+// The job list view: its window, rows, columns, time display, commands and
+// the host side of the run.
+#include "joblist/quillet_view.h"
+
+#include "common/client_log.h"
+#include "common/registry.h"
+#include "common/tmv_error.h"
+#include "dbclient/job_record_ops.h"
+#include "dbclient/db_rpc_pool.h"
+#include "joblist/dlg_enter_date.h"
+#include "joblist/doc_template.h"
+#include "joblist/job_list_layout.h"
+#include "joblist/main_frame.h"
+#include "joblist/quillet_app.h"
+#include "joblist/quillet_captions.h"
+#include "joblist/quillet_doc.h"
+#include "joblist/quillet_ids.h"
+#include "platform/message_box.h"
+#include "rpc/server_rpc_connection.h"
+#include "ui/list_ctrl_display.h"
+#include "ui/wx_list_ctrl.h"
+#include "ui/wx_printer.h"
+#include "ui/wx_text.h"
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/docmdi.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CQuilletView, wxView);
+
+namespace {
+
+constexpr const char* kSettingsKey = "SOFTWARE\\Orvanta\\Sonvale\\Docketry";
+constexpr int kRowKeysMade = 2000;
+constexpr int kMaxCellText = 255;
+// The list and the status line are repainted at most this often while
+// rows come in (every row's text is set; the screen follows).
+constexpr int64_t kPaintEveryMs = 100;
+
+JobListEnvironmentSource& Source()
+{
+    static JobListEnvironmentSource source;
+    return source;
+}
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+// The local computer's bias in minutes (GMT = local + bias), daylight time
+// included when in force.
+long LocalBiasMinutes()
+{
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return -local.tm_gmtoff / 60;
+}
+
+// While a run fetches rows, the toolkit runs only what keeps the window
+// alive: painting, sizing and timers.  Escape cancels the fetch; closing a
+// window is deferred until the run ends; commands and other input are
+// dropped, so that nothing (File > Connect, another run, a close) runs in
+// the middle of a fetch.  Thread messages wait in the queue.
+class FetchGuard : public wxEventFilter {
+public:
+    explicit FetchGuard(bool& cancel, bool& closePending, wxWindow* frame)
+        : m_cancel(cancel), m_closePending(closePending), m_frame(frame)
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~FetchGuard() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) {
+            if (static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) m_cancel = true;
+            return Event_Processed;
+        }
+        if (type == wxEVT_KEY_UP || type == wxEVT_CHAR || type == wxEVT_MENU || type == wxEVT_BUTTON ||
+            type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
+            type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_CONTEXT_MENU ||
+            type == wxEVT_LIST_COL_CLICK)
+            return Event_Processed;
+        if (type == wxEVT_CLOSE_WINDOW) {
+            auto& close = static_cast<wxCloseEvent&>(event);
+            if (close.CanVeto()) {
+                if (close.GetEventObject() == m_frame) m_closePending = true;
+                close.Veto();
+                return Event_Processed;
+            }
+        }
+        return Event_Skip;
+    }
+
+private:
+    bool& m_cancel;
+    bool& m_closePending;
+    wxWindow* m_frame;
+};
+
+}  // namespace
+
+JobListEnvironmentSource SetJobListEnvironmentSource(JobListEnvironmentSource source)
+{
+    JobListEnvironmentSource old = std::move(Source());
+    Source() = std::move(source);
+    return old;
+}
+
+int JobColumnPadWidth(int token)
+{
+    switch (token) {
+    case 0:
+    case 22: return 10;
+    case 2:
+    case 3:
+    case 4:
+    case 15: return 3;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 14: return 25;
+    case 13:
+    case 40:
+    case 41: return 8;
+    case 19:
+    case 20: return 15;
+    default: return 0;
+    }
+}
+
+CQuilletView::CQuilletView()
+    : m_pDisplay(std::make_unique<CListCtrlDisplay>(QUILLET_ALL_LIST_COUNT, QuilletAllList, 0, nullptr, 0, nullptr)),
+      m_run(m_query, *this)
+{
+    ReadSettings();
+}
+
+CQuilletView::~CQuilletView() { WriteSettings(); }
+
+JobListEnvironment CQuilletView::Environment() const
+{
+    if (Source()) return Source()();
+    JobListEnvironment env;
+    if (CQuilletApp* app = GetQuilletApp()) {
+        env.client = app;
+        env.rpc = app->GetRpc();
+        env.pool = app->GetDBPool();
+        env.userName = app->GetUserNameA();
+        env.accessionLookup = app->GetAccessionLookupFlag();
+        env.connectionStatus = app->GetConnectionStatus();
+    }
+    return env;
+}
+
+CQuilletDoc* CQuilletView::Doc() const { return dynamic_cast<CQuilletDoc*>(GetDocument()); }
+
+void CQuilletView::ReadSettings()
+{
+    unsigned long mode = 1;
+    unsigned long show = 1;
+    CRegistry key(kSettingsKey, HKEY_CURRENT_USER, 0, 1);
+    if (key.GetOpened()) {
+        if (!key.GetValue("TimeZoneMode", &mode)) mode = 1;
+        if (!key.GetValue("TimeZoneShowOffset", &show)) show = 1;
+    }
+    m_display.mode = static_cast<int>(mode);
+    m_showOffset = show ? 1 : 0;
+}
+
+void CQuilletView::WriteSettings() const
+{
+    CRegistry key(kSettingsKey, HKEY_CURRENT_USER, 1, 0);
+    if (!key.GetOpened()) return;
+    key.SetValue("TimeZoneMode", static_cast<unsigned long>(m_display.mode));
+    key.SetValue("TimeZoneShowOffset", static_cast<unsigned long>(m_showOffset));
+}
+
+void CQuilletView::SetTimeZone(int mode, int64_t displayBias, int showOffset)
+{
+    m_display.mode = mode;
+    m_display.displayBias = displayBias;
+    m_showOffset = showOffset ? 1 : 0;
+    WriteSettings();
+}
+
+bool CQuilletView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!wxView::OnCreate(doc, flags)) return false;
+    m_pFrame = CreateQuilletChildFrame(doc, this);
+    if (!m_pFrame) return false;
+    auto* panel = new wxPanel(m_pFrame);
+    m_pList = new CKPXListCtrl(panel, IDC_JOB_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    // The one-line status bar of the view, 20 pixels under the list.
+    m_pStatus = new wxStatusBar(panel, wxID_ANY, 0);
+    m_pStatus->SetFieldsCount(1);
+    m_pStatus->SetMinSize(wxSize(-1, 20));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pList, 1, wxEXPAND);
+    sizer->Add(m_pStatus, 0, wxEXPAND);
+    panel->SetSizer(sizer);
+    m_pStatus->SetStatusText(WxText(LoadText(252)));
+    BindCommands();
+
+    // The display bias by mode: the server's zone asked once per window.
+    const JobListEnvironment env = Environment();
+    LONG bias = 0;
+    if (env.rpc && env.rpc->GetServerTZBias(&bias) != 0) bias = 0;
+    m_serverBias = static_cast<int64_t>(bias) * 60;
+    switch (m_display.mode) {
+    case 1: m_display.displayBias = m_serverBias; break;
+    case 2: m_display.displayBias = static_cast<int64_t>(LocalBiasMinutes()) * 60; break;
+    default: m_display.displayBias = 0; break;
+    }
+    m_pFrame->Show();
+    return true;
+}
+
+void CQuilletView::BindCommands()
+{
+    m_pFrame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnRefresh(); }, WxId(ID_VIEW_REFRESH));
+    m_pFrame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(RefreshEnabled()); },
+                   WxId(ID_VIEW_REFRESH));
+    m_pFrame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnSizeToFit(0); }, WxId(ID_VIEW_SIZE_TO_FIT_DATA));
+    m_pFrame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnSizeToFit(1); }, WxId(ID_VIEW_SIZE_TO_FIT));
+    m_pFrame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFilePrint(); }, WxId(ID_FILE_PRINT));
+    m_pFrame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnSaveAsText(); }, WxId(ID_FILE_SAVE_AS_TEXT));
+    m_pFrame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnSaveAsCSV(); }, WxId(ID_FILE_SAVE_AS_CSV));
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_NORMAL, WXK_F5, WxId(ID_VIEW_REFRESH)},
+        {wxACCEL_NORMAL, WXK_F2, WxId(ID_VIEW_SIZE_TO_FIT)},
+        {wxACCEL_SHIFT, WXK_F2, WxId(ID_VIEW_SIZE_TO_FIT_DATA)},
+        {wxACCEL_CTRL, static_cast<int>('P'), WxId(ID_FILE_PRINT)},
+    };
+    m_pFrame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    m_pList->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { OnColumnClick(e.GetColumn()); });
+    m_pList->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_F10 && e.ShiftDown()) {
+            ShowContextMenu(m_pList->GetPosition() + wxPoint(5, 5));
+            return;
+        }
+        e.Skip();
+    });
+    m_pList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+        wxPoint at = e.GetPosition();
+        at = at == wxDefaultPosition ? wxPoint(5, 5) : m_pList->ScreenToClient(at);
+        ShowContextMenu(at);
+    });
+    m_pFrame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        if (m_run.IsRunning() && e.CanVeto()) {
+            m_closePending = true;
+            e.Veto();
+            return;
+        }
+        m_run.ForgetPromptAnswers();
+        e.Skip();
+    });
+}
+
+void CQuilletView::ShowContextMenu(const wxPoint& point)
+{
+    // The job menu of the job list's menu bar, when the frame has one.
+    wxMenuBar* bar = m_pFrame ? m_pFrame->GetMenuBar() : nullptr;
+    if (!bar && m_pFrame && m_pFrame->GetMDIParent()) bar = m_pFrame->GetMDIParent()->GetMenuBar();
+    if (!bar || bar->GetMenuCount() <= 3) return;
+    m_pList->PopupMenu(bar->GetMenu(3), point);
+}
+
+void CQuilletView::OnUpdate(wxView*, wxObject*)
+{
+    CQuilletDoc* doc = Doc();
+    if (!doc || !doc->HasReport() || !m_pList) return;
+    AttachReport();
+    LoadJobList();
+}
+
+void CQuilletView::AttachReport()
+{
+    CQuilletDoc* doc = Doc();
+    const _ReportFixedRecord& report = doc->GetReport();
+    doc->SetTitle(wxString::FromUTF8(report.Name));
+    if (CQuilletApp* app = GetQuilletApp()) app->UpdateServerFeatureFlag();
+    m_pList->Enable(false);
+    const JobListEnvironment env = Environment();
+    if (env.client)
+        m_query.SetUpQuery(doc->IsOneTime(), report, env.client, env.pool);
+    else
+        m_query.SetUpQuery(doc->IsOneTime() || report.UniqueId == 0, report, env.rpc, nullptr, env.pool);
+    m_pDisplay->SetDisplayList(report.DisplayInformation);
+    m_savedLayout = report.DisplayInformation;
+
+    m_pList->DeleteAllItems();
+    m_pList->DeleteAllColumns();
+    wxClientDC dc(m_pList);
+    dc.SetFont(m_pList->GetFont());
+    const int average = std::max(1, dc.GetCharWidth());
+    for (int i = 0; i < m_pDisplay->GetDisplayCount(); ++i) {
+        _ListCtrlDisplayItem item{};
+        int width = 20 * average;
+        const char* name = "";
+        if (m_pDisplay->GetDisplayColumn(i, &item)) {
+            width = item.nWidth * average;
+            name = item.szName[0] ? item.szName : ColumnCaption(item.nToken);
+        }
+        m_pList->AddColumn(name ? name : "", width, 0);
+    }
+    m_rowKeys.assign(kRowKeysMade, RowKey{0, 0});
+    m_pList->Enable(true);
+    m_attached = true;
+}
+
+bool CQuilletView::RefreshEnabled() const
+{
+    return ListBusyFlag.load() == 0 && Environment().connectionStatus == 0 && m_attached;
+}
+
+void CQuilletView::OnRefresh()
+{
+    if (!m_run.IsRunning()) LoadJobList();
+}
+
+void CQuilletView::LoadJobList()
+{
+    if (m_run.IsRunning() || !m_attached) return;
+    CQuilletDoc* doc = Doc();
+    SetStatusText(LoadText(252));
+    ++ListBusyFlag;
+    m_pList->DeleteAllItems();
+    m_nextRow = 0;
+    std::fill(m_rowKeys.begin(), m_rowKeys.end(), RowKey{0, 0});
+
+    ExecuteReport(0);
+
+    const _ReportFixedRecord& report = doc->GetReport();
+    m_title = JobListTitle(doc->IsOneTime(), report.Name, m_run.MatchedCount(), m_run.Partial(), m_run.LimitFlag(),
+                           m_query.GetRowLimit(), m_run.Totals());
+    const CString line = JobListStatusLine(m_run.Totals(), m_showOffset != 0, m_display.mode, m_display.displayBias);
+    doc->SetTitle(WxText(m_title));
+    if (m_pFrame) m_pFrame->SetTitle(WxText(m_title));
+    SetStatusText(line);
+    m_pList->Enable(true);
+    m_pList->SetFocus();
+    --ListBusyFlag;
+    if (m_closePending && m_pFrame) {
+        m_closePending = false;
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
+    }
+}
+
+int CQuilletView::ExecuteReport(int)
+{
+    CQuilletDoc* doc = Doc();
+    const JobListEnvironment env = Environment();
+    JobListRunContext context;
+    context.rpc = env.rpc;
+    context.pool = env.pool;
+    context.userName = env.userName;
+    context.accessionLookup = env.accessionLookup;
+    context.document = &doc->GetReport();
+    context.oneTime = doc->IsOneTime();
+    m_cancelRequested = false;
+    m_lastPaint = 0;
+    const int rows = m_run.ExecuteReport(context);
+    m_pGuard.reset();
+    if (m_pList) m_pList->Refresh();
+    return rows;
+}
+
+void CQuilletView::SetStatusText(const CString& text)
+{
+    if (m_pStatus) m_pStatus->SetStatusText(WxText(text));
+}
+
+bool CQuilletView::FetchPump()
+{
+    const int64_t now = wxGetLocalTimeMillis().GetValue();
+    if (now - m_lastPaint >= kPaintEveryMs) {
+        m_lastPaint = now;
+        if (!m_progress.IsEmpty()) SetStatusText(m_progress);
+        // The windows' idle pass (command states, panes, the list's layout),
+        // without the application's queue of posted events: what other
+        // threads posted runs after the fetch.
+        for (wxWindow* top : wxTopLevelWindows) {
+            wxIdleEvent idle;
+            top->SendIdleEvents(idle);
+        }
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+    }
+    return m_cancelRequested;
+}
+
+void CQuilletView::ShowProgress(int fetched, uint64_t matched) { m_progress = JobListProgressText(fetched, matched); }
+
+void CQuilletView::EnableList(bool enable)
+{
+    if (m_pList) m_pList->Enable(enable);
+    // The list is disabled while rows are fetched: the guard holds the
+    // program's input back for that time only (the prompts before it are
+    // dialogs of their own).
+    if (!enable && !m_pGuard)
+        m_pGuard = std::make_unique<FetchGuard>(m_cancelRequested, m_closePending, m_pFrame);
+    else if (enable)
+        m_pGuard.reset();
+}
+
+void CQuilletView::SelectFirstRow()
+{
+    m_progress.Empty();
+    if (m_pList && m_pList->GetCount() > 0) m_pList->SetCurSel(0);
+}
+
+int CQuilletView::AskDateRange(const char* caption, CString& range)
+{
+    CDlgEnterDate dialog(m_pFrame);
+    dialog.m_strCaption = caption ? caption : "";
+    const int result = dialog.DoModal();
+    if (result == IDOK) range = dialog.m_strRange;
+    return result == IDOK || result == IDCANCEL ? result : -1;
+}
+
+void CQuilletView::ErrorBox(long status) { CTMVError::KVErrorBox(static_cast<int>(status), -1, nullptr, nullptr); }
+
+void CQuilletView::MessageBox(const CString& text, UINT captionId, UINT style)
+{
+    CTMVError::MessageBoxA(text, static_cast<int>(captionId), static_cast<int>(style), 0);
+}
+
+void CQuilletView::FormatJobColumn(int token, CString& text, const ResultRow& row) const
+{
+    ::FormatJobColumn(token, text, row, m_display);
+}
+
+void CQuilletView::FillRowTexts(std::vector<CString>& texts, const ResultRow& row) const
+{
+    const int count = m_pDisplay->GetDisplayCount();
+    texts.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        CString& text = texts[static_cast<size_t>(i)];
+        FormatJobColumn(m_pDisplay->GetDisplayColToken(i), text, row);
+        if (text.GetLength() > kMaxCellText) text = CString(text.GetString(), kMaxCellText);
+    }
+}
+
+void CQuilletView::AddJobRow(ResultRow& row)
+{
+    UnpadJob(&row.job);
+    std::vector<CString>& texts = m_rowTexts;
+    FillRowTexts(texts, row);
+    if (m_nextRow >= static_cast<int>(m_rowKeys.size())) m_rowKeys.push_back(RowKey{0, 0});
+    RowKey& key = m_rowKeys[static_cast<size_t>(m_nextRow)];
+    key.jobId = row.job.JobId;
+    key.statusIndex = row.job.CurrentAudioTableIndex;
+    const LIST_ITEM_DATA data = m_nextRow;
+    ++m_nextRow;
+    m_rowArray.RemoveAll();
+    for (const CString& text : texts) m_rowArray.Add(text);
+    m_pList->AddRow(data, m_rowArray, static_cast<int>(texts.size()), 0);
+}
+
+const RowKey* CQuilletView::GetRowKey(int row) const
+{
+    if (!m_pList || row < 0 || row >= m_pList->GetCount()) return nullptr;
+    const LIST_ITEM_DATA index = m_pList->GetItemData(row);
+    if (index < 0 || index >= m_nextRow) return nullptr;
+    return &m_rowKeys[static_cast<size_t>(index)];
+}
+
+void CQuilletView::GetColumnText(const ResultRow& row, int token, int& column, CString& text) const
+{
+    int index = 0;
+    if (!m_pDisplay->TokenToColumn(&index, token)) return;
+    column = index;
+    FormatJobColumn(token, text, row);
+}
+
+int CQuilletView::CopyChangedFields(ResultRow& target, const ResultRow& source, uint32_t mask, uint32_t mask2)
+{
+    _AudioFixedRecord& t = target.job;
+    const _AudioFixedRecord& s = source.job;
+    if (mask & 0x1) std::memcpy(t.DictatorId, s.DictatorId, sizeof t.DictatorId);
+    if (mask & 0x2) t.DictatorSite = s.DictatorSite;
+    char(*fields[])[26] = {&t.Field1, &t.Field2, &t.Field3, &t.Field4, &t.Field5, &t.Field6};
+    const char(*from[])[26] = {&s.Field1, &s.Field2, &s.Field3, &s.Field4, &s.Field5, &s.Field6};
+    int8_t* zeros[] = {&t.LZField1, &t.LZField2, &t.LZField3, &t.LZField4, &t.LZField5, &t.LZField6};
+    const int8_t fromZeros[] = {s.LZField1, s.LZField2, s.LZField3, s.LZField4, s.LZField5, s.LZField6};
+    for (int i = 0; i < 6; ++i)
+        if (mask & (0x4u << i)) {
+            std::memcpy(*fields[i], *from[i], sizeof *fields[i]);
+            *zeros[i] = fromZeros[i];
+        }
+    if (mask & 0x100) t.Priority = s.Priority;
+    if (mask & 0x200) t.Length = s.Length;
+    if (mask & 0x400) std::memcpy(t.TranscriptionistId, s.TranscriptionistId, sizeof t.TranscriptionistId);
+    if (mask & 0x800) t.TranscriptionistSite = s.TranscriptionistSite;
+    if (mask & 0x1000) {
+        t.DateDictClosed = s.DateDictClosed;
+        t.DateDictTZ = s.DateDictTZ;
+    }
+    if (mask & 0x40000) {
+        t.DateDictCreated = s.DateDictCreated;
+        t.DateDictTZ = s.DateDictTZ;
+    }
+    if (mask & 0x2000) {
+        t.DateTransCompleted = s.DateTransCompleted;
+        t.DateTransTZ = s.DateTransTZ;
+    }
+    if (mask & 0x80000) {
+        t.DateTransBegin = s.DateTransBegin;
+        t.DateTransTZ = s.DateTransTZ;
+    }
+    if (mask & 0x4000) {
+        t.DateAudioPurged = s.DateAudioPurged;
+        t.DatePurgedTZ = s.DatePurgedTZ;
+    }
+    if (mask & 0x8000) t.DateAgeCriticalDue = s.DateAgeCriticalDue;
+    if (mask & 0x2000000) {
+        t.DateSourceClosed = s.DateSourceClosed;
+        t.DateSourceClosedTZ = s.DateSourceClosedTZ;
+    }
+    if (mask & 0x80000000u) t.Flags = s.Flags;
+    if (mask2 & 0x10) t.BackRefJobId = s.BackRefJobId;
+    return 0;
+}
+
+void CQuilletView::GetStatistics(CJobStatistics& block) const
+{
+    const JobListTotals& totals = m_run.Totals();
+    block.lengthShown = totals.lengthShown;
+    block.turnaroundShown = totals.totalTatShown;
+    block.transcriptionShown = totals.trnTatShown;
+    block.totalLength = static_cast<int64_t>(totals.lengthSum);
+    block.totalTurnaround = static_cast<int64_t>(totals.totalTatSum);
+    block.totalTranscription = static_cast<int64_t>(totals.trnTatSum);
+    const uint64_t matched = m_run.MatchedCount();
+    block.averageLength = matched >= 1 ? static_cast<int64_t>(totals.lengthSum / matched) : 0;
+    block.averageTurnaround = totals.tatCount ? static_cast<int64_t>(totals.totalTatSum / totals.tatCount) : 0;
+    block.averageTranscription = totals.tatCount ? static_cast<int64_t>(totals.trnTatSum / totals.tatCount) : 0;
+}
+
+void CQuilletView::OnColumnClick(int column)
+{
+    int token = 0;
+    if (!m_pDisplay->ColumnToToken(column, &token)) return;
+    wxBusyCursor wait;
+    m_pList->SortItemsByColumn(column, JobColumnPadWidth(token));
+}
+
+void CQuilletView::OnSizeToFit(int withHeader) { m_pList->SizeToFit(withHeader); }
+
+void CQuilletView::OnFilePrint()
+{
+    CPrinterObject printer;
+    printer.OutputListControl(m_pList);
+    printer.ExecutePrint("NoName");
+}
+
+unsigned long CQuilletView::OnSaveAsText()
+{
+    // The file dialog may change the working folder; it is put back.
+    char folder[1024] = {};
+    const bool known = getcwd(folder, sizeof folder) != nullptr;
+    const unsigned long result = m_pList->SaveAsText();
+    if (known && chdir(folder) != 0) ClientLog("The working folder %s could not be restored.", folder);
+    return result;
+}
+
+unsigned long CQuilletView::OnSaveAsCSV() { return m_pList->SaveAsCSV("DocketryOutput.CSV", 1); }
+
+int CQuilletView::SaveReportDisplayList()
+{
+    CQuilletDoc* doc = Doc();
+    if (!doc || doc->IsOneTime() || !m_attached || !m_pList) return JOB_LAYOUT_UNCHANGED;
+    wxBusyCursor wait;
+    wxClientDC dc(m_pList);
+    dc.SetFont(m_pList->GetFont());
+    const int average = std::max(1, dc.GetCharWidth());
+    for (int i = 0; i < m_pDisplay->GetDisplayCount(); ++i)
+        m_pDisplay->SetColumnWidth(i, ColumnWidthInCharacters(m_pList->GetColumnWidth(i), average));
+    const JobListEnvironment env = Environment();
+    const int result = SaveJobListLayout(env.rpc, env.pool, doc->GetReport().UniqueId, *m_pDisplay, m_savedLayout);
+    if (result == JOB_LAYOUT_SAVED) {
+        char layout[1501] = {};
+        if (m_pDisplay->GetDisplayList(layout, sizeof layout)) m_savedLayout = layout;
+    }
+    return result;
+}
+
+bool CQuilletView::OnClose(bool deleteWindow)
+{
+    if (m_run.IsRunning()) {
+        m_closePending = true;
+        return false;
+    }
+    m_run.ForgetPromptAnswers();
+    return wxView::OnClose(deleteWindow);
+}

@@ -1,0 +1,161 @@
+// CQuilletView: the view of a job list window, an MDI child of the job list
+// template.  It shows the report's jobs in the shared virtual list control
+// with a one-line status bar, runs the report (through CJobListRun, which it
+// hosts), keeps one compact key per row (job id and status), sorts by column,
+// prints, exports, shows the job menu as context menu, and saves the column
+// layout of a saved report when the window closes.
+#pragma once
+
+#include "joblist/job_column_format.h"
+#include "joblist/job_list_manager.h"
+#include "joblist/job_list_run.h"
+#include "platform/cstring.h"
+#include "platform/cstringarray.h"
+
+#include <wx/docview.h>
+#include <wx/eventfilter.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CDBPool;
+class CKPXListCtrl;
+class CListCtrlDisplay;
+class CQuilletDoc;
+class CServerRpcConnection;
+class CZAVClient;
+class wxDocMDIChildFrame;
+class wxStatusBar;
+
+constexpr int IDC_JOB_LIST = 1071;
+constexpr int ID_VIEW_SIZE_TO_FIT_DATA = 32802;
+constexpr int ID_VIEW_SIZE_TO_FIT = 32803;
+constexpr int ID_FILE_SAVE_AS_TEXT = 32834;
+constexpr int ID_FILE_SAVE_AS_CSV = 32837;
+
+// The per-row record of a job list window: the list row's item data is the
+// index of its key.
+struct RowKey {
+    uint32_t jobId;
+    uint8_t statusIndex;
+};
+
+// What the window needs of the program: by default the application's
+// connection, pool, user and flags; a test may supply its own.
+struct JobListEnvironment {
+    CZAVClient* client = nullptr;
+    CServerRpcConnection* rpc = nullptr;
+    CDBPool* pool = nullptr;
+    CString userName;
+    int accessionLookup = 0;
+    long connectionStatus = 0;
+};
+using JobListEnvironmentSource = std::function<JobListEnvironment()>;
+// Replaces the source; returns the one before (empty for the application's).
+JobListEnvironmentSource SetJobListEnvironmentSource(JobListEnvironmentSource source);
+
+// The sums a statistics dialog shows.
+struct CJobStatistics {
+    int64_t totalLength = 0, totalTurnaround = 0, totalTranscription = 0;
+    int64_t averageLength = 0, averageTurnaround = 0, averageTranscription = 0;
+    int lengthShown = 0, turnaroundShown = 0, transcriptionShown = 0;
+};
+
+// The pad width of a column token when the list sorts by it.
+int JobColumnPadWidth(int token);
+
+class CQuilletView : public wxView, public JobListRunHost {
+public:
+    CQuilletView();
+    ~CQuilletView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC*) override {}
+    void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
+    bool OnClose(bool deleteWindow) override;
+
+    // The run.
+    void LoadJobList();
+    int ExecuteReport(int ignored = 0);
+    void OnRefresh();
+    bool RefreshEnabled() const;
+
+    // Rows.
+    void AddJobRow(ResultRow& row) override;
+    void FillRowTexts(std::vector<CString>& texts, const ResultRow& row) const;
+    void FormatJobColumn(int token, CString& text, const ResultRow& row) const;
+    // When the token is on display: its list column and its text.
+    void GetColumnText(const ResultRow& row, int token, int& column, CString& text) const;
+    static int CopyChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
+                                 uint32_t changeMask2);
+    void GetStatistics(CJobStatistics& block) const;
+    const RowKey* GetRowKey(int row) const;
+
+    // Commands.
+    void OnColumnClick(int column);
+    void OnSizeToFit(int withHeader);
+    void OnFilePrint();
+    unsigned long OnSaveAsText();
+    unsigned long OnSaveAsCSV();
+    void ShowContextMenu(const wxPoint& point);
+
+    // The layout save when a saved report's window closes.
+    int SaveReportDisplayList();
+
+    // The time display.
+    int GetTimeZoneMode() const { return m_display.mode; }
+    void SetTimeZone(int mode, int64_t displayBias, int showOffset);
+    const JobDateDisplay& GetDateDisplay() const { return m_display; }
+
+    CKPXListCtrl* GetList() const { return m_pList; }
+    wxStatusBar* GetStatusBar() const { return m_pStatus; }
+    CString GetTitleText() const { return m_title; }
+    CJobListManager& GetQuery() { return m_query; }
+    CJobListRun& GetRun() { return m_run; }
+    bool IsClosePending() const { return m_closePending; }
+
+    // JobListRunHost.
+    void SetStatusText(const CString& text) override;
+    bool FetchPump() override;
+    void ShowProgress(int fetched, uint64_t matched) override;
+    void EnableList(bool enable) override;
+    void SelectFirstRow() override;
+    int AskDateRange(const char* caption, CString& range) override;
+    void ErrorBox(long status) override;
+    void MessageBox(const CString& text, UINT captionId, UINT style) override;
+
+private:
+    void AttachReport();
+    void ReadSettings();
+    void WriteSettings() const;
+    void BindCommands();
+    JobListEnvironment Environment() const;
+    CQuilletDoc* Doc() const;
+
+    wxDocMDIChildFrame* m_pFrame = nullptr;
+    CKPXListCtrl* m_pList = nullptr;
+    wxStatusBar* m_pStatus = nullptr;
+    std::unique_ptr<CListCtrlDisplay> m_pDisplay;
+    CJobListManager m_query;
+    CJobListRun m_run;
+    std::vector<RowKey> m_rowKeys;
+    int m_nextRow = 0;
+    JobDateDisplay m_display;
+    int64_t m_serverBias = 0;
+    int m_showOffset = 1;
+    CString m_title;
+    CString m_savedLayout;
+    CString m_progress;
+    // The texts of the row being added, reused row after row.
+    std::vector<CString> m_rowTexts;
+    CStringArray m_rowArray;
+    int64_t m_lastPaint = 0;
+    // Installed while rows are fetched.
+    std::unique_ptr<wxEventFilter> m_pGuard;
+    bool m_cancelRequested = false;
+    bool m_closePending = false;
+    bool m_attached = false;
+    wxDECLARE_DYNAMIC_CLASS(CQuilletView);
+};
