@@ -3,21 +3,10 @@
 
 #include <wx/app.h>
 
-namespace {
-
-wxClassInfo* ClassByName(const char* name, wxClassInfo* fallback)
-{
-    wxClassInfo* found = name ? wxClassInfo::FindClass(wxString::FromAscii(name)) : nullptr;
-    return found && found->IsDynamic() ? found : fallback;
-}
-
-}  // namespace
-
 CMultiDocTemplate::CMultiDocTemplate(int resourceId, wxDocManager* manager, const wxString& title,
-                                     const char* docClass, const char* viewClass, wxClassInfo* fallbackDoc,
-                                     wxClassInfo* fallbackView)
-    : wxDocTemplate(manager, title, wxString(), wxString(), wxString(), title, title,
-                    ClassByName(docClass, fallbackDoc), ClassByName(viewClass, fallbackView), wxTEMPLATE_INVISIBLE),
+                                     wxClassInfo* docClass, wxClassInfo* viewClass)
+    : wxDocTemplate(manager, title, wxString(), wxString(), wxString(), title, title, docClass, viewClass,
+                    wxTEMPLATE_INVISIBLE),
       m_nResourceId(resourceId)
 {
 }

@@ -2,8 +2,7 @@
 // CMultiDocTemplate (a template named by its resource id, whose documents
 // open in MDI child frames of the main frame), the creation of a new,
 // untitled document on one template, and the look-up of a template's open
-// views.  A template takes its document and view classes by their class
-// names when the program holds them, else the given stand-in classes.
+// views.
 #pragma once
 
 #include <wx/docmdi.h>
@@ -11,10 +10,9 @@
 
 class CMultiDocTemplate : public wxDocTemplate {
 public:
-    // `title` names the documents of the template; the classes are looked
-    // up by name first (docClass, viewClass), then the fallbacks are used.
-    CMultiDocTemplate(int resourceId, wxDocManager* manager, const wxString& title, const char* docClass,
-                      const char* viewClass, wxClassInfo* fallbackDoc, wxClassInfo* fallbackView);
+    // `title` names the documents of the template.
+    CMultiDocTemplate(int resourceId, wxDocManager* manager, const wxString& title, wxClassInfo* docClass,
+                      wxClassInfo* viewClass);
     int GetResourceId() const { return m_nResourceId; }
 
 private:

@@ -1,7 +1,5 @@
-// The job list's document template (resource 129).  Its document and
-// view classes are the job list window's (CQuilletDoc,
-// CQuilletView) when the program holds them; until then an empty window
-// stands in for them.
+// The job list's document template (resource 129): the job list window's
+// CQuilletDoc and CQuilletView.
 #pragma once
 
 #include "joblist/doc_template.h"
