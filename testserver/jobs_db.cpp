@@ -193,6 +193,16 @@ int32_t Unlock(uint32_t token, uint32_t jobId)
     return 0;
 }
 
+void ClientAudit(uint32_t event, const std::string& who, const std::string& first, const std::string& second)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Run(s, "INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, "
+           "String2, String3, String4, String5, String6, JobId) VALUES (GETDATE(), " +
+               std::to_string(event) + ", 'client', " + Quoted(who.substr(0, 30)) + ", 'TESTSERVER', 2, " +
+               Quoted(first.substr(0, 60)) + ", " + Quoted(second.substr(0, 60)) + ", '', '', '', '', 0)");
+}
+
 int32_t Delete(uint32_t token, const std::string& login, uint32_t jobId, uint8_t index)
 {
     if (Listed(Faults().failJobs, jobId)) return kHardFailure;

@@ -93,6 +93,9 @@ int32_t NewJobNumber(uint32_t* number);
 int32_t AccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);
 // The jobs that hold an accession number.
 int32_t JobsOfAccessionNumber(const std::string& number, std::vector<uint32_t>* jobs);
+// A client's audit entry (AuditLog): the event, the user's name and its
+// first two texts, written to the audit table so that tests can read it.
+void ClientAudit(uint32_t event, const std::string& who, const std::string& first, const std::string& second);
 
 // Job records and changes to them (jobs_db_records.cpp).
 // The next on-line job whose id is at least `from`, of status index

@@ -18,6 +18,7 @@
 #include "platform/wintypes.h"
 #include "rpc/burn_password.h"
 #include "rpc/server_main_procedures.h"
+#include "testserver/jobs_db.h"
 #include "testserver/main_handlers.h"
 #include "testserver/service_checkin.h"
 #include "common/records.h"
@@ -376,9 +377,12 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         SetU32(f.args()[2], known ? 1u : 0u);
         return known ? 0u : 1u;
     };
-    // Kinds 0-2 are taken; the first text "status:N" answers N.
+    // Kinds 0-2 are taken; the first text "status:N" answers N.  On the
+    // databases the entry is written to the audit table.
     h[kOpAuditLog] = [](NdrServerFrame& f) {
         if (*static_cast<const uint8_t*>(f.args()[3]) > 2) return uint32_t(ERROR_INVALID_PARAMETER);
+        auto text = [&](int i) { return std::string(f.args()[i] ? static_cast<const char*>(f.args()[i]) : ""); };
+        if (jobs_server::DatabaseInUse()) jobs_server::db::ClientAudit(U32(f.args()[2]), text(1), text(4), text(5));
         return AskedStatus(static_cast<const char*>(f.args()[4]), 0);
     };
     h[kOpRedirectServerSink] = [](NdrServerFrame& f) {

@@ -154,7 +154,7 @@ TEST_F(DemoSession, poolOverTheClientConnectionRunsStatementsAndTakesANewToken)
     main.UniqueId = 1;
     main.VisibilityFlag = 2;
     all = LoadSiteComboEntries(main, GetGlobalPool());
-    EXPECT_EQ(all.size(), 6u);
+    EXPECT_EQ(all.size(), 8u);  // the sample seed's four, demo_reports.sql's two, demo_selection.sql's two
     EXPECT_TRUE(boxes.Calls().empty());
     pool_.Destroy();
     EXPECT_EQ(GetGlobalPool(), nullptr);
@@ -180,9 +180,9 @@ TEST_F(DemoSession, siteComboListsWhatTheSiteMaySee)
     } cases[] = {
         // Every site, ordered by Id.
         {site(1, "MAIN", "Main Hospital", 2),
-         {"DEFAULT: <Default>", "ISLE: Island Clinic", "MAIN: Main Hospital", "NORTH: North Clinic",
-          "SOUTH: South Clinic", "WEST: West Clinic"},
-         {2, 5, 1, 3, 4, 6}},
+         {"DEFAULT: <Default>", "EAST: East Annex", "ISLE: Island Clinic", "MAIN: Main Hospital",
+          "NORTH: North Clinic", "NORTH2: North Clinic", "SOUTH: South Clinic", "WEST: West Clinic"},
+         {2, 6, 7, 1, 3, 5, 4, 8}},
         // Only itself, without asking the server.
         {site(4, "SOUTH", "South Clinic", 0), {"SOUTH: South Clinic"}, {4}},
         // The sites of the visibility table.

@@ -850,13 +850,14 @@ TEST(DemoWorld, rowsMatchTheManifest)
     ASSERT_TRUE(started);
     Rows rows(server.dbDir);
     // demo.sql: three users (one with a quote), two reports with their
-    // privileges, a duplicate id-field match.
-    // demo_selection.sql: two users whose ids are stored padded.
+    // privileges, a duplicate id-field match; demo_reports.sql: eight reports
+    // and five privilege rows; demo_selection.sql: two users whose ids are
+    // stored padded.
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio"), 7 + 3 + 2);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'o''neill'"), 1);
     EXPECT_EQ(rows.Count("SELECT AdminGroupPointer FROM SonvUserConfig.dbo.VoiceUserBio WHERE UserId = 'demo'"), 1);
-    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Report"), 9 + 2);
-    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.ReportPrivilegeMap"), 2 + 2);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.Report"), 9 + 2 + 8);
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.ReportPrivilegeMap"), 2 + 2 + 5);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvUserConfig.dbo.IdFieldMatch WHERE FieldNumber = 1 AND "
                          "LTRIM(FieldMatchValue) = '1000200'"),
               2);

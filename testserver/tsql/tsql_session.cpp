@@ -473,6 +473,14 @@ struct Session::Impl : SchemaSource {
     bool Transaction(const Plan& plan, TranslateError& err) {
         switch (plan.kind) {
         case Plan::Begin:
+            // SQLite attaches no database inside a transaction, but on the
+            // real server a transaction reaches every database: they are
+            // attached before it begins.
+            if (tranCount == 0) {
+                std::string schema;
+                for (const std::string& name : catalog.Databases())
+                    if (!Schema(name, false, schema, err)) return false;
+            }
             if (tranCount == 0 && !Exec("BEGIN", err)) return false;
             ++tranCount;
             return true;

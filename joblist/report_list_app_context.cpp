@@ -1,0 +1,42 @@
+// The report list's context taken from the running job-list program.  It is
+// read afresh on each use, since File > Connect builds a new pool; only the
+// user-interface thread uses it.
+#include "joblist/report_list_app_context.h"
+
+#include "dbclient/db_rpc_pool.h"
+#include "joblist/main_frame.h"
+#include "joblist/quillet_app.h"
+#include "joblist/report_list_context.h"
+#include "joblist/report_list_store.h"
+#include "ui/sonvale_security.h"
+
+#include <cstring>
+
+ReportListContext* QuilletAppReportListContext()
+{
+    CQuilletApp* app = GetQuilletApp();
+    if (!app || !app->GetDBPool())
+        return nullptr;
+    static ReportListContext ctx;
+    static int32_t siteRead = 0;
+    ctx.pool = app->GetDBPool();
+    ctx.rpc = app->GetRpc();
+    app->GetUserNameA(ctx.userName);
+    if (CClientSonvaleSecurity* security = app->GetSecurityObject()) {
+        const _SiteFixedRecord before = ctx.site;
+        FillReportListUser(ctx, *security);
+        // A rights record without the site's name: the site's row gives it.
+        if (ctx.site.Name[0] == '\0' && ctx.site.UniqueId != 0) {
+            if (siteRead != ctx.site.UniqueId) {
+                siteRead = ctx.site.UniqueId;
+                _SiteFixedRecord row;
+                ctx.site = ReadSiteRecord(ctx.pool, ctx.site.UniqueId, &row) == 0 ? row : ctx.site;
+            } else {
+                ctx.site = before;
+            }
+        }
+    }
+    ctx.connectionStatus = [app] { return app->GetConnectionStatus(); };
+    ctx.listBusy = [] { return ListBusyFlag.load() != 0; };
+    return &ctx;
+}
