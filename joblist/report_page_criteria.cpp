@@ -34,7 +34,7 @@ const Row kDateRows[7] = {{"D/T Dictation Created:", 1167, 1168},     {"D/T Dict
 wxTextCtrl* AddRow(wxWindow* parent, wxFlexGridSizer* grid, const char* caption, int id, long style = 0)
 {
     grid->Add(new wxStaticText(parent, wxID_ANY, caption), 0, wxALIGN_CENTER_VERTICAL);
-    auto* edit = new wxTextCtrl(parent, id, "", wxDefaultPosition, wxSize(260, -1), style);
+    auto* edit = new wxTextCtrl(parent, id, "", wxDefaultPosition, wxSize(190, -1), style);
     edit->SetMaxLength(REPORT_CRITERION_MAX);
     grid->Add(edit, 1, wxEXPAND);
     return edit;
@@ -52,27 +52,27 @@ CString FromWx(const wxTextCtrl* edit)
 
 }  // namespace
 
-CNewReportUsersAndDatesPage::CNewReportUsersAndDatesPage() : CXPropertyPage(IDD_REPORT_USERS_DATES) {}
+CNewReportUsersAndDatesPage::CNewReportUsersAndDatesPage() : CXPropertyPage("Users and Dates") {}
 
 void CNewReportUsersAndDatesPage::BuildTemplate()
 {
+    // Sites and users on the left, dates on the right.
     auto* grid = new wxFlexGridSizer(3, 4, 6);
-    grid->AddGrowableCol(1);
+    auto* dates = new wxFlexGridSizer(2, 4, 6);
     for (int i = 0; i < 4; ++i) {
         m_pSites[i] = AddRow(this, grid, kSiteRows[i].caption, kSiteRows[i].edit, wxTE_READONLY);
         m_pSites[i]->SetMaxLength(0);
-        auto* pick = new wxButton(this, kSiteRows[i].button, "...", wxDefaultPosition, wxSize(32, -1));
+        auto* pick = new wxButton(this, kSiteRows[i].button, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         pick->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { PickSites(i); });
         grid->Add(pick);
         m_pUsers[i] = AddRow(this, grid, kUserRows[i].caption, kUserRows[i].edit);
         grid->AddSpacer(0);
     }
-    for (int i = 0; i < 7; ++i) {
-        m_pDates[i] = AddRow(this, grid, kDateRows[i].caption, kDateRows[i].edit);
-        grid->AddSpacer(0);
-    }
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(grid, 1, wxEXPAND | wxALL, 8);
+    for (int i = 0; i < 7; ++i)
+        m_pDates[i] = AddRow(this, dates, kDateRows[i].caption, kDateRows[i].edit);
+    auto* all = new wxBoxSizer(wxHORIZONTAL);
+    all->Add(grid, 0, wxALL, 8);
+    all->Add(dates, 0, wxALL, 8);
     SetSizer(all);
 }
 
@@ -130,24 +130,28 @@ BOOL CNewReportUsersAndDatesPage::OnKillActive()
     return CXPropertyPage::OnKillActive();
 }
 
-CNewReportIdFieldsPage::CNewReportIdFieldsPage() : CXPropertyPage(IDD_REPORT_ID_FIELDS) {}
+CNewReportIdFieldsPage::CNewReportIdFieldsPage() : CXPropertyPage("Id Fields") {}
 
 void CNewReportIdFieldsPage::BuildTemplate()
 {
+    // Job id, length, priority and the id fields on the left; the rest on
+    // the right.
+    auto* left = new wxFlexGridSizer(2, 4, 6);
     auto* grid = new wxFlexGridSizer(3, 4, 6);
-    grid->AddGrowableCol(1);
-    auto plain = [&](const char* caption, int id) {
-        wxTextCtrl* edit = AddRow(this, grid, caption, id);
-        grid->AddSpacer(0);
+    auto plainIn = [&](wxFlexGridSizer* to, const char* caption, int id, bool spacer) {
+        wxTextCtrl* edit = AddRow(this, to, caption, id);
+        if (spacer)
+            to->AddSpacer(0);
         return edit;
     };
-    m_pJobId = plain("Job Id:", 1165);
-    m_pLength = plain("Length (sec):", 1191);
-    m_pPriority = plain("Priority:", 1192);
+    auto plain = [&](const char* caption, int id) { return plainIn(grid, caption, id, true); };
+    m_pJobId = plainIn(left, "Job Id:", 1165, false);
+    m_pLength = plainIn(left, "Length (sec):", 1191, false);
+    m_pPriority = plainIn(left, "Priority:", 1192, false);
     static const char* const kFieldCaptions[6] = {"Field 1 String:", "Field 2 String:", "Field 3 String:",
                                                   "Field 4 String:", "Field 5 String:", "Field 6 String:"};
     for (int i = 0; i < 6; ++i)
-        m_pFields[i] = plain(kFieldCaptions[i], 1184 + i);
+        m_pFields[i] = plainIn(left, kFieldCaptions[i], 1184 + i, false);
     m_pZasState = plain("ZAS State", 1272);
     m_pZasLength = plain("ZAS C. Length", 1271);
     m_pAccessionLabel = new wxStaticText(this, wxID_ANY, "Accession Number");
@@ -158,11 +162,12 @@ void CNewReportIdFieldsPage::BuildTemplate()
     grid->AddSpacer(0);
     m_pFlags = AddRow(this, grid, "Flags", IDC_ID_FLAGS, wxTE_READONLY);
     m_pFlags->SetMaxLength(0);
-    auto* pick = new wxButton(this, IDC_ID_FLAGS_PICK, "...", wxDefaultPosition, wxSize(32, -1));
+    auto* pick = new wxButton(this, IDC_ID_FLAGS_PICK, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     pick->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFlags(); });
     grid->Add(pick);
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(grid, 1, wxEXPAND | wxALL, 8);
+    auto* all = new wxBoxSizer(wxHORIZONTAL);
+    all->Add(left, 0, wxALL, 8);
+    all->Add(grid, 0, wxALL, 8);
     SetSizer(all);
 }
 

@@ -37,7 +37,7 @@ CString SortCaption(int row)
 
 }  // namespace
 
-CNewReportMainPage::CNewReportMainPage() : CXPropertyPage(IDD_REPORT_MAIN) {}
+CNewReportMainPage::CNewReportMainPage() : CXPropertyPage("Main") {}
 
 void CNewReportMainPage::BuildTemplate()
 {
@@ -81,6 +81,9 @@ void CNewReportMainPage::BuildTemplate()
     m_pGroups->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGroups(); });
     all->Add(m_pGroups, 0, wxALL, 8);
     SetSizer(all);
+    // The other pages are built when first shown; the sheet is laid out
+    // around this one, so it is as large as the largest of them.
+    SetMinSize(wxSize(900, 360));
 }
 
 BOOL CNewReportMainPage::OnInitDialog()

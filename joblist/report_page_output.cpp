@@ -32,7 +32,7 @@ wxString Caption(const _ListCtrlDisplayItem& row)
 
 }  // namespace
 
-CNewReportOutputPage::CNewReportOutputPage() : CXPropertyPage(IDD_REPORT_OUTPUT) {}
+CNewReportOutputPage::CNewReportOutputPage() : CXPropertyPage("Output") {}
 CNewReportOutputPage::~CNewReportOutputPage() = default;
 
 void CNewReportOutputPage::BuildTemplate()

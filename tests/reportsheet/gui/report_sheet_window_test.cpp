@@ -7,6 +7,7 @@
 
 #include "dbclient/db_utils.h"
 #include "joblist/job_flags_dlg.h"
+#include "joblist/quillet_captions.h"
 #include "joblist/report_page_criteria.h"
 #include "joblist/report_page_main.h"
 #include "joblist/report_page_output.h"
@@ -53,6 +54,11 @@ void SetText(wxWindow* parent, int id, const char* text)
 class ReportSheetWindow : public ReportListGuiTest {
 protected:
     static void SetUpTestSuite() { StartServer("zav-reportsheet-gui-"); }
+    void SetUp() override
+    {
+        ReportListGuiTest::SetUp();
+        FillColumnCaptions();  // as the program does at start-up
+    }
     ReportSheetEnvironment Env()
     {
         ReportSheetEnvironment env;
