@@ -8,6 +8,7 @@
 #include "joblist/quillet_app.h"
 #include "joblist/report_list_context.h"
 #include "joblist/report_list_store.h"
+#include "joblist/report_sheet.h"
 #include "ui/sonvale_security.h"
 
 #include <cstring>
@@ -38,5 +39,6 @@ ReportListContext* QuilletAppReportListContext()
     }
     ctx.connectionStatus = [app] { return app->GetConnectionStatus(); };
     ctx.listBusy = [] { return ListBusyFlag.load() != 0; };
+    ctx.runReportSheet = RunReportSheetInProgram;
     return &ctx;
 }

@@ -121,10 +121,11 @@ TEST_F(ReportStore, sitesByTheGoverningSitesVisibility)
             out.push_back(s.name.str() + "=" + std::to_string(s.id));
         return out;
     };
-    // 2: every site by code (DEFAULT, EAST, MAIN, NORTH, NORTH2, SOUTH);
-    // two sites share a name and keep their ids.
-    EXPECT_EQ(names(1), (std::vector<std::string>{"<Default>=2", "East Annex=6", "Main Hospital=1", "North Clinic=3",
-                                                  "North Clinic=5", "South Clinic=4"}));
+    // 2: every site by code (DEFAULT, EAST, ISLE, MAIN, NORTH, NORTH2,
+    // SOUTH, WEST); two sites share a name and keep their ids.
+    EXPECT_EQ(names(1), (std::vector<std::string>{"<Default>=2", "East Annex=6", "Island Clinic=7", "Main Hospital=1",
+                                                  "North Clinic=3", "North Clinic=5", "South Clinic=4",
+                                                  "West Clinic=8"}));
     // 1: the listed sites; 0: itself; 1 without rows: none.
     std::vector<std::string> north = names(3);
     std::sort(north.begin(), north.end());

@@ -260,10 +260,11 @@ TEST_F(SiteChooser, everySiteForASiteThatSeesAll)
     // Sorted by name; two sites named alike stay apart by id (in either
     // order); 17 is no site.
     std::vector<std::string> items = run.items;
-    ASSERT_EQ(items.size(), 6u);
-    std::sort(items.begin() + 3, items.begin() + 5);
-    EXPECT_EQ(items, (std::vector<std::string>{"<Default>=2", "East Annex=6", "Main Hospital=1", "North Clinic=3*",
-                                                   "North Clinic=5", "South Clinic=4"}));
+    ASSERT_EQ(items.size(), 8u);
+    std::sort(items.begin() + 4, items.begin() + 6);
+    EXPECT_EQ(items, (std::vector<std::string>{"<Default>=2", "East Annex=6", "Island Clinic=7", "Main Hospital=1",
+                                               "North Clinic=3*", "North Clinic=5", "South Clinic=4",
+                                               "West Clinic=8"}));
     EXPECT_EQ(run.result, IDOK);
     EXPECT_STREQ(run.text, "3");
     // The result follows the list's order, not the incoming text's.
