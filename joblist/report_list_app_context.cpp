@@ -9,6 +9,7 @@
 #include "joblist/quillet_doc.h"
 #include "joblist/report_list_context.h"
 #include "joblist/report_list_store.h"
+#include "joblist/report_sheet.h"
 #include "ui/sonvale_security.h"
 
 #include <cstring>
@@ -41,5 +42,6 @@ ReportListContext* QuilletAppReportListContext()
     ctx.listBusy = [] { return ListBusyFlag.load() != 0; };
     // Execute (and a quick report's OK) open the job list document.
     ctx.openJobList = [](const _ReportFixedRecord& report, bool once) { OpenJobListDocument(report, once ? 1 : 0); };
+    ctx.runReportSheet = RunReportSheetInProgram;
     return &ctx;
 }
