@@ -1,0 +1,179 @@
+// The administration dialogs' searches against the test server with the
+// demo seed, logged on as the demo user; the rows are compared with the
+// server's own tables read from the same database files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "dbclient/db_rpc_pool.h"
+#include "joblist/access_audit_query.h"
+#include "joblist/quillet_db_pool.h"
+#include "platform/message_box.h"
+#include "rpc/server_rpc_connection.h"
+#include "session/session_fixture.h"
+#include "testserver/tsql/tsql_session.h"
+#include "ui/list_export.h"
+
+namespace {
+
+constexpr const char* kDemoPassword = "Demo-Pass-7";
+
+std::string S(const CString& s)
+{
+    return std::string(static_cast<const char*>(s), size_t(s.GetLength()));
+}
+
+class AdminSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
+        char dir[] = "/tmp/admindialogs_db_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dbDir_ = dir;
+        ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo"}));
+        client_ = std::make_unique<TestClient>();
+        client_->script.push_back({"demo", kDemoPassword});
+        ASSERT_EQ(client_->Init(), 0);
+        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
+    }
+    void TearDown() override
+    {
+        pool_.Destroy();
+        client_.reset();
+        server_.Stop();
+        if (!dbDir_.empty()) std::filesystem::remove_all(dbDir_);
+    }
+
+    // The UniqueIds that the server's engine gives for `where`.
+    std::set<uint32_t> ServerIds(const std::string& where)
+    {
+        tsql::Catalog catalog(dbDir_);
+        tsql::Session session(catalog);
+        tsql::Outcome o = session.Execute("SELECT UniqueId FROM SonvOffline.dbo.AccessAudit " + where);
+        EXPECT_TRUE(o.ok) << o.message;
+        std::set<uint32_t> ids;
+        if (o.ok && !o.results.empty())
+            for (const auto& row : o.results[0].rows) ids.insert(uint32_t(row[0].i));
+        return ids;
+    }
+
+    std::string dbDir_;
+    SessionServer server_;
+    std::unique_ptr<TestClient> client_;
+    CQuilletDBPool pool_;
+};
+
+std::set<uint32_t> Ids(const std::vector<AccessAuditRow>& rows)
+{
+    std::set<uint32_t> ids;
+    for (const AccessAuditRow& r : rows) ids.insert(r.uniqueId);
+    return ids;
+}
+
+AccessAuditBound Bound(int y, int mo, int d, int h, int mi, int s)
+{
+    AccessAuditBound b;
+    b.checked = true;
+    b.year = y, b.month = mo, b.day = d, b.hour = h, b.minute = mi, b.second = s;
+    return b;
+}
+
+TEST_F(AdminSearch, accessAuditSearchMatchesTheServersRows)
+{
+    ScopedMessageBoxRecorder boxes;
+    const struct {
+        const char* name;
+        void (*fill)(AccessAuditSearch&);
+        const char* where;
+        size_t count;
+    } cases[] = {
+        {"every row", [](AccessAuditSearch&) {}, "", 12},
+        {"one job", [](AccessAuditSearch& s) { s.jobId = "20001"; }, "WHERE VoiceJobId = 20001", 2},
+        {"job not a number", [](AccessAuditSearch& s) { s.jobId = "abc"; }, "WHERE VoiceJobId = 0", 0},
+        {"job and document",
+         [](AccessAuditSearch& s) {
+             s.jobId = "20004";
+             s.documentId = "504";
+         },
+         "WHERE VoiceJobId = 20004", 3},
+        {"viewer with a quote", [](AccessAuditSearch& s) { s.viewerLastName = "O'Neill"; },
+         "WHERE ViewerLastName = 'O''Neill'", 3},
+        {"site and user",
+         [](AccessAuditSearch& s) {
+             s.siteId = "MAIN";
+             s.userId = "jdoe";
+         },
+         "WHERE SiteId = 'MAIN' AND UserId = 'jdoe'", 3},
+        {"from only", [](AccessAuditSearch& s) { s.from = Bound(2026, 12, 2, 0, 0, 0); },
+         "WHERE WhenAccessed > '12/02/2026 00:00:00'", 8},
+        {"to only", [](AccessAuditSearch& s) { s.to = Bound(2026, 12, 1, 12, 0, 0); },
+         "WHERE WhenAccessed < '12/01/2026 12:00:00'", 2},
+        {"both",
+         [](AccessAuditSearch& s) {
+             s.from = Bound(2026, 12, 1, 9, 0, 0);
+             s.to = Bound(2026, 12, 2, 7, 16, 0);
+         },
+         "WHERE WhenAccessed >= '12/01/2026 09:00:00' AND WhenAccessed <= '12/02/2026 07:16:00'", 5},
+        {"text and range",
+         [](AccessAuditSearch& s) {
+             s.mrn = "1000500";
+             s.from = Bound(2026, 12, 2, 0, 0, 0);
+             s.to = Bound(2026, 12, 2, 23, 59, 59);
+         },
+         "WHERE MRN = '1000500'", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessAuditSearch s;
+        c.fill(s);
+        const std::vector<AccessAuditRow> rows = RunAccessAuditSearch(pool_.Get(), s);
+        EXPECT_EQ(rows.size(), c.count);
+        EXPECT_EQ(Ids(rows), ServerIds(c.where));
+    }
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(AdminSearch, accessAuditTextsAndTheirCsvLines)
+{
+    ScopedMessageBoxRecorder boxes;
+    const std::vector<AccessAuditRow> rows = RunAccessAuditSearch(pool_.Get(), AccessAuditSearch{});
+    ASSERT_EQ(rows.size(), 12u);
+    std::vector<ListRowTexts> cells;
+    std::set<std::string> modes, objects;
+    for (const AccessAuditRow& r : rows) {
+        cells.push_back(r.texts);
+        modes.insert(S(r.texts[3]));
+        if (S(r.texts[3]) == "Delete") {  // object and system 3
+            EXPECT_EQ(S(r.texts[2]), "");
+            EXPECT_EQ(S(r.texts[4]), "");
+        }
+    }
+    EXPECT_EQ(modes.count("Unknown (11)"), 1u);
+    EXPECT_EQ(modes.count("Nolvex"), 1u);
+    EXPECT_EQ(modes.size(), 12u);
+    const std::vector<CString> lines = CsvLines(AccessAuditHeadings(), cells);
+    ASSERT_EQ(lines.size(), 13u);
+    bool sawFormula = false;
+    for (const CString& line : lines) {
+        const std::string l = S(line);
+        EXPECT_EQ(std::count(l.begin(), l.end(), ','), 17) << l;
+        EXPECT_EQ(l.find('\n'), std::string::npos);
+        EXPECT_EQ(l.find('\r'), std::string::npos);
+        if (l.find("=SUM(A1:A9)") != std::string::npos) sawFormula = true;
+        if (l.find("edited") != std::string::npos) {
+            EXPECT_NE(l.find("edited  then saved"), std::string::npos);
+        }
+        if (l.find("first line") != std::string::npos) {
+            EXPECT_NE(l.find("first line second line"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(sawFormula);
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+}  // namespace
