@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/access_audit_query.h"
 #include "joblist/quillet_db_pool.h"
+#include "joblist/skipped_jobs_query.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
 #include "session/session_fixture.h"
@@ -173,6 +175,42 @@ TEST_F(AdminSearch, accessAuditTextsAndTheirCsvLines)
         }
     }
     EXPECT_TRUE(sawFormula);
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(AdminSearch, skippedJobsOfTheVisibleSitesWithLiteralDescriptions)
+{
+    ScopedMessageBoxRecorder boxes;
+    // Sites by visibility: itself; the listed sites (none for EAST, 5); every site.
+    EXPECT_EQ(LoadSkippedJobsVisibleSites(pool_.Get(), {1, 0}), (std::set<uint32_t>{1}));
+    EXPECT_TRUE(LoadSkippedJobsVisibleSites(pool_.Get(), {5, 1}).empty());
+    const std::set<uint32_t> every = LoadSkippedJobsVisibleSites(pool_.Get(), {1, 2});
+    EXPECT_EQ(every, (std::set<uint32_t>{1, 2, 3, 4, 5, 6}));
+
+    auto jobs = [](const std::vector<SkippedJobRow>& rows) {
+        std::vector<std::string> out;
+        for (const SkippedJobRow& r : rows) out.push_back(S(r.texts[2]));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // Job 999999 is not on line: the join leaves it out.
+    const std::vector<SkippedJobRow> all = RunSkippedJobsSearch(pool_.Get(), "", every);
+    EXPECT_EQ(jobs(all), (std::vector<std::string>{"22900", "22901", "22902", "22903"}));
+    EXPECT_EQ(jobs(RunSkippedJobsSearch(pool_.Get(), "", {1})), (std::vector<std::string>{"22900", "22901"}));
+    EXPECT_EQ(jobs(RunSkippedJobsSearch(pool_.Get(), "asmith", every)),
+              (std::vector<std::string>{"22902", "22903"}));
+    EXPECT_TRUE(RunSkippedJobsSearch(pool_.Get(), "nobody", every).empty());
+    EXPECT_TRUE(RunSkippedJobsSearch(pool_.Get(), "", {}).empty());
+
+    std::map<std::string, std::string> descriptions;
+    for (const SkippedJobRow& r : all) {
+        ASSERT_EQ(r.texts.size(), 5u);
+        descriptions[S(r.texts[2])] = S(r.texts[4]);
+    }
+    EXPECT_EQ(descriptions["22900"], "Job skipped by jdoe: no audio (100%)");
+    EXPECT_EQ(descriptions["22901"], "abcdef%n%x");
+    EXPECT_EQ(descriptions["22902"], "Job skipped by asmith: left, for later (100%)");
+    EXPECT_EQ(descriptions["22903"], "%s%n%n%x");
     EXPECT_TRUE(boxes.Calls().empty());
 }
 

@@ -18,3 +18,17 @@ INSERT INTO SonvOffline.dbo.AccessAudit (VoiceJobId, ViewerLastName, ViewerFirst
 INSERT INTO SonvOffline.dbo.AccessAudit (VoiceJobId, ViewerLastName, ViewerFirstName, SiteId, UserId, OrvantaSystem, ComputerName, WhenAccessed, Object, Mode, MRN, Visit, OrderId, DocumentId, PatientLastName, PatientFirstName, Worktype, GenericText) VALUES (20005, 'Doe', 'Jane', 'MAIN', 'jdoe', 0, 'WS-01', '12/02/2026 13:00:00', 0, 10, '1000500', 'V-5', 'ORD-5', 505, 'Gray', 'Ed', 7, '')
 INSERT INTO SonvOffline.dbo.AccessAudit (VoiceJobId, ViewerLastName, ViewerFirstName, SiteId, UserId, OrvantaSystem, ComputerName, WhenAccessed, Object, Mode, MRN, Visit, OrderId, DocumentId, PatientLastName, PatientFirstName, Worktype, GenericText) VALUES (20005, 'Doe', 'Jane', 'MAIN', 'jdoe', 0, 'WS-01', '12/02/2026 23:30:00', 0, 11, '1000500', 'V-5', 'ORD-5', 505, 'Gray', 'Ed', 7, '')
 GO
+
+-- The skipped-job events' text patterns (one hostile, asking for more texts
+-- than an entry has and for printf's writing and reading conversions) and
+-- skipped-job entries of both events: jobs 22900 and 22901 of site 1, 22902
+-- of site 3, 22903 of site 4, and job 999999 that is not on line.
+INSERT INTO SonvAudit.dbo.AuditFramework (Event, Severity, FormatString, IsAJobHistoryEvent) VALUES (203013, 0, 'Job skipped by %s: %s (100%%)', 1)
+INSERT INTO SonvAudit.dbo.AuditFramework (Event, Severity, FormatString, IsAJobHistoryEvent) VALUES (203040, 0, '%s%s%s%s%s%s%s%n%x', 1)
+GO
+INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, String2, String3, String4, String5, String6, JobId) VALUES ('12/03/2026 08:00:00', 203013, 'Quillet', 'jdoe', 'WS-01', 2, 'jdoe', 'no audio', '', '', '', '', 22900)
+INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, String2, String3, String4, String5, String6, JobId) VALUES ('12/03/2026 09:00:00', 203040, 'Quillet', 'jdoe', 'WS-01', 6, 'a', 'b', 'c', 'd', 'e', 'f', 22901)
+INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, String2, String3, String4, String5, String6, JobId) VALUES ('12/03/2026 10:00:00', 203013, 'Quillet', 'asmith', 'WS-02', 2, 'asmith', 'left, for later', '', '', '', '', 22902)
+INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, String2, String3, String4, String5, String6, JobId) VALUES ('12/03/2026 11:00:00', 203040, 'Quillet', 'asmith', 'WS-02', 1, '%s%n', '', '', '', '', '', 22903)
+INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, String2, String3, String4, String5, String6, JobId) VALUES ('12/03/2026 12:00:00', 203013, 'Quillet', 'jdoe', 'WS-01', 2, 'jdoe', 'gone', '', '', '', '', 999999)
+GO
