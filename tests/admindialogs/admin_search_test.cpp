@@ -13,6 +13,7 @@
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/access_audit_query.h"
 #include "joblist/quillet_db_pool.h"
+#include "joblist/review_access_query.h"
 #include "joblist/skipped_jobs_query.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
@@ -211,6 +212,44 @@ TEST_F(AdminSearch, skippedJobsOfTheVisibleSitesWithLiteralDescriptions)
     EXPECT_EQ(descriptions["22901"], "abcdef%n%x");
     EXPECT_EQ(descriptions["22902"], "Job skipped by asmith: left, for later (100%)");
     EXPECT_EQ(descriptions["22903"], "%s%n%n%x");
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(AdminSearch, reviewAccessesFollowTheReportSitesVisibility)
+{
+    ScopedMessageBoxRecorder boxes;
+    auto texts = [](const std::vector<ReviewAccessRow>& rows) {
+        std::vector<std::string> out;
+        for (const ReviewAccessRow& r : rows) out.push_back(std::to_string(r.jobId) + "|" + S(r.site) + "|" + S(r.user));
+        return out;
+    };
+    // Site 1 sees every site: each job's rows in the order of the ids
+    // (job 22951 also has a generated review).
+    EXPECT_EQ(texts(LoadJobReviews(pool_.Get(), {22951, 22950, 20002}, 1)),
+              (std::vector<std::string>{"22951|MAIN: Main Hospital|asmith", "22951|NORTH: North Clinic|jdoe", "22950|<Default>|jdoe",
+                                        "22950|MAIN: Main Hospital|jdoe", "22950|SOUTH: South Clinic|oneill",
+                                        "22950|99|asmith"}));
+    // Site 4 sees itself and the rows without a site; site 3 the sites 1 and 4 listed for it.
+    EXPECT_EQ(texts(LoadJobReviews(pool_.Get(), {22950, 22951}, 4)),
+              (std::vector<std::string>{"22950|<Default>|jdoe", "22950|SOUTH: South Clinic|oneill"}));
+    EXPECT_EQ(texts(LoadJobReviews(pool_.Get(), {22950, 22951}, 3)),
+              (std::vector<std::string>{"22950|<Default>|jdoe", "22950|MAIN: Main Hospital|jdoe",
+                                        "22950|SOUTH: South Clinic|oneill", "22951|MAIN: Main Hospital|asmith"}));
+    const std::vector<ReviewAccessRow> one = LoadJobReviews(pool_.Get(), {22950}, 1);
+    ASSERT_FALSE(one.empty());
+    EXPECT_NE(S(one[0].date).find("2026"), std::string::npos);
+
+    // A user typed without blanks finds rows stored both ways.
+    EXPECT_EQ(texts(SearchReviews(pool_.Get(), "jdoe", "", 1)),
+              (std::vector<std::string>{"22950|<Default>|jdoe", "22950|MAIN: Main Hospital|jdoe",
+                                        "22951|NORTH: North Clinic|jdoe"}));
+    // A site selection replaces the report site's visibility.
+    EXPECT_EQ(texts(SearchReviews(pool_.Get(), "", "=4,99", 4)),
+              (std::vector<std::string>{"22950|SOUTH: South Clinic|oneill", "22950|99|asmith"}));
+    EXPECT_TRUE(SearchReviews(pool_.Get(), "asmith", "", 4).empty());
+    EXPECT_TRUE(SearchReviews(pool_.Get(), "", "1) OR (1=1", 1).empty());
+    EXPECT_TRUE(SearchReviews(pool_.Get(), "x' OR '1'='1", "", 1).empty());
+    EXPECT_EQ(SearchReviews(pool_.Get(), "", "", 1).size(), size_t(3000 / 25 + 5));
     EXPECT_TRUE(boxes.Calls().empty());
 }
 

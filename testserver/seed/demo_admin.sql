@@ -32,3 +32,13 @@ INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, N
 INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, String2, String3, String4, String5, String6, JobId) VALUES ('12/03/2026 11:00:00', 203040, 'Quillet', 'asmith', 'WS-02', 1, '%s%n', '', '', '', '', '', 22903)
 INSERT INTO SonvAudit.dbo.AuditEntries (Date, Event, Application, Who, System, NumberOfStrings, String1, String2, String3, String4, String5, String6, JobId) VALUES ('12/03/2026 12:00:00', 203013, 'Quillet', 'jdoe', 'WS-01', 2, 'jdoe', 'gone', '', '', '', '', 999999)
 GO
+
+-- Review accesses of jobs 22950 and 22951: the default site, sites that
+-- exist and site 99 that does not; user ids right-aligned in 25
+-- characters and as typed.
+INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22950, 0, '                     jdoe', '12/04/2026 08:00:00')
+INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22950, 1, 'jdoe', '12/04/2026 09:00:00')
+INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22950, 4, '                   oneill', '12/04/2026 10:00:00')
+INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22950, 99, '                   asmith', '12/04/2026 11:00:00')
+INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22951, 3, '                     jdoe', '12/04/2026 12:00:00')
+GO
