@@ -12,6 +12,7 @@
 
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/access_audit_query.h"
+#include "joblist/djt_validation_query.h"
 #include "joblist/quillet_db_pool.h"
 #include "joblist/review_access_query.h"
 #include "joblist/skipped_jobs_query.h"
@@ -250,6 +251,46 @@ TEST_F(AdminSearch, reviewAccessesFollowTheReportSitesVisibility)
     EXPECT_TRUE(SearchReviews(pool_.Get(), "", "1) OR (1=1", 1).empty());
     EXPECT_TRUE(SearchReviews(pool_.Get(), "x' OR '1'='1", "", 1).empty());
     EXPECT_EQ(SearchReviews(pool_.Get(), "", "", 1).size(), size_t(3000 / 25 + 5));
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(AdminSearch, djtQueueByVisibilityAndClearRemovesOnlyTheRowShown)
+{
+    ScopedMessageBoxRecorder boxes;
+    auto texts = [](const std::vector<DJTValidationRow>& rows) {
+        std::vector<std::string> out;
+        for (const DJTValidationRow& r : rows)
+            out.push_back(std::to_string(r.sourceJobId) + "|" + S(r.systemName) + "|" + S(r.scriptName) + "|" +
+                          std::to_string(r.targetJobId));
+        return out;
+    };
+    // Every site; a system and a script that are gone give empty names.
+    std::vector<DJTValidationRow> all = LoadDJTValidationQueue(pool_.Get(), 1, 2);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(texts(all), (std::vector<std::string>{"7001|North DJT|Nightly transfer|22960",
+                                                    "7001|South DJT|Nightly transfer|22961", "7002|||22962",
+                                                    "7003|North DJT|Nightly transfer|22963"}));
+    // Site 4 sees itself; site 3 the sites 1 and 4 listed for it; site 5
+    // sees listed sites but has none listed: only its own (none waiting).
+    EXPECT_EQ(LoadDJTValidationQueue(pool_.Get(), 4, 0).size(), 1u);
+    EXPECT_EQ(LoadDJTValidationQueue(pool_.Get(), 3, 1).size(), 3u);
+    EXPECT_TRUE(LoadDJTValidationQueue(pool_.Get(), 5, 1).empty());
+    EXPECT_EQ(S(DJTValidationTitle(1)), "1 job currently waiting for DJT validation");
+    EXPECT_EQ(S(DJTValidationTitle(0)), "0 jobs currently waiting for DJT validation");
+    EXPECT_EQ(S(DJTValidationTitle(4)), "4 jobs currently waiting for DJT validation");
+
+    // Clear the South system's row of source job 7001: the North one stays.
+    ASSERT_EQ(RemoveDJTValidationRow(pool_.Get(), all[1]), 1);
+    EXPECT_EQ(texts(LoadDJTValidationQueue(pool_.Get(), 1, 2)),
+              (std::vector<std::string>{"7001|North DJT|Nightly transfer|22960", "7002|||22962",
+                                        "7003|North DJT|Nightly transfer|22963"}));
+    tsql::Catalog catalog(dbDir_);
+    tsql::Session session(catalog);
+    tsql::Outcome o = session.Execute("SELECT COUNT(*) FROM SonvUserConfig.dbo.DJTValidation WHERE SourceJobId = 7001");
+    ASSERT_TRUE(o.ok) << o.message;
+    EXPECT_EQ(o.results[0].rows[0][0].i, 1);
+    o = session.Execute("SELECT COUNT(*) FROM SonvUserConfig.dbo.DJTValidation");
+    EXPECT_EQ(o.results[0].rows[0][0].i, 4);  // the validated row stays as well
     EXPECT_TRUE(boxes.Calls().empty());
 }
 

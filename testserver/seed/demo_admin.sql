@@ -42,3 +42,18 @@ INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22950,
 INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22950, 99, '                   asmith', '12/04/2026 11:00:00')
 INSERT INTO SonvOnline.dbo.ReviewAccesses (JobId, Site, Id, Date) VALUES (22951, 3, '                     jdoe', '12/04/2026 12:00:00')
 GO
+
+-- The DJT validation queue: two sending systems (the first two System rows)
+-- and one job transfer script; source job 7001 from both systems, a row of
+-- a system and a script that no longer exist, a row already validated
+-- (Status 1), and rows of sites 1, 3 and 4.
+INSERT INTO SonvSystemConfig.dbo.System (Name, Channels, LogicalBoards, DJTModemChannels, DJTNetworkChannels, Type, MSIChannels, MSIBoards, RhetorexVPChannels, T1E1Boards, T1E1Channels) VALUES ('North DJT', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0)
+INSERT INTO SonvSystemConfig.dbo.System (Name, Channels, LogicalBoards, DJTModemChannels, DJTNetworkChannels, Type, MSIChannels, MSIBoards, RhetorexVPChannels, T1E1Boards, T1E1Channels) VALUES ('South DJT', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0)
+INSERT INTO SonvUserConfig.dbo.JobTransfer (Name, Type, Phone, AnswerDelay, LogonString, IdFieldString, RecordString, LogonDelay, IdFieldDelay, RecordDelay, OnMaxRecord, Unused1, NextJobString, JobsSessionTotal, JobsSessionWhat, HandshakeTimeout, HandshakeRetries, HandshakeResetRetries, JobsPerTape, SecondsPerTape, TapeChangeString, RedialDelay, RedialRetries, DisconnectString, ExternalLeechFilename, LineNeeds, MarkTransMask, UseSystemPointer, UseSystemChannel, LeechField1, LeechField2, LeechField3, LeechField4, LeechField5, LeechField6, VoiceUserBioPointer, Unused2, Transcode, LogonResponseTones, IdResponseTones, RecordResponseTones, NextJobResponseTones, DJTConnectionRequirements, DJTRASConnectionName, DJTBlockSize, DJTBlockDelay, TargetDJTNetworkAddress, TargetDJTProtocol, Unused3, TargetDJTAccountId, TargetDJTOSLogin, TargetDJTOSPassword, TargetDJTOSDomain, DJTAutoStatusUpdates, DJTStayConnectedForHowMany, DJTStayConnectedForWhat, DJTStayConnectedForever, FieldMap1, FieldMap2, FieldMap3, FieldMap4, FieldMap5, FieldMap6, FieldStatic1, FieldStatic2, FieldStatic3, FieldStatic4, FieldStatic5, FieldStatic6, MaintainOriginalTargetTime, HeaderSilenceTimeout, HeaderPlayTimeout, OverwriteSourceDateClosed, TargetDJTAccountSiteString, P_Site, UserTypeToSync) VALUES ('Nightly transfer', 0, '', 0, '', '', '', 0, 0, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, 0, '', 0, 0, '', '', 0, 0, 0, 0, '', '', '', '', '', '', 0, 0, 0, '', '', '', '', 0, '', 0, 0, '', 0, 0, '', '', '', '', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '', '', '', '', '', '', 0, 0, 0, 0, '', 0, 0)
+GO
+INSERT INTO SonvUserConfig.dbo.DJTValidation (SourceJobId, JobTransferRecordPointer, SystemPointer, TargetJobId, P_Site, Status) VALUES (7001, 1, 1, 22960, 1, 0)
+INSERT INTO SonvUserConfig.dbo.DJTValidation (SourceJobId, JobTransferRecordPointer, SystemPointer, TargetJobId, P_Site, Status) VALUES (7001, 1, 2, 22961, 1, 0)
+INSERT INTO SonvUserConfig.dbo.DJTValidation (SourceJobId, JobTransferRecordPointer, SystemPointer, TargetJobId, P_Site, Status) VALUES (7002, 77, 88, 22962, 3, 0)
+INSERT INTO SonvUserConfig.dbo.DJTValidation (SourceJobId, JobTransferRecordPointer, SystemPointer, TargetJobId, P_Site, Status) VALUES (7003, 1, 1, 22963, 4, 0)
+INSERT INTO SonvUserConfig.dbo.DJTValidation (SourceJobId, JobTransferRecordPointer, SystemPointer, TargetJobId, P_Site, Status) VALUES (7004, 1, 1, 22964, 1, 1)
+GO
