@@ -1,13 +1,13 @@
 // The accession numbers dialog.
 #include "joblist/accession_numbers_dlg.h"
 
+#include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 
 #include <cstring>
 
 #include "common/records.h"
-#include "ui/wx_dialog_parts.h"
 
 int AccessionNumbersShown(const _AccessionNumberList& list)
 {
@@ -27,7 +27,10 @@ void CAccessionNumbersDlg::BuildTemplate()
                                wxLB_SINGLE | wxLB_NEEDED_SB);
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(m_pListBox, 1, wxEXPAND | wxALL, 10);
-    all->Add(OkCancelRow(this, false), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, 1, "OK"), 0);
+    all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(all);
     // The list shows the numbers only: no row stays selected.
     m_pListBox->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { m_pListBox->SetSelection(wxNOT_FOUND); });

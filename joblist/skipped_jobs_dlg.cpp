@@ -7,20 +7,45 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <cstdio>
+#include <fstream>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "dbclient/db_pool.h"
 #include "joblist/quillet_app.h"
 #include "platform/cstringarray.h"
 #include "platform/shell_verbs.h"
-#include "ui/list_export.h"
 #include "ui/sonvale_security.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {
 constexpr int kWidths[] = {50, 50, 50, 150, 800};
+
+// Writes the lines (CR LF, as the list's exports are stored) beside `path`
+// and puts the file in place only when it is whole: an earlier print file
+// is replaced, never left torn.
+bool WriteWhole(const CString& path, const std::list<CString>& lines)
+{
+    const std::string target = path.GetString();
+    const std::string temporary = target + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        for (const CString& line : lines) out << line.GetString() << "\r\n";
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
+}  // namespace
 
 CSkippedJobsDlg::CSkippedJobsDlg(const SkippedJobsUserSite& site, wxWindow* parent)
     : CXDialog(IDD_SKIPPED_JOBS, parent), m_site(site)
@@ -86,7 +111,7 @@ CString CSkippedJobsDlg::OnPrint()
         return path;
     std::list<CString> lines;
     m_pList->ToCSVList(lines);
-    if (WriteExportFile(path, std::vector<CString>(lines.begin(), lines.end())) != 0)
+    if (!WriteWhole(path, lines))
         return CString();
     ShellExecute(nullptr, "Print", path, nullptr, nullptr, SW_SHOWNORMAL);
     return path;
