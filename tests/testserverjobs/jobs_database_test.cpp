@@ -900,7 +900,8 @@ TEST(DemoWorld, rowsMatchTheManifest)
               M::kOnlineCount / M::kRisEvery);
     // demo_selection.sql: twelve jobs of one accession number.
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.AccessionNumber"), M::kOnlineCount / M::kRisEvery + 2 + 12);
-    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.ReviewAccesses"), M::kOnlineCount / M::kReviewedEvery);
+    // demo_admin.sql: five reviews of jobs 22950 and 22951.
+    EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.ReviewAccesses"), M::kOnlineCount / M::kReviewedEvery + 5);
     EXPECT_EQ(rows.Count("SELECT COUNT(*) FROM SonvOnline.dbo.StickyNote"), M::kOnlineCount / M::kNoteEvery);
     {
         tsql::Outcome o = rows.Run("SELECT NoteBlob FROM SonvOnline.dbo.StickyNote WHERE JobId = " +

@@ -1,0 +1,153 @@
+// The skipped jobs search's sites, select, row texts and print file.
+#include "joblist/skipped_jobs_query.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "common/directories.h"
+#include "common/timestamp.h"
+#include "dbclient/db_connection.h"
+#include "dbclient/schema_classes.h"
+#include "dbclient/schema_tables.h"
+#include "joblist/format_substitution.h"
+#include "platform/runtime_dir.h"
+
+namespace {
+
+// Columns of the tables in the select.
+enum : int {
+    kEntryUniqueId = 0, kEntryDate = 1, kEntryEvent = 2, kEntryWho = 4, kEntryString1 = 7, kEntryJobId = 13,
+    kFrameworkEvent = 1, kFrameworkFormat = 3,
+    kJobJobId = 0, kJobDictatorSite = 22,
+    kSiteUniqueId = 0, kVisibilitySite = 1, kVisibilityCanSee = 2,
+};
+
+template <size_t N>
+CString FieldText(const char (&field)[N])
+{
+    return CString(field, int(strnlen(field, N)));
+}
+
+void ReadIds(CKPXSQLTable& table, CDBPool* pool, const int32_t& value, std::set<uint32_t>& out)
+{
+    CDBConnection c(pool);
+    if (!table.ExecuteSelect(&c, "", 0))
+        return;
+    while (table.SelectNext(&c) == -1) out.insert(uint32_t(value));
+    table.SelectDone(&c);
+}
+
+}  // namespace
+
+std::set<uint32_t> LoadSkippedJobsVisibleSites(CDBPool* pool, const SkippedJobsUserSite& site)
+{
+    std::set<uint32_t> out;
+    if (site.visibility == 0) {
+        out.insert(uint32_t(site.uniqueId));
+        return out;
+    }
+    int32_t id = 0;
+    if (site.visibility == 2) {
+        CSiteTable sites;
+        sites.SetSelect(0, kSiteUniqueId, &id);
+        ReadIds(sites, pool, id, out);
+        return out;
+    }
+    CSiteTable join(SQLTABLE_OT_JOIN);
+    if (join.AddTable(GlobalTableNames[DB_SiteVisibility], GlobalTablePointers[DB_SiteVisibility]) != 1)
+        return out;
+    join.SetSelect(0, kSiteUniqueId, &id);
+    join.AddToWhere(0, kSiteUniqueId, "=", 1, kVisibilityCanSee);
+    join.AddToWhere("AND");
+    join.AddToWhere(1, kVisibilitySite, "=", &site.uniqueId);
+    ReadIds(join, pool, id, out);
+    return out;
+}
+
+int BuildSkippedJobsSelect(CKPXSQLTable& join, const CString& userId, SkippedJobFetch& f)
+{
+    f = SkippedJobFetch{};
+    if (join.GetTableCount() < 3) {
+        if (join.AddTable(GlobalTableNames[DB_AuditFramework], GlobalTablePointers[DB_AuditFramework]) != 1 ||
+            join.AddTable(GlobalTableNames[DB_Aud_Online], GlobalTablePointers[DB_Aud_Online]) != 2)
+            return 0;
+    }
+    join.SetSelect(0, kEntryUniqueId, &f.uniqueId);
+    join.SetSelect(0, kEntryDate, static_cast<void*>(f.date));
+    join.SetSelect(0, kEntryJobId, &f.jobId);
+    for (int i = 0; i < 6; ++i) join.SetSelect(0, kEntryString1 + i, static_cast<void*>(f.strings[i]));
+    join.SetSelect(0, kEntryWho, static_cast<void*>(f.who));
+    join.SetSelect(1, kFrameworkFormat, static_cast<void*>(f.formatString));
+    join.SetSelect(2, kJobDictatorSite, &f.dictatorSite);
+    if (!userId.IsEmpty()) {
+        join.AddToWhere(0, kEntryWho, "=", static_cast<const char*>(userId));
+        join.AddToWhere("AND");
+    }
+    join.AddToWhere("(");
+    const int32_t first = int32_t(kSkippedJobEvents[0]), second = int32_t(kSkippedJobEvents[1]);
+    join.AddToWhere(0, kEntryEvent, "=", &first);
+    join.AddToWhere("OR");
+    join.AddToWhere(0, kEntryEvent, "=", &second);
+    join.AddToWhere(")");
+    join.AddToWhere("AND (");
+    join.AddToWhere(0, kEntryEvent, "=", 1, kFrameworkEvent);
+    join.AddToWhere(") AND");
+    join.AddToWhere(0, kEntryJobId, "=", 2, kJobJobId);
+    return 1;
+}
+
+std::vector<CString> SkippedJobsHeadings()
+{
+    return {"SEQ#", "User", "Job", "Date/Time", "Description"};
+}
+
+std::vector<CString> SkippedJobRowTexts(const SkippedJobFetch& f)
+{
+    CString seq, job;
+    seq.Format("%d", int(f.uniqueId));
+    job.Format("%d", int(f.jobId));
+    _qdTIMESTAMP_STRUCT date;
+    std::memcpy(&date, f.date, sizeof date);
+    const CString strings[kAuditEntryStringCount] = {FieldText(f.strings[0]), FieldText(f.strings[1]),
+                                                     FieldText(f.strings[2]), FieldText(f.strings[3]),
+                                                     FieldText(f.strings[4]), FieldText(f.strings[5])};
+    const CString pattern = FieldText(f.formatString);
+    return {seq, FieldText(f.who), job, InternationalFormatDateTimeString(date),
+            FillAuditFormatString(pattern, strings)};
+}
+
+std::vector<SkippedJobRow> RunSkippedJobsSearch(CDBPool* pool, const CString& userId,
+                                                const std::set<uint32_t>& visibleSites)
+{
+    std::vector<SkippedJobRow> rows;
+    CAuditEntriesTable join(SQLTABLE_OT_JOIN);
+    SkippedJobFetch f;
+    if (!BuildSkippedJobsSelect(join, userId, f))
+        return rows;
+    CDBConnection c(pool);
+    if (!join.ExecuteSelect(&c, "", 0))
+        return rows;
+    while (join.SelectNext(&c) == -1) {
+        if (visibleSites.count(uint32_t(f.dictatorSite)))
+            rows.push_back({SkippedJobRowTexts(f)});
+        std::memset(f.strings, 0, sizeof f.strings);
+        std::memset(f.who, 0, sizeof f.who);
+        std::memset(f.formatString, 0, sizeof f.formatString);
+    }
+    join.SelectDone(&c);
+    return rows;
+}
+
+CString SkippedJobsPrintPath()
+{
+    const std::string base = GetAppDataFolder();
+    if (base.empty())
+        return CString();
+    const std::string folder = base + "/Orvanta/Docketry";
+    CreateDirectoryTree(folder.c_str());
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return CString();
+    return CString((folder + "/_skippedjobs.csv").c_str());
+}

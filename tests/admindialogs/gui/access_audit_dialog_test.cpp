@@ -1,0 +1,184 @@
+// The access audit search on a display, against the test server with the
+// demo seed: start-up state, search, reset, the CSV file, F2 and Shift+F2
+// from any control, the resize rule, and a screenshot.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+#include <wx/timectrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "dbclient/db_rpc_pool.h"
+#include "gui/gui_support.h"
+#include "joblist/dlg_access_audit.h"
+#include "joblist/quillet_db_pool.h"
+#include "platform/message_box.h"
+#include "rpc/server_rpc_connection.h"
+#include "session/session_fixture.h"
+#include "testserver/tsql/tsql_session.h"
+#include "ui/wx_list_ctrl.h"
+
+namespace {
+
+constexpr const char* kDemoPassword = "Demo-Pass-7";
+
+class AccessAuditWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureToolkit();
+        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
+        ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
+        client_ = std::make_unique<TestClient>();
+        client_->script.push_back({"demo", kDemoPassword});
+        ASSERT_EQ(client_->Init(), 0);
+        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
+        dialog_ = new CDlgAccessAudit(nullptr);
+        ASSERT_TRUE(dialog_->CreateModeless(nullptr));
+        Pump(200);
+    }
+    void TearDown() override
+    {
+        if (dialog_) dialog_->Destroy();
+        Pump(50);
+        pool_.Destroy();
+        client_.reset();
+        server_.Stop();
+    }
+    wxTextCtrl* Edit(int id) { return dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(id)); }
+    std::set<uint32_t> ListIds()
+    {
+        std::set<uint32_t> ids;
+        for (int r = 0; r < dialog_->GetList()->GetItemCount(); ++r)
+            ids.insert(uint32_t(dialog_->GetList()->GetItemData(r)));
+        return ids;
+    }
+    std::set<uint32_t> ServerIds(const std::string& where)
+    {
+        tsql::Catalog catalog(db_.Path());
+        tsql::Session session(catalog);
+        tsql::Outcome o = session.Execute("SELECT UniqueId FROM SonvOffline.dbo.AccessAudit " + where);
+        EXPECT_TRUE(o.ok) << o.message;
+        std::set<uint32_t> ids;
+        if (o.ok && !o.results.empty())
+            for (const auto& row : o.results[0].rows) ids.insert(uint32_t(row[0].i));
+        return ids;
+    }
+
+    TempFolder db_;
+    SessionServer server_;
+    std::unique_ptr<TestClient> client_;
+    CQuilletDBPool pool_;
+    CDlgAccessAudit* dialog_ = nullptr;
+};
+
+TEST_F(AccessAuditWindow, searchResetAndSaveFollowTheFields)
+{
+    ScopedMessageBoxRecorder boxes;
+    CKPXListCtrl* list = dialog_->GetList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetColumnCount(), kAccessAuditColumnCount);
+    // Both bounds start checked over today, 00:00:00 to 23:59:59.
+    EXPECT_TRUE(dialog_->GetDateCheck(0)->GetValue());
+    EXPECT_TRUE(dialog_->GetDateCheck(1)->GetValue());
+    const AccessAuditSearch start = dialog_->GetSearch();
+    EXPECT_EQ(start.from.hour * 3600 + start.from.minute * 60 + start.from.second, 0);
+    EXPECT_EQ(start.to.hour * 3600 + start.to.minute * 60 + start.to.second, 23 * 3600 + 59 * 60 + 59);
+    ClickButton(dialog_, IDC_AUDIT_SEARCH);  // today: none of the seeded days
+    EXPECT_EQ(list->GetItemCount(), 0);
+
+    dialog_->GetDateCheck(0)->SetValue(false);
+    dialog_->GetDateCheck(1)->SetValue(false);
+    ClickButton(dialog_, IDC_AUDIT_SEARCH);
+    EXPECT_EQ(list->GetItemCount(), 12);
+    EXPECT_EQ(ListIds(), ServerIds(""));
+
+    Edit(IDC_AUDIT_JOB_ID)->SetValue("20003");
+    Edit(IDC_AUDIT_VIEWER_LAST)->SetValue("O'Neill");
+    ClickButton(dialog_, IDC_AUDIT_SEARCH);
+    EXPECT_EQ(ListIds(), ServerIds("WHERE VoiceJobId = 20003 AND ViewerLastName = 'O''Neill'"));
+    EXPECT_EQ(list->GetItemCount(), 3);
+    EXPECT_TRUE(SaveScreenshot(dialog_, "access_audit_search"));
+
+    ClickButton(dialog_, IDC_AUDIT_RESET);
+    EXPECT_EQ(Edit(IDC_AUDIT_JOB_ID)->GetValue(), "");
+    EXPECT_EQ(Edit(IDC_AUDIT_VIEWER_LAST)->GetValue(), "O'Neill");
+    EXPECT_EQ(list->GetItemCount(), 3);  // the list is not touched
+
+    Edit(IDC_AUDIT_VIEWER_LAST)->SetValue("");
+    ClickButton(dialog_, IDC_AUDIT_SEARCH);
+    ASSERT_EQ(list->GetItemCount(), 12);
+    TempFolder out;
+    const std::string file = out.Path() + "/audit.csv";
+    auto previous = CKPXListCtrl::SetSaveAsChooser(
+        [&](wxWindow*, const CString& initial, const char* ext, const char*, CString& path) {
+            EXPECT_EQ(initial, "DocketryAccessAudit.CSV");
+            EXPECT_STREQ(ext, "csv");
+            path = file.c_str();
+            return true;
+        });
+    ClickButton(dialog_, IDC_AUDIT_SAVE);
+    CKPXListCtrl::SetSaveAsChooser(previous);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(whole, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0].substr(0, 22), "Job Id,Date of access,");
+    for (const std::string& l : lines) EXPECT_EQ(std::count(l.begin(), l.end(), ','), 17) << l;
+    EXPECT_NE(whole.str().find("first line second line"), std::string::npos);
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(AccessAuditWindow, functionKeysFitTheColumnsFromAnyControlAndTheListFollowsTheSize)
+{
+    CKPXListCtrl* list = dialog_->GetList();
+    dialog_->GetDateCheck(0)->SetValue(false);
+    dialog_->GetDateCheck(1)->SetValue(false);
+    ClickButton(dialog_, IDC_AUDIT_SEARCH);
+    ASSERT_EQ(list->GetItemCount(), 12);
+    dialog_->Raise();
+    Pump(200);
+    wxUIActionSimulator sim;
+    auto narrowAll = [&] {
+        for (int c = 0; c < kAccessAuditColumnCount; ++c) list->SetColumnWidth(c, 5);
+    };
+    // F2 from an edit: every column fits its data (the "Job Id" cells).
+    narrowAll();
+    Edit(IDC_AUDIT_MRN)->SetFocus();
+    Pump(100);
+    sim.Char(WXK_F2);
+    EXPECT_TRUE(PumpUntil([&] { return list->GetColWidth(0) > 5; }));
+    const int dataOnly = list->GetColWidth(3);  // "Access type": data shorter than some headings
+    // Shift+F2 from the list: headings count too.
+    narrowAll();
+    list->SetFocus();
+    Pump(100);
+    sim.Char(WXK_F2, wxMOD_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return list->GetColWidth(0) > 5; }));
+    EXPECT_GE(list->GetColWidth(3), dataOnly);
+    EXPECT_GT(list->GetColWidth(17), 5);
+
+    dialog_->SetSize(1100, 700);
+    Pump(200);
+    PumpUntil([&] { return list->GetSize().GetWidth() == dialog_->GetClientSize().GetWidth() - 20; }, 2000);
+    EXPECT_EQ(list->GetSize().GetWidth(), dialog_->GetClientSize().GetWidth() - 20);
+    EXPECT_EQ(list->GetPosition().y + list->GetSize().GetHeight(), dialog_->GetClientSize().GetHeight() - 30);
+    EXPECT_TRUE(SaveScreenshot(dialog_, "access_audit_resized"));
+}
+
+}  // namespace

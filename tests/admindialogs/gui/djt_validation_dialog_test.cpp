@@ -1,0 +1,101 @@
+// The DJT validation queue dialog on a display against the test server's
+// demo queue: the rows and the title, Clear without a selection, Clear
+// answered No, and Clear removing only the row shown (another sending
+// system's row of the same source job stays), after a sort.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dbclient/db_rpc_pool.h"
+#include "gui/gui_support.h"
+#include "joblist/djt_validation_dlg.h"
+#include "joblist/quillet_db_pool.h"
+#include "platform/message_box.h"
+#include "rpc/server_rpc_connection.h"
+#include "session/session_fixture.h"
+#include "ui/wx_list_ctrl.h"
+
+namespace {
+
+constexpr const char* kDemoPassword = "Demo-Pass-7";
+
+std::string Cell(CKPXListCtrl* list, int row, int column)
+{
+    CString text;
+    list->GetItemText(row, column, text);
+    return text.GetString();
+}
+
+TEST(DJTValidationWindow, clearRemovesOnlyTheRowShown)
+{
+    EnsureToolkit();
+    TempFolder db;
+    SessionServer server;
+    setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
+    ASSERT_TRUE(server.Start({"--db-dir", db.Path(), "--seed", "demo"}));
+    auto client = std::make_unique<TestClient>();
+    client->script.push_back({"demo", kDemoPassword});
+    ASSERT_EQ(client->Init(), 0);
+    CQuilletDBPool pool;
+    ASSERT_TRUE(pool.Create(client->GetRpc()));
+    {
+        ScopedMessageBoxRecorder boxes;
+        auto* dialog = new CDJTValidationDlg(1, 2, nullptr);
+        ASSERT_TRUE(dialog->CreateModeless(nullptr));
+        Pump(100);
+        CKPXListCtrl* list = dialog->GetList();
+        ASSERT_EQ(list->GetItemCount(), 4);
+        EXPECT_EQ(dialog->GetTitle(), "4 jobs currently waiting for DJT validation");
+        EXPECT_EQ(Cell(list, 2, 1), "");  // the system is gone
+        EXPECT_TRUE(SaveScreenshot(dialog, "djt_validation"));
+
+        for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+        ClickButton(dialog, IDC_DJT_CLEAR);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_NE(boxes.Calls()[0].text.Find("There is no item selected in the list"), -1)
+            << boxes.Calls()[0].text.GetString();
+
+        // Sort by the target job, descending: the South row of job 7001 moves.
+        list->SortItemsByColumn(3, 0);
+        list->SortItemsByColumn(3, 0);
+        int south = -1;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            if (Cell(list, r, 1) == "South DJT") south = r;
+        ASSERT_GE(south, 0);
+        auto selectOnly = [&](int row) {
+            for (int r = 0; r < list->GetItemCount(); ++r) list->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+            list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        };
+        selectOnly(south);
+        boxes.QueueAnswer(IDNO);
+        ClickButton(dialog, IDC_DJT_CLEAR);
+        EXPECT_EQ(list->GetItemCount(), 4);
+        selectOnly(south);
+        boxes.QueueAnswer(IDYES);
+        ClickButton(dialog, IDC_DJT_CLEAR);
+        ASSERT_EQ(list->GetItemCount(), 3);
+        EXPECT_EQ(dialog->GetTitle(), "3 jobs currently waiting for DJT validation");
+        int sourceRows = 0;
+        for (int r = 0; r < list->GetItemCount(); ++r) {
+            EXPECT_NE(Cell(list, r, 1), "South DJT");
+            if (Cell(list, r, 0) == "7001") ++sourceRows;
+        }
+        EXPECT_EQ(sourceRows, 1);
+        EXPECT_EQ(boxes.Calls().size(), 3u);
+        dialog->Destroy();
+        Pump(20);
+
+        dialog = new CDJTValidationDlg(4, 0, nullptr);  // site 4 sees itself: one job
+        ASSERT_TRUE(dialog->CreateModeless(nullptr));
+        Pump(50);
+        EXPECT_EQ(dialog->GetTitle(), "1 job currently waiting for DJT validation");
+        dialog->Destroy();
+        Pump(20);
+    }
+    pool.Destroy();
+    client.reset();
+    server.Stop();
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The review access dialogs on a display against the test server's demo
+// reviews: the rows of the selected jobs within the report site's
+// visibility, Print enabled only with rows and printing the list, and the
+// search by user and by the sites a chooser gives.
+#include <gtest/gtest.h>
+
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dbclient/db_rpc_pool.h"
+#include "gui/gui_support.h"
+#include "joblist/quillet_db_pool.h"
+#include "joblist/review_access_dlg.h"
+#include "platform/message_box.h"
+#include "rpc/server_rpc_connection.h"
+#include "session/session_fixture.h"
+#include "ui/wx_list_ctrl.h"
+#include "ui/wx_printer.h"
+
+namespace {
+
+constexpr const char* kDemoPassword = "Demo-Pass-7";
+
+class ReviewAccessWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureToolkit();
+        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
+        ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
+        client_ = std::make_unique<TestClient>();
+        client_->script.push_back({"demo", kDemoPassword});
+        ASSERT_EQ(client_->Init(), 0);
+        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
+    }
+    void TearDown() override
+    {
+        pool_.Destroy();
+        client_.reset();
+        server_.Stop();
+    }
+    static std::string Cell(CKPXListCtrl* list, int row, int column)
+    {
+        CString text;
+        list->GetItemText(row, column, text);
+        return text.GetString();
+    }
+
+    TempFolder db_;
+    SessionServer server_;
+    std::unique_ptr<TestClient> client_;
+    CQuilletDBPool pool_;
+};
+
+TEST_F(ReviewAccessWindows, selectedJobsReviewsAndPrint)
+{
+    ScopedMessageBoxRecorder boxes;
+    const int32_t ids[] = {22950, 22951};
+    auto* dialog = new CReviewAccessDlg(ids, 2, 4, nullptr);  // site 4 sees itself
+    ASSERT_TRUE(dialog->CreateModeless(nullptr));
+    Pump(100);
+    CKPXListCtrl* list = dialog->GetList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(Cell(list, 0, 1), "<Default>");
+    EXPECT_EQ(Cell(list, 1, 1), "SOUTH: South Clinic");
+    EXPECT_EQ(Cell(list, 1, 2), "oneill");
+    EXPECT_TRUE(dialog->FindWindow(IDC_REVIEW_PRINT)->IsEnabled());
+    EXPECT_TRUE(SaveScreenshot(dialog, "review_access"));
+    TempFolder out;
+    const std::string file = out.Path() + "/reviews.ps";
+    auto previous = CPrinterObject::SetPrinterChooser(CPrinterObject::PostScriptFileChooser(file.c_str()));
+    ClickButton(dialog, IDC_REVIEW_PRINT);
+    CPrinterObject::SetPrinterChooser(previous);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    dialog->Destroy();
+    Pump(20);
+
+    const int32_t none[] = {20002};
+    dialog = new CReviewAccessDlg(none, 1, 1, nullptr);
+    ASSERT_TRUE(dialog->CreateModeless(nullptr));
+    Pump(50);
+    EXPECT_EQ(dialog->GetList()->GetItemCount(), 0);
+    EXPECT_FALSE(dialog->FindWindow(IDC_REVIEW_PRINT)->IsEnabled());
+    dialog->Destroy();
+    Pump(20);
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(ReviewAccessWindows, searchByUserAndChosenSites)
+{
+    ScopedMessageBoxRecorder boxes;
+    int32_t governing = -1;
+    auto previous = CReviewAccessByUserDlg::SetSiteChooser([&](wxWindow*, int32_t site, CString& selection) {
+        governing = site;
+        selection = "4,99";
+        return true;
+    });
+    auto* dialog = new CReviewAccessByUserDlg(3, nullptr);
+    ASSERT_TRUE(dialog->CreateModeless(nullptr));
+    Pump(100);
+    auto* sites = static_cast<wxTextCtrl*>(dialog->FindWindow(IDC_REVIEW_SITES));
+    EXPECT_EQ(sites->GetValue(), "<All sites>");
+    CKPXListCtrl* list = dialog->GetList();
+    static_cast<wxTextCtrl*>(dialog->FindWindow(IDC_REVIEW_USER))->SetValue("jdoe");
+    ClickButton(dialog, IDC_REVIEW_SEARCH);
+    // Site 3 sees sites 1 and 4 and the rows without a site.
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(Cell(list, 0, 1), "<Default>");
+    EXPECT_EQ(Cell(list, 1, 1), "MAIN: Main Hospital");
+
+    ClickButton(dialog, IDC_REVIEW_CHOOSE_SITES);
+    EXPECT_EQ(governing, 3);
+    EXPECT_EQ(sites->GetValue(), "SOUTH: South Clinic, 99");
+    static_cast<wxTextCtrl*>(dialog->FindWindow(IDC_REVIEW_USER))->SetValue("");
+    ClickButton(dialog, IDC_REVIEW_SEARCH);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(Cell(list, 1, 1), "99");
+    EXPECT_EQ(Cell(list, 1, 2), "asmith");
+    EXPECT_TRUE(SaveScreenshot(dialog, "review_access_by_user"));
+    dialog->Destroy();
+    Pump(20);
+    CReviewAccessByUserDlg::SetSiteChooser(previous);
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+}  // namespace
