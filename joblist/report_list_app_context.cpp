@@ -4,6 +4,7 @@
 #include "joblist/report_list_app_context.h"
 
 #include "dbclient/db_rpc_pool.h"
+#include "joblist/dlg_access_audit.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_app.h"
 #include "joblist/quillet_doc.h"
@@ -43,5 +44,7 @@ ReportListContext* QuilletAppReportListContext()
     // Execute (and a quick report's OK) open the job list document.
     ctx.openJobList = [](const _ReportFixedRecord& report, bool once) { OpenJobListDocument(report, once ? 1 : 0); };
     ctx.runReportSheet = RunReportSheetInProgram;
+    // Double-clicking "Audit Access" opens the access audit search.
+    ctx.runAccessAudit = [] { ShowAccessAuditDialog(); };
     return &ctx;
 }
