@@ -187,7 +187,7 @@ TEST_F(AdminSearch, skippedJobsOfTheVisibleSitesWithLiteralDescriptions)
     EXPECT_EQ(LoadSkippedJobsVisibleSites(pool_.Get(), {1, 0}), (std::set<uint32_t>{1}));
     EXPECT_TRUE(LoadSkippedJobsVisibleSites(pool_.Get(), {5, 1}).empty());
     const std::set<uint32_t> every = LoadSkippedJobsVisibleSites(pool_.Get(), {1, 2});
-    EXPECT_EQ(every, (std::set<uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(every, (std::set<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 
     auto jobs = [](const std::vector<SkippedJobRow>& rows) {
         std::vector<std::string> out;
