@@ -17,6 +17,7 @@
 #include "joblist/quillet_resources.h"
 #include "joblist/quillet_sites.h"
 #include "joblist/report_list_doc_template.h"
+#include "joblist/review_site_chooser.h"
 #include "rpc/server_rpc_connection.h"
 #include "ui/help_map.h"
 #include "ui/privilege.h"
@@ -74,6 +75,7 @@ BOOL CQuilletApp::InitInstance()
     m_pMainFrame->Update();
 
     if (!CreateDBPool()) return FALSE;
+    InstallReviewSiteChooser();
     FillColumnCaptions();
     FillCriteriaCaptions();
     LoadIdFieldCaptions();
