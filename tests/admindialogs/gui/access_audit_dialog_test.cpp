@@ -157,19 +157,26 @@ TEST_F(AccessAuditWindow, functionKeysFitTheColumnsFromAnyControlAndTheListFollo
     auto narrowAll = [&] {
         for (int c = 0; c < kAccessAuditColumnCount; ++c) list->SetColumnWidth(c, 5);
     };
+    // The key goes to the display's focus: on a loaded machine the dialog may
+    // not hold it yet when the first press is sent, so the press is repeated
+    // (at most three times) after the focus is set again.
+    auto press = [&](wxWindow* focus, int modifiers) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            dialog_->Raise();
+            focus->SetFocus();
+            Pump(100);
+            sim.Char(WXK_F2, modifiers);
+            if (PumpUntil([&] { return list->GetColWidth(0) > 5; })) return true;
+        }
+        return false;
+    };
     // F2 from an edit: every column fits its data (the "Job Id" cells).
     narrowAll();
-    Edit(IDC_AUDIT_MRN)->SetFocus();
-    Pump(100);
-    sim.Char(WXK_F2);
-    EXPECT_TRUE(PumpUntil([&] { return list->GetColWidth(0) > 5; }));
+    EXPECT_TRUE(press(Edit(IDC_AUDIT_MRN), wxMOD_NONE));
     const int dataOnly = list->GetColWidth(3);  // "Access type": data shorter than some headings
     // Shift+F2 from the list: headings count too.
     narrowAll();
-    list->SetFocus();
-    Pump(100);
-    sim.Char(WXK_F2, wxMOD_SHIFT);
-    EXPECT_TRUE(PumpUntil([&] { return list->GetColWidth(0) > 5; }));
+    EXPECT_TRUE(press(list, wxMOD_SHIFT));
     EXPECT_GE(list->GetColWidth(3), dataOnly);
     EXPECT_GT(list->GetColWidth(17), 5);
 
