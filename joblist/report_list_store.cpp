@@ -4,6 +4,7 @@
 
 #include "common/tmv_error.h"
 #include "dbclient/db_connection.h"
+#include "joblist/db_transaction.h"
 
 #include <cstring>
 
@@ -22,36 +23,6 @@ constexpr int kSiteUniqueId = 0;
 constexpr int kStepFailed = -153;
 
 // Runs a statement of its own on the handle: 1 when it ran.
-int RunText(CDBConnection& c, const char* text)
-{
-    c.Cancel();
-    if (!c.Cmd(text))
-        return 0;
-    return c.ExecuteAndGetResults();
-}
-
-// A transaction on one handle that is rolled back unless committed.
-class Transaction {
-public:
-    explicit Transaction(CDBConnection& c) : c_(c) { begun_ = RunText(c_, "BEGIN TRANSACTION") == 1; }
-    ~Transaction()
-    {
-        if (begun_ && !committed_)
-            RunText(c_, "ROLLBACK TRANSACTION");
-    }
-    bool Begun() const { return begun_; }
-    bool Commit()
-    {
-        committed_ = begun_ && RunText(c_, "COMMIT TRANSACTION") == 1;
-        return committed_;
-    }
-
-private:
-    CDBConnection& c_;
-    bool begun_ = false;
-    bool committed_ = false;
-};
-
 int DeletePrivilegeRows(CDBConnection& c, int32_t reportId, const char* file, unsigned long line)
 {
     CReportPrivilegeMapTable t;
@@ -191,7 +162,7 @@ int RenameReportRecord(CDBPool* pool, int32_t reportId, const char* name)
 int DeleteReportAndPrivileges(CDBPool* pool, int32_t reportId, const char* file, unsigned long line)
 {
     CDBConnection c(pool);
-    Transaction tx(c);
+    CDBTransaction tx(c);
     if (!tx.Begun())
         return 0;
     if (DeletePrivilegeRows(c, reportId, file, line) != 1)
@@ -209,7 +180,7 @@ int ReplaceReportPrivileges(CDBPool* pool, int32_t reportId, int32_t site,
                             const std::vector<_ReportPrivilegeItem*>& items)
 {
     CDBConnection c(pool);
-    Transaction tx(c);
+    CDBTransaction tx(c);
     if (!tx.Begun())
         return 0;
     if (DeletePrivilegeRows(c, reportId, __FILE__, __LINE__) != 1)
@@ -226,7 +197,7 @@ int ReplaceReportPrivileges(CDBPool* pool, int32_t reportId, int32_t site,
                         "%d, %d)",
                         GlobalTableNames[DB_ReportPrivilegeMap], int(reportId), int(item->groupId), int(item->mask),
                         int(site));
-        if (RunText(c, text) != 1)
+        if (RunStatementText(c, text) != 1)
             return 0;
     }
     return tx.Commit() ? 1 : 0;

@@ -3,6 +3,7 @@
 #include "joblist/report_sheet_store.h"
 
 #include "dbclient/db_connection.h"
+#include "joblist/db_transaction.h"
 
 #include <cstring>
 
@@ -14,14 +15,6 @@ constexpr int kPrivMask = 2;
 constexpr int kGroupUniqueId = 0;
 constexpr int kGroupName = 1;
 constexpr int kReportUniqueId = 0;
-
-int RunText(CDBConnection& c, const char* text)
-{
-    c.Cancel();
-    if (!c.Cmd(text))
-        return 0;
-    return c.ExecuteAndGetResults();
-}
 
 _ReportPrivilegeItem* NewEntry(uint32_t report, uint32_t group, int16_t mask, const char* name)
 {
@@ -64,28 +57,6 @@ void ReadReportRows(CDBPool* pool, int32_t reportId, ReportPrivilegeList* list)
     t.SelectDone(&c);
 }
 
-// A transaction on one handle, rolled back unless committed.
-class Transaction {
-public:
-    explicit Transaction(CDBConnection& c) : c_(c) { begun_ = RunText(c_, "BEGIN TRANSACTION") == 1; }
-    ~Transaction()
-    {
-        if (begun_ && !committed_)
-            RunText(c_, "ROLLBACK TRANSACTION");
-    }
-    bool Begun() const { return begun_; }
-    bool Commit()
-    {
-        committed_ = begun_ && RunText(c_, "COMMIT TRANSACTION") == 1;
-        return committed_;
-    }
-
-private:
-    CDBConnection& c_;
-    bool begun_ = false;
-    bool committed_ = false;
-};
-
 // The report's two date stamps are columns without NULL: a stamp never set
 // is stored as the first day of 1900, as the server's own rows hold it.
 void GiveUnsetDatesAValue(_ReportFixedRecord* report)
@@ -100,7 +71,7 @@ void GiveUnsetDatesAValue(_ReportFixedRecord* report)
 
 int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, ReportPrivilegeList* list)
 {
-    Transaction tx(c);
+    CDBTransaction tx(c);
     if (!tx.Begun())
         return 0;
     {
@@ -135,7 +106,7 @@ int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, R
                         "%d, %d)",
                         GlobalTableNames[DB_ReportPrivilegeMap], int(report->UniqueId), int(item->groupId),
                         int(item->mask), int(report->P_Site));
-        if (RunText(c, text) != 1)
+        if (RunStatementText(c, text) != 1)
             return 0;
     }
     return tx.Commit() ? 1 : 0;
