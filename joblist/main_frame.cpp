@@ -86,7 +86,7 @@ BOOL CMainFrame::LoadFrame(CMainFrameOwner* owner, wxWindow* parent)
         return FALSE;
     SetWindowStyleFlag(GetWindowStyleFlag() | wxDEFAULT_FRAME_STYLE);
     BuildMenus();
-    if (OnCreateToolBar() != 0) return FALSE;
+    if (CreateMainToolBar() != 0) return FALSE;
     BindCommands();
     RememberNormalRect();
     return TRUE;
@@ -100,7 +100,7 @@ void CMainFrame::BuildMenus()
     SetMenuBar(bar);
 }
 
-int CMainFrame::OnCreateToolBar()
+int CMainFrame::CreateMainToolBar()
 {
     // The toolkit keeps window ids below 32767, so the bar's standard id
     // (59392) is not its window id.

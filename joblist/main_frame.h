@@ -47,7 +47,7 @@ public:
     // Makes the window from resource 128 (title and menus) with its status
     // bar and toolbar: TRUE, or FALSE when it could not be made.
     BOOL LoadFrame(CMainFrameOwner* owner, wxWindow* parent = nullptr);
-    wxToolBar* GetToolBar() const { return m_pToolBar; }
+    wxToolBar* GetToolBar() const override { return m_pToolBar; }
     // The close handler: saves the rectangle, then closes the frame.
     void OnClose();
     void OnFileConnect();
@@ -59,7 +59,7 @@ public:
     static bool CloseOrExitEnabled();
 
 private:
-    int OnCreateToolBar();
+    int CreateMainToolBar();
     void BuildMenus();
     void BindCommands();
     void RememberNormalRect();

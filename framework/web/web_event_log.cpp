@@ -26,14 +26,16 @@ DWORD g_registerError = 0;
 
 }  // namespace
 
-uint32_t LogEvent(uint16_t type, uint32_t eventId, uint16_t category, uint16_t count, ...)
+uint32_t LogEvent(uint16_t type, uint32_t eventId, uint16_t category, int count, ...)
 {
     std::call_once(g_registered, [] {
         g_source = RegisterEventSourceA(nullptr, kSource);
         if (!g_source) g_registerError = GetLastError();
     });
     const char* strings[kMaxStrings] = {};
-    int used = count < kMaxStrings ? count : kMaxStrings;
+    // `count` is an int: the last named parameter before "..." must be of a
+    // type that is not promoted, or va_start is undefined.
+    const int used = count < 0 ? 0 : (count < kMaxStrings ? count : kMaxStrings);
     va_list args;
     va_start(args, count);
     for (int i = 0; i < used; ++i) strings[i] = va_arg(args, const char*);
