@@ -13,6 +13,7 @@
 #include "joblist/job_list_host.h"
 #include "joblist/job_list_layout.h"
 #include "joblist/job_list_menu.h"
+#include "joblist/job_row_refresh.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_app.h"
 #include "joblist/quillet_captions.h"
@@ -400,11 +401,21 @@ bool CQuilletView::IsColumnShown(int token) const
     return m_pDisplay->TokenToColumn(&column, token) != 0;
 }
 
-void CQuilletView::RequeryChangedLookups(ResultRow&, uint32_t, uint32_t&) {}
+void CQuilletView::RequeryChangedLookups(ResultRow& row, uint32_t changeMask, uint32_t& lookupMask)
+{
+    ::RequeryChangedLookups(Environment().pool, [this](int token) { return IsColumnShown(token); }, row, changeMask,
+                            lookupMask);
+}
 
-int CQuilletView::RequeryJob(ResultRow&, int, uint32_t&) { return 0; }
+int CQuilletView::RequeryJob(ResultRow& row, int token, uint32_t& lookupMask)
+{
+    return RequeryJobColumn(Environment().pool, [this](int t) { return IsColumnShown(t); }, row, token, lookupMask);
+}
 
-int CQuilletView::RefreshTargetTime(ResultRow&) { return 0; }
+int CQuilletView::RefreshTargetTime(ResultRow& row)
+{
+    return ::RefreshTargetTime(Environment().pool, [this](int token) { return IsColumnShown(token); }, row);
+}
 
 void CQuilletView::OnSelectTimeZone() {}
 
