@@ -187,8 +187,8 @@ void CDlgExternalJob::OnCreate()
     if (m_result.close) EndDialog(IDOK);
 }
 
-int RunExternalJobDialog(int32_t reportSite, wxWindow* parent)
+int RunExternalJobDialog(int32_t reportSite, wxWindow* parent, const JobDialogContext& context)
 {
-    CDlgExternalJob dlg(reportSite, parent);
+    CDlgExternalJob dlg(reportSite, parent, context);
     return dlg.DoModal();
 }

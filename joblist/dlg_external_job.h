@@ -60,4 +60,5 @@ private:
 
 // New External Job: runs the dialog modally for the report's site; IDOK
 // when the job list should be loaded again.
-int RunExternalJobDialog(int32_t reportSite, wxWindow* parent);
+int RunExternalJobDialog(int32_t reportSite, wxWindow* parent,
+                         const JobDialogContext& context = ProgramJobDialogContext());

@@ -104,7 +104,7 @@ void CDlgJobEdit::BuildTemplate()
     for (int d = 0; d < JED_COUNT; ++d) {
         label(right, kDateLabels[d]);
         right->Add(NewEdit(this, g_jobEditDateIds[d], 0, 140), 1, wxEXPAND);
-        right->Add(new wxButton(this, g_jobEditDatePickIds[d], "...", wxDefaultPosition, wxSize(32, -1)));
+        right->Add(new wxButton(this, g_jobEditDatePickIds[d], "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
     }
     label(right, "Priority:");
     right->Add(NewEdit(this, IDC_JE_PRIORITY, 0, 140), 1, wxEXPAND);
@@ -119,7 +119,7 @@ void CDlgJobEdit::BuildTemplate()
     label(right, "Edit Flags:");
     auto* flags = new wxTextCtrl(this, IDC_JE_FLAGS, wxString(), wxDefaultPosition, wxSize(140, -1), wxTE_READONLY);
     right->Add(flags, 1, wxEXPAND);
-    right->Add(new wxButton(this, IDC_JE_PICK_FLAGS, "...", wxDefaultPosition, wxSize(32, -1)));
+    right->Add(new wxButton(this, IDC_JE_PICK_FLAGS, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
     right->AddSpacer(0);
     right->Add(new wxCheckBox(this, IDC_JE_CLEAR_FLAGS, "Clear Flags"));
     right->AddSpacer(0);
@@ -261,9 +261,9 @@ void CDlgJobEdit::OnOK()
 }
 
 int RunJobEditDialog(_AudioFixedRecord& change, uint32_t& mask, uint32_t& mask2, long bias, bool transLocked,
-                     int32_t reportSite, wxWindow* parent)
+                     int32_t reportSite, wxWindow* parent, const JobDialogContext& context)
 {
-    CDlgJobEdit dlg(change, mask, mask2, bias, transLocked, reportSite, parent);
+    CDlgJobEdit dlg(change, mask, mask2, bias, transLocked, reportSite, parent, context);
     const int r = dlg.DoModal();
     if (r != IDOK) {
         mask = 0;

@@ -97,4 +97,5 @@ private:
 // Runs the dialog modally: IDOK with the record and masks filled, or
 // IDCANCEL with both masks 0.
 int RunJobEditDialog(_AudioFixedRecord& change, uint32_t& mask, uint32_t& mask2, long bias, bool transLocked,
-                     int32_t reportSite, wxWindow* parent);
+                     int32_t reportSite, wxWindow* parent,
+                     const JobDialogContext& context = ProgramJobDialogContext());

@@ -4,6 +4,7 @@
 #include "joblist/job_dialog_buttons.h"
 #include "joblist/job_dialog_texts.h"
 #include "ui/wx_list_ctrl.h"
+#include "ui/wx_text.h"
 
 #include <wx/toplevel.h>
 #include <wx/sizer.h>
@@ -76,9 +77,23 @@ BOOL CDlgStatistics::OnInitDialog()
     m_pList->ResizeLastColumnToFit();
     CJobStatistics block;
     if (m_fill) m_fill(block);
-    for (const StatisticsRow& row : StatisticsRows(block))
+    for (const StatisticsRow& row : StatisticsRows(block)) {
         m_pList->AddRow(LIST_ITEM_DATA(row.index), 0, 3, static_cast<const char*>(row.data),
                         static_cast<const char*>(row.total), static_cast<const char*>(row.average));
+        // A column narrower than its texts is widened to show them whole.
+        const CString texts[] = {row.data, row.total, row.average};
+        for (int c = 0; c < 3; ++c) {
+            const int wanted = m_pList->GetTextExtent(WxText(texts[c])).GetWidth() + 16;
+            if (m_pList->GetColumnWidth(c) < wanted) m_pList->SetColumnWidth(c, wanted);
+        }
+    }
+    int width = 8;
+    for (int c = 0; c < 3; ++c) width += m_pList->GetColumnWidth(c);
+    if (width > m_pList->GetMinSize().GetWidth()) {
+        m_pList->SetMinSize(wxSize(width, m_pList->GetMinSize().GetHeight()));
+        Fit();
+    }
+    m_pList->ResizeLastColumnToFit();
     return TRUE;
 }
 

@@ -137,6 +137,9 @@ const JobCommands::Handler JobCommands::s_handlers[] = {
     {ID_JOB_ACCESSION_NUMBERS, &JobCommands::OnJobAccessionNumbers},
     {ID_VIEW_SELECT_TIME_ZONE, &JobCommands::OnSelectTimeZone},
     {ID_SEARCH_FIND, &JobCommands::OnFind},
+    {ID_JOB_EDIT, &JobCommands::OnJobEdit},
+    {ID_JOB_NEW_EXTERNAL, &JobCommands::OnNewExternalJob},
+    {ID_VIEW_STATISTICS, &JobCommands::OnStatistics},
 };
 
 bool JobCommands::HasHandler(int id)
