@@ -5,6 +5,7 @@
 // job-number failure switches, which create nothing.
 #include <gtest/gtest.h>
 
+#include "audio/job_record.h"
 #include "common/tmv_error.h"
 #include "dbexec/exec_support.h"
 #include "dbclient/job_record_ops.h"
@@ -231,6 +232,25 @@ TEST_F(ExternalJob, aRefusedStatusChangeIsShown)
     EXPECT_EQ(boxes_.Calls()[0].text, CTMVError::GetErrorMessage(int(r.changeStatus)));
     EXPECT_EQ(Count(""), before);
     typist.FreeBinding();
+}
+
+// The server creates a job only for a number it handed out, and only once.
+TEST_F(ExternalJob, theServerCreatesOnlyNewNumbersOnce)
+{
+    auto text = [](DWORD id) {
+        _AudioFixedRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.JobId = id;
+        PadJob(&r);
+        return CString(CAudioFixedRecord(&r));
+    };
+    DWORD number = 0;
+    ASSERT_EQ(rpc_.GetJobNumber(1, &number), 0);
+    EXPECT_EQ(rpc_.ChangeJobStatus(26, 1, text(number + 1000), "", 65535), 87);
+    EXPECT_EQ(rpc_.ChangeJobStatus(26, 1, text(number), "", 65535), 0);
+    EXPECT_EQ(rpc_.ChangeJobStatus(36, 1, text(number), "", 65535), -122);
+    EXPECT_EQ(Count(" WHERE JobId = " + std::to_string(number)), 1);
+    EXPECT_EQ(Count(" WHERE JobId = " + std::to_string(number + 1000)), 0);
 }
 
 class ExternalJobWithoutTimeZone : public ExternalJobServer {

@@ -11,16 +11,19 @@
 #include "joblist/dlg_job_edit.h"
 #include "joblist/dlg_statistics.h"
 #include "joblist/job_commands.h"
+#include "joblist/job_flags_dlg.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/operation_status_dlg.h"
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_view.h"
+#include "ui/wx_date_time_dialogs.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_small_controls.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/docmdi.h>
+#include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -154,7 +157,8 @@ TEST_F(JobDialogWindows, editFromTheJobListChangesTheRowsAndTheirCells)
     ASSERT_EQ(view->GetList()->GetCount(), 2);
     SelectAll(view);
     EXPECT_TRUE(view->IsCommandEnabled(ID_JOB_EDIT));
-    bool clearedByTyping = false, lockedTrans = true, firstRefused = false;
+    bool clearedByTyping = false, lockedTrans = true, firstRefused = false, clearFlagsAfter = true;
+    std::string flagsText, picked;
     WhenModal([&] {
         auto* dlg = FindTopLevel<CDlgJobEdit>();
         ASSERT_NE(dlg, nullptr);
@@ -172,6 +176,27 @@ TEST_F(JobDialogWindows, editFromTheJobListChangesTheRowsAndTheirCells)
         firstRefused = dlg->IsShown();
         Type(dlg, IDC_JE_PRIORITY, "77");
         Type(dlg, IDC_JE_LENGTH, "5");
+        // The flags picker after "Clear Flags": its choice unchecks the box.
+        Check(dlg, IDC_JE_CLEAR_FLAGS, true);
+        WhenModal([&] {
+            auto* flags = FindTopLevel<CJobFlagsDlg>();
+            ASSERT_NE(flags, nullptr);
+            wxListBox* available = flags->GetAvailableList();
+            available->SetSelection(available->FindString("SXN"));
+            flags->OnAdd();
+            ClickButton(flags, IDOK);
+        });
+        dlg->OnPickFlags();
+        flagsText = static_cast<wxTextCtrl*>(dlg->FindWindow(IDC_JE_FLAGS))->GetValue().ToStdString();
+        clearFlagsAfter = static_cast<wxCheckBox*>(dlg->FindWindow(IDC_JE_CLEAR_FLAGS))->GetValue();
+        // The date picker writes D. Closed.
+        WhenModal([&] {
+            auto* picker = FindTopLevel<CBasicDateTimeSelector>();
+            ASSERT_NE(picker, nullptr);
+            ClickButton(picker, IDOK);
+        });
+        dlg->OnPickDate(JED_DICT_CLOSED);
+        picked = static_cast<wxTextCtrl*>(dlg->FindWindow(IDC_JE_DATE_DICT_CLOSED))->GetValue().ToStdString();
         SaveScreenshot(dlg, "jobdialogs_job_edit");
         ClickButton(dlg, IDOK);
     });
@@ -179,6 +204,9 @@ TEST_F(JobDialogWindows, editFromTheJobListChangesTheRowsAndTheirCells)
     EXPECT_FALSE(lockedTrans);
     EXPECT_TRUE(clearedByTyping);
     EXPECT_TRUE(firstRefused);
+    EXPECT_EQ(flagsText, "SXN");
+    EXPECT_FALSE(clearFlagsAfter);
+    EXPECT_EQ(picked.size(), 16u) << picked;  // "%m/%d/%Y %H:%M"
     const auto calls = boxes_.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].text, "The entered number must be in the range of 0 to 255.");
@@ -189,6 +217,8 @@ TEST_F(JobDialogWindows, editFromTheJobListChangesTheRowsAndTheirCells)
         EXPECT_EQ(Text("Field1", job), "MRN5");
         EXPECT_EQ(Column("LZField1", job), 2);
         EXPECT_EQ(Column("Length", job), 30);  // 5 lines
+        EXPECT_EQ(Column("Flags", job), 1);      // SXN alone
+        EXPECT_EQ(Column("DateDictTZ", job), 300);
     }
     // The rows' changed cells were redrawn from the change.
     for (int row = 0; row < 2; ++row) {
@@ -227,6 +257,12 @@ TEST_F(JobDialogWindows, editOfASpecialAssignedJobLocksTheTranscriptionist)
     EXPECT_TRUE(transSiteOff);
     EXPECT_TRUE(boxes_.Calls().empty());
     EXPECT_EQ(Column("Priority", 20006), priority);
+    EXPECT_EQ(FindTopLevel<COperationStatusDlg>(), nullptr);
+
+    // OK with nothing filled in ends without a question or a window.
+    WhenModal([&] { ClickButton(FindTopLevel<CDlgJobEdit>(), IDOK); });
+    EXPECT_TRUE(view->RunCommand(ID_JOB_EDIT));
+    EXPECT_TRUE(boxes_.Calls().empty());
     EXPECT_EQ(FindTopLevel<COperationStatusDlg>(), nullptr);
 }
 
