@@ -80,6 +80,10 @@ TEST(JobEditDecision, fieldsMasksAndRefusals)
          "The string contains one or more invalid characters.  The following characters are the only valid "
          "characters: 1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*.",
          nullptr},
+        {"a field longer than 25 characters", [](JobEditInput& in) { in.fields[0] = std::string(26, 'A').c_str(); },
+         false, 0, 0, "The value can hold at most 25 characters.  You have entered 26 characters.", nullptr},
+        {"an all-zero field", [](JobEditInput& in) { in.fields[0] = "000"; }, false, 0, 0,
+         "Zero (0) is an invalid entry for this field.", nullptr},
         {"priority 0", [](JobEditInput& in) { in.priority = "0"; }, true, JEM_PRIORITY, 0, nullptr,
          [](const _AudioFixedRecord& r) { EXPECT_EQ(r.Priority, 0); }},
         {"priority 255", [](JobEditInput& in) { in.priority = "255"; }, true, JEM_PRIORITY, 0, nullptr,

@@ -367,3 +367,40 @@ TEST_F(JobDialogWindows, statisticsOfZeroOneAndThreeRows)
         }
     }
 }
+
+TEST_F(JobDialogWindows, aSiteThatSeesOnlyItselfGivesOneEntry)
+{
+    // Site 4 (SOUTH) sees only itself; Cancel ends both dialogs with
+    // nothing set.
+    const JobDialogContext context{pool(), &rpc_, nullptr};
+    std::vector<std::string> external, edit;
+    CDlgExternalJob job(4, nullptr, context);
+    WhenModal([&] {
+        for (int id : {IDC_EJ_DICTATOR_SITE, IDC_EJ_TRANS_SITE}) {
+            auto* combo = static_cast<CKPXComboBox*>(job.FindWindow(id));
+            for (unsigned i = 0; i < combo->GetCount(); ++i) external.push_back(combo->GetString(i).ToStdString());
+            EXPECT_EQ(combo->GetSelection(), wxNOT_FOUND);
+        }
+        ClickButton(&job, IDC_EJ_CANCEL);
+    });
+    EXPECT_EQ(job.DoModal(), IDCANCEL);
+    EXPECT_EQ(external, (std::vector<std::string>{"Site SOUTH: South Clinic", "Site SOUTH: South Clinic"}));
+
+    _AudioFixedRecord change;
+    std::memset(&change, 0, sizeof change);
+    uint32_t mask = 7, mask2 = 7;
+    WhenModal([&] {
+        auto* dlg = FindTopLevel<CDlgJobEdit>();
+        ASSERT_NE(dlg, nullptr);
+        for (int id : {IDC_JE_DICTATOR_SITE, IDC_JE_TRANS_SITE}) {
+            auto* combo = static_cast<CKPXComboBox*>(dlg->FindWindow(id));
+            for (unsigned i = 0; i < combo->GetCount(); ++i) edit.push_back(combo->GetString(i).ToStdString());
+        }
+        Type(dlg, IDC_JE_PRIORITY, "12");
+        ClickButton(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(RunJobEditDialog(change, mask, mask2, 300, false, 4, nullptr, context), IDCANCEL);
+    EXPECT_EQ(edit, (std::vector<std::string>{"SOUTH: South Clinic", "SOUTH: South Clinic"}));
+    EXPECT_EQ(mask, 0u);
+    EXPECT_EQ(mask2, 0u);
+}
