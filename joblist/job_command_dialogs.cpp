@@ -107,7 +107,7 @@ void JobCommands::RunEdit(const _AudioFixedRecord& change, uint32_t mask, uint32
         row.job.CurrentAudioTableIndex = uint8_t(index);
         CQuilletView::CopyChangedFields(row, source, rowMask, mask2);
         const uint32_t lookups = m_host.RequeryChangedLookups(row, rowMask);
-        RedrawChangedColumns(m_host, item, row, rowMask, lookups, mask2);
+        m_host.RedrawChangedColumns(item, row, rowMask, lookups, mask2);
     }
     m_host.RedrawAllRows();
     status.SetFinished();

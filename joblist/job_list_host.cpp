@@ -1,7 +1,11 @@
 // The job commands' host on a job list window.
 #include "joblist/job_list_host.h"
 
+#include "joblist/accession_numbers_dlg.h"
+#include "joblist/djt_validation_dlg.h"
 #include "joblist/quillet_view.h"
+#include "joblist/review_access_dlg.h"
+#include "joblist/skipped_jobs_dlg.h"
 #include "platform/message_box.h"
 #include "ui/wx_text.h"
 
@@ -44,6 +48,12 @@ uint32_t CJobListHost::RequeryChangedLookups(ResultRow& row, uint32_t changeMask
 
 int CJobListHost::RefreshTargetTime(ResultRow& row) { return m_view.RefreshTargetTime(row); }
 
+int CJobListHost::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                       uint32_t changeMask2)
+{
+    return m_view.RedrawChangedColumns(item, row, changeMask, lookupMask, changeMask2);
+}
+
 int CJobListHost::Message(const CString& text, const CString& caption, UINT style)
 {
     return ShowMessageBox(HwndOf(m_pOwner), text, caption, style);
@@ -53,12 +63,21 @@ void CJobListHost::SelectTimeZone() { m_view.OnSelectTimeZone(); }
 
 void CJobListHost::FindInList() { m_view.OnFind(); }
 
-void CJobListHost::ShowReviewAccess(const std::vector<int32_t>&) {}
+// The review access dialogs are limited to what the report's site sees;
+// the skipped jobs and validation queue dialogs to the user's site, and
+// they have no parent.
+void CJobListHost::ShowReviewAccess(const std::vector<int32_t>& jobIds)
+{
+    ShowReviewAccessDialog(jobIds, m_view.GetReportSite(), m_pOwner);
+}
 
-void CJobListHost::ShowReviewAccessByUser() {}
+void CJobListHost::ShowReviewAccessByUser() { ShowReviewAccessByUserDialog(m_view.GetReportSite(), m_pOwner); }
 
-void CJobListHost::ShowSkippedJobs() {}
+void CJobListHost::ShowSkippedJobs() { ShowSkippedJobsDialog(); }
 
-void CJobListHost::ShowDJTValidation() {}
+void CJobListHost::ShowDJTValidation() { ShowDJTValidationDialog(); }
 
-void CJobListHost::ShowAccessionNumbers(const _AccessionNumberList&, DWORD) {}
+void CJobListHost::ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId)
+{
+    ShowAccessionNumbersDialog(list, int32_t(jobId));
+}

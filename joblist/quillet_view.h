@@ -118,6 +118,9 @@ public:
     int RequeryJob(ResultRow& row, int token, uint32_t& lookupMask);
     int RefreshTargetTime(ResultRow& row);
     bool IsColumnShown(int token) const;
+    // Writes the cells of the row whose fields the masks name: the row.
+    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                             uint32_t changeMask2);
 
     // The job commands: their enabling rules read this context; a command
     // runs only when enabled.
@@ -127,6 +130,9 @@ public:
     JobCommands* GetCommands() const { return m_pCommands.get(); }
     void OnSelectTimeZone();
     void OnFind();
+    // The site of the window's report (P_Site), whose visibility limits the
+    // review access dialogs.
+    int32_t GetReportSite() const;
 
     // Commands.
     void OnColumnClick(int column);
