@@ -141,6 +141,9 @@ TEST(JobEditDecision, fieldsMasksAndRefusals)
          [](const _AudioFixedRecord& r) { EXPECT_EQ(r.BackRefJobId, 20001); }},
         {"a back reference beyond the 32-bit field", [](JobEditInput& in) { in.backRefJobId = "9999999999"; },
          false, 0, 0, "The entered number must be in the range of 0 to 2147483647.", nullptr},
+        {"a date beyond what the server's dates hold",
+         [](JobEditInput& in) { in.dates[JED_TARGET_TIME] = "12/31/3500 10:00"; }, false, 0, 0,
+         "Date out of range.\nPlease use date values between January 1, 1970 and December 31, 2036.", nullptr},
         {"an unreadable date", [](JobEditInput& in) { in.dates[JED_PURGED] = "13/45/2026 xx"; }, false, 0, 0,
          "The statement contains invalid data at or before 13/45/2026 xx.", nullptr},
     };
