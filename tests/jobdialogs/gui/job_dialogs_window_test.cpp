@@ -6,6 +6,7 @@
 // three rows.  Screenshots go into the build tree.
 #include "joblistview/run_support.h"
 
+#include "common/tmv_error.h"
 #include "gui/gui_support.h"
 #include "joblist/dlg_external_job.h"
 #include "joblist/dlg_job_edit.h"
@@ -403,4 +404,34 @@ TEST_F(JobDialogWindows, aSiteThatSeesOnlyItselfGivesOneEntry)
     EXPECT_EQ(edit, (std::vector<std::string>{"SOUTH: South Clinic", "SOUTH: South Clinic"}));
     EXPECT_EQ(mask, 0u);
     EXPECT_EQ(mask2, 0u);
+}
+
+TEST_F(JobDialogWindows, aJobThatCannotBeEditedGetsAFailureLine)
+{
+    // Jobs 20015 (Ready) and 20016 (Open); 20016 is deleted behind the
+    // window's back, so its edit fails and 20015's goes on.
+    _ReportFixedRecord report = OneTimeReport(0xdf, "0,10,4,8");
+    SetText(report.JobId, "20015-20016");
+    CQuilletView* view = Open(report);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetList()->GetCount(), 2);
+    ASSERT_EQ(rpc_.ManagementDelete(20016, JOB_STATUS_OPEN), 0);
+    SelectAll(view);
+    WhenModal([&] {
+        auto* dlg = FindTopLevel<CDlgJobEdit>();
+        ASSERT_NE(dlg, nullptr);
+        Type(dlg, IDC_JE_PRIORITY, "3");
+        ClickButton(dlg, IDOK);
+    });
+    EXPECT_TRUE(view->RunCommand(ID_JOB_EDIT));
+    std::shared_ptr<OperationStatus> state = view->GetCommands()->LastStatus();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->Successes(), 1);
+    ASSERT_EQ(state->Failures(), 1);
+    const std::string expected =
+        "20016 [Error " + std::string(CTMVError::GetErrorMessage(-117).GetString()) + ": -117]";
+    EXPECT_EQ(state->FailureLines().at(0), expected.c_str());
+    EXPECT_EQ(Column("Priority", 20015), 3);
+    EXPECT_EQ(Cell(view, 0, 1), "3");
+    if (auto* status = FindTopLevel<COperationStatusDlg>()) SaveScreenshot(status, "jobdialogs_job_edit_failure");
 }
