@@ -141,15 +141,14 @@ int ValidateServerDate(const CString& text, IEditControl* edit, long bias, _qdTI
 bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const JobEditControls& edits,
                    JobEditResult& out)
 {
-    // Each OK starts afresh.
+    // Each OK starts afresh; a refusal returns with the caller's record
+    // and masks cleared.
     std::memset(&out.change, 0, sizeof out.change);
     out.mask = 0;
     out.mask2 = 0;
     JobEditResult r;
     std::memset(&r.change, 0, sizeof r.change);
     _AudioFixedRecord& c = r.change;
-    // A refusal leaves the caller's record and masks cleared.
-    auto refuse = [] { return false; };
 
     if (in.dictatorSiteSelected) {
         r.mask |= JEM_DICTATOR_SITE;
@@ -157,7 +156,7 @@ bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const Jo
     }
     if (!in.dictatorUserId.IsEmpty()) {
         CString id = in.dictatorUserId;
-        if (!ValidateJobUserId(id, edits[JEC_DICTATOR_ID])) return refuse();
+        if (!ValidateJobUserId(id, edits[JEC_DICTATOR_ID])) return false;
         r.mask |= JEM_DICTATOR_ID;
         CopyField(c.DictatorId, id);
     }
@@ -167,7 +166,7 @@ bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const Jo
     }
     if (!transLocked && !in.transUserId.IsEmpty()) {
         CString id = in.transUserId;
-        if (!ValidateJobUserId(id, edits[JEC_TRANS_ID])) return refuse();
+        if (!ValidateJobUserId(id, edits[JEC_TRANS_ID])) return false;
         r.mask |= JEM_TRANS_ID;
         CopyField(c.TranscriptionistId, id);
     }
@@ -178,7 +177,7 @@ bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const Jo
         if (in.fields[n].IsEmpty() && !in.clearField[n]) continue;
         CString text = in.fields[n];
         int8_t count = 0;
-        if (!text.IsEmpty() && !ValidateJobIdField(text, edits[JEC_FIELD1 + n], count)) return refuse();
+        if (!text.IsEmpty() && !ValidateJobIdField(text, edits[JEC_FIELD1 + n], count)) return false;
         *zeros[n] = count;
         std::snprintf(fields[n], sizeof c.Field1, "%s", static_cast<const char*>(text));
         r.mask |= JEM_FIELD1 << n;
@@ -187,8 +186,8 @@ bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const Jo
     if (!in.priority.IsEmpty()) {
         CString text = in.priority;
         IEditControl* edit = edits[JEC_PRIORITY];
-        if (!ValidateKPXStringInList(&text, pszValidSiteSearchCharacters, edit, 1)) return refuse();
-        if (!ValidateInRange(&text, 0, 255, edit)) return refuse();
+        if (!ValidateKPXStringInList(&text, pszValidSiteSearchCharacters, edit, 1)) return false;
+        if (!ValidateInRange(&text, 0, 255, edit)) return false;
         r.mask |= JEM_PRIORITY;
         c.Priority = uint16_t(ReadLeadingNumber(text));
     }
@@ -197,7 +196,7 @@ bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const Jo
         if (in.dates[d].IsEmpty()) continue;
         const DateSlot& slot = kDateSlots[d];
         _qdTIMESTAMP_STRUCT gmt{};
-        if (!ValidateServerDate(in.dates[d], edits[JEC_DATE1 + d], bias, gmt)) return refuse();
+        if (!ValidateServerDate(in.dates[d], edits[JEC_DATE1 + d], bias, gmt)) return false;
         char* bytes = reinterpret_cast<char*>(&c);
         std::memcpy(bytes + slot.field, &gmt, sizeof gmt);
         const int16_t zone = int16_t(bias);
@@ -210,12 +209,12 @@ bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const Jo
         CString text = in.length;
         IEditControl* edit = edits[JEC_LENGTH];
         if (in.lengthUnit == JEU_LINES) {
-            if (!ValidateKPXStringInList(&text, kLineCharacters, edit, 1)) return refuse();
-            if (!ValidateInRange(&text, 0, JOB_EDIT_MAX_LINES, edit)) return refuse();
+            if (!ValidateKPXStringInList(&text, kLineCharacters, edit, 1)) return false;
+            if (!ValidateInRange(&text, 0, JOB_EDIT_MAX_LINES, edit)) return false;
             c.Length = LinesToSeconds(text);
         } else {
-            if (!ValidateKPXStringInList(&text, pszValidNonAlphaIdFieldCharacters, edit, 1)) return refuse();
-            if (!ValidateInRange(&text, 0, JOB_EDIT_MAX_SECONDS, edit)) return refuse();
+            if (!ValidateKPXStringInList(&text, pszValidNonAlphaIdFieldCharacters, edit, 1)) return false;
+            if (!ValidateInRange(&text, 0, JOB_EDIT_MAX_SECONDS, edit)) return false;
             c.Length = int32_t(ReadLeadingNumber(text));
         }
         r.mask |= JEM_LENGTH;
@@ -233,10 +232,10 @@ bool DecideJobEdit(const JobEditInput& in, long bias, bool transLocked, const Jo
     if (!in.backRefJobId.IsEmpty()) {
         CString text = in.backRefJobId;
         IEditControl* edit = edits[JEC_BACK_REF];
-        if (!ValidateTextLength(text, JOB_EDIT_BACK_REF_CHARS, edit)) return refuse();
-        if (!ValidateKPXStringInList(&text, pszValidNonAlphaIdFieldCharacters, edit, 1)) return refuse();
+        if (!ValidateTextLength(text, JOB_EDIT_BACK_REF_CHARS, edit)) return false;
+        if (!ValidateKPXStringInList(&text, pszValidNonAlphaIdFieldCharacters, edit, 1)) return false;
         // Ten digits can exceed the record's 32-bit field.
-        if (!ValidateInRange(&text, 0, kMaxBackRef, edit)) return refuse();
+        if (!ValidateInRange(&text, 0, kMaxBackRef, edit)) return false;
         r.mask2 |= JEM2_BACK_REF;
         c.BackRefJobId = int32_t(ReadLeadingNumber(text));
     }
