@@ -1,6 +1,7 @@
 // The job commands' host on a job list window.
 #include "joblist/job_list_host.h"
 
+#include "joblist/listen_windows.h"
 #include "joblist/quillet_view.h"
 #include "platform/message_box.h"
 #include "ui/wx_text.h"
@@ -10,6 +11,8 @@ CJobListHost::CJobListHost(CQuilletView& view, wxWindow* owner, CDBPool* pool, C
     : CJobCommandWindows(owner, pool, rpc, userSite), m_view(view)
 {
 }
+
+CJobListHost::~CJobListHost() = default;
 
 int CJobListHost::GetSelectedCount() { return m_view.GetSelectedCount(); }
 
@@ -62,3 +65,9 @@ void CJobListHost::ShowSkippedJobs() {}
 void CJobListHost::ShowDJTValidation() {}
 
 void CJobListHost::ShowAccessionNumbers(const _AccessionNumberList&, DWORD) {}
+
+IListenHost* CJobListHost::GetListenHost()
+{
+    if (!m_pListen) m_pListen = std::make_unique<CListenWindows>(m_pOwner, *this);
+    return m_pListen.get();
+}

@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include "listen_support.h"
+#include "joblist/job_commands.h"
+#include "joblist/job_operations.h"
 #include "platform/resources.h"
 
 namespace {
@@ -251,4 +253,36 @@ TEST_F(ListenTest, cancelDuringTheSecondJobRemovesItsFileAndLeavesTheThird)
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{std::to_string(first) + ".WAV"});
     EXPECT_EQ(ReadBytes(WavePath(first)), ServerAudio(first));
     for (DWORD id : {first, second, third}) EXPECT_FALSE(Locked(id)) << id;
+}
+
+// When the job list enables the three commands.
+TEST(ListenEnabling, oneRowNotPurgedForListenAReportWithoutPurgedForDownload)
+{
+    struct Case {
+        int selected;
+        uint32_t selection;
+        uint32_t report;
+        bool listen, download;
+    };
+    const uint32_t ready = JobStatusBit(JOB_STATUS_READY), purged = JobStatusBit(JOB_STATUS_PURGED);
+    const Case cases[] = {
+        {1, ready, ready, true, true},
+        {2, ready, ready, false, true},
+        {0, 0, ready, false, true},
+        {1, purged, ready | purged, false, false},
+        {1, ready | purged, ready | purged, true, false},
+    };
+    for (const Case& c : cases) {
+        JobCommandContext context;
+        context.selectedCount = c.selected;
+        context.selectionMask = c.selection;
+        context.reportMask = c.report;
+        SCOPED_TRACE(std::to_string(c.selected) + " " + std::to_string(c.selection) + " " + std::to_string(c.report));
+        EXPECT_EQ(IsJobCommandEnabled(ID_JOB_LISTEN, context), c.listen);
+        EXPECT_EQ(IsJobCommandEnabled(ID_JOB_LISTEN_NOTES, context), c.listen);
+        EXPECT_EQ(IsJobCommandEnabled(ID_JOB_DOWNLOAD, context), c.download);
+        context.connectionStatus = -9;
+        EXPECT_FALSE(IsJobCommandEnabled(ID_JOB_LISTEN, context));
+        EXPECT_FALSE(IsJobCommandEnabled(ID_JOB_DOWNLOAD, context));
+    }
 }
