@@ -53,8 +53,8 @@ void CListenWindows::OpenTransferWindow(const CString& caption, int range)
     }
     if (m_pOwner) m_pTransfer->CentreOnParent();
     else m_pTransfer->CentreOnScreen();
-    m_pTransfer->Update();
-    wxYieldIfNeeded();
+    // Shown now; the other windows take no input meanwhile.
+    wxSafeYield(m_pTransfer, true);
 }
 
 void CListenWindows::StepTransfer()
@@ -63,7 +63,7 @@ void CListenWindows::StepTransfer()
     wxGauge* bar = m_pTransfer->m_ctlProgress;
     if (bar->GetValue() < bar->GetRange()) bar->SetValue(bar->GetValue() + 1);
     m_pTransfer->Refresh();
-    m_pTransfer->Update();
+    wxSafeYield(m_pTransfer, true);
 }
 
 void CListenWindows::CloseTransferWindow()
