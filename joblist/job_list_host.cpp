@@ -1,8 +1,12 @@
 // The job commands' host on a job list window.
 #include "joblist/job_list_host.h"
 
+#include "joblist/accession_numbers_dlg.h"
+#include "joblist/djt_validation_dlg.h"
 #include "joblist/listen_windows.h"
 #include "joblist/quillet_view.h"
+#include "joblist/review_access_dlg.h"
+#include "joblist/skipped_jobs_dlg.h"
 #include "platform/message_box.h"
 #include "ui/wx_text.h"
 
@@ -56,15 +60,24 @@ void CJobListHost::SelectTimeZone() { m_view.OnSelectTimeZone(); }
 
 void CJobListHost::FindInList() { m_view.OnFind(); }
 
-void CJobListHost::ShowReviewAccess(const std::vector<int32_t>&) {}
+// The review access dialogs are limited to what the report's site sees;
+// the skipped jobs and validation queue dialogs to the user's site, and
+// they have no parent.
+void CJobListHost::ShowReviewAccess(const std::vector<int32_t>& jobIds)
+{
+    ShowReviewAccessDialog(jobIds, m_view.GetReportSite(), m_pOwner);
+}
 
-void CJobListHost::ShowReviewAccessByUser() {}
+void CJobListHost::ShowReviewAccessByUser() { ShowReviewAccessByUserDialog(m_view.GetReportSite(), m_pOwner); }
 
-void CJobListHost::ShowSkippedJobs() {}
+void CJobListHost::ShowSkippedJobs() { ShowSkippedJobsDialog(); }
 
-void CJobListHost::ShowDJTValidation() {}
+void CJobListHost::ShowDJTValidation() { ShowDJTValidationDialog(); }
 
-void CJobListHost::ShowAccessionNumbers(const _AccessionNumberList&, DWORD) {}
+void CJobListHost::ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId)
+{
+    ShowAccessionNumbersDialog(list, int32_t(jobId));
+}
 
 IListenHost* CJobListHost::GetListenHost()
 {

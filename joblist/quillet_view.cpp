@@ -8,6 +8,7 @@
 #include "dbclient/job_record_ops.h"
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/dlg_enter_date.h"
+#include "joblist/dlg_time_zone.h"
 #include "joblist/doc_template.h"
 #include "joblist/job_commands.h"
 #include "joblist/job_list_host.h"
@@ -417,7 +418,24 @@ int CQuilletView::RefreshTargetTime(ResultRow& row)
     return ::RefreshTargetTime(Environment().pool, [this](int token) { return IsColumnShown(token); }, row);
 }
 
-void CQuilletView::OnSelectTimeZone() {}
+void CQuilletView::OnSelectTimeZone()
+{
+    CDlgTimeZone dialog(nullptr, m_display.mode);
+    dialog.m_bShowInTitle = m_showOffset;
+    dialog.m_spanResult = CTimeSpan(m_display.displayBias);
+    dialog.m_spanServer = CTimeSpan(m_serverBias);
+    if (dialog.DoModal() != IDOK) return;
+    // The choice is the user's setting from now on; the rows are listed
+    // again with their dates in the chosen zone.
+    SetTimeZone(dialog.m_nMode, dialog.m_spanResult.GetTotalSeconds(), dialog.m_bShowInTitle);
+    LoadJobList();
+}
+
+int32_t CQuilletView::GetReportSite() const
+{
+    const CQuilletDoc* doc = Doc();
+    return doc ? doc->GetReport().P_Site : 0;
+}
 
 void CQuilletView::OnFind()
 {

@@ -127,6 +127,9 @@ public:
     JobCommands* GetCommands() const { return m_pCommands.get(); }
     void OnSelectTimeZone();
     void OnFind();
+    // The site of the window's report (P_Site), whose visibility limits the
+    // review access dialogs.
+    int32_t GetReportSite() const;
 
     // Commands.
     void OnColumnClick(int column);
