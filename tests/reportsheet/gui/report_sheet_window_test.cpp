@@ -19,6 +19,9 @@
 #include "joblist/report_sheet_rules.h"
 #include "joblist/report_privileges.h"
 #include "joblist/report_sheet_store.h"
+#include "joblist/site_selection.h"
+#include "joblist/site_selection_dlg.h"
+#include "ui/wx_small_controls.h"
 #include "ui/wx_date_time_dialogs.h"
 #include "ui/wx_list_ctrl.h"
 
@@ -309,6 +312,52 @@ TEST_F(ReportSheetWindow, dateButtonsRunTheRangePickerOnTheEditsText)
     ASSERT_EQ(ValidateDateCriterion(">1/5/2026 08:00:00", nullptr, &expanded), 1);
     EXPECT_STREQ(back.DateRangeDictated, expanded.GetString());
     EXPECT_EQ(std::string(back.DateRangeDictated).substr(0, 1), ">");
+}
+
+TEST_F(ReportSheetWindow, siteButtonsRunTheChooserUnderTheReportsSite)
+{
+    _ReportFixedRecord r = NewRecord("Sheet site picker");
+    std::strcpy(r.TranscriptionistSite, "4");
+    size_t listed = 0;
+    std::string startedTicked;
+    wxString afterCancel, afterOk, transShown;
+    WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
+        ASSERT_TRUE(s->SetActivePage(1));
+        Pump(100);
+        CNewReportUsersAndDatesPage* page = s->GetUsersAndDatesPage();
+        transShown = page->SiteEdit(1)->GetValue();
+        // The read-only edit takes no typing.
+        EXPECT_FALSE(page->SiteEdit(0)->IsEditable());
+        WhenDialogOf<CSiteSelectionDlg>::Arm([&](CSiteSelectionDlg* d) {
+            CKPXCheckListBox* list = d->GetList();
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                if (list->IsChecked(i)) startedTicked += list->GetString(i).utf8_string();
+            list->Check(0, true);
+            ClickButton(d, IDCANCEL);
+        });
+        ClickButton(page, 1156);  // Trans. Site: Cancel keeps the text
+        afterCancel = page->SiteEdit(1)->GetValue();
+        WhenDialogOf<CSiteSelectionDlg>::Arm([&](CSiteSelectionDlg* d) {
+            CKPXCheckListBox* list = d->GetList();
+            listed = list->GetCount();  // the report's site (1) sees every site
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                if (list->GetString(i) == "Main Hospital" || list->GetString(i) == "South Clinic") list->Check(i, true);
+            ClickButton(d, IDOK);
+        });
+        ClickButton(page, 1193);  // Dictator Site
+        afterOk = page->SiteEdit(0)->GetValue();
+        ClickButton(s, IDOK);
+    });
+    ASSERT_EQ(Run(REPORT_SHEET_NEW, &r), IDOK) << (boxes_.Calls().empty() ? "" : boxes_.Calls()[0].text.GetString());
+    EXPECT_EQ(listed, 8u);
+    EXPECT_EQ(startedTicked, "South Clinic");
+    EXPECT_EQ(transShown, FormatSiteSelectionText(client_.pool(), "4").GetString());
+    EXPECT_EQ(afterCancel, transShown);
+    EXPECT_EQ(afterOk, FormatSiteSelectionText(client_.pool(), "1,4").GetString());
+    _ReportFixedRecord back;
+    ASSERT_EQ(ReadReportRecord(client_.pool(), r.UniqueId, &back), 0);
+    EXPECT_STREQ(back.Site, "1,4");
+    EXPECT_STREQ(back.TranscriptionistSite, "4");
 }
 
 TEST_F(ReportSheetWindow, groupsOpenedFromTheMainPageEditTheListTheSheetStores)
