@@ -1,6 +1,7 @@
 // The review access dialogs' windows.
 #include "joblist/review_access_dlg.h"
 #include "joblist/admin_dialog_texts.h"
+#include "joblist/site_selection.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -147,19 +148,9 @@ BOOL CReviewAccessByUserDlg::OnInitDialog()
 
 void CReviewAccessByUserDlg::ShowSiteText()
 {
-    if (m_strSiteSelection.IsEmpty()) {
-        m_pSites->ChangeValue("<All sites>");
-        return;
-    }
-    std::vector<int32_t> ids;
-    ParseSiteSelection(m_strSiteSelection, ids);
-    wxString text;
-    for (int32_t id : ids) {
-        if (!text.empty())
-            text += ", ";
-        text += wxString::FromUTF8(ReviewSiteText(GetGlobalPool(), id).GetString());
-    }
-    m_pSites->ChangeValue(text);
+    // The chooser's display text: "<All sites>" for none; an id without a
+    // site row is left out of the text and kept in the selection.
+    m_pSites->ChangeValue(wxString::FromUTF8(FormatSiteSelectionText(GetGlobalPool(), m_strSiteSelection).GetString()));
 }
 
 void CReviewAccessByUserDlg::OnChooseSites()
