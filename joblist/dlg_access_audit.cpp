@@ -198,6 +198,9 @@ void CDlgAccessAudit::OnReset()
 
 void CDlgAccessAudit::OnSave()
 {
+    // A file that cannot be written is reported by the list's export (path
+    // and reason): a silent failure would leave the user believing the
+    // audit rows were saved.  The file is written whole or not at all.
     m_pList->SaveAsCSV("DocketryAccessAudit.CSV", 1);
 }
 
