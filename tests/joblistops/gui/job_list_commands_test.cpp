@@ -424,6 +424,20 @@ TEST_F(JobListCommands, selectTimeZoneShowsTheDatesInTheChosenZone)
     ASSERT_FALSE(gmtClosed.empty());
     ASSERT_FALSE(gmtCreated.empty());
 
+    // Cancel changes nothing and lists nothing again.
+    const size_t mark = server_->LogLines();
+    WhenModal([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<CDlgTimeZone*>(w); d && d->IsModal()) {
+                static_cast<wxRadioButton*>(d->FindWindow(IDC_TZ_LOCAL))->SetValue(true);
+                ClickButton(d, IDCANCEL);
+            }
+    });
+    Command(view, ID_VIEW_SELECT_TIME_ZONE);
+    EXPECT_EQ(view->GetTimeZoneMode(), 0);
+    EXPECT_EQ(Cell(view, 0, 1), gmtClosed);
+    for (const std::string& op : server_->Operations(mark)) EXPECT_EQ(op.find("INTO #"), std::string::npos) << op;
+
     // The dialog shows the window's mode; Local time and OK (the zone is
     // five hours west of GMT).
     int shownMode = -1;
