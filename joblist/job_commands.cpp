@@ -111,6 +111,12 @@ bool IsJobCommandEnabled(int id, const JobCommandContext& c)
     }
 }
 
+int IJobListHost::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                       uint32_t changeMask2)
+{
+    return ::RedrawChangedColumns(*this, item, row, changeMask, lookupMask, changeMask2);
+}
+
 int IJobListHost::Message(const CString& text, const CString& caption, UINT style)
 {
     return ShowMessageBox(nullptr, text, caption, style);
@@ -446,7 +452,7 @@ void JobCommands::Run(const RunParameters& p)
             if (ageCritical) mask |= kTargetTimeMask;
         }
         const uint32_t lookups = m_host.RequeryChangedLookups(row, mask);
-        RedrawChangedColumns(m_host, item, row, mask, lookups, 0);
+        m_host.RedrawChangedColumns(item, row, mask, lookups, 0);
     }
     m_host.RedrawAllRows();
     status.SetFinished();

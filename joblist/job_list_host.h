@@ -30,6 +30,8 @@ public:
     void UpdateCol(int item, int column, const CString& text) override;
     uint32_t RequeryChangedLookups(ResultRow& row, uint32_t changeMask) override;
     int RefreshTargetTime(ResultRow& row) override;
+    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                             uint32_t changeMask2) override;
 
     // The window's dialogs.
     int Message(const CString& text, const CString& caption, UINT style) override;

@@ -118,6 +118,9 @@ public:
     int RequeryJob(ResultRow& row, int token, uint32_t& lookupMask);
     int RefreshTargetTime(ResultRow& row);
     bool IsColumnShown(int token) const;
+    // Writes the cells of the row whose fields the masks name: the row.
+    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                             uint32_t changeMask2);
 
     // The job commands: their enabling rules read this context; a command
     // runs only when enabled.
