@@ -146,6 +146,9 @@ const JobCommands::Handler JobCommands::s_handlers[] = {
     {ID_JOB_EDIT, &JobCommands::OnJobEdit},
     {ID_JOB_NEW_EXTERNAL, &JobCommands::OnNewExternalJob},
     {ID_VIEW_STATISTICS, &JobCommands::OnStatistics},
+    {ID_JOB_LISTEN, &JobCommands::OnJobListen},
+    {ID_JOB_LISTEN_NOTES, &JobCommands::OnJobListenNotes},
+    {ID_JOB_DOWNLOAD, &JobCommands::OnJobDownload},
 };
 
 bool JobCommands::HasHandler(int id)

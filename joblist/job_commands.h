@@ -21,6 +21,7 @@
 #include <vector>
 
 class CDBPool;
+class IListenHost;
 class SonvaleSecurity;
 
 // Command ids of the job list window.
@@ -145,6 +146,8 @@ public:
     virtual bool NewExternalJob() { return false; }
     virtual void ReloadJobList() {}
     virtual void ShowStatistics() {}
+    // The windows of Listen and Download (joblist/listen_download.h).
+    virtual IListenHost* GetListenHost() { return nullptr; }
 };
 
 // The texts of the RIS override box.
@@ -180,6 +183,10 @@ public:
     void OnJobEdit();
     void OnNewExternalJob();
     void OnStatistics();
+    // Listen, Listen and View Notes, Download (job_commands_listen.cpp).
+    void OnJobListen();
+    void OnJobListenNotes();
+    void OnJobDownload();
 
     // Runs the command of a window command id: false when the id has no
     // handler here (the caller checks that the command is enabled).

@@ -87,7 +87,17 @@ bool ReadSite(CDBConnection& c, int32_t uniqueId, _SiteFixedRecord& site, bool f
     }
     table.AddToWhere(0, kSiteUniqueId, "=", &uniqueId);
     bool found = false;
-    return FetchOne(table, c, found);
+    if (!FetchOne(table, c, found)) return false;
+    // The row buffer served other jobs before: a site without a row has no
+    // texts, not another job's.
+    if (!found) {
+        site.Id[0] = 0;
+        if (full) {
+            site.Name[0] = 0;
+            site.VisibilityFlag = 0;
+        }
+    }
+    return true;
 }
 
 // A user's names by site and user id; the keys are first read from the
@@ -107,7 +117,8 @@ bool ReadUserNames(CDBConnection& c, ResultRow& row, int32_t& site, char* userId
     table.AddToWhere(0, kUserUserId, "=", padded);
     bool found = false;
     if (!FetchOne(table, c, found)) return false;
-    // A user no longer in the table has no name (as the list's own join).
+    // A user no longer in the table has no name (as the list's own join),
+    // not the name of the job the row buffer held before.
     if (!found) user.LastName[0] = user.FirstName[0] = 0;
     return true;
 }

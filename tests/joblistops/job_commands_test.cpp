@@ -263,8 +263,7 @@ TEST(JobCommandRules, enabling)
     c.selectionMask |= JobStatusBit(JOB_STATUS_OPEN);
     EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_MARK_READY, c));
     EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_ASSIGN, c));
-    // Edit needs a selected row; commands whose dialogs are not built yet
-    // stay disabled.
+    // Edit needs a selected row, Listen exactly one.
     EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_EDIT, c));
     EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_NEW_EXTERNAL, c));
     EXPECT_FALSE(IsJobCommandEnabled(ID_JOB_LISTEN, c));
