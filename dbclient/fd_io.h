@@ -11,11 +11,12 @@
 
 namespace dbfile {
 
-inline bool WriteAll(int fd, const void* data, size_t size)
+// Calls op (read or write) until size bytes have gone through.
+template <class Byte, class Op>
+bool Whole(int fd, Byte* at, size_t size, Op op)
 {
-    const char* at = static_cast<const char*>(data);
     while (size) {
-        const ssize_t n = ::write(fd, at, size);
+        const ssize_t n = op(fd, at, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -26,19 +27,14 @@ inline bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
+inline bool WriteAll(int fd, const void* data, size_t size)
+{
+    return Whole(fd, static_cast<const char*>(data), size, ::write);
+}
+
 inline bool ReadAll(int fd, void* data, size_t size)
 {
-    char* at = static_cast<char*>(data);
-    while (size) {
-        const ssize_t n = ::read(fd, at, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        size -= size_t(n);
-    }
-    return true;
+    return Whole(fd, static_cast<char*>(data), size, ::read);
 }
 
 }  // namespace dbfile
