@@ -69,18 +69,8 @@ void ChannelFetch(benchmark::State& state)
         state.SkipWithError("the channel's table could not be made");
         return;
     }
-    std::vector<unsigned char> block(static_cast<size_t>(kBlockRows * kRowSize));
-    for (auto _ : state) {
-        const long total =
-            FetchThroughChannel(*p.channel.db, kSelect, 4, kColumns, kTypes, kLengths, kBlockRows, kRowSize, block);
-        if (total < 0) {
-            state.SkipWithError("select failed");
-            break;
-        }
-        if (total != kRows) state.SkipWithError("rows missing");
-        benchmark::DoNotOptimize(block.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+    BenchFetchThroughChannel(state, *p.channel.db, kSelect, 4, kColumns, kTypes, kLengths, kBlockRows, kRowSize,
+                             kRows);
 }
 
 // The engine's file of the default database, found in the catalog folder.

@@ -142,18 +142,8 @@ void ChannelAlone(benchmark::State& state)
     CString text;
     jobs.GenerateSelectStatement(text);
     const Bindings b = JobBindings();
-    std::vector<unsigned char> block(size_t(kBlockRows * b.rowSize));
-    for (auto _ : state) {
-        const long total = FetchThroughChannel(*p.channel.db, text, DWORD(b.columns.size()), b.columns.data(),
-                                               b.types.data(), b.lengths.data(), kBlockRows, LONG(b.rowSize), block);
-        if (total < 0) {
-            state.SkipWithError("select failed");
-            break;
-        }
-        if (total != kRows) state.SkipWithError("rows missing");
-        benchmark::DoNotOptimize(block.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+    BenchFetchThroughChannel(state, *p.channel.db, text, DWORD(b.columns.size()), b.columns.data(), b.types.data(),
+                             b.lengths.data(), kBlockRows, LONG(b.rowSize), kRows);
 }
 
 BENCHMARK(TableObjectFetch)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,7 +2,7 @@
 // in this process on a loopback TCP port, with their SQL sessions in a
 // temporary catalog folder, a client binding to them and the remote
 // database channel over it; a select fetched whole through the channel in
-// blocks; and a console reporter that keeps each benchmark's seconds per
+// blocks, alone and as a benchmark loop; and a console reporter that keeps each benchmark's seconds per
 // iteration for the ratios that the programs print.
 #pragma once
 
@@ -79,6 +79,25 @@ inline long FetchThroughChannel(CRemoteDBConnection& db, const char* sql, DWORD 
     db.Cancel(&h);
     db.CloseConnection(&h);
     return total;
+}
+
+// The benchmark loop of such a select: every iteration fetches it whole and
+// must bring `rows` rows.
+inline void BenchFetchThroughChannel(benchmark::State& state, CRemoteDBConnection& db, const char* sql, DWORD count,
+                                     const unsigned int* columns, const unsigned int* types,
+                                     const unsigned int* lengths, LONG blockRows, LONG rowSize, int rows)
+{
+    std::vector<unsigned char> block(static_cast<size_t>(blockRows * rowSize));
+    for (auto _ : state) {
+        const long total = FetchThroughChannel(db, sql, count, columns, types, lengths, blockRows, rowSize, block);
+        if (total < 0) {
+            state.SkipWithError("select failed");
+            break;
+        }
+        if (total != rows) state.SkipWithError("rows missing");
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * rows);
 }
 
 // Keeps each benchmark's time per iteration for the ratio.
