@@ -69,16 +69,10 @@ CZAVWaveObject2::~CZAVWaveObject2()
 
 void CZAVWaveObject2::SetLastErrorString(const char* format, ...)
 {
-    m_strLastError.Empty();
-    try {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        m_strLastError = text.Left(500);
-    } catch (...) {
-    }
+    va_list args;
+    va_start(args, format);
+    SetWaveText(m_strLastError, 500, format, args);
+    va_end(args);
 }
 
 long CZAVWaveObject2::Fail(long code, const char* routine, int line, const char* format, ...)

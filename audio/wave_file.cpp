@@ -73,16 +73,10 @@ long RunEdit(CMsgOut& trace, CString& lastError, const char* routine, bool chunk
 
 void CZAVWaveFile::SetLastErrorString(const char* format, ...)
 {
-    m_strLastError.Empty();
-    try {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        m_strLastError = text.Left(900);
-    } catch (...) {
-    }
+    va_list args;
+    va_start(args, format);
+    SetWaveText(m_strLastError, 900, format, args);
+    va_end(args);
 }
 
 long CZAVWaveFile::GetChunkFromFile(const char* path, const char* name, CZAVWaveChunk* chunk)
