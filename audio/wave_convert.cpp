@@ -137,16 +137,10 @@ DWORD CZAVWaveConvert::ConversionPause() const
 
 void CZAVWaveConvert::SetLastErrorString(const char* format, ...)
 {
-    m_strLastError.Empty();
-    try {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        m_strLastError = text.Left(400);
-    } catch (...) {
-    }
+    va_list args;
+    va_start(args, format);
+    SetWaveText(m_strLastError, 400, format, args);
+    va_end(args);
 }
 
 // ---------------------------------------------------------------------------

@@ -69,16 +69,10 @@ CZAVWaveObject2::~CZAVWaveObject2()
 
 void CZAVWaveObject2::SetLastErrorString(const char* format, ...)
 {
-    m_strLastError.Empty();
-    try {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        m_strLastError = text.Left(500);
-    } catch (...) {
-    }
+    va_list args;
+    va_start(args, format);
+    SetWaveText(m_strLastError, 500, format, args);
+    va_end(args);
 }
 
 long CZAVWaveObject2::Fail(long code, const char* routine, int line, const char* format, ...)
@@ -311,10 +305,37 @@ long CZAVWaveObject2::WriteChunkAt(int64_t position, FOURCC code, const char* da
     }
     long status = WriteOrFail(position, header, 8, code, routine);
     if (status == 0)
-        status = WriteOrFail(position + 8, data, size, code, routine);
+        status = WriteDataAt(position + 8, code, data, size, routine);
+    return status;
+}
+
+long CZAVWaveObject2::WriteDataAt(int64_t position, FOURCC code, const char* data, long size, const char* routine)
+{
+    long status = WriteOrFail(position, data, size, code, routine);
     if (status == 0 && (size & 1)) {
         const char pad = 0;
-        status = WriteOrFail(position + 8 + size, &pad, 1, code, routine);
+        status = WriteOrFail(position + size, &pad, 1, code, routine);
+    }
+    return status;
+}
+
+long CZAVWaveObject2::WriteChunkAtEnd(int64_t at, FOURCC code, const char* data, long size, long tooLarge,
+                                      const char* verb, const char* name, const char* routine)
+{
+    long status = 0;
+    const int64_t oldLength = m_file.Length();
+    if (at + 8 + size + (size & 1) - 8 > 0xFFFFFFFFLL)
+        status = Fail(tooLarge, routine, __LINE__, "Failed to %s chunk <%s, %d>.  Error <%d>.", verb, name,
+                      static_cast<int>(code), MMIOERR_CANNOTWRITE);
+    if (status == 0)
+        status = WriteChunkAt(at, code, data, size, routine);
+    if (status == 0)
+        status = SyncOrFail(code, routine);
+    if (status != 0) {
+        // Nothing of the chunk stays: the file is as it was.
+        CString keep = m_strLastError;
+        m_file.Truncate(std::min(at, oldLength));
+        m_strLastError = keep;
     }
     return status;
 }
@@ -407,23 +428,9 @@ long CZAVWaveObject2::AppendChunkToEOF(const char* name, const char* data, long 
         status = Fail(-459, kRoutine, __LINE__, "Wave file not opened");
     } else {
         const int64_t at = m_logicalEnd;
-        const int64_t oldLength = m_file.Length();
-        const int64_t newEnd = at + 8 + size + (size & 1);
-        if (newEnd - 8 > 0xFFFFFFFFLL)
-            status = Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
-                          name, static_cast<int>(code), MMIOERR_CANNOTWRITE);
+        status = WriteChunkAtEnd(at, code, data, size, -461, "create", name, kRoutine);
         if (status == 0)
-            status = WriteChunkAt(at, code, data, size, kRoutine);
-        if (status == 0)
-            status = SyncOrFail(code, kRoutine);
-        if (status != 0) {
-            // Nothing of the chunk stays: the file is as it was.
-            CString keep = m_strLastError;
-            m_file.Truncate(std::min(at, oldLength));
-            m_strLastError = keep;
-        } else {
-            status = EndFileAt(newEnd, code, kRoutine);
-        }
+            status = EndFileAt(at + 8 + size + (size & 1), code, kRoutine);
         if (status == 0)
             status = LoadChunkInformation();
     }
@@ -467,22 +474,8 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
         }
         if (freeStart < 0 || need + 8 > live - freeStart) {
             const int64_t at = PaddedEnd(cur);
-            const int64_t oldLength = m_file.Length();
             const int64_t newEnd = at + need;
-            if (newEnd - 8 > 0xFFFFFFFFLL)
-                status = Fail(-485, kRoutine, __LINE__,
-                              "Failed to write chunk <%s, %d>.  Error <%d>.",
-                              GetChunkName(code).GetString(), static_cast<int>(code),
-                              MMIOERR_CANNOTWRITE);
-            if (status == 0)
-                status = WriteChunkAt(at, code, data, size, kRoutine);
-            if (status == 0)
-                status = SyncOrFail(code, kRoutine);
-            if (status != 0) {
-                CString keep = m_strLastError;
-                m_file.Truncate(std::min(at, oldLength));
-                m_strLastError = keep;
-            }
+            status = WriteChunkAtEnd(at, code, data, size, -485, "write", GetChunkName(code).GetString(), kRoutine);
             // Both versions inside the RIFF chunk; the first (old) one is found.
             if (status == 0)
                 status = PutDword(4, static_cast<DWORD>(newEnd - 8), code, kRoutine);
@@ -506,11 +499,7 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
             // Into the free space: the version and a JUNK header for the rest
             // are written where nothing is read, then switched on.
             const int64_t rest = freeStart + need;
-            status = WriteOrFail(freeStart + 8, data, size, code, kRoutine);
-            if (status == 0 && (size & 1)) {
-                const char pad = 0;
-                status = WriteOrFail(freeStart + 8 + size, &pad, 1, code, kRoutine);
-            }
+            status = WriteDataAt(freeStart + 8, code, data, size, kRoutine);
             if (status == 0)
                 status = PutDword(rest, kJunkCode, code, kRoutine);
             if (status == 0)

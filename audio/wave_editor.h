@@ -81,9 +81,17 @@ private:
                      const char* routine);
     long PutDword(int64_t position, DWORD value, FOURCC code, const char* routine);
     long SyncOrFail(FOURCC code, const char* routine);
+    // A chunk's data and its pad byte at a position.
+    long WriteDataAt(int64_t position, FOURCC code, const char* data, long size, const char* routine);
     // A whole chunk (header, data, pad byte) at a position.
     long WriteChunkAt(int64_t position, FOURCC code, const char* data, long size,
                       const char* routine);
+    // A whole chunk at `at`, behind the file's chunks, synced; the RIFF size
+    // does not count it yet.  One that would take the RIFF chunk past 4 GiB
+    // answers tooLarge ("Failed to <verb> chunk <name, code>...").  On any
+    // failure the file is cut back to where it ended, the error text kept.
+    long WriteChunkAtEnd(int64_t at, FOURCC code, const char* data, long size, long tooLarge, const char* verb,
+                         const char* name, const char* routine);
     // Sets the RIFF size to end at `end`, syncs, and cuts the bytes behind.
     long EndFileAt(int64_t end, FOURCC code, const char* routine);
     // Writes the file anew beside itself and renames it over the file: every

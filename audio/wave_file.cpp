@@ -42,6 +42,28 @@ void CallbackOut(MSGOUTFUNCTION callback, const char* format, ...)
     }
 }
 
+// What a failed chunk edit answers, whatever the editor's own status.
+constexpr long kChunkEditFailed = -239;
+
+// Runs one edit on an editor of its own, traced under routine; a failure
+// leaves the editor's error text in lastError and, when chunkEditFailed,
+// answers kChunkEditFailed instead of the editor's status.
+
+template <class Edit>
+long RunEdit(CMsgOut& trace, CString& lastError, const char* routine, bool chunkEditFailed, Edit edit)
+{
+    trace.MsgOut("%s+", routine);
+    CZAVWaveObject2 editor;
+    long status = edit(editor);
+    if (status != 0) {
+        lastError = editor.GetLastErrorString();
+        if (chunkEditFailed)
+            status = kChunkEditFailed;
+    }
+    trace.MsgOut("%s- (%d)", routine, static_cast<int>(status));
+    return status;
+}
+
 } // namespace
 
 #define WF_GUARD(routine, ...) \
@@ -51,16 +73,10 @@ void CallbackOut(MSGOUTFUNCTION callback, const char* format, ...)
 
 void CZAVWaveFile::SetLastErrorString(const char* format, ...)
 {
-    m_strLastError.Empty();
-    try {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        m_strLastError = text.Left(900);
-    } catch (...) {
-    }
+    va_list args;
+    va_start(args, format);
+    SetWaveText(m_strLastError, 900, format, args);
+    va_end(args);
 }
 
 long CZAVWaveFile::GetChunkFromFile(const char* path, const char* name, CZAVWaveChunk* chunk)
@@ -334,13 +350,10 @@ long CZAVWaveFile::CreateFileFromChunk(const char* path, const char* name, long 
 {
     static const char* const kRoutine = "CZAVWaveFile::CreateFileFromChunk";
     return WF_GUARD(kRoutine, [&]() -> long {
-        MsgOut("%s+", kRoutine);
-        CZAVWaveObject2 editor;
-        long status = editor.CreateFileFromChunk(path, name, offset, length, target);
-        if (status != 0)
-            m_strLastError = editor.GetLastErrorString();
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return RunEdit(*this, m_strLastError, kRoutine, false,
+                       [&](CZAVWaveObject2& editor) {
+                           return editor.CreateFileFromChunk(path, name, offset, length, target);
+                       });
     });
 }
 
@@ -349,15 +362,10 @@ long CZAVWaveFile::InsertIntoChunk(const char* source, const char* path, const c
 {
     static const char* const kRoutine = "CZAVWaveFile::InsertIntoChunk";
     return WF_GUARD(kRoutine, [&]() -> long {
-        MsgOut("%s+", kRoutine);
-        CZAVWaveObject2 editor;
-        long status = editor.InsertIntoChunk(source, path, name, offset);
-        if (status != 0) {
-            m_strLastError = editor.GetLastErrorString();
-            status = -239;
-        }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return RunEdit(*this, m_strLastError, kRoutine, true,
+                       [&](CZAVWaveObject2& editor) {
+                           return editor.InsertIntoChunk(source, path, name, offset);
+                       });
     });
 }
 
@@ -366,15 +374,10 @@ long CZAVWaveFile::InsertBufferIntoChunk(const char* data, unsigned long size, c
 {
     static const char* const kRoutine = "CZAVWaveFile::InsertBufferIntoChunk";
     return WF_GUARD(kRoutine, [&]() -> long {
-        MsgOut("%s+", kRoutine);
-        CZAVWaveObject2 editor;
-        long status = editor.InsertBufferIntoChunk(data, size, path, name, offset);
-        if (status != 0) {
-            m_strLastError = editor.GetLastErrorString();
-            status = -239;
-        }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return RunEdit(*this, m_strLastError, kRoutine, true,
+                       [&](CZAVWaveObject2& editor) {
+                           return editor.InsertBufferIntoChunk(data, size, path, name, offset);
+                       });
     });
 }
 
@@ -383,15 +386,10 @@ long CZAVWaveFile::RemoveFromChunk(const char* path, const char* name, long offs
 {
     static const char* const kRoutine = "CZAVWaveFile::RemoveFromChunk";
     return WF_GUARD(kRoutine, [&]() -> long {
-        MsgOut("%s+", kRoutine);
-        CZAVWaveObject2 editor;
-        long status = editor.RemoveFromChunk(path, name, offset, length, target);
-        if (status != 0) {
-            m_strLastError = editor.GetLastErrorString();
-            status = -239;
-        }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return RunEdit(*this, m_strLastError, kRoutine, true,
+                       [&](CZAVWaveObject2& editor) {
+                           return editor.RemoveFromChunk(path, name, offset, length, target);
+                       });
     });
 }
 

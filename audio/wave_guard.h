@@ -1,15 +1,32 @@
 // The exception guard of the wave-file operations: each public operation
 // installs the structured-exception translator for its thread and runs its
 // body here; a structured exception or any other exception becomes -314 with
-// the system's texts, handed to the object's last-error setter.
+// the system's texts, handed to the object's last-error setter.  Also the
+// setting of those error texts, which never throws.
 #pragma once
 
 #include "common/seh_exception.h"
 #include "platform/cstring.h"
 
+#include <cstdarg>
 #include <utility>
 
 constexpr long ZAV_WAVE_EXCEPTION = -314;
+
+// Sets out to the text of format and args, cut to limit characters.  It is
+// left empty when the text cannot be made, and nothing is thrown: setting
+// an error text never fails the operation that reports it.
+inline void SetWaveText(CString& out, int limit, const char* format, va_list args) ZAV_PRINTF(3, 0);
+inline void SetWaveText(CString& out, int limit, const char* format, va_list args)
+{
+    out.Empty();
+    try {
+        CString text;
+        text.FormatV(format, args);
+        out = text.Left(limit);
+    } catch (...) {
+    }
+}
 
 // Restores the thread's previous translator when the operation ends.
 class WaveTranslatorScope {

@@ -6,19 +6,14 @@
 // layout.  Prints the ratio and the rows per second of both.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
-#include "rpc/remote_db_connection.h"
-#include "testserver/remote_db_sessions.h"
-#include "testserver/server_interfaces.h"
+#include "bench/loopback_channel.h"
 
 namespace {
 
@@ -32,36 +27,12 @@ constexpr LONG kRowSize = 4 + 251 + 251 + 201;
 const char* const kSelect = "SELECT Id, A, B, C FROM Wide ORDER BY Id";
 
 struct Peers {
-    Peers()
-    {
-        char pattern[] = "/tmp/bench_remotedb_XXXXXX";
-        if (mkdtemp(pattern)) folder = pattern;
-        remotedb::SetCatalogFolder(folder);
-        RegisterServerInterfaces(rpc);
-        rpc.ListenTcp("127.0.0.1", 0, &port);
-        rpc.Start();
-        source.SetProtocol("ncacn_ip_tcp");
-        source.SetNetworkAddress("127.0.0.1");
-        source.SetEndpoint(std::to_string(port).c_str());
-        source.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
-        ok = source.CreateBinding() == 0;
-        db = std::make_unique<CRemoteDBConnection>(&source);
-        ok = ok && Fill();
-    }
-    ~Peers()
-    {
-        db.reset();
-        source.FreeBinding();
-        rpc.Stop();
-        remotedb::SetCatalogFolder(std::string());
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    Peers() { ok = channel.bound && Fill(); }
     long Run(DWORD& h, const std::string& sql)
     {
-        long r = db->SetCommand(&h, sql.c_str());
-        if (r == 0) r = db->Exec(&h);
-        while (r == 0 && db->Results(&h) == 1) {
+        long r = channel.db->SetCommand(&h, sql.c_str());
+        if (r == 0) r = channel.db->Exec(&h);
+        while (r == 0 && channel.db->Results(&h) == 1) {
         }
         return r;
     }
@@ -78,14 +49,10 @@ struct Peers {
                          "', '" + c + "')\n";
             if (Run(h, batch)) return false;
         }
-        return db->CloseConnection(&h) == 0;
+        return channel.db->CloseConnection(&h) == 0;
     }
 
-    std::string folder;
-    dcerpc::RpcServer rpc;
-    uint16_t port = 0;
-    CClientRpcConnection source;
-    std::unique_ptr<CRemoteDBConnection> db;
+    LoopbackChannel channel{"bench_remotedb"};
     bool ok = false;
 };
 
@@ -102,28 +69,8 @@ void ChannelFetch(benchmark::State& state)
         state.SkipWithError("the channel's table could not be made");
         return;
     }
-    std::vector<unsigned char> block(static_cast<size_t>(kBlockRows * kRowSize));
-    for (auto _ : state) {
-        DWORD h = 0;
-        LONG outs[4] = {1, 1, 1, 1};
-        if (p.db->DoSERB(&h, kSelect, 4, kColumns, kTypes, kLengths, &outs[0], &outs[1], &outs[2], &outs[3]) ||
-            outs[2] != 1) {
-            state.SkipWithError("select failed");
-            break;
-        }
-        long total = 0;
-        for (;;) {
-            LONG bytes = kBlockRows * kRowSize, rows = 0;
-            long r = p.db->SelectNextNRows(&h, &bytes, kBlockRows, block.data(), &rows);
-            total += rows;
-            if (r != -1 || rows == 0) break;
-        }
-        p.db->Cancel(&h);
-        p.db->CloseConnection(&h);
-        if (total != kRows) state.SkipWithError("rows missing");
-        benchmark::DoNotOptimize(block.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+    BenchFetchThroughChannel(state, *p.channel.db, kSelect, 4, kColumns, kTypes, kLengths, kBlockRows, kRowSize,
+                             kRows);
 }
 
 // The engine's file of the default database, found in the catalog folder.
@@ -138,7 +85,7 @@ void DirectSqliteStep(benchmark::State& state)
 {
     Peers& p = Shared();
     sqlite3* db = nullptr;
-    std::string file = p.ok ? DatabaseFile(p.folder) : std::string();
+    std::string file = p.ok ? DatabaseFile(p.channel.folder) : std::string();
     if (file.empty() || sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         state.SkipWithError("the database file could not be opened");
         sqlite3_close(db);
@@ -178,18 +125,6 @@ void DirectSqliteStep(benchmark::State& state)
 
 BENCHMARK(ChannelFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DirectSqliteStep)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;  // seconds per iteration
-};
 
 }  // namespace
 

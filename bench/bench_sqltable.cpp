@@ -6,23 +6,17 @@
 // main interface over TCP to the test server's SQL sessions in this
 // process.  Prints the ratio (aim: at most 1.2).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/loopback_channel.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/tables.h"
-#include "platform/dcerpc_server.h"
-#include "rpc/remote_db_connection.h"
-#include "testserver/remote_db_sessions.h"
-#include "testserver/server_interfaces.h"
 
 namespace {
 
@@ -38,30 +32,8 @@ public:
 struct Peers {
     Peers()
     {
-        char pattern[] = "/tmp/bench_sqltable_XXXXXX";
-        if (mkdtemp(pattern)) folder = pattern;
-        remotedb::SetCatalogFolder(folder);
-        RegisterServerInterfaces(rpc);
-        rpc.ListenTcp("127.0.0.1", 0, &port);
-        rpc.Start();
-        source.SetProtocol("ncacn_ip_tcp");
-        source.SetNetworkAddress("127.0.0.1");
-        source.SetEndpoint(std::to_string(port).c_str());
-        source.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
-        ok = source.CreateBinding() == 0;
-        db = std::make_unique<CRemoteDBConnection>(&source);
-        pool = std::make_unique<CDBRPCPool>(&source, 2, 15);
-        ok = ok && Fill();
-    }
-    ~Peers()
-    {
-        pool.reset();
-        db.reset();
-        source.FreeBinding();
-        rpc.Stop();
-        remotedb::SetCatalogFolder(std::string());
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        pool = std::make_unique<CDBRPCPool>(&channel.source, 2, 15);
+        ok = channel.bound && Fill();
     }
     static int Run(CDBConnection& c, const CString& sql)
     {
@@ -95,12 +67,8 @@ struct Peers {
         return true;
     }
 
-    std::string folder;
-    dcerpc::RpcServer rpc;
-    uint16_t port = 0;
-    CClientRpcConnection source;
-    std::unique_ptr<CRemoteDBConnection> db;
-    std::unique_ptr<CDBRPCPool> pool;
+    LoopbackChannel channel{"bench_sqltable"};
+    std::unique_ptr<CDBRPCPool> pool;  // goes before the channel
     bool ok = false;
 };
 
@@ -174,44 +142,12 @@ void ChannelAlone(benchmark::State& state)
     CString text;
     jobs.GenerateSelectStatement(text);
     const Bindings b = JobBindings();
-    std::vector<unsigned char> block(size_t(kBlockRows * b.rowSize));
-    for (auto _ : state) {
-        DWORD h = 0;
-        LONG outs[4] = {1, 1, 1, 1};
-        if (p.db->DoSERB(&h, text, DWORD(b.columns.size()), b.columns.data(), b.types.data(), b.lengths.data(),
-                         &outs[0], &outs[1], &outs[2], &outs[3]) ||
-            outs[2] != 1) {
-            state.SkipWithError("select failed");
-            break;
-        }
-        long total = 0;
-        for (;;) {
-            LONG bytes = LONG(kBlockRows * b.rowSize), rows = 0;
-            long r = p.db->SelectNextNRows(&h, &bytes, kBlockRows, block.data(), &rows);
-            total += rows;
-            if (r != -1 || rows == 0) break;
-        }
-        p.db->Cancel(&h);
-        p.db->CloseConnection(&h);
-        if (total != kRows) state.SkipWithError("rows missing");
-        benchmark::DoNotOptimize(block.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+    BenchFetchThroughChannel(state, *p.channel.db, text, DWORD(b.columns.size()), b.columns.data(), b.types.data(),
+                             b.lengths.data(), kBlockRows, LONG(b.rowSize), kRows);
 }
 
 BENCHMARK(TableObjectFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChannelAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;  // seconds per iteration
-};
 
 }  // namespace
 

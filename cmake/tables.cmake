@@ -1,7 +1,8 @@
 # Tables kept as data files are turned into constant C++ arrays at build time
 # by tools/tablegen.py.
 
-# zav_table(OUTVAR "data1.tsv;data2.tsv" "header.h" "element type" symbol [--sorted])
+# zav_table(OUTVAR "data1.tsv;data2.tsv" "header.h" "element type" symbol
+#           [--sorted] [--scalar | --shape SPEC])  (see tools/tablegen.py)
 function(zav_table outvar data header type symbol)
   list(GET data 0 first)
   get_filename_component(stem ${first} NAME_WE)

@@ -6,6 +6,7 @@
 #include "dbclient/sql_table.h"
 
 #include "dbclient/db_connection.h"
+#include "dbclient/fd_io.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,18 +37,47 @@ int Send(CDBConnection* c, const CString& text)
     return c->Cmd(text) ? c->ExecuteAndGetResults() : 0;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
+// Opens path and takes its lock without waiting; -1 when either fails,
+// with the failure traced under the name shown and the status and the
+// system's error set.
+int OpenLocked(CMsgOut& trace, const std::string& path, const char* shown, int flags, int lock, long* status,
+               long* osError)
 {
-    while (size) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0 || ::flock(fd, lock | LOCK_NB) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        trace.MsgOut("Failed to access file <%s>.  Error <%d, %d>.", shown, 1, error);
+        *status = KPXSQL_FILE_FAILED;
+        *osError = error;
+        return -1;
     }
-    return true;
+    return fd;
+}
+
+// Runs transfer(buffer) on the caller's buffer, or on one of its own of
+// *blockSize bytes (kPiece when none is asked for), which goes after it;
+// 0 when the buffer cannot be had.
+template <class Transfer>
+int WithBlockBuffer(CMsgOut& trace, char* buffer, long* blockSize, Transfer transfer)
+{
+    const long block = *blockSize >= 1 ? *blockSize : kPiece;
+    char* own = nullptr;
+    int result = 0;
+    try {
+        if (!buffer) {
+            trace.MsgOut("Allocating <%d> buffer", int(block));
+            own = new char[size_t(block)];
+            buffer = own;
+        }
+        *blockSize = block;
+        result = transfer(buffer);
+    } catch (...) {
+        result = 0;
+    }
+    delete[] own;
+    return result;
 }
 
 }  // namespace
@@ -214,7 +244,7 @@ int CKPXSQLTable::ReadBlobByBlock(int fd, CDBConnection* c, char* buffer, long* 
         if (n <= 0)
             break;
         const long got = std::min(n, block);
-        if (!WriteAll(fd, buffer, size_t(got))) {
+        if (!dbfile::WriteAll(fd, buffer, size_t(got))) {
             *status = KPXSQL_FILE_FAILED;
             c->Cancel();
             *blockSize = total;
@@ -338,31 +368,12 @@ int CKPXSQLTable::ReadBLOB(const char* fileName, CDBConnection* c, char* buffer,
     // the file is the old one or the new one, never a torn one.
     const std::string target(fileName);
     const std::string temporary = target + ".part";
-    const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        MsgOut("Failed to access file <%s>.  Error <%d, %d>.", fileName, 1, error);
-        *status = KPXSQL_FILE_FAILED;
-        *osError = error;
+    const int fd = OpenLocked(*this, temporary, fileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                              LOCK_EX, status, osError);
+    if (fd < 0)
         return 0;
-    }
-    const long block = *blockSize >= 1 ? *blockSize : kPiece;
-    char* own = nullptr;
-    int result = 0;
-    try {
-        if (!buffer) {
-            MsgOut("Allocating <%d> buffer", int(block));
-            own = new char[size_t(block)];
-            buffer = own;
-        }
-        *blockSize = block;
-        result = ReadBlobByBlock(fd, c, buffer, blockSize, status);
-    } catch (...) {
-        result = 0;
-    }
-    delete[] own;
+    int result = WithBlockBuffer(*this, buffer, blockSize,
+                                 [&](char* block) { return ReadBlobByBlock(fd, c, block, blockSize, status); });
     bool kept = result == 1 && ::fsync(fd) == 0;
     ::close(fd);
     if (kept && ::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -391,31 +402,12 @@ int CKPXSQLTable::WriteBLOB(const char* fileName, CDBConnection* selecting, CDBC
         *status = KPXSQL_FILE_FAILED;
         return 0;
     }
-    const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        MsgOut("Failed to access file <%s>.  Error <%d, %d>.", fileName, 1, error);
-        *status = KPXSQL_FILE_FAILED;
-        *osError = error;
+    const int fd = OpenLocked(*this, fileName, fileName, O_RDONLY | O_CLOEXEC, LOCK_SH, status, osError);
+    if (fd < 0)
         return 0;
-    }
-    const long block = *blockSize >= 1 ? *blockSize : kPiece;
-    char* own = nullptr;
-    int result = 0;
-    try {
-        if (!buffer) {
-            MsgOut("Allocating <%d> buffer", int(block));
-            own = new char[size_t(block)];
-            buffer = own;
-        }
-        *blockSize = block;
-        result = WriteBlobByBlock(fd, selecting, writing, buffer, blockSize, status);
-    } catch (...) {
-        result = 0;
-    }
-    delete[] own;
+    const int result = WithBlockBuffer(*this, buffer, blockSize, [&](char* block) {
+        return WriteBlobByBlock(fd, selecting, writing, block, blockSize, status);
+    });
     ::close(fd);
     MsgOut("WriteBlob (%d, %d, %d)-", result, int(*status), int(*osError));
     return result;

@@ -6,6 +6,8 @@
 // renamed over it, so that a reader finds the old record or the new one.
 #include "dbclient/sql_table.h"
 
+#include "dbclient/fd_io.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -63,34 +65,6 @@ std::string Sha256Hex(const std::string& text)
     return out;
 }
 
-bool ReadAll(int fd, unsigned char* data, size_t size)
-{
-    while (size) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 CString CKPXSQLTable::CacheFileName() const
@@ -119,7 +93,7 @@ long CKPXSQLTable::LoadSingleFromCache(void* record, long size)
     struct stat st {};
     // Only a whole record of this user's own counts; a short file is a miss.
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                    st.st_size >= size && ReadAll(fd, static_cast<unsigned char*>(record), size_t(size));
+                    st.st_size >= size && dbfile::ReadAll(fd, record, size_t(size));
     ::close(fd);
     return ok ? 0 : KPXSQL_NOT_FOUND;
 }
@@ -133,7 +107,7 @@ long CKPXSQLTable::WriteSingleToCache(const void* record, long size)
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return KPXSQL_NOT_FOUND;
-    const bool ok = WriteAll(fd, static_cast<const unsigned char*>(record), size_t(size)) && ::fsync(fd) == 0;
+    const bool ok = dbfile::WriteAll(fd, record, size_t(size)) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok || ::rename(temporary.c_str(), name) != 0) {
         ::unlink(temporary.c_str());

@@ -158,6 +158,15 @@ private:
     int Version(CDBConnection& c);
     // The statement under SET ROWCOUNT rows; refused when date does not read.
     int DeleteHistoryRows(CDBConnection& c, const CString& sql, const char* date, long rows, long* error);
+    // The start of every history call: the date, when given, must read, and
+    // the server's version chooses the statements.  false when the call ends
+    // here with result: refused, or nothing to do (1) on a server of unknown
+    // version.
+    bool StartHistory(CDBConnection& c, const char* date, long* error, int& version, int& result);
+    // The history count that the statement of the server's version answers;
+    // refused when date does not read.
+    int CountHistory(CDBConnection& c, const char* date, const CString& sixFive, const CString& sevenOn, long* count,
+                     long* error);
 
     CString m_strVersion;
     int m_nVersion = -1;

@@ -62,6 +62,33 @@ void Pause(unsigned long ms, size_t index)
     if (ms && index % kPauseEvery == 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The 7.0/2000 removal: up to rows sets in rounds of at most kRoundSize,
+// each round the ids that select answers under SET ROWCOUNT, then
+// removeOne(id) for each, pausing before the first id and every hundredth.
+// The first failure ends it; 1 or the failing result.
+template <class RemoveOne>
+int RemoveInRounds(CDBConnection& c, const CString& select, long rows, unsigned long pauseMs, long* error,
+                   RemoveOne removeOne)
+{
+    int r = 1;
+    for (long remaining = rows; remaining > 0; remaining -= kRoundSize) {
+        const long n = std::min(remaining, kRoundSize);
+        std::vector<int32_t> ids;
+        c.Cancel();
+        c.SetRowCount(int(n));
+        r = ReadIds(c, select, error, ids);
+        c.Cancel();
+        c.SetRowCount(0);
+        if (r != 1 || ids.empty()) break;
+        for (size_t i = 0; i < ids.size() && r == 1; ++i) {
+            Pause(pauseMs, i);
+            r = removeOne(ids[i]);
+        }
+        if (r != 1) break;
+    }
+    return r;
+}
+
 }  // namespace
 
 int CTMVDatabase::DeleteHistoryRows(CDBConnection& c, const CString& sql, const char* date, long rows, long* error)
@@ -114,157 +141,130 @@ int CTMVDatabase::Deletesysrestorehistory(CDBConnection& c, const char* database
     return DeleteHistoryRows(c, sql, date, rows, error);
 }
 
+bool CTMVDatabase::StartHistory(CDBConnection& c, const char* date, long* error, int& version, int& result)
+{
+    SetError(error, 0);
+    if (!HistoryValues(date)) {
+        result = Refuse(error);
+        return false;
+    }
+    version = Version(c);
+    result = 1;
+    return version != 0;
+}
+
+int CTMVDatabase::CountHistory(CDBConnection& c, const char* date, const CString& sixFive, const CString& sevenOn,
+                               long* count, long* error)
+{
+    if (count) *count = 0;
+    int version = 0, result = 0;
+    if (!StartHistory(c, date, error, version, result)) return result;
+    if (SixFive(version)) return Number(c, sixFive, error, count);
+    if (SevenOn(version)) return Number(c, sevenOn, error, count);
+    return 0;
+}
+
 int CTMVDatabase::GetBackupHistoryRecordCount(CDBConnection& c, const char* database, const char* date, long* count,
                                               long* error)
 {
-    if (count) *count = 0;
-    SetError(error, 0);
-    if (!HistoryValues(date)) return Refuse(error);
-    const int version = Version(c);
-    if (version == 0) return 1;
-    CString sql;
-    if (SixFive(version)) {
-        CString where;
-        if (database && *database) where.Format("where database_name = '%s'", Quoted(database).GetString());
-        sql.Format("Select Count (backup_id) FROM msdb..sysbackupdetail where backup_id in (SELECT backup_id from "
+    CString where;
+    if (database && *database) where.Format("where database_name = '%s'", Quoted(database).GetString());
+    CString sixFive, sevenOn;
+    sixFive.Format("Select Count (backup_id) FROM msdb..sysbackupdetail where backup_id in (SELECT backup_id from "
                    "msdb..sysbackuphistory %s)",
                    where.GetString());
-    } else if (SevenOn(version)) {
-        sql.Format("Select Count(backup_set_id) from msdb..backupset %s",
+    sevenOn.Format("Select Count(backup_set_id) from msdb..backupset %s",
                    Conditions("database_name", database, "backup_finish_date", date).GetString());
-    } else {
-        return 0;
-    }
-    return Number(c, sql, error, count);
+    return CountHistory(c, date, sixFive, sevenOn, count, error);
 }
 
 int CTMVDatabase::GetRestoreHistoryRecordCount(CDBConnection& c, const char* database, const char* date, long* count,
                                                long* error)
 {
-    if (count) *count = 0;
-    SetError(error, 0);
-    if (!HistoryValues(date)) return Refuse(error);
-    const int version = Version(c);
-    if (version == 0) return 1;
-    CString sql;
-    if (SixFive(version)) {
-        CString where;
-        if (database && *database) where.Format("where source_database_name = '%s'", Quoted(database).GetString());
-        sql.Format("Select count (restore_id) FROM msdb..sysrestoredetail where restore_id in (SELECT restore_id "
+    CString where;
+    if (database && *database) where.Format("where source_database_name = '%s'", Quoted(database).GetString());
+    CString sixFive, sevenOn;
+    sixFive.Format("Select count (restore_id) FROM msdb..sysrestoredetail where restore_id in (SELECT restore_id "
                    "FROM msdb..sysrestorehistory %s)",
                    where.GetString());
-    } else if (SevenOn(version)) {
-        sql.Format("Select Count(restore_history_id) from msdb..restorehistory %s",
+    sevenOn.Format("Select Count(restore_history_id) from msdb..restorehistory %s",
                    Conditions("destination_database_name", database, "restore_date", date).GetString());
-    } else {
-        return 0;
-    }
-    return Number(c, sql, error, count);
+    return CountHistory(c, date, sixFive, sevenOn, count, error);
 }
 
 int CTMVDatabase::RemoveBackupHistory(CDBConnection& c, const char* database, const char* date, long rows,
                                       long* error)
 {
-    SetError(error, 0);
-    if (!HistoryValues(date)) return Refuse(error);
-    const int version = Version(c);
-    if (version == 0) return 1;
+    int version = 0, result = 0;
+    if (!StartHistory(c, date, error, version, result)) return result;
     if (SixFive(version)) {
         Deletesysbackupdetail(c, database, date, rows, error);
         Deletesysbackuphistory(c, database, date, rows, error);
         return 1;
     }
     if (!SevenOn(version)) return 0;
-    const CString where = Conditions("database_name", database, "backup_finish_date", date);
-    int r = 1;
-    bool failed = false;
-    for (long remaining = rows; remaining > 0 && !failed; remaining -= kRoundSize) {
-        const long n = std::min(remaining, kRoundSize);
-        std::vector<int32_t> ids;
-        c.Cancel();
-        c.SetRowCount(int(n));
-        CString select;
-        select.Format("Select backup_set_id from msdb..backupset %s", where.GetString());
-        r = ReadIds(c, select, error, ids);
-        c.Cancel();
-        c.SetRowCount(0);
-        if (r != 1 || ids.empty()) break;
-        for (size_t i = 0; i < ids.size() && !failed; ++i) {
-            Pause(m_nPauseMs, i);
-            const int id = ids[i];
-            CString sql;
-            sql.Format("Delete from msdb..restorefile where restore_history_id in (Select restore_history_id\t\t\t\t"
-                       "from msdb..restorehistory where backup_set_id = %d)",
-                       id);
-            if ((r = Command(c, sql, error)) != 1) break;
-            sql.Format("Delete from msdb..restorefilegroup where restore_history_id in (Select "
-                       "restore_history_id\t\t\t\tfrom msdb..restorehistory where backup_set_id = %d)",
-                       id);
-            if ((r = Command(c, sql, error)) != 1) break;
-            sql.Format("Delete from msdb..restorehistory where backup_set_id = %d", id);
-            if ((r = Command(c, sql, error)) != 1) break;
-            sql.Format("Delete from msdb..backupfile where backup_set_id = %d", id);
-            if ((r = Command(c, sql, error)) != 1) break;
-            long mediaSet = 0;
-            sql.Format("Select media_set_id from msdb..backupset where backup_set_id = %d", id);
-            if ((r = Number(c, sql, error, &mediaSet)) != 1) break;
-            sql.Format("Delete from msdb..backupset where backup_set_id = %d", id);
-            if ((r = Command(c, sql, error)) != 1) break;
-            long others = 0;
-            sql.Format("Select count(*) from msdb..backupset where media_set_id = %d", int(mediaSet));
-            if ((r = Number(c, sql, error, &others)) != 1) break;
-            if (others == 0) {
-                sql.Format("Delete msdb..backupmediafamily where media_set_id = %d", int(mediaSet));
-                if ((r = Command(c, sql, error)) != 1) break;
-                sql.Format("Delete msdb..backupmediaset where media_set_id = %d", int(mediaSet));
-                if ((r = Command(c, sql, error)) != 1) break;
-            }
+    CString select;
+    select.Format("Select backup_set_id from msdb..backupset %s",
+                  Conditions("database_name", database, "backup_finish_date", date).GetString());
+    // One backup set: its restores, its files, the set, and its media set
+    // when no other set uses it.
+    return RemoveInRounds(c, select, rows, m_nPauseMs, error, [&](int id) {
+        int r = 1;
+        CString sql;
+        sql.Format("Delete from msdb..restorefile where restore_history_id in (Select restore_history_id\t\t\t\t"
+                   "from msdb..restorehistory where backup_set_id = %d)",
+                   id);
+        if ((r = Command(c, sql, error)) != 1) return r;
+        sql.Format("Delete from msdb..restorefilegroup where restore_history_id in (Select "
+                   "restore_history_id\t\t\t\tfrom msdb..restorehistory where backup_set_id = %d)",
+                   id);
+        if ((r = Command(c, sql, error)) != 1) return r;
+        sql.Format("Delete from msdb..restorehistory where backup_set_id = %d", id);
+        if ((r = Command(c, sql, error)) != 1) return r;
+        sql.Format("Delete from msdb..backupfile where backup_set_id = %d", id);
+        if ((r = Command(c, sql, error)) != 1) return r;
+        long mediaSet = 0;
+        sql.Format("Select media_set_id from msdb..backupset where backup_set_id = %d", id);
+        if ((r = Number(c, sql, error, &mediaSet)) != 1) return r;
+        sql.Format("Delete from msdb..backupset where backup_set_id = %d", id);
+        if ((r = Command(c, sql, error)) != 1) return r;
+        long others = 0;
+        sql.Format("Select count(*) from msdb..backupset where media_set_id = %d", int(mediaSet));
+        if ((r = Number(c, sql, error, &others)) != 1) return r;
+        if (others == 0) {
+            sql.Format("Delete msdb..backupmediafamily where media_set_id = %d", int(mediaSet));
+            if ((r = Command(c, sql, error)) != 1) return r;
+            sql.Format("Delete msdb..backupmediaset where media_set_id = %d", int(mediaSet));
+            if ((r = Command(c, sql, error)) != 1) return r;
         }
-        failed = r != 1;
-    }
-    return r;
+        return r;
+    });
 }
 
 int CTMVDatabase::RemoveRestoreHistory(CDBConnection& c, const char* database, const char* date, long rows,
                                        long* error)
 {
-    SetError(error, 0);
-    if (!HistoryValues(date)) return Refuse(error);
-    const int version = Version(c);
-    if (version == 0) return 1;
+    int version = 0, result = 0;
+    if (!StartHistory(c, date, error, version, result)) return result;
     if (SixFive(version)) {
         Deletesysrestoredetail(c, database, date, rows, error);
         Deletesysrestorehistory(c, database, date, rows, error);
         return 1;
     }
     if (!SevenOn(version)) return 0;
-    const CString where = Conditions("destination_database_name", database, "restore_date", date);
-    int r = 1;
-    bool failed = false;
-    for (long remaining = rows; remaining > 0 && !failed; remaining -= kRoundSize) {
-        const long n = std::min(remaining, kRoundSize);
-        std::vector<int32_t> ids;
-        c.Cancel();
-        c.SetRowCount(int(n));
-        CString select;
-        select.Format("Select restore_history_id from msdb..restorehistory %s", where.GetString());
-        r = ReadIds(c, select, error, ids);
-        c.Cancel();
-        c.SetRowCount(0);
-        if (r != 1 || ids.empty()) break;
-        for (size_t i = 0; i < ids.size() && !failed; ++i) {
-            Pause(m_nPauseMs, i);
+    CString select;
+    select.Format("Select restore_history_id from msdb..restorehistory %s",
+                  Conditions("destination_database_name", database, "restore_date", date).GetString());
+    // One restore: its files, its file groups, then the restore itself.
+    return RemoveInRounds(c, select, rows, m_nPauseMs, error, [&](int id) {
+        int r = 1;
+        for (const char* table : {"restorefile", "restorefilegroup", "restorehistory"}) {
             CString sql;
-            sql.Format("Delete from msdb..restorefile where restore_history_id = %d", ids[i]);
-            if ((r = Command(c, sql, error)) != 1) break;
-            sql.Format("Delete from msdb..restorefilegroup where restore_history_id = %d", ids[i]);
-            if ((r = Command(c, sql, error)) != 1) break;
-            sql.Format("Delete from msdb..restorehistory where restore_history_id = %d", ids[i]);
+            sql.Format("Delete from msdb..%s where restore_history_id = %d", table, id);
             if ((r = Command(c, sql, error)) != 1) break;
         }
-        failed = r != 1;
-    }
-    return r;
+        return r;
+    });
 }
 
 int CTMVDatabase::RemoveForeignKeys(CDBConnection& c, const char* database, const char* table, long* error)

@@ -14,16 +14,7 @@
 #include "fuzz_support.h"
 #include "ndr_args.h"
 #include "platform/rpc_runtime.h"
-
-namespace {
-
-fuzz::LoopbackPeer& Peer()
-{
-    static auto* peer = new fuzz::LoopbackPeer(fuzz::SendReplyAndDrain);
-    return *peer;
-}
-
-}  // namespace
+#include "rpc_peer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,10 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Input in(data, size);
     const fuzz::ProcedureChoice choice = fuzz::ChooseProcedure(in.U8(), in.U16());
     fuzz::NdrClientArgs args(*choice.proc, 64);
-    Peer().SetReply(in.RestText());
-    std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(Peer().port()) + "]";
-    RPC_BINDING_HANDLE h = nullptr;
-    if (RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h) != 0) return 0;
+    RPC_BINDING_HANDLE h = fuzz::BindToReplyingPeer(in.RestText());
+    if (!h) return 0;
     uint32_t ret = 0;
     (void)NdrClientCallStatus(h, *choice.iface, choice.proc->opnum, args.args(), &ret);
     RpcBindingFree(&h);

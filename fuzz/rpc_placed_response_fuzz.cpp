@@ -13,17 +13,8 @@
 
 #include "fuzz_support.h"
 #include "platform/rpc_runtime.h"
+#include "rpc_peer.h"
 #include "testserver/test_interfaces.h"
-
-namespace {
-
-fuzz::LoopbackPeer& Peer()
-{
-    static auto* peer = new fuzz::LoopbackPeer(fuzz::SendReplyAndDrain);
-    return *peer;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,10 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t n = 8192 + in.U16() % 24577;
     constexpr size_t kGuard = 64;
     std::vector<uint8_t> block(n + kGuard, 0xA5);
-    Peer().SetReply(in.RestText());
-    std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(Peer().port()) + "]";
-    RPC_BINDING_HANDLE h = nullptr;
-    if (RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h) != 0) return 0;
+    RPC_BINDING_HANDLE h = fuzz::BindToReplyingPeer(in.RestText());
+    if (!h) return 0;
     uint32_t ret = 0;
     void* args[] = {&n, block.data()};
     (void)NdrClientCallStatus(h, kRpcTestInterface, kTestFetchBlock, args, &ret);

@@ -470,27 +470,29 @@ void CReportListView::OnReportViewOnly()
     AuditReport(*ctx, REPORT_AUDIT_VIEWED, NameOf(*report));
 }
 
-void CReportListView::PrepareNewReport(_ReportFixedRecord* report, _SiteFixedRecord* site, wxTreeItemId* parent) const
+std::unique_ptr<_ReportFixedRecord> CReportListView::PrepareNewReport(_SiteFixedRecord* site,
+                                                                     wxTreeItemId* parent) const
 {
     ReportListContext* ctx = Context();
-    InitializeReportFixedRecord(report);
+    if (!ctx || !ctx->runReportSheet || !m_tree || !Selected().IsOk())
+        return nullptr;
+    auto report = std::make_unique<_ReportFixedRecord>();
+    InitializeReportFixedRecord(report.get());
     const wxTreeItemId item = Selected();
     *parent = IsSiteSelected() ? item : m_tree->GetItemParent(item);
     const _ReportTreeItem* root = ItemOf(*parent);
     report->P_Site = root ? root->site.UniqueId : ctx->site.UniqueId;
+    ReadSiteRecord(ctx->pool, report->P_Site, site);  // a missing row leaves it zeroed
+    return report;
 }
 
 void CReportListView::OnNewReport()
 {
-    ReportListContext* ctx = Context();
-    if (!ctx || !ctx->runReportSheet || !m_tree || !Selected().IsOk())
-        return;
-    auto report = std::make_unique<_ReportFixedRecord>();
     _SiteFixedRecord site;
     wxTreeItemId parent;
-    PrepareNewReport(report.get(), &site, &parent);
-    ReadSiteRecord(ctx->pool, report->P_Site, &site);  // a missing row leaves it zeroed
-    if (ctx->runReportSheet(report.get(), &site, REPORT_SHEET_NEW) != IDOK)
+    auto report = PrepareNewReport(&site, &parent);
+    ReportListContext* ctx = Context();
+    if (!report || ctx->runReportSheet(report.get(), &site, REPORT_SHEET_NEW) != IDOK)
         return;
     const CString name = NameOf(*report);
     AuditReport(*ctx, REPORT_AUDIT_NEW, name);
@@ -504,15 +506,13 @@ void CReportListView::OnNewReport()
 
 void CReportListView::OnQuickReport()
 {
-    ReportListContext* ctx = Context();
-    if (!ctx || !ctx->runReportSheet || !m_tree || !Selected().IsOk())
-        return;
-    auto report = std::make_unique<_ReportFixedRecord>();
     _SiteFixedRecord site;
     wxTreeItemId parent;
-    PrepareNewReport(report.get(), &site, &parent);
+    auto report = PrepareNewReport(&site, &parent);
+    if (!report)
+        return;
     std::strcpy(report->Name, "Quick Report");
-    ReadSiteRecord(ctx->pool, report->P_Site, &site);
+    ReportListContext* ctx = Context();
     if (ctx->runReportSheet(report.get(), &site, REPORT_SHEET_QUICK) == IDOK && ctx->openJobList)
         ctx->openJobList(*report, true);
 }

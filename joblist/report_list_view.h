@@ -83,7 +83,9 @@ private:
     wxTreeItemId Selected() const;
     int ReadReportOf(const wxTreeItemId& item, _ReportFixedRecord* report, _SiteFixedRecord* site) const;
     wxTreeItemId AppendItem(const wxTreeItemId& parent, const char* text, std::unique_ptr<_ReportTreeItem> data);
-    void PrepareNewReport(_ReportFixedRecord* report, _SiteFixedRecord* site, wxTreeItemId* parent) const;
+    // A new report record under the selected site, with the site's row read;
+    // null when nothing is selected or no sheet can run.
+    std::unique_ptr<_ReportFixedRecord> PrepareNewReport(_SiteFixedRecord* site, wxTreeItemId* parent) const;
     bool ReportBits(const wxTreeItemId& item, uint16_t bits) const;
 
     void OnMenu(wxCommandEvent& event);

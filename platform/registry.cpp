@@ -251,6 +251,66 @@ LONG StartOfPath(Session& s, const Target& t, const char* subKey, sqlite3_int64&
     return TargetKey(s, t, false, start);
 }
 
+// The row of `subKey` under `t` in a begun session; `id` is -1 when a part
+// of the path is missing.
+LONG FindSubKey(Session& s, const Target& t, const char* subKey, sqlite3_int64& id)
+{
+    std::vector<PathPart> parts;
+    sqlite3_int64 start = 0;
+    LONG err = StartOfPath(s, t, subKey, start, parts);
+    if (err == ERROR_SUCCESS)
+        err = FindPath(s, start, parts, id);
+    return err;
+}
+
+// Resolves `key`, checks that it grants `right` and begins a reading
+// session on the key's row `id`.
+LONG BeginRead(HKEY key, REGSAM right, Target& t, Session& s, sqlite3_int64& id)
+{
+    LONG err = ResolveHandle(key, t);
+    if (err != ERROR_SUCCESS)
+        return err;
+    if (!(t.access & right))
+        return ERROR_ACCESS_DENIED;
+    err = s.Begin(t.loc, false);
+    if (err == ERROR_SUCCESS)
+        err = TargetKey(s, t, false, id);
+    return err;
+}
+
+// Resolves `key`, checks that its values may be changed and begins a
+// writing session on the key's row `id` (a predefined handle's missing
+// base path is created when `create`).
+LONG BeginValueWrite(HKEY key, bool create, Session& s, sqlite3_int64& id)
+{
+    Target t;
+    LONG err = ResolveHandle(key, t);
+    if (err == ERROR_SUCCESS)
+        err = CheckWrite(t, KEY_SET_VALUE);
+    if (err != ERROR_SUCCESS)
+        return err;
+    err = s.Begin(t.loc, true);
+    if (err == ERROR_SUCCESS)
+        err = TargetKey(s, t, create, id);
+    return err;
+}
+
+// Copies a value's image into the caller's buffer of *size (when data is
+// given) and answers its length in *size.
+LONG AnswerData(std::string_view bytes, BYTE* data, DWORD* size)
+{
+    auto length = static_cast<DWORD>(bytes.size());
+    if (data && *size < length) {
+        *size = length;
+        return ERROR_MORE_DATA;
+    }
+    if (data && length)
+        std::memcpy(data, bytes.data(), length);
+    if (size)
+        *size = length;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD options, REGSAM access, HKEY* result)
@@ -266,12 +326,8 @@ LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD options, REGSAM access, H
     {
         Session s;
         err = s.Begin(t.loc, false);
-        std::vector<PathPart> parts;
-        sqlite3_int64 start = 0;
         if (err == ERROR_SUCCESS)
-            err = StartOfPath(s, t, subKey, start, parts);
-        if (err == ERROR_SUCCESS)
-            err = FindPath(s, start, parts, id);
+            err = FindSubKey(s, t, subKey, id);
         if (err != ERROR_SUCCESS)
             return err;
     }
@@ -353,16 +409,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, B
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
     Target t;
-    LONG err = ResolveHandle(key, t);
-    if (err != ERROR_SUCCESS)
-        return err;
-    if (!(t.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     Session s;
     sqlite3_int64 id = -1;
-    err = s.Begin(t.loc, false);
-    if (err == ERROR_SUCCESS)
-        err = TargetKey(s, t, false, id);
+    LONG err = BeginRead(key, KEY_QUERY_VALUE, t, s, id);
     if (err != ERROR_SUCCESS)
         return err;
     if (s.Empty())
@@ -375,19 +424,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, B
         return ERROR_FILE_NOT_FOUND;
     if (rc != SQLITE_ROW)
         return FromSqlite(rc, false);
-    std::string_view bytes = st.Blob(1);
     if (type)
         *type = static_cast<DWORD>(st.Int(0));
-    auto length = static_cast<DWORD>(bytes.size());
-    if (data && *size < length) {
-        *size = length;
-        return ERROR_MORE_DATA;
-    }
-    if (data && length)
-        std::memcpy(data, bytes.data(), length);
-    if (size)
-        *size = length;
-    return ERROR_SUCCESS;
+    return AnswerData(st.Blob(1), data, size);
 }
 
 LONG RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
@@ -398,17 +437,9 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const
     std::string_view valueName(name ? name : "");
     if (valueName.size() > kMaxValueNameLength)
         return ERROR_INVALID_PARAMETER;
-    Target t;
-    LONG err = ResolveHandle(key, t);
-    if (err == ERROR_SUCCESS)
-        err = CheckWrite(t, KEY_SET_VALUE);
-    if (err != ERROR_SUCCESS)
-        return err;
     Session s;
     sqlite3_int64 id = -1;
-    err = s.Begin(t.loc, true);
-    if (err == ERROR_SUCCESS)
-        err = TargetKey(s, t, true, id);
+    LONG err = BeginValueWrite(key, true, s, id);
     if (err != ERROR_SUCCESS)
         return err;
     // A value that exists keeps its name as first written and its place in
@@ -429,17 +460,9 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const
 
 LONG RegDeleteValue(HKEY key, const char* name)
 {
-    Target t;
-    LONG err = ResolveHandle(key, t);
-    if (err == ERROR_SUCCESS)
-        err = CheckWrite(t, KEY_SET_VALUE);
-    if (err != ERROR_SUCCESS)
-        return err;
     Session s;
     sqlite3_int64 id = -1;
-    err = s.Begin(t.loc, true);
-    if (err == ERROR_SUCCESS)
-        err = TargetKey(s, t, false, id);
+    LONG err = BeginValueWrite(key, false, s, id);
     if (err != ERROR_SUCCESS)
         return err;
     Statement st(s.Db(), "DELETE FROM vals WHERE key=?1 AND fold=?2");
@@ -465,13 +488,9 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
         return ERROR_ACCESS_DENIED;
     Session s;
     err = s.Begin(t.loc, true);
-    std::vector<PathPart> parts;
-    sqlite3_int64 start = 0;
     sqlite3_int64 id = -1;
     if (err == ERROR_SUCCESS)
-        err = StartOfPath(s, t, subKey, start, parts);
-    if (err == ERROR_SUCCESS)
-        err = FindPath(s, start, parts, id);
+        err = FindSubKey(s, t, subKey, id);
     if (err != ERROR_SUCCESS)
         return err;
     if (id < 0)
@@ -503,14 +522,7 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
 static LONG BeginEnumeration(HKEY key, REGSAM right, Session& s, sqlite3_int64& id)
 {
     Target t;
-    LONG err = ResolveHandle(key, t);
-    if (err != ERROR_SUCCESS)
-        return err;
-    if (!(t.access & right))
-        return ERROR_ACCESS_DENIED;
-    err = s.Begin(t.loc, false);
-    if (err == ERROR_SUCCESS)
-        err = TargetKey(s, t, false, id);
+    LONG err = BeginRead(key, right, t, s, id);
     if (err == ERROR_FILE_NOT_FOUND && t.predefined)
         return ERROR_NO_MORE_ITEMS;
     if (err != ERROR_SUCCESS)
@@ -579,19 +591,9 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
     Statement st(s.Db(), "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
     if ((err = StepToEntry(st, id, index)) != ERROR_SUCCESS || (err = AnswerName(st.Blob(0), name, nameSize)) != ERROR_SUCCESS)
         return err;
-    std::string_view bytes = st.Blob(2);
     if (type)
         *type = static_cast<DWORD>(st.Int(1));
-    auto length = static_cast<DWORD>(bytes.size());
-    if (data && *dataSize < length) {
-        *dataSize = length;
-        return ERROR_MORE_DATA;
-    }
-    if (data && length)
-        std::memcpy(data, bytes.data(), length);
-    if (dataSize)
-        *dataSize = length;
-    return ERROR_SUCCESS;
+    return AnswerData(st.Blob(2), data, dataSize);
 }
 
 std::string RegHiveFile(HKEY root)

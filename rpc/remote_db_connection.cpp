@@ -154,21 +154,17 @@ long CRemoteDBConnection::DoSERB(DWORD* h, const char* text, DWORD count, const 
     return Call(kOpDoSERB, kDbOpDoSERB, args);
 }
 
-long CRemoteDBConnection::Exec(DWORD* h)
+long CRemoteDBConnection::CallOnHandle(DWORD* h, uint16_t mainOpnum, int mediaOpnum)
 {
     if (!h) return long(RPC_X_NULL_REF_POINTER);
     DWORD token = 0;
     void* args[] = {&token, h};
-    return Call(kOpExec, kDbOpExec, args);
+    return Call(mainOpnum, mediaOpnum, args);
 }
 
-long CRemoteDBConnection::Results(DWORD* h)
-{
-    if (!h) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0;
-    void* args[] = {&token, h};
-    return Call(kOpResults, kDbOpResults, args);
-}
+long CRemoteDBConnection::Exec(DWORD* h) { return CallOnHandle(h, kOpExec, kDbOpExec); }
+
+long CRemoteDBConnection::Results(DWORD* h) { return CallOnHandle(h, kOpResults, kDbOpResults); }
 
 long CRemoteDBConnection::SetCommand(DWORD* h, const char* text)
 {
@@ -178,13 +174,7 @@ long CRemoteDBConnection::SetCommand(DWORD* h, const char* text)
     return Call(kOpSetCommand, kDbOpSetCommand, args);
 }
 
-long CRemoteDBConnection::CloseConnection(DWORD* h)
-{
-    if (!h) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0;
-    void* args[] = {&token, h};
-    return Call(kOpCloseConnection, kDbOpCloseConnection, args);
-}
+long CRemoteDBConnection::CloseConnection(DWORD* h) { return CallOnHandle(h, kOpCloseConnection, kDbOpCloseConnection); }
 
 long CRemoteDBConnection::BindData(DWORD* h, DWORD count, const unsigned int* columns, const unsigned int* types,
                                    const unsigned int* lengths)
@@ -251,13 +241,7 @@ long CRemoteDBConnection::ReadText(DWORD* h, LONG* size, unsigned char* buffer)
     return result;
 }
 
-long CRemoteDBConnection::Cancel(DWORD* h)
-{
-    if (!h) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0;
-    void* args[] = {&token, h};
-    return Call(kOpCancel, kDbOpCancel, args);
-}
+long CRemoteDBConnection::Cancel(DWORD* h) { return CallOnHandle(h, kOpCancel, kDbOpCancel); }
 
 long CRemoteDBConnection::GetErrorInformation(DWORD* h, LONG* number, char* text, DWORD size)
 {
@@ -319,10 +303,7 @@ long CRemoteDBConnection::MoreText(DWORD* h, LONG size, const char* data)
 long CRemoteDBConnection::SQLok(DWORD* h)
 {
     if (RefusesTextOperations()) return kNotOffered;
-    if (!h) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0;
-    void* args[] = {&token, h};
-    return Call(kOpSQLok, -1, args);
+    return CallOnHandle(h, kOpSQLok, -1);
 }
 
 long CRemoteDBConnection::ExecuteBareRPCCall() { return Call(kOpExecuteBareRPCCall, -1, nullptr); }

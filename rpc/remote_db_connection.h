@@ -76,6 +76,8 @@ private:
     // the stub of `mediaOpnum` on RemoteDBRpcInterface (client type 14,
     // when >= 0), or the main interface's stub.
     long Call(uint16_t mainOpnum, int mediaOpnum, void** args, bool plainSleep = false);
+    // A call whose only argument is the statement handle.
+    long CallOnHandle(DWORD* h, uint16_t mainOpnum, int mediaOpnum);
     // Text operations are refused through the tunnel and on type 14.
     bool RefusesTextOperations() const;
 

@@ -14,6 +14,15 @@ linkage.  Several data files may be given; their rows are joined in order.
 With --sorted, the first field must be an integer id; rows are sorted by it,
 a row that repeats another exactly is dropped, and two different rows with
 one id are refused (string tables are searched by id).
+
+The initialisers carry every brace the element type has, so that compilers'
+missing-brace warnings stay quiet:
+    --scalar        the element is not a record: each row is one value,
+                    written without braces (a table of texts or numbers);
+    --shape SPEC    the record holds array members: SPEC lists its members
+                    in order, N for N plain fields and {N} for an array
+                    member filled from N fields, e.g. 1,{12}; every row must
+                    then have exactly the fields SPEC names.
 """
 import argparse
 import sys
@@ -72,15 +81,53 @@ def c_literal(data):
     return ''.join(parts)
 
 
+def parse_shape(spec):
+    """'1,{12}' -> [(1, False), (12, True)]: field counts, braced or not."""
+    groups = []
+    for part in spec.split(','):
+        part = part.strip()
+        braced = part.startswith('{') and part.endswith('}')
+        digits = part[1:-1] if braced else part
+        if not digits.isdigit() or int(digits) < 1:
+            sys.exit(f"--shape: {part!r} is neither N nor {{N}}")
+        groups.append((int(digits), braced))
+    return groups
+
+
+def initialiser(fields, scalar, shape, where):
+    """The C++ initialiser of one row."""
+    if scalar:
+        if len(fields) != 1:
+            sys.exit(f"{where}: a table of single values takes one field a row")
+        return fields[0]
+    if shape is None:
+        return "{" + ", ".join(fields) + "}"
+    wanted = sum(n for n, _ in shape)
+    if len(fields) != wanted:
+        sys.exit(f"{where}: {len(fields)} fields, the row's shape takes {wanted}")
+    parts = []
+    at = 0
+    for n, braced in shape:
+        group = ", ".join(fields[at:at + n])
+        parts.append("{" + group + "}" if braced else group)
+        at += n
+    return "{" + ", ".join(parts) + "}"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--include', required=True)
     ap.add_argument('--type', required=True)
     ap.add_argument('--name', required=True)
     ap.add_argument('--sorted', action='store_true')
+    ap.add_argument('--scalar', action='store_true')
+    ap.add_argument('--shape')
     ap.add_argument('--out', required=True)
     ap.add_argument('data', nargs='+')
     a = ap.parse_args()
+    if a.scalar and a.shape:
+        sys.exit("--scalar and --shape do not go together")
+    shape = parse_shape(a.shape) if a.shape else None
 
     rows = []
     for data in a.data:
@@ -117,7 +164,7 @@ def main():
                 continue
             kept.append((key, where, fields))
         rows = kept
-    rows = [r[2] for r in rows]
+    rows = [initialiser(r[2], a.scalar, shape, r[1]) for r in rows]
     names = ', '.join(d.split('/')[-1] for d in a.data)
 
     with open(a.out, 'w', encoding='ascii') as o:
@@ -126,7 +173,7 @@ def main():
         o.write(f"extern {a.type} {a.name}[];\nextern const std::size_t {a.name}_count;\n\n")
         o.write(f"{a.type} {a.name}[] = {{\n")
         for r in rows:
-            o.write("    {" + ", ".join(r) + "},\n")
+            o.write(f"    {r},\n")
         o.write("};\n")
         o.write(f"const std::size_t {a.name}_count = {len(rows)};\n")
 

@@ -5,7 +5,7 @@
 // server's statement log.
 #pragma once
 
-#include "dbexec/exec_support.h"
+#include "support/exec_server_test.h"
 #include "joblist/job_list_manager.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
@@ -44,28 +44,21 @@ struct QueryRun {
     std::vector<ResultRow> rows;
 };
 
-class JobListQueryTest : public ::testing::Test {
+class JobListQueryTest : public ExecServerTest {
 protected:
     static void SetUpTestSuite()
     {
         // Local time five hours behind GMT, all year.
         setenv("TZ", "EST5", 1);
         tzset();
-        server_ = new ExecServer;
         ExecServerOptions options;
         options.extra = {"--seed", "demo", "--db-fault", "FAILINTO", "--db-fault-error", "207"};
-        ASSERT_TRUE(server_->Start("zav-jlq-", options));
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
+        ASSERT_TRUE(StartServer("zav-jlq-", options));
     }
     void SetUp() override
     {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
+        ExecServerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
         DWORD token = 0;
         ASSERT_EQ(rpc_.RegisterClient("", "station-query", "HOST", "demo", 3, 1, &token), 0);
@@ -74,10 +67,8 @@ protected:
     void TearDown() override
     {
         rpc_.FreeBinding();
-        client_.Disconnect();
+        ExecServerTest::TearDown();
     }
-
-    CDBPool* pool() { return client_.pool(); }
 
     // The manager over a given report, set up as the run sets it up.
     int Prepare(CJobListManager& m, const _ReportFixedRecord& r, const SonvaleSecurity* rights = nullptr)
@@ -156,8 +147,6 @@ protected:
         return {};
     }
 
-    static inline ExecServer* server_ = nullptr;
-    ExecClient client_;
     CServerRpcConnection rpc_;
     ScopedMessageBoxRecorder boxes_;
 };

@@ -17,6 +17,7 @@
 #include "proxies/service_fixture.h"
 #include "rpc/transcoder_procedures.h"
 #include "rpc/transcoder_rpc_connection.h"
+#include "support/fixed_answer_server.h"
 
 namespace {
 
@@ -85,66 +86,6 @@ TEST(TranscoderProxy, tunnelConfigurationAnswersUnsupportedWithoutCalling)
     EXPECT_EQ(c.Testit(), unsupported);
     EXPECT_EQ(c.FreeBinding(), 0);
 }
-
-// A server of our own that accepts the binding and answers every request
-// with the same stub bytes: it plays a server that sends more than asked.
-class FixedAnswerServer {
-public:
-    explicit FixedAnswerServer(std::vector<uint8_t> stub) : stub_(std::move(stub))
-    {
-        uint16_t port = 0;
-        EXPECT_EQ(dcerpc::ListenTcp("127.0.0.1", 0, &listener_, &port), 0u);
-        port_ = port;
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~FixedAnswerServer()
-    {
-        listener_.Shutdown();
-        if (connection_ >= 0) ::shutdown(connection_, SHUT_RDWR);
-        thread_.join();
-    }
-    uint16_t port() const { return port_; }
-    int requests() const { return requests_; }
-
-private:
-    void Serve()
-    {
-        int fd = ::accept(listener_.fd(), nullptr, nullptr);
-        if (fd < 0) return;
-        dcerpc::Socket s(fd);
-        connection_ = fd;
-        dcerpc::Header h;
-        std::vector<uint8_t> pdu;
-        while (dcerpc::ReadPdu(s, dcerpc::kDefaultMaxFrag, &h, &pdu) == dcerpc::ReadResult::kOk) {
-            if (h.type == dcerpc::kBind) {
-                dcerpc::BindBody bind;
-                if (!dcerpc::DecodeBind(pdu.data() + dcerpc::kHeaderSize, pdu.size() - dcerpc::kHeaderSize, &bind))
-                    return;
-                dcerpc::BindAckBody ack;
-                ack.assocGroup = 0x1234;
-                ack.secondaryAddress = std::to_string(port_);
-                for (size_t i = 0; i < bind.contexts.size(); ++i) {
-                    dcerpc::ContextResult r;
-                    r.transfer = dcerpc::kNdr20Syntax;
-                    ack.results.push_back(r);
-                }
-                if (!s.SendAll(dcerpc::EncodeBindAck(dcerpc::kBindAck, h.callId, ack))) return;
-            } else if (h.type == dcerpc::kRequest) {
-                ++requests_;
-                auto answer = dcerpc::EncodeResponseFragment(h.callId, dcerpc::kFlagFirstFrag | dcerpc::kFlagLastFrag,
-                                                             uint32_t(stub_.size()), 0, stub_.data(), stub_.size());
-                if (!s.SendAll(answer)) return;
-            }
-        }
-    }
-
-    std::vector<uint8_t> stub_;
-    dcerpc::Socket listener_;
-    std::thread thread_;
-    std::atomic<int> connection_{-1};
-    std::atomic<int> requests_{0};
-    uint16_t port_ = 0;
-};
 
 void PutU32(std::vector<uint8_t>& v, uint32_t x)
 {

@@ -474,17 +474,15 @@ void WriteValuesAndExit(int writer, int count)
     _exit(0);
 }
 
-// Two writers start together on a hive that does not exist yet: both make
-// the file and its tables at once.
-TEST_F(RegistryApi, twoProcessesMakingOneHiveAtOnceLoseNothing)
+// Two writer processes at once, each writing `values` values; both end well.
+static void RunTwoWriters(int values)
 {
-    constexpr int kValues = 50;
     pid_t children[2];
     for (int w = 0; w < 2; ++w) {
         children[w] = fork();
         ASSERT_GE(children[w], 0);
         if (children[w] == 0)
-            WriteValuesAndExit(w, kValues);
+            WriteValuesAndExit(w, values);
     }
     for (pid_t child : children) {
         int status = 0;
@@ -492,6 +490,14 @@ TEST_F(RegistryApi, twoProcessesMakingOneHiveAtOnceLoseNothing)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+// Two writers start together on a hive that does not exist yet: both make
+// the file and its tables at once.
+TEST_F(RegistryApi, twoProcessesMakingOneHiveAtOnceLoseNothing)
+{
+    constexpr int kValues = 50;
+    ASSERT_NO_FATAL_FAILURE(RunTwoWriters(kValues));
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Shared", 0, KEY_READ, &key), 0);
     EXPECT_EQ(ValueNames(key).size(), 2u * kValues);
@@ -503,19 +509,7 @@ TEST_F(RegistryApi, twoProcessesWritingOneHiveLoseNothing)
     constexpr int kValues = 200;
     // The parent holds a connection of its own across the fork.
     ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, "before", REG_SZ, Bytes("", 1)), 0);
-    pid_t children[2];
-    for (int w = 0; w < 2; ++w) {
-        children[w] = fork();
-        ASSERT_GE(children[w], 0);
-        if (children[w] == 0)
-            WriteValuesAndExit(w, kValues);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunTwoWriters(kValues));
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Shared", 0, KEY_READ, &key), 0);
     std::vector<std::string> names = ValueNames(key);

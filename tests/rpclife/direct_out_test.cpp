@@ -19,7 +19,7 @@
 #include "platform/dcerpc_pdu.h"
 #include "platform/dcerpc_transport.h"
 #include "platform/rpc_runtime.h"
-#include "rpclife/fixed_answer_server.h"
+#include "support/fixed_answer_server.h"
 #include "testserver/test_interfaces.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "rpc/audio_download.h"
 #include "rpc/server_rpc_connection.h"
-#include "rpclife/fixed_answer_server.h"
+#include "support/fixed_answer_server.h"
 
 namespace {
 

@@ -3,29 +3,16 @@
 // table object's select on a fresh handle and count its rows.
 #pragma once
 
-#include "dbexec/exec_support.h"
+#include "support/exec_server_test.h"
 
-class BuilderTest : public ::testing::Test {
+class BuilderTest : public ExecServerTest {
 protected:
     static void SetUpTestSuite()
     {
-        server_ = new ExecServer;
         ExecServerOptions options;
         options.seed = true;
-        ASSERT_TRUE(server_->Start("zav-sqlbuilder-", options));
+        ASSERT_TRUE(StartServer("zav-sqlbuilder-", options));
     }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
-    }
-    void TearDown() override { client_.Disconnect(); }
 
     // The statement runs on the server: 1.
     int Runs(const CString& text)
@@ -55,7 +42,4 @@ protected:
         s.Format("%s %s %s %s %s %s %s", select, into, from, hint, where, group, order);
         return s;
     }
-
-    static inline ExecServer* server_ = nullptr;
-    ExecClient client_;
 };

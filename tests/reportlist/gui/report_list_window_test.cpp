@@ -310,6 +310,50 @@ TEST_F(ReportListWindow, propertiesLocksBeforeItReadsAndUpdatesTheItem)
     other.Disconnect();
 }
 
+TEST_F(ReportListWindow, newAndQuickReportStartAtTheSiteOfTheSelection)
+{
+    std::vector<int> modes;
+    ctx_.runReportSheet = [&](_ReportFixedRecord* report, _SiteFixedRecord* site, int mode) {
+        modes.push_back(mode);
+        EXPECT_EQ(report->P_Site, 1);
+        EXPECT_STREQ(site->Name, "Main Hospital");
+        if (mode == REPORT_SHEET_QUICK) {
+            EXPECT_STREQ(report->Name, "Quick Report");
+            return IDOK;
+        }
+        // The stand-in keeps the new report in the tree only.
+        std::strcpy(report->Name, "Fresh report");
+        report->UniqueId = 990;
+        return IDOK;
+    };
+    std::vector<std::string> opened;
+    ctx_.openJobList = [&](const _ReportFixedRecord& r, bool once) {
+        EXPECT_TRUE(once);
+        opened.push_back(r.Name);
+    };
+    Select("All Ready");
+    view_->OnNewReport();
+    Select("");
+    view_->OnQuickReport();
+    EXPECT_EQ(modes, (std::vector<int>{REPORT_SHEET_NEW, REPORT_SHEET_QUICK}));
+    ASSERT_TRUE(Item("Fresh report").IsOk());
+    EXPECT_EQ(view_->ItemOf(Item("Fresh report"))->report.UniqueId, 990);
+    EXPECT_EQ(view_->ItemOf(Item("Fresh report"))->mask, REPORT_PRIVILEGE_FULL);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Quick Report"}));
+    const std::vector<AuditRow> audits = ReportAudits(client_.pool());
+    ASSERT_EQ(audits.size(), 1u);
+    EXPECT_EQ(audits[0].event, int32_t(REPORT_AUDIT_NEW));
+    EXPECT_EQ(audits[0].name, "Fresh report");
+
+    // Without a sheet to run neither starts.
+    modes.clear();
+    ctx_.runReportSheet = nullptr;
+    view_->OnNewReport();
+    view_->OnQuickReport();
+    EXPECT_TRUE(modes.empty());
+    EXPECT_TRUE(boxes_.Calls().empty());
+}
+
 // The server fails the privilege delete of report 15.
 class ReportListWindowFaults : public ReportListWindow {
 protected:

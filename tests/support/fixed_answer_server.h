@@ -1,7 +1,7 @@
-// A server of our own for the rpclife tests: it accepts the binding and
+// Test equipment: an RPC server of our own that accepts the binding and
 // answers every request with the same stub bytes (in fragments of
 // `fragmentStub` bytes when given, else in one), to play a server that
-// sends what a real one would not.
+// sends what a real one would not (more than asked, odd fragments).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,113 @@
+// Equipment of the database benchmarks: the test server's interfaces served
+// in this process on a loopback TCP port, with their SQL sessions in a
+// temporary catalog folder, a client binding to them and the remote
+// database channel over it; a select fetched whole through the channel in
+// blocks, alone and as a benchmark loop; and a console reporter that keeps each benchmark's seconds per
+// iteration for the ratios that the programs print.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dcerpc_server.h"
+#include "rpc/remote_db_connection.h"
+#include "testserver/remote_db_sessions.h"
+#include "testserver/server_interfaces.h"
+
+// Serves the interfaces from a new folder /tmp/<name>_XXXXXX, removed
+// again at the end.  `bound` says whether the client's binding was made.
+struct LoopbackChannel {
+    explicit LoopbackChannel(const std::string& name)
+    {
+        std::string pattern = "/tmp/" + name + "_XXXXXX";
+        if (mkdtemp(pattern.data())) folder = pattern;
+        remotedb::SetCatalogFolder(folder);
+        RegisterServerInterfaces(rpc);
+        rpc.ListenTcp("127.0.0.1", 0, &port);
+        rpc.Start();
+        source.SetProtocol("ncacn_ip_tcp");
+        source.SetNetworkAddress("127.0.0.1");
+        source.SetEndpoint(std::to_string(port).c_str());
+        source.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+        bound = source.CreateBinding() == 0;
+        db = std::make_unique<CRemoteDBConnection>(&source);
+    }
+    ~LoopbackChannel()
+    {
+        db.reset();
+        source.FreeBinding();
+        rpc.Stop();
+        remotedb::SetCatalogFolder(std::string());
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    LoopbackChannel(const LoopbackChannel&) = delete;
+    LoopbackChannel& operator=(const LoopbackChannel&) = delete;
+
+    std::string folder;
+    dcerpc::RpcServer rpc;
+    uint16_t port = 0;
+    CClientRpcConnection source;
+    std::unique_ptr<CRemoteDBConnection> db;
+    bool bound = false;
+};
+
+// Selects `sql` through the channel with `count` bindings and fetches every
+// row in blocks of `blockRows` rows of `rowSize` bytes into `block`; the
+// rows fetched, or -1 when the select failed.
+inline long FetchThroughChannel(CRemoteDBConnection& db, const char* sql, DWORD count, const unsigned int* columns,
+                                const unsigned int* types, const unsigned int* lengths, LONG blockRows, LONG rowSize,
+                                std::vector<unsigned char>& block)
+{
+    DWORD h = 0;
+    LONG outs[4] = {1, 1, 1, 1};
+    if (db.DoSERB(&h, sql, count, columns, types, lengths, &outs[0], &outs[1], &outs[2], &outs[3]) || outs[2] != 1)
+        return -1;
+    long total = 0;
+    for (;;) {
+        LONG bytes = blockRows * rowSize, rows = 0;
+        long r = db.SelectNextNRows(&h, &bytes, blockRows, block.data(), &rows);
+        total += rows;
+        if (r != -1 || rows == 0) break;
+    }
+    db.Cancel(&h);
+    db.CloseConnection(&h);
+    return total;
+}
+
+// The benchmark loop of such a select: every iteration fetches it whole and
+// must bring `rows` rows.
+inline void BenchFetchThroughChannel(benchmark::State& state, CRemoteDBConnection& db, const char* sql, DWORD count,
+                                     const unsigned int* columns, const unsigned int* types,
+                                     const unsigned int* lengths, LONG blockRows, LONG rowSize, int rows)
+{
+    std::vector<unsigned char> block(static_cast<size_t>(blockRows * rowSize));
+    for (auto _ : state) {
+        const long total = FetchThroughChannel(db, sql, count, columns, types, lengths, blockRows, rowSize, block);
+        if (total < 0) {
+            state.SkipWithError("select failed");
+            break;
+        }
+        if (total != rows) state.SkipWithError("rows missing");
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * rows);
+}
+
+// Keeps each benchmark's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            times[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;  // seconds per iteration
+};
