@@ -108,6 +108,7 @@ bool ParseJournal(std::string_view text, Journal* journal)
         size_t nl = text.find('\n');
         if (nl == std::string_view::npos) return false;  // every record ends its line
         std::string_view line = text.substr(0, nl);
+        const std::string_view whole = line;
         text = text.substr(nl + 1);
         if (end) return false;  // nothing after "end"
         std::string_view word = Word(line);
@@ -141,7 +142,7 @@ bool ParseJournal(std::string_view text, Journal* journal)
             e.name = std::string(line);
             out.entries.push_back(std::move(e));
             if (out.entries.size() > 10000) return false;
-        } else if (word == "end" && line.empty() && client && phase) {
+        } else if (whole == "end" && client && phase) {
             end = true;
         } else {
             return false;

@@ -69,6 +69,7 @@ TEST(VigiloJournal, refusesWhatItsWriterNeverWrites)
         "",
         std::string(head),                                        // no end
         std::string(head) + "end",                                // last line unterminated
+        std::string(head) + "end \n",                             // a blank after the end word
         std::string(head) + "end\nfile pending 0 1 a\n",          // after the end
         "vigilo-journal 2\nclient 2\nphase replace\nend\n",       // another version
         std::string(head) + "file done 0 1 a\nend\n",             // unknown state
