@@ -38,7 +38,7 @@ constexpr UINT IDS_LISTEN_FILE_MISSING = 61461;
 constexpr UINT IDS_TRANSFERRING_AUDIO = 61462;
 constexpr UINT IDS_LISTEN_LOCK_FAILED = 61463;
 constexpr UINT IDS_LISTENING_CAPTION = 61490;
-constexpr UINT IDS_LISTENING_TEXT = 61491;
+constexpr UINT IDS_LISTENING_TEXT = 61521;
 
 // What the commands need of the list window.
 class IListenHost {
