@@ -46,6 +46,8 @@ namespace {
 constexpr const char* kSettingsKey = "SOFTWARE\\Orvanta\\Sonvale\\Docketry";
 constexpr int kRowKeysMade = 2000;
 constexpr int kMaxCellText = 255;
+// Rows reach the list in blocks of this many (one count change per block).
+constexpr size_t kRowBlock = 50;
 // The list and the status line are repainted at most this often while
 // rows come in (every row's text is set; the screen follows).
 constexpr int64_t kPaintEveryMs = 100;
@@ -204,6 +206,8 @@ void CQuilletView::SetTimeZone(int mode, int64_t displayBias, int showOffset)
     m_display.displayBias = displayBias;
     m_showOffset = showOffset ? 1 : 0;
     WriteSettings();
+    // The cells' dates are made when painted: they follow at once.
+    if (m_pList) m_pList->RedrawAllRows();
 }
 
 bool CQuilletView::OnCreate(wxDocument* doc, long flags)
@@ -222,6 +226,7 @@ bool CQuilletView::OnCreate(wxDocument* doc, long flags)
     sizer->Add(m_pStatus, 0, wxEXPAND);
     panel->SetSizer(sizer);
     m_pStatus->SetStatusText(WxText(LoadText(252)));
+    m_pList->SetCellTextProvider([this](LIST_ITEM_DATA data, int column) { return CellText(data, column); });
     BindCommands();
 
     // The display bias by mode: the server's zone asked once per window.
@@ -350,6 +355,9 @@ void CQuilletView::LoadJobList()
     m_pList->DeleteAllItems();
     m_nextRow = 0;
     std::fill(m_rowKeys.begin(), m_rowKeys.end(), RowKey{0, 0});
+    m_records.Clear();
+    m_pending.clear();
+    m_cellIndex = -1;
 
     ExecuteReport(0);
 
@@ -383,6 +391,7 @@ int CQuilletView::ExecuteReport(int)
     m_cancelRequested = false;
     m_lastPaint = 0;
     const int rows = m_run.ExecuteReport(context);
+    FlushPendingRows();
     m_pGuard.reset();
     if (m_pList) m_pList->Refresh();
     return rows;
@@ -416,6 +425,7 @@ void CQuilletView::ShowProgress(int fetched, uint64_t matched) { m_progress = Jo
 
 void CQuilletView::EnableList(bool enable)
 {
+    if (enable) FlushPendingRows();
     if (m_pList) m_pList->Enable(enable);
     // The list is disabled while rows are fetched: the guard holds the
     // program's input back for that time only (the prompts before it are
@@ -467,17 +477,63 @@ void CQuilletView::FillRowTexts(std::vector<CString>& texts, const ResultRow& ro
 void CQuilletView::AddJobRow(ResultRow& row)
 {
     UnpadJob(&row.job);
-    std::vector<CString>& texts = m_rowTexts;
-    FillRowTexts(texts, row);
     if (m_nextRow >= static_cast<int>(m_rowKeys.size())) m_rowKeys.push_back(RowKey{0, 0});
     RowKey& key = m_rowKeys[static_cast<size_t>(m_nextRow)];
     key.jobId = row.job.JobId;
     key.statusIndex = row.job.CurrentAudioTableIndex;
-    const LIST_ITEM_DATA data = m_nextRow;
+    // The record's index is the key's: both count the rows of this run.
+    m_records.Add(row);
+    m_pending.push_back(m_nextRow);
     ++m_nextRow;
-    m_rowArray.RemoveAll();
-    for (const CString& text : texts) m_rowArray.Add(text);
-    m_pList->AddRow(data, m_rowArray, static_cast<int>(texts.size()), 0);
+    if (m_pending.size() >= kRowBlock) {
+        const bool first = m_pList->GetCount() == 0;
+        FlushPendingRows();
+        // The first block is painted at the next pass of the fetch.
+        if (first) m_lastPaint = 0;
+    }
+}
+
+void CQuilletView::FlushPendingRows()
+{
+    if (m_pending.empty() || !m_pList) return;
+    m_pList->AddDataRows(m_pending.data(), static_cast<int>(m_pending.size()));
+    m_pending.clear();
+}
+
+CString CQuilletView::CellText(LIST_ITEM_DATA data, int column) const
+{
+    if (data < 0 || data >= m_records.Count()) return CString();
+    const int index = static_cast<int>(data);
+    if (!m_cellRow) m_cellRow = std::make_unique<ResultRow>();
+    if (index != m_cellIndex) {
+        m_cellIndex = -1;
+        if (!m_records.Get(index, *m_cellRow)) return CString();
+        m_cellIndex = index;
+    }
+    CString text;
+    FormatJobColumn(m_pDisplay->GetDisplayColToken(column), text, *m_cellRow);
+    if (text.GetLength() > kMaxCellText) text = CString(text.GetString(), kMaxCellText);
+    return text;
+}
+
+bool CQuilletView::GetRowRecord(int row, ResultRow& record) const
+{
+    if (!m_pList || row < 0 || row >= m_pList->GetCount()) return false;
+    return m_records.Get(static_cast<int>(m_pList->GetItemData(row)), record);
+}
+
+bool CQuilletView::SetRowRecord(int row, const ResultRow& record)
+{
+    if (!m_pList || row < 0 || row >= m_pList->GetCount()) return false;
+    const LIST_ITEM_DATA index = m_pList->GetItemData(row);
+    if (!m_records.Set(static_cast<int>(index), record)) return false;
+    if (index == m_cellIndex) m_cellIndex = -1;
+    if (index >= 0 && index < static_cast<LIST_ITEM_DATA>(m_rowKeys.size())) {
+        m_rowKeys[static_cast<size_t>(index)].jobId = record.job.JobId;
+        m_rowKeys[static_cast<size_t>(index)].statusIndex = record.job.CurrentAudioTableIndex;
+    }
+    m_pList->RedrawRow(row);
+    return true;
 }
 
 const RowKey* CQuilletView::GetRowKey(int row) const

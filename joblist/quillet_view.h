@@ -1,16 +1,21 @@
 // CQuilletView: the view of a job list window, an MDI child of the job list
 // template.  It shows the report's jobs in the shared virtual list control
 // with a one-line status bar, runs the report (through CJobListRun, which it
-// hosts), keeps one compact key per row (job id and status), sorts by column,
-// prints, exports, shows the job menu as context menu, and saves the column
-// layout of a saved report when the window closes.
+// hosts), keeps one compact key per row (job id and status) and the row's
+// fetched record in compact form (JobRowStore), sorts by column, prints,
+// exports, shows the job menu as context menu, and saves the column layout
+// of a saved report when the window closes.  It keeps no cell texts: the
+// list asks the view for the text of a cell when it paints, sorts, sizes or
+// exports it, and the view formats it from the row's record.
 #pragma once
 
 #include "joblist/job_column_format.h"
 #include "joblist/job_list_manager.h"
 #include "joblist/job_list_run.h"
+#include "joblist/job_row_store.h"
 #include "platform/cstring.h"
 #include "platform/cstringarray.h"
+#include "ui/list_selection.h"
 
 #include <wx/docview.h>
 #include <wx/eventfilter.h>
@@ -92,6 +97,13 @@ public:
                                  uint32_t changeMask2);
     void GetStatistics(CJobStatistics& block) const;
     const RowKey* GetRowKey(int row) const;
+    // The fetched record of a list row (its id fields unpadded), and its
+    // replacement (the row is repainted); false for no such row.
+    bool GetRowRecord(int row, ResultRow& record) const;
+    bool SetRowRecord(int row, const ResultRow& record);
+    // The text of a cell, made from the record behind the row's item data.
+    CString CellText(LIST_ITEM_DATA data, int column) const;
+    const JobRowStore& GetRecords() const { return m_records; }
 
     // Commands.
     void OnColumnClick(int column);
@@ -148,9 +160,15 @@ private:
     CString m_title;
     CString m_savedLayout;
     CString m_progress;
-    // The texts of the row being added, reused row after row.
-    std::vector<CString> m_rowTexts;
-    CStringArray m_rowArray;
+    // The rows' records by key index, and the rows fetched but not yet
+    // given to the list (the list's row count is set once per block).
+    JobRowStore m_records;
+    std::vector<LIST_ITEM_DATA> m_pending;
+    // The record last unpacked for a cell: the list asks for a row's cells
+    // one after another.
+    mutable std::unique_ptr<ResultRow> m_cellRow;
+    mutable int m_cellIndex = -1;
+    void FlushPendingRows();
     int64_t m_lastPaint = 0;
     // Installed while rows are fetched.
     std::unique_ptr<wxEventFilter> m_pGuard;
