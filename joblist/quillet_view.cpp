@@ -23,6 +23,7 @@
 #include "ui/wx_text.h"
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/dcclient.h>
 #include <wx/docmdi.h>
 #include <wx/eventfilter.h>
@@ -415,8 +416,15 @@ bool CQuilletView::FetchPump()
             wxIdleEvent idle;
             top->SendIdleEvents(idle);
         }
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        // A run started outside a running event loop (a document opened
+        // before the program's loop runs) yields through a loop of its own.
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        std::unique_ptr<wxEventLoopBase> own;
+        if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+            own.reset(wxTheApp->GetTraits()->CreateEventLoop());
+            loop = own.get();
+        }
+        if (loop) loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
     }
     return m_cancelRequested;
 }
@@ -425,15 +433,21 @@ void CQuilletView::ShowProgress(int fetched, uint64_t matched) { m_progress = Jo
 
 void CQuilletView::EnableList(bool enable)
 {
-    if (enable) FlushPendingRows();
-    if (m_pList) m_pList->Enable(enable);
-    // The list is disabled while rows are fetched: the guard holds the
-    // program's input back for that time only (the prompts before it are
-    // dialogs of their own).
-    if (!enable && !m_pGuard)
-        m_pGuard = std::make_unique<FetchGuard>(m_cancelRequested, m_closePending, m_pFrame);
-    else if (enable)
+    // While rows are fetched the guard holds the user's input to the list
+    // and to the program back; the list window itself stays enabled for the
+    // toolkit, because a disabled window receives no keys and Escape must
+    // reach the window during the fetch (a window without a focused control
+    // receives none either).  The prompts before the fetch are
+    // dialogs of their own.
+    if (enable) {
+        FlushPendingRows();
+        if (m_pList) m_pList->Enable(true);
         m_pGuard.reset();
+    } else if (!m_pGuard) {
+        m_pGuard = std::make_unique<FetchGuard>(m_cancelRequested, m_closePending, m_pFrame);
+        // The keys go to the window's focus: the list holds it.
+        if (m_pList) m_pList->SetFocus();
+    }
 }
 
 void CQuilletView::SelectFirstRow()
