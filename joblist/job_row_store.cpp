@@ -33,6 +33,35 @@ bool GetLength(const uint8_t*& p, const uint8_t* end, size_t& n)
     return false;
 }
 
+// The first byte at or after `at` that is not zero (`size` when none); most
+// of a record is zero, so whole words are skipped at a time.
+size_t NextNonZero(const uint8_t* bytes, size_t at, size_t size)
+{
+    while (at < size && (at % sizeof(uint64_t)) != 0 && bytes[at] == 0) ++at;
+    while (at + sizeof(uint64_t) <= size) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        if (word != 0) break;
+        at += sizeof word;
+    }
+    while (at < size && bytes[at] == 0) ++at;
+    return at;
+}
+
+// The end of the copied run that begins at `at` (a byte that is not zero):
+// where a zero run of kMinZeroRun bytes or the record's end begins.
+size_t CopiedRunEnd(const uint8_t* bytes, size_t at, size_t size)
+{
+    for (;;) {
+        const void* zero = std::memchr(bytes + at, 0, size - at);
+        if (!zero) return size;
+        const size_t z = static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes);
+        const size_t next = NextNonZero(bytes, z, size);
+        if (next == size || next - z >= kMinZeroRun) return z;
+        at = next;
+    }
+}
+
 }  // namespace
 
 void JobRowStore::Pack(const ResultRow& row, std::vector<uint8_t>& out)
@@ -41,23 +70,11 @@ void JobRowStore::Pack(const ResultRow& row, std::vector<uint8_t>& out)
     const auto* bytes = reinterpret_cast<const uint8_t*>(&row);
     size_t at = 0;
     while (at < kRecordSize) {
-        size_t zeros = 0;
-        while (at + zeros < kRecordSize && bytes[at + zeros] == 0) ++zeros;
-        // The copied run ends where a zero run long enough begins.
-        size_t end = at + zeros;
-        while (end < kRecordSize) {
-            if (bytes[end] != 0) {
-                ++end;
-                continue;
-            }
-            size_t run = 0;
-            while (end + run < kRecordSize && bytes[end + run] == 0 && run < kMinZeroRun) ++run;
-            if (run >= kMinZeroRun || end + run == kRecordSize) break;
-            end += run;
-        }
-        PutLength(out, zeros);
-        PutLength(out, end - at - zeros);
-        out.insert(out.end(), bytes + at + zeros, bytes + end);
+        const size_t copied = NextNonZero(bytes, at, kRecordSize);
+        const size_t end = copied == kRecordSize ? kRecordSize : CopiedRunEnd(bytes, copied, kRecordSize);
+        PutLength(out, copied - at);
+        PutLength(out, end - copied);
+        out.insert(out.end(), bytes + copied, bytes + end);
         at = end;
     }
 }

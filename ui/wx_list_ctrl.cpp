@@ -169,7 +169,6 @@ int CKPXListCtrl::AddDataRows(const LIST_ITEM_DATA* data, int count)
     if (!data || count <= 0)
         return -1;
     const int first = GetCount();
-    m_rows.reserve(m_rows.size() + static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         Row row;
         row.data = data[i];
