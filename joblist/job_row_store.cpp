@@ -38,6 +38,13 @@ bool GetLength(const uint8_t*& p, const uint8_t* end, size_t& n)
 size_t NextNonZero(const uint8_t* bytes, size_t at, size_t size)
 {
     while (at < size && (at % sizeof(uint64_t)) != 0 && bytes[at] == 0) ++at;
+    constexpr size_t kBlock = 8 * sizeof(uint64_t);
+    while (at + kBlock <= size) {
+        uint64_t words[8];
+        std::memcpy(words, bytes + at, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0) break;
+        at += kBlock;
+    }
     while (at + sizeof(uint64_t) <= size) {
         uint64_t word;
         std::memcpy(&word, bytes + at, sizeof word);

@@ -391,6 +391,8 @@ int CQuilletView::ExecuteReport(int)
     context.oneTime = doc->IsOneTime();
     m_cancelRequested = false;
     m_lastPaint = 0;
+    m_progressFetched = 0;
+    m_progressMatched = 0;
     const int rows = m_run.ExecuteReport(context);
     FlushPendingRows();
     m_pGuard.reset();
@@ -408,7 +410,8 @@ bool CQuilletView::FetchPump()
     const int64_t now = wxGetLocalTimeMillis().GetValue();
     if (now - m_lastPaint >= kPaintEveryMs) {
         m_lastPaint = now;
-        if (!m_progress.IsEmpty()) SetStatusText(m_progress);
+        if (m_progressMatched || m_progressFetched)
+            SetStatusText(JobListProgressText(m_progressFetched, m_progressMatched));
         // The windows' idle pass (command states, panes, the list's layout),
         // without the application's queue of posted events: what other
         // threads posted runs after the fetch.
@@ -429,7 +432,12 @@ bool CQuilletView::FetchPump()
     return m_cancelRequested;
 }
 
-void CQuilletView::ShowProgress(int fetched, uint64_t matched) { m_progress = JobListProgressText(fetched, matched); }
+void CQuilletView::ShowProgress(int fetched, uint64_t matched)
+{
+    // The text is made when the status line is next painted.
+    m_progressFetched = fetched;
+    m_progressMatched = matched;
+}
 
 void CQuilletView::EnableList(bool enable)
 {
@@ -452,7 +460,8 @@ void CQuilletView::EnableList(bool enable)
 
 void CQuilletView::SelectFirstRow()
 {
-    m_progress.Empty();
+    m_progressFetched = 0;
+    m_progressMatched = 0;
     if (m_pList && m_pList->GetCount() > 0) m_pList->SetCurSel(0);
 }
 

@@ -159,7 +159,8 @@ private:
     int m_showOffset = 1;
     CString m_title;
     CString m_savedLayout;
-    CString m_progress;
+    int m_progressFetched = 0;
+    uint64_t m_progressMatched = 0;
     // The rows' records by key index, and the rows fetched but not yet
     // given to the list (the list's row count is set once per block).
     JobRowStore m_records;
