@@ -4,9 +4,11 @@
 // and note and Delete (confirmation, the Operation Status window, one job
 // operation per selected row, failure lines, Cancel between jobs, the RIS
 // override question), the interrupted pre-check, the Flags re-read and the
-// sticky note edit.  The list window implements IJobListHost; the command
-// set asks it for the rows, the dialogs and the boxes, and never touches a
-// window itself.
+// sticky note edit, the accession numbers' checks, and the commands that
+// open one of the window's dialogs.  Execute is the one dispatch point of
+// the window's command ids (a table of id to handler).  The list window
+// implements IJobListHost; the command set asks it for the rows, the
+// dialogs and the boxes, and never touches a window itself.
 #pragma once
 
 #include "joblist/job_change_columns.h"
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDBPool;
 class SonvaleSecurity;
@@ -115,6 +118,22 @@ public:
     virtual bool EditStickyNote(CString& note) = 0;
     // A new Operation Status window of `total` jobs, shown at once.
     virtual std::shared_ptr<OperationStatus> OpenStatusWindow(int total) = 0;
+
+    // Writes the changed cells of a row (by default through this host's
+    // cells; a window redraws through its own view).
+    virtual int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                     uint32_t changeMask2);
+    // A box with the text and caption as they stand (IDOK, IDYES...).
+    virtual int Message(const CString& text, const CString& caption, UINT style);
+    // The window's own dialogs and routines; a host without them does
+    // nothing.
+    virtual void SelectTimeZone() {}
+    virtual void FindInList() {}
+    virtual void ShowReviewAccess(const std::vector<int32_t>& /*jobIds*/) {}
+    virtual void ShowReviewAccessByUser() {}
+    virtual void ShowSkippedJobs() {}
+    virtual void ShowDJTValidation() {}
+    virtual void ShowAccessionNumbers(const _AccessionNumberList& /*list*/, DWORD /*jobId*/) {}
 };
 
 // The texts of the RIS override box.
@@ -139,6 +158,18 @@ public:
     void OnJobAssignPriorityNote();
     void OnJobDelete();
     void OnJobStickyNote();
+    void OnJobReviewAccess();
+    void OnJobReviewAccessByUser();
+    void OnJobSkippedJobs();
+    void OnJobDJTValidation();
+    void OnJobAccessionNumbers();
+    void OnSelectTimeZone();
+    void OnFind();
+
+    // Runs the command of a window command id: false when the id has no
+    // handler here (the caller checks that the command is enabled).
+    bool Execute(int id);
+    static bool HasHandler(int id);
 
     // The job's Flags into the row buffer when mask has bit 31: 0 when the
     // select ran, -153 when it failed.
@@ -154,7 +185,14 @@ public:
     // The status window of the last run (null before the first).
     std::shared_ptr<OperationStatus> LastStatus() const { return m_lastStatus.lock(); }
 
+    // One row of the dispatch table.
+    struct Handler {
+        int id;
+        void (JobCommands::*run)();
+    };
+
 private:
+    static const Handler s_handlers[];
     enum class Kind { Ready, SignedOff, Transferred, Interrupted, Open, Validate, Assign, AssignNote, Delete };
     struct RunParameters {
         explicit RunParameters(Kind k) : kind(k) {}

@@ -6,7 +6,10 @@
 // exports, shows the job menu as context menu, and saves the column layout
 // of a saved report when the window closes.  It keeps no cell texts: the
 // list asks the view for the text of a cell when it paints, sorts, sizes or
-// exports it, and the view formats it from the row's record.
+// exports it, and the view formats it from the row's record.  Its job
+// commands are JobCommands over a CJobListHost: every command id of the
+// command table is bound in the window's menu and context menu, enabled by
+// the table's rules and run through JobCommands::Execute.
 #pragma once
 
 #include "joblist/job_column_format.h"
@@ -26,11 +29,15 @@
 #include <vector>
 
 class CDBPool;
+class CJobListHost;
 class CKPXListCtrl;
+class JobCommands;
+struct JobCommandContext;
 class CListCtrlDisplay;
 class CQuilletDoc;
 class CServerRpcConnection;
 class CZAVClient;
+class SonvaleSecurity;
 class wxDocMDIChildFrame;
 class wxStatusBar;
 
@@ -56,6 +63,8 @@ struct JobListEnvironment {
     CString userName;
     int accessionLookup = 0;
     long connectionStatus = 0;
+    // The user's rights (null: every right; the client's when it is set).
+    const SonvaleSecurity* rights = nullptr;
 };
 using JobListEnvironmentSource = std::function<JobListEnvironment()>;
 // Replaces the source; returns the one before (empty for the application's).
@@ -95,6 +104,11 @@ public:
     void GetColumnText(const ResultRow& row, int token, int& column, CString& text) const;
     static int CopyChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
                                  uint32_t changeMask2);
+    // CopyChangedFields, then the other job fields the change masks name and
+    // the looked-up records the masks name (lookup mask bits as the redraw
+    // takes them).
+    static void MergeChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
+                                   uint32_t lookupMask, uint32_t changeMask2);
     void GetStatistics(CJobStatistics& block) const;
     const RowKey* GetRowKey(int row) const;
     // The fetched record of a list row (its id fields unpadded), and its
@@ -104,6 +118,38 @@ public:
     // The text of a cell, made from the record behind the row's item data.
     CString CellText(LIST_ITEM_DATA data, int column) const;
     const JobRowStore& GetRecords() const { return m_records; }
+
+    // Row access of the job commands, by list row (-1: none).
+    int GetSelectedCount() const;
+    int GetNextSelected(int after) const;
+    bool GetRowKey(int item, DWORD& jobId, int& statusIndex) const;
+    void SetRowStatus(int item, int statusIndex);
+    void DeleteRow(int item);
+    void RedrawAllRows();
+    void UpdateCol(int item, int column, const CString& text);
+
+    // The looked-up texts of a changed row read again (lookupMask collects
+    // the text columns read), one changed column's reads (1 when anything
+    // was read), and the target time re-read (1 while it is shown).
+    void RequeryChangedLookups(ResultRow& row, uint32_t changeMask, uint32_t& lookupMask);
+    int RequeryJob(ResultRow& row, int token, uint32_t& lookupMask);
+    int RefreshTargetTime(ResultRow& row);
+    bool IsColumnShown(int token) const;
+    // Writes the cells of the row whose fields the masks name: the row.
+    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                             uint32_t changeMask2);
+
+    // The job commands: their enabling rules read this context; a command
+    // runs only when enabled.
+    JobCommandContext CommandContext(bool recomputeMask);
+    bool IsCommandEnabled(int id);
+    bool RunCommand(int id);
+    JobCommands* GetCommands() const { return m_pCommands.get(); }
+    void OnSelectTimeZone();
+    void OnFind();
+    // The site of the window's report (P_Site), whose visibility limits the
+    // review access dialogs.
+    int32_t GetReportSite() const;
 
     // Commands.
     void OnColumnClick(int column);
@@ -143,6 +189,7 @@ private:
     void ReadSettings();
     void WriteSettings() const;
     void BindCommands();
+    void BindJobCommands();
     JobListEnvironment Environment() const;
     CQuilletDoc* Doc() const;
 
@@ -170,9 +217,12 @@ private:
     mutable std::unique_ptr<ResultRow> m_cellRow;
     mutable int m_cellIndex = -1;
     void FlushPendingRows();
+    ResultRow& CellRecord() const;
     int64_t m_lastPaint = 0;
     // Installed while rows are fetched.
     std::unique_ptr<wxEventFilter> m_pGuard;
+    std::unique_ptr<CJobListHost> m_pHost;
+    std::unique_ptr<JobCommands> m_pCommands;
     bool m_cancelRequested = false;
     bool m_closePending = false;
     bool m_attached = false;
