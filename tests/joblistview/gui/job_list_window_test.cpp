@@ -453,3 +453,55 @@ TEST_F(JobListWindow, columnClicksSortTheRecordsAndSizeToFitMeasuresThem)
     Pump(50);
     SaveScreenshot(frame_, "joblistview_sorted");
 }
+
+// A changed row reaches the list through its record: the fields the change
+// masks name are merged into the row's record (a row buffer of another job
+// changes nothing), a status change shows in the status cell, and a new
+// time display shows in the date cells at once.
+TEST_F(JobListWindow, changesGoIntoTheRowsRecordsAndShowAtOnce)
+{
+    _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10,4,5,12,16");
+    SetText(r.JobId, "5001-5003");
+    SetMode(0, 1);
+    CQuilletView* view = Open(r, 1);
+    ASSERT_NE(view, nullptr);
+    CKPXListCtrl* list = view->GetList();
+    ASSERT_EQ(list->GetCount(), 3);
+    auto cell = [&](int row, int column) {
+        CString text;
+        list->GetItemText(row, column, text);
+        return std::string(text.GetString());
+    };
+    ResultRow before;
+    ASSERT_TRUE(view->GetRowRecord(1, before));
+    ResultRow changed = before;
+    changed.job.Priority = static_cast<decltype(changed.job.Priority)>(before.job.Priority == 7 ? 3 : 7);
+    changed.job.Length = before.job.Length + 60;  // not named by the mask below
+    view->RedrawChangedColumns(1, changed, 0x100, 0, 0);
+    ResultRow after;
+    ASSERT_TRUE(view->GetRowRecord(1, after));
+    EXPECT_EQ(after.job.Priority, changed.job.Priority);
+    EXPECT_EQ(after.job.Length, before.job.Length);
+    EXPECT_EQ(cell(1, 2), std::to_string(changed.job.Priority));
+
+    ResultRow other = changed;
+    other.job.JobId = before.job.JobId + 1000;
+    other.job.Priority = 1;
+    view->RedrawChangedColumns(1, other, 0x100, 0, 0);
+    EXPECT_EQ(cell(1, 2), std::to_string(changed.job.Priority));
+
+    view->SetRowStatus(1, 3);
+    EXPECT_EQ(view->GetRowKey(1)->statusIndex, 3);
+    EXPECT_EQ(cell(1, 1), "SGN");
+    // Sorting keeps the changed record with its row.
+    view->OnColumnClick(0);
+    const int moved = list->GetCount() - 2;  // descending job ids: the middle job stays in the middle
+    EXPECT_EQ(cell(moved, 0), std::to_string(before.job.JobId));
+    EXPECT_EQ(cell(moved, 1), "SGN");
+
+    const std::string gmt = cell(0, 3);
+    ASSERT_FALSE(gmt.empty());
+    view->SetTimeZone(4, 3600, 1);  // an hour behind GMT
+    EXPECT_NE(cell(0, 3), gmt);
+    SaveScreenshot(frame_, "joblistview_changed_row");
+}
