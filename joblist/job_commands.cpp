@@ -143,6 +143,9 @@ const JobCommands::Handler JobCommands::s_handlers[] = {
     {ID_JOB_ACCESSION_NUMBERS, &JobCommands::OnJobAccessionNumbers},
     {ID_VIEW_SELECT_TIME_ZONE, &JobCommands::OnSelectTimeZone},
     {ID_SEARCH_FIND, &JobCommands::OnFind},
+    {ID_JOB_LISTEN, &JobCommands::OnJobListen},
+    {ID_JOB_LISTEN_NOTES, &JobCommands::OnJobListenNotes},
+    {ID_JOB_DOWNLOAD, &JobCommands::OnJobDownload},
 };
 
 bool JobCommands::HasHandler(int id)

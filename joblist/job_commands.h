@@ -21,6 +21,7 @@
 #include <vector>
 
 class CDBPool;
+class IListenHost;
 class SonvaleSecurity;
 
 // Command ids of the job list window.
@@ -134,6 +135,8 @@ public:
     virtual void ShowSkippedJobs() {}
     virtual void ShowDJTValidation() {}
     virtual void ShowAccessionNumbers(const _AccessionNumberList& /*list*/, DWORD /*jobId*/) {}
+    // The windows of Listen and Download (joblist/listen_download.h).
+    virtual IListenHost* GetListenHost() { return nullptr; }
 };
 
 // The texts of the RIS override box.
@@ -165,6 +168,10 @@ public:
     void OnJobAccessionNumbers();
     void OnSelectTimeZone();
     void OnFind();
+    // Listen, Listen and View Notes, Download (job_commands_listen.cpp).
+    void OnJobListen();
+    void OnJobListenNotes();
+    void OnJobDownload();
 
     // Runs the command of a window command id: false when the id has no
     // handler here (the caller checks that the command is enabled).

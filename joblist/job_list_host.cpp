@@ -3,6 +3,7 @@
 
 #include "joblist/accession_numbers_dlg.h"
 #include "joblist/djt_validation_dlg.h"
+#include "joblist/listen_windows.h"
 #include "joblist/quillet_view.h"
 #include "joblist/review_access_dlg.h"
 #include "joblist/skipped_jobs_dlg.h"
@@ -14,6 +15,8 @@ CJobListHost::CJobListHost(CQuilletView& view, wxWindow* owner, CDBPool* pool, C
     : CJobCommandWindows(owner, pool, rpc, userSite), m_view(view)
 {
 }
+
+CJobListHost::~CJobListHost() = default;
 
 int CJobListHost::GetSelectedCount() { return m_view.GetSelectedCount(); }
 
@@ -80,4 +83,10 @@ void CJobListHost::ShowDJTValidation() { ShowDJTValidationDialog(); }
 void CJobListHost::ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId)
 {
     ShowAccessionNumbersDialog(list, int32_t(jobId));
+}
+
+IListenHost* CJobListHost::GetListenHost()
+{
+    if (!m_pListen) m_pListen = std::make_unique<CListenWindows>(m_pOwner, *this);
+    return m_pListen.get();
 }

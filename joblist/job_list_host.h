@@ -8,12 +8,16 @@
 
 #include "joblist/job_command_windows.h"
 
+#include <memory>
+
+class CListenWindows;
 class CQuilletView;
 
 class CJobListHost : public CJobCommandWindows {
 public:
     CJobListHost(CQuilletView& view, wxWindow* owner, CDBPool* pool, CServerRpcConnection* rpc,
                  const _SiteFixedRecord* userSite);
+    ~CJobListHost() override;
 
     // Rows.
     int GetSelectedCount() override;
@@ -38,7 +42,9 @@ public:
     void ShowSkippedJobs() override;
     void ShowDJTValidation() override;
     void ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId) override;
+    IListenHost* GetListenHost() override;
 
 private:
     CQuilletView& m_view;
+    std::unique_ptr<CListenWindows> m_pListen;
 };
