@@ -56,8 +56,9 @@ constexpr int kMaxCellText = 255;
 // Rows reach the list in blocks of this many (one count change per block).
 constexpr size_t kRowBlock = 50;
 // The list and the status line are repainted at most this often while
-// rows come in (every row's text is set; the screen follows).
+// rows come in, and so that the passes take at most a fifth of the time.
 constexpr int64_t kPaintEveryMs = 100;
+constexpr int64_t kPassShare = 5;
 
 JobListEnvironmentSource& Source()
 {
@@ -620,7 +621,7 @@ int CQuilletView::ExecuteReport(int)
     context.document = &doc->GetReport();
     context.oneTime = doc->IsOneTime();
     m_cancelRequested = false;
-    m_lastPaint = 0;
+    m_nextPass = 0;
     m_progressFetched = 0;
     m_progressMatched = 0;
     const int rows = m_run.ExecuteReport(context);
@@ -638,8 +639,7 @@ void CQuilletView::SetStatusText(const CString& text)
 bool CQuilletView::FetchPump()
 {
     const int64_t now = wxGetLocalTimeMillis().GetValue();
-    if (now - m_lastPaint >= kPaintEveryMs) {
-        m_lastPaint = now;
+    if (now >= m_nextPass) {
         if (m_progressMatched || m_progressFetched)
             SetStatusText(JobListProgressText(m_progressFetched, m_progressMatched));
         // The windows' idle pass (command states, panes, the list's layout),
@@ -658,6 +658,8 @@ bool CQuilletView::FetchPump()
             loop = own.get();
         }
         if (loop) loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        const int64_t done = wxGetLocalTimeMillis().GetValue();
+        m_nextPass = done + std::max(kPaintEveryMs, kPassShare * (done - now));
     }
     return m_cancelRequested;
 }
@@ -742,7 +744,7 @@ void CQuilletView::AddJobRow(ResultRow& row)
         const bool first = m_pList->GetCount() == 0;
         FlushPendingRows();
         // The first block is painted at the next pass of the fetch.
-        if (first) m_lastPaint = 0;
+        if (first) m_nextPass = 0;
     }
 }
 

@@ -218,7 +218,7 @@ private:
     mutable int m_cellIndex = -1;
     void FlushPendingRows();
     ResultRow& CellRecord() const;
-    int64_t m_lastPaint = 0;
+    int64_t m_nextPass = 0;  // the time (ms) of the fetch's next window pass
     // Installed while rows are fetched.
     std::unique_ptr<wxEventFilter> m_pGuard;
     std::unique_ptr<CJobListHost> m_pHost;
