@@ -168,7 +168,12 @@ CQuilletView::CQuilletView()
     ReadSettings();
 }
 
-CQuilletView::~CQuilletView() { WriteSettings(); }
+CQuilletView::~CQuilletView()
+{
+    // The list window may outlive the view until the toolkit deletes it.
+    *m_alive = false;
+    WriteSettings();
+}
 
 JobListEnvironment CQuilletView::Environment() const
 {
@@ -235,7 +240,9 @@ bool CQuilletView::OnCreate(wxDocument* doc, long flags)
     sizer->Add(m_pStatus, 0, wxEXPAND);
     panel->SetSizer(sizer);
     m_pStatus->SetStatusText(WxText(LoadText(252)));
-    m_pList->SetCellTextProvider([this](LIST_ITEM_DATA data, int column) { return CellText(data, column); });
+    m_pList->SetCellTextProvider([this, alive = m_alive](LIST_ITEM_DATA data, int column) {
+        return *alive ? CellText(data, column) : CString();
+    });
 
     // The display bias by mode: the server's zone asked once per window.
     const JobListEnvironment env = Environment();

@@ -218,6 +218,8 @@ private:
     mutable int m_cellIndex = -1;
     void FlushPendingRows();
     ResultRow& CellRecord() const;
+    // False once the view is gone: the list's text provider checks it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int64_t m_nextPass = 0;  // the time (ms) of the fetch's next window pass
     // Installed while rows are fetched.
     std::unique_ptr<wxEventFilter> m_pGuard;
