@@ -135,6 +135,17 @@ public:
     virtual void ShowSkippedJobs() {}
     virtual void ShowDJTValidation() {}
     virtual void ShowAccessionNumbers(const _AccessionNumberList& /*list*/, DWORD /*jobId*/) {}
+    // The job edit dialog over a zeroed change record and masks: true on
+    // OK (job_command_dialogs.cpp).
+    virtual bool AskJobEdit(_AudioFixedRecord& /*change*/, uint32_t& /*mask*/, uint32_t& /*mask2*/,
+                            bool /*transLocked*/)
+    {
+        return false;
+    }
+    // The external job dialog: true on OK.
+    virtual bool NewExternalJob() { return false; }
+    virtual void ReloadJobList() {}
+    virtual void ShowStatistics() {}
     // The windows of Listen and Download (joblist/listen_download.h).
     virtual IListenHost* GetListenHost() { return nullptr; }
 };
@@ -168,6 +179,10 @@ public:
     void OnJobAccessionNumbers();
     void OnSelectTimeZone();
     void OnFind();
+    // Edit, New External Job and Statistics (job_command_dialogs.cpp).
+    void OnJobEdit();
+    void OnNewExternalJob();
+    void OnStatistics();
     // Listen, Listen and View Notes, Download (job_commands_listen.cpp).
     void OnJobListen();
     void OnJobListenNotes();
@@ -215,6 +230,8 @@ private:
     CString FailureLine(Kind kind, DWORD jobId, int result) const;
     bool ConfirmCount(int singleId, int severalId, int count);
     void RereadJob(DWORD jobId, ResultRow& row);
+    // The edit of every selected job with one change record and masks.
+    void RunEdit(const _AudioFixedRecord& change, uint32_t mask, uint32_t mask2);
 
     IJobListHost& m_host;
     CJobListManager& m_manager;

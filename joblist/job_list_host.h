@@ -42,6 +42,11 @@ public:
     void ShowSkippedJobs() override;
     void ShowDJTValidation() override;
     void ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId) override;
+    // Edit, New External Job and Statistics (job_list_host_dialogs.cpp).
+    bool AskJobEdit(_AudioFixedRecord& change, uint32_t& mask, uint32_t& mask2, bool transLocked) override;
+    bool NewExternalJob() override;
+    void ReloadJobList() override;
+    void ShowStatistics() override;
     IListenHost* GetListenHost() override;
 
 private:

@@ -166,6 +166,8 @@ public:
     int GetTimeZoneMode() const { return m_display.mode; }
     void SetTimeZone(int mode, int64_t displayBias, int showOffset);
     const JobDateDisplay& GetDateDisplay() const { return m_display; }
+    // The server's time-zone bias in seconds (GMT = server time + bias).
+    int64_t GetServerBias() const { return m_serverBias; }
 
     CKPXListCtrl* GetList() const { return m_pList; }
     wxStatusBar* GetStatusBar() const { return m_pStatus; }

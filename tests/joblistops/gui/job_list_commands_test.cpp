@@ -373,11 +373,14 @@ TEST_F(JobListCommands, enablingFollowsTheSelectionAndTheConnection)
         {{r, o}, ID_JOB_MARK_INTERRUPTED, false},
         {{r, o}, ID_JOB_STICKY_NOTE, false},
         {{r, o}, ID_JOB_ACCESSION_NUMBERS, false},
+        {{}, ID_JOB_EDIT, false},
+        {{r}, ID_JOB_EDIT, true},
+        {{r, o}, ID_JOB_EDIT, true},
+        {{}, ID_JOB_NEW_EXTERNAL, true},
         {{r}, ID_JOB_LISTEN, true},
         {{r, o}, ID_JOB_LISTEN_NOTES, false},
         {{r, o}, ID_JOB_DOWNLOAD, true},
-        // Not part of this window yet, or not for this report's statuses.
-        {{r}, ID_JOB_EDIT, false},
+        // Not for this report's statuses.
         {{r}, ID_JOB_DJT_VALIDATION, false},
     };
     for (const Case& c : cases) {
