@@ -11,6 +11,14 @@
 // once that file exists), "new" (File > New twice, then close),
 // "shutdown" (the client's shutdown asked for twice, then close).  The
 // main frame's rectangle is written as "rect <x> <y> <width> <height>".
+// What the windows show is written whenever it changes: the main frame's
+// status bar as "statusbar \"<server pane>\" \"<ping pane>\" icon <id>",
+// and each job list window, once no list loads, as
+// "joblist \"<title>\" rows <n>" followed by its first three rows as
+// "row <i> \"<cell>\" \"<cell>\"...".  QUILLET_TEST_COMMAND_FILE names a
+// file that the test may write "menu <id>" into: the command goes to the
+// active job list window as its menu would send it, and the file is
+// removed (for the commands that have no menu or key of their own yet).
 #include "joblist/quillet_app.h"
 
 #ifdef QUILLET_TEST_BUILD
@@ -19,12 +27,23 @@
 
 #include <wx/docview.h>
 #include <wx/filefn.h>
+#include <wx/listctrl.h>
+#include <wx/mdi.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "dbclient/db_rpc_pool.h"
 #include "framework/demo/demo_robot.h"
 #include "joblist/doc_template.h"
+#include "joblist/main_frame.h"
 #include "joblist/quillet_captions.h"
+#include "joblist/quillet_ids.h"
+#include "joblist/quillet_view.h"
+#include "ui/wx_list_ctrl.h"
+#include "ui/wx_text.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
 
@@ -36,6 +55,9 @@ public:
     {
         m_robot = new DemoRobot(std::getenv("PORTICO_DEMO_ANSWERS"));
         m_robot->Start(50);
+        m_watch.SetOwner(this, kWatchTimer);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); }, kWatchTimer);
+        m_watch.Start(100);
         Bind(EVT_PORTICO_STATUS_CHANGE, [this](wxThreadEvent& e) { OnStatus(e.GetInt()); });
         if (!CQuilletApp::InitInstance()) return FALSE;
         RobotSay(std::string("frame \"") + GetMainFrame()->GetTitle().ToStdString() + "\"");
@@ -50,6 +72,7 @@ public:
     }
     int OnExit() override
     {
+        m_watch.Stop();
         delete m_robot;
         m_robot = nullptr;
         return CQuilletApp::OnExit();
@@ -59,6 +82,60 @@ protected:
     DWORD GetCheckinIntervalMs() const override { return 400; }
 
 private:
+    static constexpr int kWatchTimer = 7301;
+    static constexpr int kCloseTimer = 7302;
+
+    static std::string Quoted(const wxString& text) { return "\"" + std::string(text.utf8_str()) + "\""; }
+
+    // What the windows show now, written when it changed; a command of
+    // the command file sent.
+    void Watch()
+    {
+        CMainFrame* frame = GetMainFrame();
+        if (!frame) return;
+        CClientStatus& status = frame->GetClientStatus();
+        if (wxStatusBar* bar = status.GetStatusBar()) {
+            const std::string line = "statusbar " + Quoted(bar->GetStatusText(status.ServerPane())) + " " +
+                                     Quoted(bar->GetStatusText(status.PingPane())) + " icon " +
+                                     std::to_string(status.GetStatusIcon());
+            if (line != m_statusLine) RobotSay(m_statusLine = line);
+        }
+        if (ListBusyFlag.load() == 0 && GetDocManager()) {
+            std::string lists;
+            for (wxDocument* doc : GetDocManager()->GetDocumentsVector())
+                for (wxView* v : doc->GetViewsVector()) {
+                    auto* view = dynamic_cast<CQuilletView*>(v);
+                    if (!view || !view->GetList()) continue;
+                    CKPXListCtrl* list = view->GetList();
+                    lists += "joblist " + Quoted(WxText(view->GetTitleText())) + " rows " +
+                             std::to_string(list->GetItemCount()) + "\n";
+                    for (long row = 0; row < 3 && row < list->GetItemCount(); ++row) {
+                        lists += "row " + std::to_string(row);
+                        for (int c = 0; c < list->GetColumnCount(); ++c) lists += " " + Quoted(list->GetItemText(row, c));
+                        lists += "\n";
+                    }
+                }
+            if (lists != m_listLines) {
+                m_listLines = lists;
+                if (!lists.empty()) RobotSay(lists.substr(0, lists.size() - 1));
+            }
+        }
+        const char* commands = std::getenv("QUILLET_TEST_COMMAND_FILE");
+        if (commands && *commands && wxFileExists(wxString::FromUTF8(commands))) {
+            std::ifstream in(commands);
+            std::string word;
+            int id = 0;
+            in >> word >> id;
+            in.close();
+            std::remove(commands);
+            wxMDIChildFrame* child = frame->GetActiveChild();
+            if (word == "menu" && id > 0 && child) {
+                RobotSay("command " + std::to_string(id));
+                wxQueueEvent(child, new wxCommandEvent(wxEVT_MENU, WxId(id)));
+            }
+        }
+    }
+
     void OnStatus(int status)
     {
         RobotSay("status " + std::to_string(status));
@@ -75,19 +152,19 @@ private:
             if (what == "close") {
                 GetMainFrame()->OnClose();
             } else if (what.rfind("close:", 0) == 0) {
-                m_close.SetOwner(this);
+                m_close.SetOwner(this, kCloseTimer);
                 Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
                     if (GetMainFrame()) GetMainFrame()->OnClose();
-                });
+                }, kCloseTimer);
                 m_close.StartOnce(std::atoi(what.c_str() + 6));
             } else if (what.rfind("connect-after-file:", 0) == 0) {
-                m_close.SetOwner(this);
+                m_close.SetOwner(this, kCloseTimer);
                 Bind(wxEVT_TIMER, [this, path = what.substr(19)](wxTimerEvent&) {
                     if (!wxFileExists(wxString::FromUTF8(path.c_str()))) return;
                     m_close.Stop();
                     GetMainFrame()->OnFileConnect();
                     RobotSay("connected");
-                });
+                }, kCloseTimer);
                 m_close.Start(100);
             } else if (what == "connect") {
                 GetMainFrame()->OnFileConnect();
@@ -107,6 +184,8 @@ private:
     }
 
     DemoRobot* m_robot = nullptr;
+    wxTimer m_watch;
+    std::string m_statusLine, m_listLines;
     wxTimer m_close;
     bool m_started = false;
     bool m_tokenSaid = false;

@@ -1,0 +1,360 @@
+// The user's main road through the job-list program, end to end, as one
+// story on the display: the installed program finds the server through the
+// commander, fetches the newer program file the server offers and ends
+// with -12; the watcher puts it in place; started again, the program
+// fetches nothing, takes the logon typed on the keyboard, shows the
+// password status and its status bar; a saved report is run from the
+// report list and its rows match the seed's SQL; the list is saved as CSV
+// through the save dialog; the server stops and comes back without a
+// prompt; the job list window closes, writing only its column layout; the
+// program ends cleanly.  Every key reaches the real windows through
+// xdotool; every step leaves a screenshot.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "mainroad/main_road_world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPassword = "Demo-Pass-7";
+constexpr const char* kMainFrame = "^Orvanta ZAV Docketry$";
+constexpr const char* kReport = "Ready and Open";
+// The test server gives the demo user this many days until its password
+// expires.
+constexpr int kServerPasswordDays = 90;
+
+// The quoted texts of an output line, in order.
+std::vector<std::string> QuotedTexts(const std::string& line)
+{
+    std::vector<std::string> texts;
+    size_t at = 0;
+    for (;;) {
+        const size_t open = line.find('"', at);
+        if (open == std::string::npos) break;
+        const size_t close = line.find('"', open + 1);
+        if (close == std::string::npos) break;
+        texts.push_back(line.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    return texts;
+}
+
+// A regular expression that matches exactly the text.
+std::string Exactly(const std::string& text)
+{
+    std::string pattern = "^";
+    for (char c : text) {
+        if (std::string(".^$|()[]{}*+?\\").find(c) != std::string::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "$";
+}
+
+// The fields of a CSV line (quotes around a field removed, doubled quotes
+// made single).
+std::vector<std::string> CsvFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+class MainRoad : public MainRoadWorld {
+protected:
+    // The title of the box that the program's line `index` describes
+    // ("window <id> \"<title>\" ...").
+    std::string TitleOf(const ProgramRun& run, long index) const
+    {
+        if (index < 0) return "";
+        const auto texts = QuotedTexts(run.lines()[size_t(index)]);
+        return texts.empty() ? "" : texts[0];
+    }
+    // Answers the box named on the line with the keys, as the user would.
+    void AnswerBox(const ProgramRun& run, long index, const std::vector<std::string>& keys, const std::string& shot)
+    {
+        const std::string title = TitleOf(run, index);
+        const unsigned long box = WaitForWindow(Exactly(title), 20000);
+        ASSERT_NE(box, 0ul) << "no window \"" << title << "\" shown";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(Shot(shot));
+        Focus(box);
+        Keys(keys);
+    }
+    // The report row's columns by name.
+    std::vector<std::pair<std::string, std::string>> ReportRow(const std::string& name) const
+    {
+        std::vector<std::pair<std::string, std::string>> row;
+        const auto columns = Sql("SonvUserConfig", "PRAGMA table_info(Report)");
+        const auto values = Sql("SonvUserConfig", "SELECT * FROM Report WHERE Name COLLATE BINARY = '" + name + "'");
+        if (values.size() != 1 || values[0].size() != columns.size()) return row;
+        for (size_t c = 0; c < columns.size(); ++c) row.emplace_back(columns[c][1], values[0][c]);
+        return row;
+    }
+};
+
+TEST_F(MainRoad, upgradeLogonReportCsvServerRestartAndCloseByTheKeyboard)
+{
+    // 1. The upgrade: the installed program is older than the server's.
+    ASSERT_TRUE(Install("1.0.0.0"));
+    ASSERT_TRUE(WriteProgram(folder_ + "/new-quillet", "1.0.1.0"));
+    const std::string fresh = ReadFile(folder_ + "/new-quillet");
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_NE(fresh, ReadFile(install_ + "/quillet"));
+    Offer("QUILLET.EXE", "1.0.1.0", fresh);
+    ASSERT_TRUE(StartServer());
+    {
+        ProgramRun first;
+        ASSERT_TRUE(Launch(first));
+        ASSERT_TRUE(first.WaitFor("newer software", 60000)) << first.Text();
+        AnswerBox(first, first.Find("newer software"), {"Return"}, "1_newer_software");
+        ASSERT_TRUE(first.WaitFor("must be restarted", 60000)) << first.Text();
+        AnswerBox(first, first.Find("must be restarted"), {"Return"}, "1_must_restart");
+        ASSERT_TRUE(first.WaitFor("result ", 30000)) << first.Text();
+        EXPECT_GE(first.Find("result -12"), 0) << first.Text();
+        EXPECT_EQ(first.Wait(20000), 256 - 12);
+        // It ended before the logon.
+        EXPECT_LT(first.Find("window 28000"), 0) << first.Text();
+    }
+    const std::string upgradeLog = ClientLog();
+    EXPECT_TRUE(Contains(upgradeLog, "version <1.0.0.0>")) << upgradeLog;
+    EXPECT_TRUE(Contains(upgradeLog, "brought back <\"QUILLET.EXE\">")) << upgradeLog;
+    EXPECT_TRUE(Contains(upgradeLog, "Spawning vigilo application")) << upgradeLog;
+    // The watcher waits for the program's end and puts the file in place.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while ((WatcherRuns() || ReadFile(install_ + "/quillet") != fresh) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(WatcherRuns()) << "the watcher still runs";
+    EXPECT_FALSE(WatcherMutexExists());
+    ASSERT_TRUE(ReadFile(install_ + "/quillet") == fresh) << "the program file was not replaced";
+    EXPECT_TRUE(fs::exists(install_ + "/BACKUP_quillet"));
+    EXPECT_FALSE(fs::exists(install_ + "/UPD_TEMP")) << "downloads left in the holding folder";
+
+    // 2. The restart: nothing more to fetch; the logon typed in.
+    ProgramRun run;
+    ASSERT_TRUE(Launch(run));
+    ASSERT_TRUE(run.WaitFor("window 28000", 60000)) << run.Text();
+    const unsigned long logon = WaitForWindow("^Corvela$", 20000);
+    ASSERT_NE(logon, 0ul);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Focus(logon);
+    Keys({"ctrl+a"});
+    Type("demo");
+    Keys({"Tab"});
+    Type(kPassword);
+    EXPECT_TRUE(Shot("2_logon"));
+    Keys({"Return"});
+    ASSERT_TRUE(run.WaitFor("window 26154", 60000)) << run.Text();
+    const std::string status = run.lines()[size_t(run.Find("window 26154"))];
+    EXPECT_TRUE(Contains(status, "\"Password Status\"")) << status;
+    EXPECT_TRUE(Contains(status, "expire in " + std::to_string(kServerPasswordDays) + " days")) << status;
+    // The box closes with Escape (its one button is OK).
+    AnswerBox(run, run.Find("window 26154"), {"Escape"}, "2_password_status");
+    ASSERT_TRUE(run.WaitFor("status 0", 60000)) << run.Text();
+    EXPECT_LT(run.Find("newer software"), 0) << run.Text();
+    EXPECT_TRUE(Contains(ClientLog().substr(upgradeLog.size()), "version <1.0.1.0>"));
+    EXPECT_FALSE(Contains(ClientLog().substr(upgradeLog.size()), "brought back")) << ClientLog();
+    EXPECT_FALSE(Contains(ClientLog().substr(upgradeLog.size()), "Spawning vigilo"));
+    // The status bar: the server, the user and a ping time "<ms> (<max>)".
+    ASSERT_TRUE(run.WaitFor("statusbar \"Server: 127.0.0.1, User: demo\" \"", 20000)) << run.Text();
+    {
+        const auto texts = QuotedTexts(run.lines()[size_t(run.Find("statusbar \"Server: 127.0.0.1, User: demo\""))]);
+        ASSERT_EQ(texts.size(), 2u);
+        unsigned ms = 0, most = 0;
+        char end = 0;
+        EXPECT_EQ(std::sscanf(texts[1].c_str(), "%u (%u%c", &ms, &most, &end), 3) << texts[1];
+        EXPECT_EQ(end, ')') << texts[1];
+    }
+    const unsigned long main = WaitForWindow(kMainFrame, 20000);
+    ASSERT_NE(main, 0ul);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(Shot("2_report_list"));
+
+    // 3. The saved report run from the report list: its name typed into
+    // the tree (which finds the item by its first letters), Enter.
+    const auto reportBefore = ReportRow(kReport);
+    ASSERT_FALSE(reportBefore.empty());
+    const long limit = SqlCount("SonvUserConfig", std::string("SELECT SelectRowCount FROM Report WHERE Name COLLATE BINARY = '") +
+                                                      kReport + "'");
+    const long matching =
+        SqlCount("SonvOnline", "SELECT COUNT(*) FROM Aud_Online WHERE CurrentAudioTableIndex IN (0, 1)");
+    ASSERT_GT(matching, 0);
+    Focus(main);
+    Click(main, 600, 520);  // the empty part of the report tree
+    Type("Ready");
+    Keys({"Return"});
+    const std::string listLine = std::string("joblist \"") + kReport + " - ";
+    ASSERT_TRUE(run.WaitFor(listLine, 60000)) << run.Text();
+    const size_t listAt = size_t(run.Find(listLine));
+    ASSERT_TRUE(run.WaitFor("row 2 ", 10000, listAt)) << run.Text();
+    const std::string title = QuotedTexts(run.lines()[listAt]).at(0);
+    EXPECT_EQ(title.rfind(std::string(kReport) + " - " + std::to_string(matching) + " matched [limit " +
+                              std::to_string(limit) + "]",
+                          0),
+              0u)
+        << title;
+    const long shown = std::min(matching, limit);
+    EXPECT_TRUE(Contains(run.lines()[listAt], " rows " + std::to_string(shown))) << run.lines()[listAt];
+    // The first rows are the lowest job ids of the report's statuses; the
+    // job id, status and length cells are the seed's.
+    const auto lowest = Sql("SonvOnline",
+                            "SELECT JobId, CurrentAudioTableIndex, Length FROM Aud_Online WHERE "
+                            "CurrentAudioTableIndex IN (0, 1) ORDER BY JobId LIMIT 3");
+    ASSERT_EQ(lowest.size(), 3u);
+    std::vector<std::vector<std::string>> cells;
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_GT(run.lines().size(), listAt + 1 + i);
+        const std::string& line = run.lines()[listAt + 1 + i];
+        ASSERT_EQ(line.rfind("row " + std::to_string(i) + " ", 0), 0u) << line;
+        cells.push_back(QuotedTexts(line));
+        ASSERT_EQ(cells.back().size(), 5u) << line;
+        EXPECT_EQ(cells.back()[0], lowest[i][0]) << line;
+        EXPECT_EQ(cells.back()[1], lowest[i][1] == "0" ? "RDY" : "OPN") << line;
+        EXPECT_EQ(cells.back()[4], lowest[i][2]) << line;
+    }
+    EXPECT_TRUE(Shot("3_job_list"));
+
+    // 6. Saved as CSV through the save dialog, the path typed in.  The
+    // job list window has no menu of its own yet: the command goes to it
+    // as its menu would send it.
+    const std::string csv = folder_ + "/exported.csv";
+    size_t mark = run.lines().size();
+    const auto before = ShownWindows();
+    WriteFile(folder_ + "/command", "menu 32837\n");
+    ASSERT_TRUE(run.WaitFor("command 32837", 20000, mark)) << run.Text();
+    {
+        std::string name;
+        const unsigned long dialog = WaitForNewWindow(before, 20000, &name);
+        ASSERT_NE(dialog, 0ul) << "no save dialog";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(Shot("6_save_dialog")) << name;
+        Focus(dialog);
+        Keys({"ctrl+a"});
+        Type(csv);
+        EXPECT_TRUE(Shot("6_save_as_csv"));
+        Keys({"Return"});
+    }
+    for (int i = 0; i < 100 && !fs::exists(csv); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<std::string> exported = Lines(ReadFile(csv));
+    ASSERT_EQ(long(exported.size()), shown + 1) << "header and one line per job";
+    EXPECT_EQ(CsvFields(exported[0]).size(), 5u) << exported[0];
+    EXPECT_EQ(CsvFields(exported[0])[0], "Job Id") << exported[0];
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(CsvFields(exported[i + 1]), cells[i]) << exported[i + 1];
+
+    // 7. The server stops: retrying, then down; it starts again: up, and
+    // no box was shown on the way.
+    mark = run.lines().size();
+    StopServer();
+    ASSERT_TRUE(run.WaitFor("status -9", 30000, mark)) << run.Text();
+    long down = -1;
+    for (int i = 0; i < 300 && down < 0; ++i) {
+        run.Drain(100);
+        for (size_t l = size_t(run.Find("status -9", mark)); l < run.lines().size() && down < 0; ++l)
+            if (run.lines()[l].rfind("status ", 0) == 0 && run.lines()[l] != "status -9" &&
+                run.lines()[l] != "status 0")
+                down = long(l);
+    }
+    ASSERT_GE(down, 0) << run.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Shot("7_server_down"));
+    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(run.WaitFor("status 0", 60000, size_t(down))) << run.Text();
+    const long up = run.Find("status 0", size_t(down));
+    for (long l = long(mark); l <= up; ++l) EXPECT_NE(run.lines()[size_t(l)].rfind("window ", 0), 0u) << run.lines()[size_t(l)];
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(Shot("7_server_back"));
+
+    // 8. The job list window: its columns sized to their texts (F2), then
+    // File > Close.  The report row changes in its layout column only.
+    Focus(main);
+    Click(main, 300, 300);  // a row of the job list
+    Keys({"F2"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Shot("8_sized_to_fit"));
+    // The list keeps the letters it is given: the window's tab takes the
+    // focus before the menu is opened.
+    Click(main, 300, 85);
+    Keys({"alt+f"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Shot("8_file_menu"));
+    Keys({"c", "c", "Return"});  // Connect and Close share their letter
+    std::vector<std::pair<std::string, std::string>> reportAfter;
+    for (int i = 0; i < 100; ++i) {
+        reportAfter = ReportRow(kReport);
+        if (reportAfter != reportBefore) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(reportAfter.size(), reportBefore.size());
+    for (size_t c = 0; c < reportBefore.size(); ++c) {
+        if (reportBefore[c].first == "DisplayInformation")
+            EXPECT_NE(reportAfter[c].second, reportBefore[c].second) << "the layout was not saved";
+        else
+            EXPECT_EQ(reportAfter[c].second, reportBefore[c].second) << reportBefore[c].first << " changed";
+    }
+    EXPECT_TRUE(Shot("8_job_list_closed"));
+    // The run's audit entries: the client's start, the report's run begun
+    // and ended.
+    // (The client's start is audited before the logon: without a user.)
+    EXPECT_EQ(SqlCount("SonvAudit", "SELECT COUNT(*) FROM AuditEntries WHERE Event = 100000"), 2);
+    const std::string audits = "SELECT COUNT(*) FROM AuditEntries WHERE RTRIM(Who) COLLATE BINARY = 'demo' AND ";
+    EXPECT_EQ(SqlCount("SonvAudit", audits + "Event = 300005 AND RTRIM(String1) COLLATE BINARY = '" + kReport + "'"), 1);
+    EXPECT_EQ(SqlCount("SonvAudit", audits + "Event = 300006 AND RTRIM(String1) COLLATE BINARY = '" + kReport + "'"), 1);
+
+    // The program closed with File > Exit.
+    const size_t logBefore = ClientLog().size();
+    Focus(main);
+    Keys({"alt+f"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Keys({"x"});
+    ASSERT_TRUE(run.WaitFor("result ", 30000)) << run.Text();
+    EXPECT_GE(run.Find("result 0"), 0) << run.Text();
+    EXPECT_EQ(run.Wait(20000), 0);
+    const std::string closing = ClientLog().substr(logBefore);
+    EXPECT_TRUE(Contains(closing, "STOP application.")) << closing;
+    // The server was told: the client's stop is in its audit log.
+    EXPECT_EQ(SqlCount("SonvAudit", "SELECT COUNT(*) FROM AuditEntries WHERE Event = 100001"), 1);
+    // No process of the installation is left.
+    EXPECT_EQ(InstalledProcesses(), 0);
+    EXPECT_TRUE(Shot("8_program_closed"));
+}
+
+}  // namespace
