@@ -15,7 +15,8 @@
 // status bar as "statusbar \"<server pane>\" \"<ping pane>\" icon <id>",
 // and each job list window, once no list loads, as
 // "joblist \"<title>\" rows <n>" followed by its first three rows as
-// "row <i> \"<cell>\" \"<cell>\"...".  QUILLET_TEST_COMMAND_FILE names a
+// "row <i> \"<cell>\" \"<cell>\"...", and the report list as
+// "reportlist \"<site>\" \"<item>\"...".  QUILLET_TEST_COMMAND_FILE names a
 // file that the test may write "menu <id>" into: the command goes to the
 // active job list window as its menu would send it, and the file is
 // removed (for the commands that have no menu or key of their own yet).
@@ -31,6 +32,7 @@
 #include <wx/mdi.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,6 +44,7 @@
 #include "joblist/quillet_captions.h"
 #include "joblist/quillet_ids.h"
 #include "joblist/quillet_view.h"
+#include "joblist/report_list_view.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"
 #include "rpc/remote_db_connection.h"
@@ -99,6 +102,19 @@ private:
                                      Quoted(bar->GetStatusText(status.PingPane())) + " icon " +
                                      std::to_string(status.GetStatusIcon());
             if (line != m_statusLine) RobotSay(m_statusLine = line);
+        }
+        if (CReportListView* reports = GetReportListView(); reports && reports->GetTree()) {
+            wxTreeCtrl* tree = reports->GetTree();
+            std::string line = "reportlist";
+            const wxTreeItemId root = tree->GetRootItem();
+            if (root.IsOk()) {
+                line += " " + Quoted(tree->GetItemText(root));
+                wxTreeItemIdValue cookie;
+                for (wxTreeItemId item = tree->GetFirstChild(root, cookie); item.IsOk();
+                     item = tree->GetNextChild(root, cookie))
+                    line += " " + Quoted(tree->GetItemText(item));
+            }
+            if (line != m_reportLine) RobotSay(m_reportLine = line);
         }
         if (ListBusyFlag.load() == 0 && GetDocManager()) {
             std::string lists;
@@ -185,7 +201,7 @@ private:
 
     DemoRobot* m_robot = nullptr;
     wxTimer m_watch;
-    std::string m_statusLine, m_listLines;
+    std::string m_statusLine, m_listLines, m_reportLine;
     wxTimer m_close;
     bool m_started = false;
     bool m_tokenSaid = false;

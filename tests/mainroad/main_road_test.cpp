@@ -203,12 +203,39 @@ TEST_F(MainRoad, upgradeLogonReportCsvServerRestartAndCloseByTheKeyboard)
         EXPECT_EQ(std::sscanf(texts[1].c_str(), "%u (%u%c", &ms, &most, &end), 3) << texts[1];
         EXPECT_EQ(end, ')') << texts[1];
     }
+    // The report list: the user's site and every report of it that the
+    // user's group may see (its group's privilege row, else the report's
+    // default row, else full rights; a mask of 0 hides it).
+    ASSERT_TRUE(run.WaitFor("reportlist \"", 20000)) << run.Text();
+    {
+        const auto site = Sql("SonvUserConfig",
+                              "SELECT s.Name, s.UniqueId, u.AdminGroupPointer FROM VoiceUserBio u JOIN Site s ON "
+                              "s.UniqueId = u.Site WHERE RTRIM(u.UserId) COLLATE BINARY = 'demo'");
+        ASSERT_EQ(site.size(), 1u);
+        const auto reports = Sql(
+            "SonvUserConfig",
+            "SELECT r.Name FROM Report r WHERE r.P_Site = " + site[0][1] +
+                " AND COALESCE((SELECT m.PrivilegeMask FROM ReportPrivilegeMap m WHERE m.ReportPointer = r.UniqueId "
+                "AND m.AdminGroupPointer = " + site[0][2] +
+                "), (SELECT m.PrivilegeMask FROM ReportPrivilegeMap m WHERE m.ReportPointer = r.UniqueId AND "
+                "m.AdminGroupPointer IS NULL), 255) <> 0");
+        ASSERT_GT(reports.size(), 1u);
+        std::vector<std::string> shown = QuotedTexts(run.lines()[size_t(run.Find("reportlist \""))]);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.front(), site[0][0]);
+        EXPECT_EQ(shown.back(), "Audit Access");
+        std::vector<std::string> names(shown.begin() + 1, shown.end() - 1), expected;
+        for (const auto& r : reports) expected.push_back(r[0]);
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
     const unsigned long main = WaitForWindow(kMainFrame, 20000);
     ASSERT_NE(main, 0ul);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(Shot("2_report_list"));
 
-    // 3. The saved report run from the report list: its name typed into
+    // 3. A saved report run from the report list: its name typed into
     // the tree (which finds the item by its first letters), Enter.
     const auto reportBefore = ReportRow(kReport);
     ASSERT_FALSE(reportBefore.empty());
