@@ -2,7 +2,8 @@
 // command table, the selection status mask, and the multi-job run with its
 // confirmations, the Operation Status window, the per-job operation and its
 // failure line, Cancel between jobs and the RIS override question; the
-// interrupted pre-check, the Flags re-read and the sticky note.
+// interrupted pre-check, the Flags re-read and the sticky note; the
+// accession numbers' checks; the dispatch of the window's command ids.
 #include "joblist/job_commands.h"
 
 #include "common/registry.h"
@@ -12,6 +13,7 @@
 #include "dbclient/tables.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
+#include "rpc/server_rpc_connection.h"
 #include "ui/sonvale_security.h"
 
 #include <cstdio>
@@ -107,6 +109,54 @@ bool IsJobCommandEnabled(int id, const JobCommandContext& c)
     default:
         return true;
     }
+}
+
+int IJobListHost::Message(const CString& text, const CString& caption, UINT style)
+{
+    return ShowMessageBox(nullptr, text, caption, style);
+}
+
+// The window's command ids and their handlers; a command whose handler is
+// not here does nothing (and its row in the command table says whether it
+// is built).
+const JobCommands::Handler JobCommands::s_handlers[] = {
+    {ID_JOB_MARK_READY, &JobCommands::OnJobMarkReady},
+    {ID_JOB_MARK_SIGNED_OFF, &JobCommands::OnJobMarkSignedOff},
+    {ID_JOB_MARK_TRANSFERRED, &JobCommands::OnJobMarkTransferred},
+    {ID_JOB_MARK_INTERRUPTED, &JobCommands::OnJobMarkInterrupted},
+    {ID_JOB_MARK_OPEN, &JobCommands::OnJobMarkOpen},
+    {ID_JOB_MARK_VALIDATE, &JobCommands::OnJobMarkValidate},
+    {ID_JOB_ASSIGN, &JobCommands::OnJobAssign},
+    {ID_JOB_ASSIGN_PRIORITY_NOTE, &JobCommands::OnJobAssignPriorityNote},
+    {ID_JOB_DELETE, &JobCommands::OnJobDelete},
+    {ID_JOB_STICKY_NOTE, &JobCommands::OnJobStickyNote},
+    {ID_JOB_REVIEW_ACCESS, &JobCommands::OnJobReviewAccess},
+    {ID_JOB_REVIEW_ACCESS_BY_USER, &JobCommands::OnJobReviewAccessByUser},
+    {ID_JOB_SKIPPED_JOBS, &JobCommands::OnJobSkippedJobs},
+    {ID_JOB_DJT_VALIDATION, &JobCommands::OnJobDJTValidation},
+    {ID_JOB_ACCESSION_NUMBERS, &JobCommands::OnJobAccessionNumbers},
+    {ID_VIEW_SELECT_TIME_ZONE, &JobCommands::OnSelectTimeZone},
+    {ID_SEARCH_FIND, &JobCommands::OnFind},
+    {ID_JOB_LISTEN, &JobCommands::OnJobListen},
+    {ID_JOB_LISTEN_NOTES, &JobCommands::OnJobListenNotes},
+    {ID_JOB_DOWNLOAD, &JobCommands::OnJobDownload},
+};
+
+bool JobCommands::HasHandler(int id)
+{
+    for (const Handler& h : s_handlers)
+        if (h.id == id) return true;
+    return false;
+}
+
+bool JobCommands::Execute(int id)
+{
+    for (const Handler& h : s_handlers)
+        if (h.id == id) {
+            (this->*h.run)();
+            return true;
+        }
+    return false;
 }
 
 CString RisOverrideCaption(DWORD jobId) { return Formatted("Override RIS error for Job %d", int(jobId)); }
@@ -482,4 +532,74 @@ void JobCommands::OnJobStickyNote()
             Filled(StringOf(IDS_STICKY_NOTE_FAILED), {long(id), c.GetLastConnectionError()}, {""}),
             IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
     }
+}
+
+void JobCommands::OnJobReviewAccess()
+{
+    std::vector<int32_t> ids;
+    for (int item = m_host.GetNextSelected(-1); item >= 0; item = m_host.GetNextSelected(item)) {
+        DWORD id = 0;
+        int index = 0;
+        if (m_host.GetRowKey(item, id, index)) ids.push_back(int32_t(id));
+    }
+    if (ids.empty()) return CTMVError::KVErrorBox(kNoItemSelected, -1, nullptr, nullptr);
+    m_host.ShowReviewAccess(ids);
+}
+
+void JobCommands::OnJobReviewAccessByUser() { m_host.ShowReviewAccessByUser(); }
+
+void JobCommands::OnJobSkippedJobs() { m_host.ShowSkippedJobs(); }
+
+void JobCommands::OnJobDJTValidation() { m_host.ShowDJTValidation(); }
+
+void JobCommands::OnSelectTimeZone() { m_host.SelectTimeZone(); }
+
+void JobCommands::OnFind() { m_host.FindInList(); }
+
+void JobCommands::OnJobAccessionNumbers()
+{
+    const int item = m_host.GetNextSelected(-1);
+    if (item < 0) return;
+    DWORD id = 0;
+    int index = 0;
+    if (!m_host.GetRowKey(item, id, index)) return;
+    // The job's flags from its own table: only a job dictated through the
+    // RIS interface has accession numbers.
+    CKPXSQLTable table(GlobalTableNames[index == JOB_STATUS_PURGED ? DB_Aud_Purged : DB_Aud_Online],
+                       AudioFixedRecordTable);
+    _AudioFixedRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (GetAudioFixedRecordFlags(&table, &record, 0, int(id), m_pPool) != 1) return;
+    constexpr uint32_t kRisFlags = 0x200 | 0x2000000;
+    if (!(uint32_t(record.Flags) & kRisFlags)) {
+        m_host.Message("This report was not dictated using the RIS interface.", "Information",
+                       MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CServerRpcConnection* rpc = m_manager.GetRpc();
+    if (!rpc) return;
+    _AccessionNumberList list;
+    std::memset(&list, 0, sizeof list);
+    LONG risError = 0;
+    const long result = rpc->RISIMgtGetAccessionNumbers(LONG(id), &list, &risError);
+    if (result != 0) return CTMVError::KVErrorBox(int(result), -1, nullptr, nullptr);
+    if (risError == 19 || risError == 100) {
+        m_host.Message(Formatted("The Accession numbers are unavailable.  The RIS interface is not responding.  "
+                                 "RIS interface error %d.",
+                                 int(risError)),
+                       "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (risError != 0) {
+        m_host.Message(Formatted("The Accession numbers are unavailable.  RIS interface error %d.", int(risError)),
+                       "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+    // A count below 1 (the server's word, not trusted) is no numbers.
+    if (list.Count <= 0) {
+        m_host.Message("The RIS system does not contain any Accession numbers for this report.", "Information",
+                       MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    m_host.ShowAccessionNumbers(list, id);
 }

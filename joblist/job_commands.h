@@ -4,9 +4,11 @@
 // and note and Delete (confirmation, the Operation Status window, one job
 // operation per selected row, failure lines, Cancel between jobs, the RIS
 // override question), the interrupted pre-check, the Flags re-read and the
-// sticky note edit.  The list window implements IJobListHost; the command
-// set asks it for the rows, the dialogs and the boxes, and never touches a
-// window itself.
+// sticky note edit, the accession numbers' checks, and the commands that
+// open one of the window's dialogs.  Execute is the one dispatch point of
+// the window's command ids (a table of id to handler).  The list window
+// implements IJobListHost; the command set asks it for the rows, the
+// dialogs and the boxes, and never touches a window itself.
 #pragma once
 
 #include "joblist/job_change_columns.h"
@@ -16,8 +18,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDBPool;
+class IListenHost;
 class SonvaleSecurity;
 
 // Command ids of the job list window.
@@ -115,6 +119,20 @@ public:
     virtual bool EditStickyNote(CString& note) = 0;
     // A new Operation Status window of `total` jobs, shown at once.
     virtual std::shared_ptr<OperationStatus> OpenStatusWindow(int total) = 0;
+
+    // A box with the text and caption as they stand (IDOK, IDYES...).
+    virtual int Message(const CString& text, const CString& caption, UINT style);
+    // The window's own dialogs and routines; a host without them does
+    // nothing.
+    virtual void SelectTimeZone() {}
+    virtual void FindInList() {}
+    virtual void ShowReviewAccess(const std::vector<int32_t>& /*jobIds*/) {}
+    virtual void ShowReviewAccessByUser() {}
+    virtual void ShowSkippedJobs() {}
+    virtual void ShowDJTValidation() {}
+    virtual void ShowAccessionNumbers(const _AccessionNumberList& /*list*/, DWORD /*jobId*/) {}
+    // The windows of Listen and Download (joblist/listen_download.h).
+    virtual IListenHost* GetListenHost() { return nullptr; }
 };
 
 // The texts of the RIS override box.
@@ -139,6 +157,22 @@ public:
     void OnJobAssignPriorityNote();
     void OnJobDelete();
     void OnJobStickyNote();
+    void OnJobReviewAccess();
+    void OnJobReviewAccessByUser();
+    void OnJobSkippedJobs();
+    void OnJobDJTValidation();
+    void OnJobAccessionNumbers();
+    void OnSelectTimeZone();
+    void OnFind();
+    // Listen, Listen and View Notes, Download (job_commands_listen.cpp).
+    void OnJobListen();
+    void OnJobListenNotes();
+    void OnJobDownload();
+
+    // Runs the command of a window command id: false when the id has no
+    // handler here (the caller checks that the command is enabled).
+    bool Execute(int id);
+    static bool HasHandler(int id);
 
     // The job's Flags into the row buffer when mask has bit 31: 0 when the
     // select ran, -153 when it failed.
@@ -154,7 +188,14 @@ public:
     // The status window of the last run (null before the first).
     std::shared_ptr<OperationStatus> LastStatus() const { return m_lastStatus.lock(); }
 
+    // One row of the dispatch table.
+    struct Handler {
+        int id;
+        void (JobCommands::*run)();
+    };
+
 private:
+    static const Handler s_handlers[];
     enum class Kind { Ready, SignedOff, Transferred, Interrupted, Open, Validate, Assign, AssignNote, Delete };
     struct RunParameters {
         explicit RunParameters(Kind k) : kind(k) {}

@@ -8,8 +8,13 @@
 #include "dbclient/job_record_ops.h"
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/dlg_enter_date.h"
+#include "joblist/dlg_time_zone.h"
 #include "joblist/doc_template.h"
+#include "joblist/job_commands.h"
+#include "joblist/job_list_host.h"
 #include "joblist/job_list_layout.h"
+#include "joblist/job_list_menu.h"
+#include "joblist/job_row_refresh.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_app.h"
 #include "joblist/quillet_captions.h"
@@ -18,6 +23,7 @@
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
 #include "ui/list_ctrl_display.h"
+#include "ui/sonvale_security.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_printer.h"
 #include "ui/wx_text.h"
@@ -172,6 +178,7 @@ JobListEnvironment CQuilletView::Environment() const
         env.accessionLookup = app->GetAccessionLookupFlag();
         env.connectionStatus = app->GetConnectionStatus();
     }
+    if (env.client && !env.rights) env.rights = env.client->GetSecurityObject();
     return env;
 }
 
@@ -222,10 +229,24 @@ bool CQuilletView::OnCreate(wxDocument* doc, long flags)
     sizer->Add(m_pStatus, 0, wxEXPAND);
     panel->SetSizer(sizer);
     m_pStatus->SetStatusText(WxText(LoadText(252)));
-    BindCommands();
 
     // The display bias by mode: the server's zone asked once per window.
     const JobListEnvironment env = Environment();
+    // The user's site, whose visible sites the transcriptionist chooser
+    // offers.
+    _SiteFixedRecord userSite;
+    std::memset(&userSite, 0, sizeof userSite);
+    if (env.rights) {
+        const _SonvaleSitePart& site = env.rights->GetRecord().Site;
+        userSite.UniqueId = site.UniqueId;
+        std::memcpy(userSite.Id, site.Id, sizeof userSite.Id);
+        std::memcpy(userSite.Name, site.Name, sizeof userSite.Name);
+        userSite.VisibilityFlag = static_cast<uint8_t>(site.VisibilityFlag);
+    }
+    m_pHost = std::make_unique<CJobListHost>(*this, m_pFrame, env.pool, env.rpc, env.rights ? &userSite : nullptr);
+    m_pCommands = std::make_unique<JobCommands>(*m_pHost, m_query, env.pool);
+    m_pFrame->SetMenuBar(BuildJobListMenuBar());
+    BindCommands();
     LONG bias = 0;
     if (env.rpc && env.rpc->GetServerTZBias(&bias) != 0) bias = 0;
     m_serverBias = static_cast<int64_t>(bias) * 60;
@@ -255,6 +276,7 @@ void CQuilletView::BindCommands()
         {wxACCEL_CTRL, static_cast<int>('P'), WxId(ID_FILE_PRINT)},
     };
     m_pFrame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    BindJobCommands();
     m_pList->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { OnColumnClick(e.GetColumn()); });
     m_pList->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_F10 && e.ShiftDown()) {
@@ -279,13 +301,145 @@ void CQuilletView::BindCommands()
     });
 }
 
+void CQuilletView::BindJobCommands()
+{
+    // Every command of the table: its menu item (in the bar and in the
+    // context menu, whose events reach the frame through the list) runs it
+    // when enabled; the update pass enables it by the table's rules.
+    for (std::size_t i = 0; i < g_jobCommands_count; ++i) {
+        const int id = g_jobCommands[i].id;
+        m_pFrame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { RunCommand(id); }, WxId(id));
+        m_pFrame->Bind(wxEVT_UPDATE_UI, [this, id](wxUpdateUIEvent& e) { e.Enable(IsCommandEnabled(id)); },
+                       WxId(id));
+    }
+}
+
+JobCommandContext CQuilletView::CommandContext(bool recomputeMask)
+{
+    const JobListEnvironment env = Environment();
+    JobCommandContext c;
+    c.listBusy = ListBusyFlag.load() != 0 || m_run.IsRunning();
+    c.connectionStatus = env.connectionStatus;
+    c.rights = env.rights;
+    if (m_pCommands) c.selectionMask = recomputeMask ? m_pCommands->UpdateSelectedStatusMask()
+                                                     : m_pCommands->SelectedStatusMask();
+    c.selectedCount = GetSelectedCount();
+    c.reportMask = static_cast<uint32_t>(m_query.GetReport().DatabaseMask);
+    c.accessionLookup = env.accessionLookup;
+    const JobListTotals& totals = m_run.Totals();
+    c.haveTotals = totals.lengthShown || totals.totalTatShown || totals.trnTatShown;
+    return c;
+}
+
+bool CQuilletView::IsCommandEnabled(int id)
+{
+    if (!m_attached || !m_pCommands) return false;
+    // Only Mark Ready's rule recomputes the selection's status mask; the
+    // others read it as last computed (Mark Ready comes first in the menu).
+    const JobCommandRow* row = FindJobCommand(id);
+    return IsJobCommandEnabled(id, CommandContext(row && row->rule == JCR_RECOMPUTE_MASK));
+}
+
+bool CQuilletView::RunCommand(int id)
+{
+    // A command runs only when its rules allow it now, whatever sent it.
+    if (!m_attached || !m_pCommands || !IsJobCommandEnabled(id, CommandContext(true))) return false;
+    return m_pCommands->Execute(id);
+}
+
 void CQuilletView::ShowContextMenu(const wxPoint& point)
 {
-    // The job menu of the job list's menu bar, when the frame has one.
-    wxMenuBar* bar = m_pFrame ? m_pFrame->GetMenuBar() : nullptr;
-    if (!bar && m_pFrame && m_pFrame->GetMDIParent()) bar = m_pFrame->GetMDIParent()->GetMenuBar();
-    if (!bar || bar->GetMenuCount() <= 3) return;
-    m_pList->PopupMenu(bar->GetMenu(3), point);
+    // The Job menu of the window's menu bar, made afresh for the popup.
+    std::unique_ptr<wxMenu> menu(BuildJobListMenu(JOB_LIST_JOB_MENU));
+    if (menu) m_pList->PopupMenu(menu.get(), point);
+}
+
+int CQuilletView::GetSelectedCount() const { return m_pList ? m_pList->GetSelectedItemCount() : 0; }
+
+int CQuilletView::GetNextSelected(int after) const
+{
+    return m_pList ? static_cast<int>(m_pList->GetNextItem(after, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) : -1;
+}
+
+bool CQuilletView::GetRowKey(int item, DWORD& jobId, int& statusIndex) const
+{
+    const RowKey* key = GetRowKey(item);
+    if (!key) return false;
+    jobId = key->jobId;
+    statusIndex = key->statusIndex;
+    return true;
+}
+
+void CQuilletView::SetRowStatus(int item, int statusIndex)
+{
+    if (!m_pList || item < 0 || item >= m_pList->GetCount()) return;
+    const LIST_ITEM_DATA index = m_pList->GetItemData(item);
+    if (index < 0 || index >= m_nextRow) return;
+    m_rowKeys[static_cast<size_t>(index)].statusIndex = static_cast<uint8_t>(statusIndex);
+}
+
+void CQuilletView::DeleteRow(int item)
+{
+    // The row's key stays in the key array.
+    if (m_pList && item >= 0 && item < m_pList->GetCount()) m_pList->DeleteItem(item);
+}
+
+void CQuilletView::RedrawAllRows()
+{
+    if (!m_pList) return;
+    m_pList->Refresh();
+    m_pList->Update();
+}
+
+void CQuilletView::UpdateCol(int item, int column, const CString& text)
+{
+    if (m_pList) m_pList->UpdateCol(item, column, text, 0);
+}
+
+bool CQuilletView::IsColumnShown(int token) const
+{
+    int column = 0;
+    return m_pDisplay->TokenToColumn(&column, token) != 0;
+}
+
+void CQuilletView::RequeryChangedLookups(ResultRow& row, uint32_t changeMask, uint32_t& lookupMask)
+{
+    ::RequeryChangedLookups(Environment().pool, [this](int token) { return IsColumnShown(token); }, row, changeMask,
+                            lookupMask);
+}
+
+int CQuilletView::RequeryJob(ResultRow& row, int token, uint32_t& lookupMask)
+{
+    return RequeryJobColumn(Environment().pool, [this](int t) { return IsColumnShown(t); }, row, token, lookupMask);
+}
+
+int CQuilletView::RefreshTargetTime(ResultRow& row)
+{
+    return ::RefreshTargetTime(Environment().pool, [this](int token) { return IsColumnShown(token); }, row);
+}
+
+void CQuilletView::OnSelectTimeZone()
+{
+    CDlgTimeZone dialog(nullptr, m_display.mode);
+    dialog.m_bShowInTitle = m_showOffset;
+    dialog.m_spanResult = CTimeSpan(m_display.displayBias);
+    dialog.m_spanServer = CTimeSpan(m_serverBias);
+    if (dialog.DoModal() != IDOK) return;
+    // The choice is the user's setting from now on; the rows are listed
+    // again with their dates in the chosen zone.
+    SetTimeZone(dialog.m_nMode, dialog.m_spanResult.GetTotalSeconds(), dialog.m_bShowInTitle);
+    LoadJobList();
+}
+
+int32_t CQuilletView::GetReportSite() const
+{
+    const CQuilletDoc* doc = Doc();
+    return doc ? doc->GetReport().P_Site : 0;
+}
+
+void CQuilletView::OnFind()
+{
+    if (m_pList) m_pList->FindDlg();
 }
 
 void CQuilletView::OnUpdate(wxView*, wxObject*)

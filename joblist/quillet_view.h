@@ -3,7 +3,10 @@
 // with a one-line status bar, runs the report (through CJobListRun, which it
 // hosts), keeps one compact key per row (job id and status), sorts by column,
 // prints, exports, shows the job menu as context menu, and saves the column
-// layout of a saved report when the window closes.
+// layout of a saved report when the window closes.  Its job commands are
+// JobCommands over a CJobListHost: every command id of the command table is
+// bound in the window's menu and context menu, enabled by the table's rules
+// and run through JobCommands::Execute.
 #pragma once
 
 #include "joblist/job_column_format.h"
@@ -21,11 +24,15 @@
 #include <vector>
 
 class CDBPool;
+class CJobListHost;
 class CKPXListCtrl;
+class JobCommands;
+struct JobCommandContext;
 class CListCtrlDisplay;
 class CQuilletDoc;
 class CServerRpcConnection;
 class CZAVClient;
+class SonvaleSecurity;
 class wxDocMDIChildFrame;
 class wxStatusBar;
 
@@ -51,6 +58,8 @@ struct JobListEnvironment {
     CString userName;
     int accessionLookup = 0;
     long connectionStatus = 0;
+    // The user's rights (null: every right; the client's when it is set).
+    const SonvaleSecurity* rights = nullptr;
 };
 using JobListEnvironmentSource = std::function<JobListEnvironment()>;
 // Replaces the source; returns the one before (empty for the application's).
@@ -93,6 +102,35 @@ public:
     void GetStatistics(CJobStatistics& block) const;
     const RowKey* GetRowKey(int row) const;
 
+    // Row access of the job commands, by list row (-1: none).
+    int GetSelectedCount() const;
+    int GetNextSelected(int after) const;
+    bool GetRowKey(int item, DWORD& jobId, int& statusIndex) const;
+    void SetRowStatus(int item, int statusIndex);
+    void DeleteRow(int item);
+    void RedrawAllRows();
+    void UpdateCol(int item, int column, const CString& text);
+
+    // The looked-up texts of a changed row read again (lookupMask collects
+    // the text columns read), one changed column's reads (1 when anything
+    // was read), and the target time re-read (1 while it is shown).
+    void RequeryChangedLookups(ResultRow& row, uint32_t changeMask, uint32_t& lookupMask);
+    int RequeryJob(ResultRow& row, int token, uint32_t& lookupMask);
+    int RefreshTargetTime(ResultRow& row);
+    bool IsColumnShown(int token) const;
+
+    // The job commands: their enabling rules read this context; a command
+    // runs only when enabled.
+    JobCommandContext CommandContext(bool recomputeMask);
+    bool IsCommandEnabled(int id);
+    bool RunCommand(int id);
+    JobCommands* GetCommands() const { return m_pCommands.get(); }
+    void OnSelectTimeZone();
+    void OnFind();
+    // The site of the window's report (P_Site), whose visibility limits the
+    // review access dialogs.
+    int32_t GetReportSite() const;
+
     // Commands.
     void OnColumnClick(int column);
     void OnSizeToFit(int withHeader);
@@ -131,6 +169,7 @@ private:
     void ReadSettings();
     void WriteSettings() const;
     void BindCommands();
+    void BindJobCommands();
     JobListEnvironment Environment() const;
     CQuilletDoc* Doc() const;
 
@@ -154,6 +193,8 @@ private:
     int64_t m_lastPaint = 0;
     // Installed while rows are fetched.
     std::unique_ptr<wxEventFilter> m_pGuard;
+    std::unique_ptr<CJobListHost> m_pHost;
+    std::unique_ptr<JobCommands> m_pCommands;
     bool m_cancelRequested = false;
     bool m_closePending = false;
     bool m_attached = false;

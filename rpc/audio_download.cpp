@@ -37,8 +37,9 @@ bool WriteAll(int fd, const unsigned char* p, size_t n)
 }
 
 // Reads the session's blocks into fd: 0, a block's status, -91 or -448.
-long ReadBlocks(CServerRpcConnection& c, LONG value, int fd, const std::function<bool()>& cancelled)
+long ReadBlocks(CServerRpcConnection& c, LONG value, int fd, const AudioDownloadSteps& steps)
 {
+    const std::function<bool()>& cancelled = steps.cancelled;
     std::vector<unsigned char> block(static_cast<size_t>(ZAV_AUDIO_BLOCK_SIZE));
     int empty = 0;
     for (;;) {
@@ -52,6 +53,7 @@ long ReadBlocks(CServerRpcConnection& c, LONG value, int fd, const std::function
         if (delivered == 0 && ++empty >= kMaxEmptyBlocks) return long(RPC_X_BAD_STUB_DATA);
         if (delivered != 0) empty = 0;
         if (!WriteAll(fd, block.data(), size_t(delivered))) return kFileFailed;
+        if (steps.block) steps.block(delivered);
     }
 }
 
@@ -63,15 +65,25 @@ long DownloadJobAudio(CServerRpcConnection& c, LONG value, DWORD jobId, unsigned
     if (!path || !*path) return kFileFailed;
     long result = c.LockAudioJobOnly(value, jobId, 0);
     if (result != 0) return result;
+    AudioDownloadSteps steps;
+    steps.cancelled = cancelled;
+    return DownloadLockedJobAudio(c, value, jobId, encoding, path, steps);
+}
+
+long DownloadLockedJobAudio(CServerRpcConnection& c, LONG value, DWORD jobId, unsigned char encoding,
+                            const char* path, const AudioDownloadSteps& steps)
+{
+    if (!path || !*path) return kFileFailed;
     // The path is in the system's text; the part file's name is too.
     std::string part = std::string(path) + ".XXXXXX";
     int fd = MakeTemporaryNative(&part);
     if (fd < 0) return kFileFailed;
-    LONG sessionOut = 0, sessionBoth = 0;
-    result = c.InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD(value), jobId, encoding, &sessionOut,
-                                                                  &sessionBoth, 1);
+    LONG sessionOut = 0, size = 0;
+    long result = c.InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD(value), jobId, encoding, &sessionOut,
+                                                                       &size, 1);
     if (result == 0) {
-        result = ReadBlocks(c, value, fd, cancelled);
+        if (steps.opened) steps.opened(size);
+        result = ReadBlocks(c, value, fd, steps);
         // The session is closed whatever the blocks did; its answer changes
         // nothing.
         DWORD closed = 0;

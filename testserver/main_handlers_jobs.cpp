@@ -602,7 +602,8 @@ void AddLocks(Handlers& h)
 void AddDownload(Handlers& h)
 {
     // Opens the download of job p2, which the session must hold locked;
-    // p4 answers the audio's size in bytes, p5 comes back as sent.
+    // p4 (the session value) and the in/out p5 answer the audio's size in
+    // bytes.
     h[kOpInitiateAudioFileDownloadSessionSpecifyingEncoding] = [](NdrServerFrame& f) {
         uint32_t token = U32(f.args()[0]);
         if (DatabaseInUse()) {
@@ -612,6 +613,7 @@ void AddDownload(Handlers& h)
             d.jobId = U32(f.args()[2]);
             if (int32_t r = db::Audio(token, login, d.jobId, &d.bytes)) return Status(r);
             SetU32(f.args()[4], uint32_t(d.bytes.size()));
+            SetU32(f.args()[5], uint32_t(d.bytes.size()));
             State& s = State::Get();
             std::lock_guard<std::mutex> lock(s.mutex);
             s.downloads[token] = std::move(d);
@@ -629,6 +631,7 @@ void AddDownload(Handlers& h)
         d.jobId = job->id;
         d.bytes = std::move(*audio);
         SetU32(f.args()[4], uint32_t(d.bytes.size()));
+        SetU32(f.args()[5], uint32_t(d.bytes.size()));
         s.downloads[token] = std::move(d);
         return 0u;
     };

@@ -58,7 +58,7 @@ TEST_P(JobDownload, sessionStepsOneByOne)
     ASSERT_EQ(c_.InitiateAudioFileDownloadSessionSpecifyingEncoding(1, 1005, 0, &size, &both, 1), 0);
     const std::vector<uint8_t> generated = jobs_server::GeneratedWave(1005);
     EXPECT_EQ(size, LONG(generated.size()));
-    EXPECT_EQ(both, 42);
+    EXPECT_EQ(both, LONG(generated.size()));  // the in/out size
 
     // Blocks of 1000 bytes in a larger buffer: the tunnel reads the full
     // size asked for, only the delivered count is audio.

@@ -1,0 +1,226 @@
+// The refresh of a changed job list row: the looked-up texts and the
+// target time read again.
+#include "joblist/job_row_refresh.h"
+
+#include "common/fixed_width_text.h"
+#include "dbclient/db_connection.h"
+#include "dbclient/tables.h"
+#include "joblist/job_change_columns.h"
+#include "joblist/job_list_manager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Columns of the tables read here.
+enum : int { kSiteUniqueId = 0, kSiteId = 1, kSiteName = 2, kSiteVisibility = 3 };
+enum : int { kUserFirstName = 1, kUserLastName = 2, kUserUserId = 5, kUserSite = 8 };
+enum : int { kMatchFieldNumber = 1, kMatchValue = 3, kMatchName = 4, kMatchSite = 5 };
+enum : int {
+    kJobJobId = 0,
+    kJobDictatorId = 1,
+    kJobField1 = 2,
+    kJobTranscriptionistId = 15,
+    kJobDictatorSite = 22,
+    kJobDateAgeCriticalDue = 24,
+    kJobTranscriptionistSite = 28,
+};
+
+// The job's own table: the purged jobs' for status index 5.
+CKPXSQLTable JobTable(const ResultRow& row)
+{
+    return CKPXSQLTable(GlobalTableNames[row.job.CurrentAudioTableIndex == 5 ? DB_Aud_Purged : DB_Aud_Online],
+                        AudioFixedRecordTable);
+}
+
+// One select that fetches at most one row: true when the select ran (the
+// targets hold the row, or stay as they were when there is none).
+bool FetchOne(CKPXSQLTable& table, CDBConnection& c, bool& found)
+{
+    found = false;
+    if (table.ExecuteSelect(c, __FILE__, __LINE__) != 1) return false;
+    found = table.SelectNext(c) == KPXSQL_ROW;
+    c.Cancel();
+    return true;
+}
+
+template <size_t N>
+void Padded(char (&out)[N], const char* text)
+{
+    std::snprintf(out, N, "%25s", text);
+}
+
+// A job column of text read again from the job's row, unpadded as the
+// row's texts are.
+bool ReadJobText(CDBConnection& c, ResultRow& row, int column, char* target, int size)
+{
+    CKPXSQLTable table = JobTable(row);
+    const int32_t id = int32_t(row.job.JobId);
+    table.SetSelect(0, column, target);
+    table.AddToWhere(0, kJobJobId, "=", &id);
+    bool found = false;
+    if (!FetchOne(table, c, found) || !found) return false;
+    UnpadString(target, size - 1);
+    return true;
+}
+
+bool ReadJobNumber(CDBConnection& c, ResultRow& row, int column, int32_t* target)
+{
+    CKPXSQLTable table = JobTable(row);
+    const int32_t id = int32_t(row.job.JobId);
+    table.SetSelect(0, column, target);
+    table.AddToWhere(0, kJobJobId, "=", &id);
+    bool found = false;
+    return FetchOne(table, c, found) && found;
+}
+
+// A site record by unique id: the id alone, or with name and visibility.
+bool ReadSite(CDBConnection& c, int32_t uniqueId, _SiteFixedRecord& site, bool full)
+{
+    CSiteTable table;
+    table.SetSelect(0, kSiteId, site.Id);
+    if (full) {
+        table.SetSelect(0, kSiteName, site.Name);
+        table.SetSelect(0, kSiteVisibility, &site.VisibilityFlag);
+    }
+    table.AddToWhere(0, kSiteUniqueId, "=", &uniqueId);
+    bool found = false;
+    return FetchOne(table, c, found);
+}
+
+// A user's names by site and user id; the keys are first read from the
+// job's row when the row lacks them.
+bool ReadUserNames(CDBConnection& c, ResultRow& row, int32_t& site, char* userId, int userIdSize, int siteColumn,
+                   int idColumn, _VoiceUserBioFixedRecord& user)
+{
+    if (site <= 0) ReadJobNumber(c, row, siteColumn, &site);
+    if (!userId[0]) ReadJobText(c, row, idColumn, userId, userIdSize);
+    CVoiceUserBioTable table;
+    char padded[26];
+    Padded(padded, userId);
+    table.SetSelect(0, kUserLastName, user.LastName);
+    table.SetSelect(0, kUserFirstName, user.FirstName);
+    table.AddToWhere(0, kUserSite, "=", &site);
+    table.AddToWhere(0, kUserUserId, "=", padded);
+    bool found = false;
+    if (!FetchOne(table, c, found)) return false;
+    // A user no longer in the table has no name (as the list's own join).
+    if (!found) user.LastName[0] = user.FirstName[0] = 0;
+    return true;
+}
+
+// The name of id field i (0-5) for the job's value and dictator site.
+bool ReadFieldName(CDBConnection& c, ResultRow& row, int i)
+{
+    char(*fields[])[26] = {&row.job.Field1, &row.job.Field2, &row.job.Field3,
+                           &row.job.Field4, &row.job.Field5, &row.job.Field6};
+    char* value = *fields[i];
+    if (row.job.DictatorSite <= 0) ReadJobNumber(c, row, kJobDictatorSite, &row.job.DictatorSite);
+    if (!value[0]) ReadJobText(c, row, kJobField1 + i, value, 26);
+    CIdFieldMatchTable table;
+    _IdFieldMatchFixedRecord& match = row.idFieldMatch[i].record;
+    char padded[26];
+    Padded(padded, value);
+    const uint8_t number = uint8_t(i);
+    const int32_t site = row.job.DictatorSite;
+    table.SetSelect(0, kMatchName, match.FieldName);
+    table.AddToWhere(0, kMatchFieldNumber, "=", &number);
+    table.AddToWhere(0, kMatchValue, "=", padded);
+    table.AddToWhere(0, kMatchSite, "=", &site);
+    bool found = false;
+    if (!FetchOne(table, c, found)) return false;
+    if (!found) match.FieldName[0] = 0;
+    return true;
+}
+
+}  // namespace
+
+int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row, int token, uint32_t& lookupMask)
+{
+    CDBConnection c(pool);
+    int read = 0;
+    auto dictatorName = [&] {
+        if (!shown(31)) return;
+        if (ReadUserNames(c, row, row.job.DictatorSite, row.job.DictatorId, sizeof row.job.DictatorId,
+                          kJobDictatorSite, kJobDictatorId, row.dictator)) {
+            lookupMask |= 0x2;
+            read = 1;
+        }
+    };
+    auto fieldName = [&](int i) {
+        if (!shown(34 + i)) return;
+        if (ReadFieldName(c, row, i)) {
+            lookupMask |= 0x10u << i;
+            read = 1;
+        }
+    };
+    switch (token) {
+    case 2:
+        if (shown(30) || shown(2)) {
+            if (ReadSite(c, row.job.DictatorSite, row.dictatorSite, shown(30))) {
+                if (shown(30)) lookupMask |= 0x1;
+                read = 1;
+            }
+        }
+        dictatorName();
+        for (int i = 0; i < 6; ++i) fieldName(i);
+        break;
+    case 5: dictatorName(); break;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: fieldName(token - 6); break;
+    case 15:
+        if (shown(32) || shown(15)) {
+            if (ReadSite(c, row.job.TranscriptionistSite, row.transcriptionistSite, shown(32))) {
+                if (shown(32)) lookupMask |= 0x4;
+                read = 1;
+            }
+        }
+        if (shown(33) && ReadUserNames(c, row, row.job.TranscriptionistSite, row.job.TranscriptionistId,
+                                       sizeof row.job.TranscriptionistId, kJobTranscriptionistSite,
+                                       kJobTranscriptionistId, row.transcriptionist)) {
+            lookupMask |= 0x8;
+            read = 1;
+        }
+        break;
+    case 43:
+        if (shown(46) && ReadSite(c, row.job.ProxyDictatorSite, row.proxyDictatorSite, true)) read = 1;
+        break;
+    default:
+        if (token <= 44 && token != 30 && shown(44) &&
+            ReadSite(c, row.job.ProxyTranscriptionistSite, row.proxyTranscriptionistSite, true))
+            read = 1;
+        break;
+    }
+    return read;
+}
+
+void RequeryChangedLookups(CDBPool* pool, const JobColumnShown& shown, ResultRow& row, uint32_t changeMask,
+                           uint32_t& lookupMask)
+{
+    for (int b = 0; b < 32; ++b) {
+        const uint32_t bit = 1u << b;
+        if (!(changeMask & bit)) continue;
+        const int token = JobChangeColumnToken(0, bit);
+        if (token >= 0) RequeryJobColumn(pool, shown, row, token, lookupMask);
+    }
+}
+
+int RefreshTargetTime(CDBPool* pool, const JobColumnShown& shown, ResultRow& row)
+{
+    if (!shown(21)) return 0;
+    CDBConnection c(pool);
+    CKPXSQLTable table = JobTable(row);
+    const int32_t id = int32_t(row.job.JobId);
+    _qdTIMESTAMP_STRUCT due;
+    std::memset(&due, 0, sizeof due);
+    table.SetSelect(0, kJobDateAgeCriticalDue, &due);
+    table.AddToWhere(0, kJobJobId, "=", &id);
+    bool found = false;
+    if (FetchOne(table, c, found) && found) row.job.DateAgeCriticalDue = due;
+    return 1;
+}

@@ -1,0 +1,191 @@
+// The windows of Listen and Download on a display, against the testserver
+// program: the file transfer window's start text and its progress bar, the
+// Listening window whose Stop button ends a player that would run for a
+// minute, and Download reporting into the real Operation Status window.
+#include <gtest/gtest.h>
+
+#include "gui/gui_support.h"
+#include "joblist/dlg_file_transfer.h"
+#include "joblist/job_command_windows.h"
+#include "joblist/listen_windows.h"
+#include "joblist/operation_status_dlg.h"
+#include "listen_support.h"
+#include "platform/resources.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+namespace {
+
+// The command windows of a list window over a plain list of rows.
+class RowWindows : public CJobCommandWindows {
+public:
+    explicit RowWindows(wxWindow* owner) : CJobCommandWindows(owner, nullptr, nullptr, nullptr) {}
+    std::vector<ListenRow> rows;
+    int GetSelectedCount() override
+    {
+        return int(std::count_if(rows.begin(), rows.end(), [](const ListenRow& r) { return r.selected; }));
+    }
+    int GetNextSelected(int after) override
+    {
+        for (int i = after + 1; i < int(rows.size()); ++i)
+            if (rows[i].selected) return i;
+        return -1;
+    }
+    bool GetRowKey(int item, DWORD& id, int& index) override
+    {
+        if (item < 0 || item >= int(rows.size())) return false;
+        id = rows[item].id;
+        index = rows[item].index;
+        return true;
+    }
+    void SetRowStatus(int, int) override {}
+    void DeleteRow(int) override {}
+    void RedrawAllRows() override {}
+    uint32_t RequeryChangedLookups(ResultRow&, uint32_t) override { return 0; }
+    int RefreshTargetTime(ResultRow&) override { return 0; }
+    bool GetColumnText(const ResultRow&, int, int&, CString&) override { return false; }
+    void UpdateCol(int, int, const CString&) override {}
+};
+
+class ListenWindows : public ListenTest {
+protected:
+    void SetUp() override
+    {
+        ListenTest::SetUp();
+        EnsureToolkit();
+        main_ = new wxFrame(nullptr, wxID_ANY, "Job list", wxDefaultPosition, wxSize(640, 420));
+        wxTheApp->SetTopWindow(main_);
+        main_->Show();
+        Pump(50);
+    }
+    void TearDown() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w != main_) w->Destroy();
+        main_->Destroy();
+        Pump(50);
+        ListenTest::TearDown();
+    }
+    static wxString Label(wxWindow* dlg, int id) { return static_cast<wxStaticText*>(dlg->FindWindow(id))->GetLabel(); }
+
+    wxFrame* main_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ListenWindows, transferWindowStartsPreparingThenCountsBlocks)
+{
+    RowWindows rows(main_);
+    CListenWindows windows(main_, rows);
+    windows.OpenTransferWindow(FindResourceString(IDS_PLEASE_WAIT), 0);
+    CDlgFileTransfer* wait = windows.TransferWindow();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->GetId(), int(IDD_FILE_TRANSFER));
+    EXPECT_TRUE(wait->IsShown());
+    EXPECT_EQ(wait->GetTitle(), "Please wait...");
+    EXPECT_EQ(Label(wait, IDC_TRANSFER_STATUS), "Server preparing audio file...");
+    EXPECT_FALSE(wait->FindWindow(IDC_TRANSFER_PROGRESS)->IsShown());
+    SaveScreenshot(wait, "listen_file_transfer_wait");
+
+    windows.OpenTransferWindow(FindResourceString(IDS_TRANSFERRING_AUDIO), 3);
+    CDlgFileTransfer* transfer = windows.TransferWindow();
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_EQ(transfer->GetTitle(), "Transferring audio file...");
+    auto* bar = static_cast<wxGauge*>(transfer->FindWindow(IDC_TRANSFER_PROGRESS));
+    EXPECT_TRUE(bar->IsShown());
+    EXPECT_EQ(bar->GetRange(), 3);
+    windows.StepTransfer();
+    windows.StepTransfer();
+    EXPECT_EQ(bar->GetValue(), 2);
+    // Escape does not close it: its caller does.
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    transfer->GetEventHandler()->ProcessEvent(escape);
+    EXPECT_TRUE(transfer->IsShown());
+    SaveScreenshot(transfer, "listen_file_transfer_blocks");
+    windows.CloseTransferWindow();
+    EXPECT_EQ(windows.TransferWindow(), nullptr);
+}
+
+TEST_F(ListenWindows, stopInTheListeningWindowEndsThePlayer)
+{
+    SetVerb(".WAV", "Play", dir_ + "/slow-player.sh");
+    const DWORD job = 20044;
+    RowWindows rows(main_);
+    rows.rows = {{job, StatusOf(job), true}};
+    CListenWindows windows(main_, rows);
+    CListenCommands commands(windows, &rpc_);
+    commands.SetPollInterval(100);
+
+    // Stop is pressed once the player has started and the window is up.
+    bool shown = false, pressed = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CDlgListening* listening = windows.ListeningWindow();
+        if (pressed || !listening || !listening->IsShown() || !FileExists(dir_ + "/played")) return;
+        shown = true;
+        EXPECT_EQ(listening->GetTitle(), "Listening...");
+        EXPECT_EQ(Label(listening, IDC_LISTENING_TEXT),
+                  "Job " + std::to_string(job) + " is playing.  Stop ends the player and the viewer.");
+        SaveScreenshot(listening, "listen_listening_window");
+        // The list window takes no input meanwhile; the Listening window does.
+        EXPECT_TRUE(listening->IsEnabled());
+        ClickButton(listening, IDC_LISTENING_STOP);
+        pressed = true;
+    });
+    timer.Start(100);
+    // A player that is never stopped would hold the test for a minute.
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (CDlgListening* l = windows.ListeningWindow()) ClickButton(l, IDC_LISTENING_STOP);
+    });
+    guard.StartOnce(20000);
+    const auto start = std::chrono::steady_clock::now();
+    commands.OnJobListen(0);
+    timer.Stop();
+    guard.Stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(pressed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(commands.LastResult(), 0);
+    EXPECT_EQ(windows.ListeningWindow(), nullptr);
+    const int pid = std::atoi(ReadBytes(dir_ + "/played.pid").c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ::kill(pid, 0) != 0; }, 5000));
+    EXPECT_TRUE(FolderEntries().empty());
+    EXPECT_FALSE(Locked(job));
+}
+
+TEST_F(ListenWindows, downloadReportsEachJobInTheOperationStatusWindow)
+{
+    RowWindows rows(main_);
+    rows.rows = {{20051, StatusOf(20051), true}, {20052, StatusOf(20052), true}};
+    CListenWindows windows(main_, rows);
+    CListenCommands commands(windows, &rpc_);
+    commands.SetJobPause(0);
+    // The second job's file cannot be made: a folder stands in its place.
+    CString folder;
+    ASSERT_EQ(PrepareListenFolder(folder), 0);
+    std::filesystem::create_directory(WavePath(20052));
+    commands.OnJobDownload();
+
+    COperationStatusDlg* status = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<COperationStatusDlg*>(w)) status = d;
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(Label(status, IDC_OPSTATUS_SUCCESS_COUNT), "1");
+    EXPECT_EQ(Label(status, IDC_OPSTATUS_FAILURE_COUNT), "1");
+    auto* lines = static_cast<wxListBox*>(status->FindWindow(IDC_OPSTATUS_FAILURES));
+    ASSERT_EQ(lines->GetCount(), 1u);
+    EXPECT_EQ(lines->GetString(0), wxString::FromUTF8(DownloadFailureLine(20052, -91).GetString()));
+    EXPECT_TRUE(status->FindWindow(IDOK)->IsEnabled());
+    SaveScreenshot(status, "listen_download_status");
+    EXPECT_EQ(ReadBytes(WavePath(20051)), ServerAudio(20051));
+    EXPECT_FALSE(Locked(20051));
+    EXPECT_FALSE(Locked(20052));
+}
