@@ -14,12 +14,11 @@
 // What the windows show is written whenever it changes: the main frame's
 // status bar as "statusbar \"<server pane>\" \"<ping pane>\" icon <id>",
 // and each job list window, once no list loads, as
-// "joblist \"<title>\" rows <n>" followed by its first three rows as
+// "joblist \"<title>\" rows <n> selected <rows>" followed by its first
+// three rows as
 // "row <i> \"<cell>\" \"<cell>\"...", and the report list as
-// "reportlist \"<site>\" \"<item>\"...".  QUILLET_TEST_COMMAND_FILE names a
-// file that the test may write "menu <id>" into: the command goes to the
-// active job list window as its menu would send it, and the file is
-// removed (for the commands that have no menu or key of their own yet).
+// "reportlist \"<site>\" \"<item>\"...", and an Operation Status window
+// as "opstatus \"<success>\" \"<failure>\" \"<total>\" ok <0|1> focus <id>".
 #include "joblist/quillet_app.h"
 
 #ifdef QUILLET_TEST_BUILD
@@ -34,8 +33,6 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
-#include <cstdio>
-#include <fstream>
 
 #include "dbclient/db_rpc_pool.h"
 #include "framework/demo/demo_robot.h"
@@ -44,6 +41,7 @@
 #include "joblist/quillet_captions.h"
 #include "joblist/quillet_ids.h"
 #include "joblist/quillet_view.h"
+#include "joblist/operation_status_dlg.h"
 #include "joblist/report_list_view.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"
@@ -124,7 +122,14 @@ private:
                     if (!view || !view->GetList()) continue;
                     CKPXListCtrl* list = view->GetList();
                     lists += "joblist " + Quoted(WxText(view->GetTitleText())) + " rows " +
-                             std::to_string(list->GetItemCount()) + "\n";
+                             std::to_string(list->GetItemCount()) + " selected";
+                    const char* comma = " ";
+                    for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+                         row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+                        lists += comma + std::to_string(row);
+                        comma = ",";
+                    }
+                    lists += "\n";
                     for (long row = 0; row < 3 && row < list->GetItemCount(); ++row) {
                         lists += "row " + std::to_string(row);
                         for (int c = 0; c < list->GetColumnCount(); ++c) lists += " " + Quoted(list->GetItemText(row, c));
@@ -136,19 +141,25 @@ private:
                 if (!lists.empty()) RobotSay(lists.substr(0, lists.size() - 1));
             }
         }
-        const char* commands = std::getenv("QUILLET_TEST_COMMAND_FILE");
-        if (commands && *commands && wxFileExists(wxString::FromUTF8(commands))) {
-            std::ifstream in(commands);
-            std::string word;
-            int id = 0;
-            in >> word >> id;
-            in.close();
-            std::remove(commands);
-            wxMDIChildFrame* child = frame->GetActiveChild();
-            if (word == "menu" && id > 0 && child) {
-                RobotSay("command " + std::to_string(id));
-                wxQueueEvent(child, new wxCommandEvent(wxEVT_MENU, WxId(id)));
-            }
+        // The Operation Status window: its counts, whether OK may be
+        // pressed, and the window that has the keyboard focus.
+        std::string opLine;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (!dialog || !dialog->IsShown() || dialog->GetTitle() != "Operation Status") continue;
+            auto text = [dialog](int id) {
+                wxWindow* w = dialog->FindWindow(id);
+                return Quoted(w ? w->GetLabel() : wxString());
+            };
+            wxWindow* ok = dialog->FindWindow(IDOK);
+            wxWindow* focus = wxWindow::FindFocus();
+            opLine = "opstatus " + text(IDC_OPSTATUS_SUCCESS_COUNT) + " " + text(IDC_OPSTATUS_FAILURE_COUNT) + " " +
+                     text(IDC_OPSTATUS_TOTAL) + " ok " + std::to_string(ok && ok->IsEnabled() ? 1 : 0) + " focus " +
+                     std::to_string(focus ? focus->GetId() : 0);
+        }
+        if (opLine != m_opLine) {
+            m_opLine = opLine;
+            if (!opLine.empty()) RobotSay(opLine);
         }
     }
 
@@ -201,7 +212,7 @@ private:
 
     DemoRobot* m_robot = nullptr;
     wxTimer m_watch;
-    std::string m_statusLine, m_listLines, m_reportLine;
+    std::string m_statusLine, m_listLines, m_reportLine, m_opLine;
     wxTimer m_close;
     bool m_started = false;
     bool m_tokenSaid = false;

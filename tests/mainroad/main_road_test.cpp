@@ -4,8 +4,9 @@
 // with -12; the watcher puts it in place; started again, the program
 // fetches nothing, takes the logon typed on the keyboard, shows the
 // password status and its status bar; a saved report is run from the
-// report list and its rows match the seed's SQL; the list is saved as CSV
-// through the save dialog; the server stops and comes back without a
+// report list and its rows match the seed's SQL; jobs are marked ready,
+// downloaded and listened to; the list is saved as CSV through the save
+// dialog; the server stops and comes back without a
 // prompt; the job list window closes, writing only its column layout; the
 // program ends cleanly.  Every key reaches the real windows through
 // xdotool; every step leaves a screenshot.
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +27,10 @@ namespace {
 constexpr const char* kPassword = "Demo-Pass-7";
 constexpr const char* kMainFrame = "^Orvanta ZAV Docketry$";
 constexpr const char* kReport = "Ready and Open";
+// Where the job list's rows lie in the main window (its first row, and
+// the height of a row).
+constexpr int kFirstRowY = 140;
+constexpr int kRowHeight = 23;
 // The test server gives the demo user this many days until its password
 // expires.
 constexpr int kServerPasswordDays = 90;
@@ -87,6 +93,13 @@ std::vector<std::string> CsvFields(const std::string& line)
     return fields;
 }
 
+// A path of the server's text with its separators made "/".
+std::string Backslashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -118,6 +131,71 @@ protected:
         EXPECT_TRUE(Shot(shot));
         Focus(box);
         Keys(keys);
+    }
+    // Clicks the job list's row (its text in the first column).
+    void ClickRow(unsigned long main, int row) { Click(main, 40, kFirstRowY + row * kRowHeight); }
+    // Opens a menu of the active window with its key; the list keeps the
+    // letters it is given, so the window's tab takes the focus first.
+    void OpenMenu(unsigned long main, const std::string& key)
+    {
+        Click(main, 300, 85);
+        Keys({key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // Waits for the job list to say that exactly these rows are selected.
+    bool WaitForSelection(ProgramRun& run, const std::string& rows, size_t from)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (size_t l = from; l < run.lines().size(); ++l) {
+                const std::string& line = run.lines()[l];
+                const std::string tail = " selected " + rows;
+                if (line.rfind("joblist ", 0) == 0 && line.size() >= tail.size() &&
+                    line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                    return true;
+            }
+            run.Drain(100);
+        }
+        return false;
+    }
+    // The cells of the first rows as the job list said them last.
+    std::vector<std::vector<std::string>> LatestRows(ProgramRun& run)
+    {
+        run.Drain(300);
+        std::vector<std::vector<std::string>> rows;
+        for (size_t l = run.lines().size(); l-- > 0;) {
+            if (run.lines()[l].rfind("joblist ", 0) != 0) continue;
+            for (size_t r = l + 1; r < run.lines().size() && run.lines()[r].rfind("row ", 0) == 0; ++r)
+                rows.push_back(QuotedTexts(run.lines()[r]));
+            break;
+        }
+        return rows;
+    }
+    // Waits for the Operation Status window to finish with `success`
+    // successes of as many jobs and no failure, then closes it with OK.
+    bool CloseOperationStatus(ProgramRun& run, size_t from, const std::string& success, const std::string& shot)
+    {
+        // The counts: the successes, no failure (an empty count), the total.
+        const std::string done = "opstatus \"" + success + "\" \"\" \"" + success + "\" ok 1";
+        if (!run.WaitFor(done, 60000, from)) return false;
+        const unsigned long window = WaitForWindow("^Operation Status$", 10000);
+        if (!window) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(Shot(shot));
+        // OK is the button in the window's lower right corner.
+        int width = 0, height = 0;
+        std::istringstream geometry(Xdo({"getwindowgeometry", "--shell", std::to_string(window)}));
+        for (std::string line; std::getline(geometry, line);) {
+            if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
+            if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
+        }
+        if (width < 100 || height < 60) return false;
+        Focus(window);
+        Click(window, width - 45, height - 24);
+        for (int i = 0; i < 50; ++i) {
+            if (!WaitForWindow("^Operation Status$", 100)) return true;
+        }
+        return false;
     }
     // The report row's columns by name.
     std::vector<std::pair<std::string, std::string>> ReportRow(const std::string& name) const
@@ -279,14 +357,75 @@ TEST_F(MainRoad, upgradeLogonReportCsvServerRestartAndCloseByTheKeyboard)
     }
     EXPECT_TRUE(Shot("3_job_list"));
 
-    // 6. Saved as CSV through the save dialog, the path typed in.  The
-    // job list window has no menu of its own yet: the command goes to it
-    // as its menu would send it.
-    const std::string csv = folder_ + "/exported.csv";
+    // 4. Mark Ready on an open job among the first rows: the row clicked,
+    // Job > Mark > Ready, Yes; the Operation Status window counts it.
+    size_t openRow = 0;
+    while (openRow < 3 && lowest[openRow][1] != "1") ++openRow;
+    ASSERT_LT(openRow, 3u) << "no open job among the first rows";
+    const std::string openJob = lowest[openRow][0];
     size_t mark = run.lines().size();
+    ClickRow(main, int(openRow));
+    ASSERT_TRUE(WaitForSelection(run, std::to_string(openRow), mark)) << run.Text();
+    mark = run.lines().size();
+    OpenMenu(main, "alt+j");
+    Keys({"m"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Shot("4_mark_menu"));
+    Keys({"r"});
+    ASSERT_TRUE(run.WaitFor("Please confirm!", 20000, mark)) << run.Text();
+    AnswerBox(run, run.Find("Please confirm!", mark), {"Return"}, "4_confirm");
+    ASSERT_TRUE(CloseOperationStatus(run, mark, "1", "4_operation_status")) << run.Text();
+    ASSERT_TRUE(run.WaitFor("row " + std::to_string(openRow) + " \"" + openJob + "\" \"RDY\"", 20000, mark))
+        << run.Text();
+    EXPECT_EQ(SqlCount("SonvOnline", "SELECT CurrentAudioTableIndex FROM Aud_Online WHERE JobId = " + openJob), 0);
+    EXPECT_TRUE(Shot("4_marked_ready"));
+
+    // 5. Two jobs downloaded (the first two rows, Job > Download): the
+    // files are the server's audio.  Then one listened to: the player got
+    // the file, which is gone afterwards, and the job is not left locked.
+    const std::string docketry = folder_ + "/appdata/Orvanta/Docketry";
+    mark = run.lines().size();
+    ClickRow(main, 0);
+    Keys({"shift+Down"});
+    ASSERT_TRUE(WaitForSelection(run, "0,1", mark)) << run.Text();
+    mark = run.lines().size();
+    OpenMenu(main, "alt+j");
+    Keys({"w"});
+    ASSERT_TRUE(CloseOperationStatus(run, mark, "2", "5_download_status")) << run.Text();
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string job = lowest[i][0];
+        const std::string local = ReadFile(docketry + "/" + job + ".WAV");
+        EXPECT_FALSE(local.empty()) << job << ".WAV not downloaded";
+        const auto path = Sql("SonvOnline", "SELECT AudioFilePath FROM Aud_Online WHERE JobId = " + job);
+        ASSERT_EQ(path.size(), 1u);
+        const std::string name = fs::path(Backslashes(path[0][0])).filename().string();
+        const std::string server = ReadFile(folder_ + "/db/audio/" + name);
+        ASSERT_FALSE(server.empty()) << "the server's audio " << name << " of job " << job;
+        EXPECT_TRUE(local == server) << job << ": " << local.size() << " bytes, the server's " << server.size();
+    }
+    mark = run.lines().size();
+    ClickRow(main, 0);
+    ASSERT_TRUE(WaitForSelection(run, "0", mark)) << run.Text();
+    OpenMenu(main, "alt+j");
+    Keys({"l"});
+    const std::string listened = docketry + "/" + lowest[0][0] + ".WAV";
+    for (int i = 0; i < 200 && !Contains(ReadFile(played_), "\n"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadFile(played_), "played " + listened + "\n");
+    for (int i = 0; i < 100 && fs::exists(listened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(listened)) << "the listened file is left";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(SqlCount("SonvOnline", "SELECT COUNT(*) FROM LockList WHERE JobId = " + lowest[0][0]), 0);
+    EXPECT_TRUE(Shot("5_listened"));
+
+    // 6. Saved as CSV: File > Save as CSV, the path typed into the save
+    // dialog.
+    const std::string csv = folder_ + "/exported.csv";
+    const auto rowsNow = LatestRows(run);
+    ASSERT_EQ(rowsNow.size(), 3u) << run.Text();
     const auto before = ShownWindows();
-    WriteFile(folder_ + "/command", "menu 32837\n");
-    ASSERT_TRUE(run.WaitFor("command 32837", 20000, mark)) << run.Text();
+    OpenMenu(main, "alt+f");
+    Keys({"s"});
     {
         std::string name;
         const unsigned long dialog = WaitForNewWindow(before, 20000, &name);
@@ -305,7 +444,7 @@ TEST_F(MainRoad, upgradeLogonReportCsvServerRestartAndCloseByTheKeyboard)
     ASSERT_EQ(long(exported.size()), shown + 1) << "header and one line per job";
     EXPECT_EQ(CsvFields(exported[0]).size(), 5u) << exported[0];
     EXPECT_EQ(CsvFields(exported[0])[0], "Job Id") << exported[0];
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(CsvFields(exported[i + 1]), cells[i]) << exported[i + 1];
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(CsvFields(exported[i + 1]), rowsNow[i]) << exported[i + 1];
 
     // 7. The server stops: retrying, then down; it starts again: up, and
     // no box was shown on the way.
@@ -337,11 +476,7 @@ TEST_F(MainRoad, upgradeLogonReportCsvServerRestartAndCloseByTheKeyboard)
     Keys({"F2"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("8_sized_to_fit"));
-    // The list keeps the letters it is given: the window's tab takes the
-    // focus before the menu is opened.
-    Click(main, 300, 85);
-    Keys({"alt+f"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    OpenMenu(main, "alt+f");
     EXPECT_TRUE(Shot("8_file_menu"));
     Keys({"c", "c", "Return"});  // Connect and Close share their letter
     std::vector<std::pair<std::string, std::string>> reportAfter;

@@ -157,7 +157,6 @@ void MainRoadWorld::SetUp()
              {"ZAV_TESTSERVER_DEMO_PASSWORD", "Demo-Pass-7"},
              {"LSAN_OPTIONS", "suppressions=" ZAV_TOOLKIT_LEAKS ":print_suppressions=0"},
              {"LANG", "C"},
-             {"QUILLET_TEST_COMMAND_FILE", folder_ + "/command"},
              {"PORTICO_DEMO_ANSWERS", ""},
              {"QUILLET_TEST_AFTER_START", ""}}) {
         const char* old = std::getenv(name.c_str());
