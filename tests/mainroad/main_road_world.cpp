@@ -174,6 +174,16 @@ void MainRoadWorld::SetUp()
               0755);
     // Watchers whose program ended become this process's children.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // A display of this test's own: the keys and clicks sent through XTEST
+    // go to whatever window has the focus on the display.
+    ASSERT_TRUE(display_.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
+                                "tcp", "-noreset"}));
+    std::string number;
+    ASSERT_TRUE(display_.ReadLine(&number, 30000)) << "Xvfb did not start";
+    ASSERT_FALSE(number.empty());
+    const char* old = std::getenv("DISPLAY");
+    saved_.emplace_back("DISPLAY", old ? std::optional<std::string>(old) : std::nullopt);
+    setenv("DISPLAY", (":" + number).c_str(), 1);
     ASSERT_TRUE(gdk_init_check(nullptr, nullptr)) << "no display";
 }
 
@@ -183,6 +193,7 @@ void MainRoadWorld::TearDown()
     // A watcher left behind belongs to this test.
     for (int i = 0; i < 50 && ::waitpid(-1, nullptr, WNOHANG) > 0; ++i) {
     }
+    display_.Stop(SIGTERM);
     for (const auto& [name, value] : saved_)
         if (value)
             setenv(name.c_str(), value->c_str(), 1);

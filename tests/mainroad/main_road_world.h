@@ -1,4 +1,5 @@
-// The world of the main road: a private folder with the settings
+// The world of the main road: a display of its own (the keys typed here
+// reach no other test's windows), a private folder with the settings
 // (registry), the installation root with the help book, the application
 // data, the run-time folder (named mutexes), the server's databases, a
 // package store, a private installation of the program with the watcher,
@@ -96,6 +97,7 @@ protected:
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
     ChildProcess server_;
+    ChildProcess display_;
     std::vector<std::string> serverArgs_;
 };
 
