@@ -214,7 +214,7 @@ protected:
     }
 };
 
-TEST_F(MainRoad, upgradeLogonReportCsvServerRestartAndCloseByTheKeyboard)
+TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
 {
     // 1. The upgrade: the installed program is older than the server's.
     ASSERT_TRUE(Install("1.0.0.0"));
@@ -228,6 +228,8 @@ TEST_F(MainRoad, upgradeLogonReportCsvServerRestartAndCloseByTheKeyboard)
         ProgramRun first;
         ASSERT_TRUE(Launch(first));
         ASSERT_TRUE(first.WaitFor("newer software", 60000)) << first.Text();
+        // The server was found through the commander.
+        EXPECT_GE(first.Find("Connecting to Corvela Commander"), 0) << first.Text();
         AnswerBox(first, first.Find("newer software"), {"Return"}, "1_newer_software");
         ASSERT_TRUE(first.WaitFor("must be restarted", 60000)) << first.Text();
         AnswerBox(first, first.Find("must be restarted"), {"Return"}, "1_must_restart");
