@@ -1,5 +1,6 @@
 // The access audit search's select, row texts and run.
 #include "joblist/access_audit_query.h"
+#include "joblist/admin_dialog_texts.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -141,9 +142,14 @@ CString AccessSystemText(int system)
 
 std::vector<CString> AccessAuditHeadings()
 {
-    return {"Job Id",    "Date of access", "Object",     "Access type", "System",       "Computer Name",
-            "User Site", "User Id",        "Last Name",  "First Name",  "MRN",          "Visit Id",
-            "Order",     "Document Id",    "P. Last Name", "P. First Name", "Work Type", ""};
+    // The headings that have a string id are read by it; the others have
+    // none and stand here.
+    const auto t = AdminDialogText;
+    return {t(IDS_HEAD_JOB_ID),    t(IDS_HEAD_DATE_OF_ACCESS), t(IDS_HEAD_OBJECT),     t(IDS_HEAD_ACCESS_TYPE),
+            t(IDS_HEAD_SYSTEM),    t(IDS_HEAD_COMPUTER_NAME),  t(IDS_HEAD_USER_SITE),  t(IDS_HEAD_USER_ID),
+            t(IDS_HEAD_LAST_NAME), t(IDS_HEAD_FIRST_NAME),     "MRN",                  t(IDS_HEAD_VISIT_ID),
+            t(IDS_HEAD_ORDER),     "Document Id",              "P. Last Name",         "P. First Name",
+            "Work Type",           ""};
 }
 
 AccessAuditRow AccessAuditRowOf(const _AccessAuditFixedRecord& r)

@@ -1,5 +1,6 @@
 // The accession numbers dialog.
 #include "joblist/accession_numbers_dlg.h"
+#include "joblist/admin_dialog_texts.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -39,7 +40,7 @@ void CAccessionNumbersDlg::BuildTemplate()
 BOOL CAccessionNumbersDlg::OnInitDialog()
 {
     CXDialog::OnInitDialog();
-    SetTitle(wxString::Format("Accession numbers for job %d", int(m_nJobId)));
+    SetTitle(wxString::FromUTF8(AdminDialogTextWithNumber(IDS_ACCESSION_TITLE, int(m_nJobId)).GetString()));
     if (!m_pList)
         return TRUE;
     const int shown = AccessionNumbersShown(*m_pList);

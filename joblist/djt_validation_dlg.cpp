@@ -1,5 +1,6 @@
 // The DJT validation queue dialog's window.
 #include "joblist/djt_validation_dlg.h"
+#include "joblist/admin_dialog_texts.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -13,9 +14,6 @@
 #include "ui/wx_list_ctrl.h"
 
 namespace {
-constexpr const char* kConfirmClear =
-    "This operation will cancel the auto validation for the selected jobs; jobs that have been transferred will "
-    "have to be manually signed off.  Are you sure?";
 constexpr int kNoItemSelected = -207;
 }  // namespace
 
@@ -48,10 +46,10 @@ void CDJTValidationDlg::BuildTemplate()
 BOOL CDJTValidationDlg::OnInitDialog()
 {
     CXDialog::OnInitDialog();
-    m_pList->AddColumn("Source Job Id", 90, 0);
-    m_pList->AddColumn("Sending DJT System", 140, 0);
-    m_pList->AddColumn("JT Script Used", 140, 0);
-    m_pList->AddColumn("Target Job Id", 90, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_SOURCE_JOB_ID), 90, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_SENDING_SYSTEM), 140, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_SCRIPT_USED), 140, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_TARGET_JOB_ID), 90, 0);
     Fill();
     return TRUE;
 }
@@ -89,7 +87,7 @@ void CDJTValidationDlg::OnClear()
         CTMVError::KVErrorBox(kNoItemSelected, "%s", "");
         return;
     }
-    if (ShowMessageBox(nullptr, kConfirmClear, "Warning", MB_YESNOCANCEL | MB_ICONINFORMATION) != IDYES)
+    if (ShowMessageBox(nullptr, AdminDialogText(IDS_DJT_CONFIRM_CLEAR), "Warning", MB_YESNOCANCEL | MB_ICONINFORMATION) != IDYES)
         return;
     {
         wxBusyCursor wait;

@@ -1,5 +1,6 @@
 // The DJT validation queue's select, title and removal.
 #include "joblist/djt_validation_query.h"
+#include "joblist/admin_dialog_texts.h"
 
 #include <cstring>
 
@@ -84,10 +85,8 @@ std::vector<DJTValidationRow> LoadDJTValidationQueue(CDBPool* pool, int32_t user
 CString DJTValidationTitle(int count)
 {
     if (count == 1)
-        return "1 job currently waiting for DJT validation";
-    CString text;
-    text.Format("%d jobs currently waiting for DJT validation", count);
-    return text;
+        return AdminDialogText(IDS_DJT_TITLE_ONE);
+    return AdminDialogTextWithNumber(IDS_DJT_TITLE_MANY, count);
 }
 
 int RemoveDJTValidationRow(CDBPool* pool, const DJTValidationRow& row)

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "dbclient/db_pool.h"
+#include "joblist/checked_date_picker.h"
 #include "platform/cstringarray.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"
@@ -48,10 +49,10 @@ CString TextOf(const wxTextCtrl* edit)
     return edit ? CString(edit->GetValue().utf8_str().data()) : CString();
 }
 
-AccessAuditBound BoundOf(const wxCheckBox* check, const wxDatePickerCtrl* date, const wxTimePickerCtrl* time)
+AccessAuditBound BoundOf(const CCheckedDatePicker* date, const wxTimePickerCtrl* time)
 {
     AccessAuditBound b;
-    if (!check || !date || !time || !check->GetValue())
+    if (!date || !time || !date->IsChecked())
         return b;
     const wxDateTime d = date->GetValue();
     const wxDateTime t = time->GetValue();
@@ -87,19 +88,16 @@ void CDlgAccessAudit::BuildTemplate()
     }
     auto* range = new wxBoxSizer(wxHORIZONTAL);
     const wxDateTime today = wxDateTime::Today();
-    auto bound = [&](const char* label, int dateId, int timeId, wxCheckBox*& check, wxDatePickerCtrl*& date,
-                     wxTimePickerCtrl*& time) {
-        check = new wxCheckBox(this, wxID_ANY, label);
-        check->SetValue(true);
-        date = new wxDatePickerCtrl(this, dateId, today, wxDefaultPosition, wxDefaultSize, wxDP_DROPDOWN);
+    // Each date picker carries its check box: a clear box is no bound.
+    auto bound = [&](const char* label, int dateId, int timeId, CCheckedDatePicker*& date, wxTimePickerCtrl*& time) {
+        date = new CCheckedDatePicker(this, dateId, today, true);
         time = new wxTimePickerCtrl(this, timeId, today);
-        range->Add(check, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        range->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
         range->Add(date, 0, wxRIGHT, 4);
         range->Add(time, 0, wxRIGHT, 16);
-        check->Bind(wxEVT_CHECKBOX, [date](wxCommandEvent& e) { date->Enable(e.IsChecked()); });
     };
-    bound("From", IDC_AUDIT_FROM_DATE, IDC_AUDIT_FROM_TIME, m_pFromCheck, m_pFromDate, m_pFromTime);
-    bound("to", IDC_AUDIT_TO_DATE, IDC_AUDIT_TO_TIME, m_pToCheck, m_pToDate, m_pToTime);
+    bound("From", IDC_AUDIT_FROM_DATE, IDC_AUDIT_FROM_TIME, m_pFromDate, m_pFromTime);
+    bound("to", IDC_AUDIT_TO_DATE, IDC_AUDIT_TO_TIME, m_pToDate, m_pToTime);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* search = new wxButton(this, IDC_AUDIT_SEARCH, "&Search");
@@ -149,6 +147,18 @@ BOOL CDlgAccessAudit::OnInitDialog()
     return TRUE;
 }
 
+wxCheckBox* CDlgAccessAudit::GetDateCheck(int which) const
+{
+    const CCheckedDatePicker* date = GetDateBound(which);
+    return date ? date->GetCheckBox() : nullptr;
+}
+
+wxDatePickerCtrl* CDlgAccessAudit::GetDatePicker(int which) const
+{
+    const CCheckedDatePicker* date = GetDateBound(which);
+    return date ? date->GetDatePicker() : nullptr;
+}
+
 AccessAuditSearch CDlgAccessAudit::GetSearch() const
 {
     AccessAuditSearch s;
@@ -163,8 +173,8 @@ AccessAuditSearch CDlgAccessAudit::GetSearch() const
     s.userId = TextOf(Edit(IDC_AUDIT_USER_ID));
     s.viewerFirstName = TextOf(Edit(IDC_AUDIT_VIEWER_FIRST));
     s.viewerLastName = TextOf(Edit(IDC_AUDIT_VIEWER_LAST));
-    s.from = BoundOf(m_pFromCheck, m_pFromDate, m_pFromTime);
-    s.to = BoundOf(m_pToCheck, m_pToDate, m_pToTime);
+    s.from = BoundOf(m_pFromDate, m_pFromTime);
+    s.to = BoundOf(m_pToDate, m_pToTime);
     return s;
 }
 
@@ -188,6 +198,9 @@ void CDlgAccessAudit::OnReset()
 
 void CDlgAccessAudit::OnSave()
 {
+    // A file that cannot be written is reported by the list's export (path
+    // and reason): a silent failure would leave the user believing the
+    // audit rows were saved.  The file is written whole or not at all.
     m_pList->SaveAsCSV("DocketryAccessAudit.CSV", 1);
 }
 

@@ -9,6 +9,7 @@
 #include "joblist/access_audit_query.h"
 #include "ui/wx_dialog.h"
 
+class CCheckedDatePicker;
 class CKPXListCtrl;
 class wxCheckBox;
 class wxDatePickerCtrl;
@@ -49,9 +50,11 @@ public:
     // The search the controls hold now.
     AccessAuditSearch GetSearch() const;
     CKPXListCtrl* GetList() const { return m_pList; }
-    // The date picker's check box of the "From" (0) or "to" (1) bound.
-    wxCheckBox* GetDateCheck(int which) const { return which ? m_pToCheck : m_pFromCheck; }
-    wxDatePickerCtrl* GetDatePicker(int which) const { return which ? m_pToDate : m_pFromDate; }
+    // The date picker, with its check box, of the "From" (0) or "to" (1)
+    // bound.
+    CCheckedDatePicker* GetDateBound(int which) const { return which ? m_pToDate : m_pFromDate; }
+    wxCheckBox* GetDateCheck(int which) const;
+    wxDatePickerCtrl* GetDatePicker(int which) const;
     wxTimePickerCtrl* GetTimePicker(int which) const { return which ? m_pToTime : m_pFromTime; }
 
     void OnSearch();
@@ -67,10 +70,8 @@ private:
     void OnSize(wxSizeEvent& event);
 
     CKPXListCtrl* m_pList = nullptr;
-    wxCheckBox* m_pFromCheck = nullptr;
-    wxCheckBox* m_pToCheck = nullptr;
-    wxDatePickerCtrl* m_pFromDate = nullptr;
-    wxDatePickerCtrl* m_pToDate = nullptr;
+    CCheckedDatePicker* m_pFromDate = nullptr;
+    CCheckedDatePicker* m_pToDate = nullptr;
     wxTimePickerCtrl* m_pFromTime = nullptr;
     wxTimePickerCtrl* m_pToTime = nullptr;
     bool m_bInitComplete = false;

@@ -111,6 +111,12 @@ bool IsJobCommandEnabled(int id, const JobCommandContext& c)
     }
 }
 
+int IJobListHost::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                       uint32_t changeMask2)
+{
+    return ::RedrawChangedColumns(*this, item, row, changeMask, lookupMask, changeMask2);
+}
+
 int IJobListHost::Message(const CString& text, const CString& caption, UINT style)
 {
     return ShowMessageBox(nullptr, text, caption, style);
@@ -137,6 +143,9 @@ const JobCommands::Handler JobCommands::s_handlers[] = {
     {ID_JOB_ACCESSION_NUMBERS, &JobCommands::OnJobAccessionNumbers},
     {ID_VIEW_SELECT_TIME_ZONE, &JobCommands::OnSelectTimeZone},
     {ID_SEARCH_FIND, &JobCommands::OnFind},
+    {ID_JOB_EDIT, &JobCommands::OnJobEdit},
+    {ID_JOB_NEW_EXTERNAL, &JobCommands::OnNewExternalJob},
+    {ID_VIEW_STATISTICS, &JobCommands::OnStatistics},
     {ID_JOB_LISTEN, &JobCommands::OnJobListen},
     {ID_JOB_LISTEN_NOTES, &JobCommands::OnJobListenNotes},
     {ID_JOB_DOWNLOAD, &JobCommands::OnJobDownload},
@@ -446,7 +455,7 @@ void JobCommands::Run(const RunParameters& p)
             if (ageCritical) mask |= kTargetTimeMask;
         }
         const uint32_t lookups = m_host.RequeryChangedLookups(row, mask);
-        RedrawChangedColumns(m_host, item, row, mask, lookups, 0);
+        m_host.RedrawChangedColumns(item, row, mask, lookups, 0);
     }
     m_host.RedrawAllRows();
     status.SetFinished();

@@ -120,6 +120,10 @@ public:
     // A new Operation Status window of `total` jobs, shown at once.
     virtual std::shared_ptr<OperationStatus> OpenStatusWindow(int total) = 0;
 
+    // Writes the changed cells of a row (by default through this host's
+    // cells; a window redraws through its own view).
+    virtual int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                     uint32_t changeMask2);
     // A box with the text and caption as they stand (IDOK, IDYES...).
     virtual int Message(const CString& text, const CString& caption, UINT style);
     // The window's own dialogs and routines; a host without them does
@@ -131,6 +135,17 @@ public:
     virtual void ShowSkippedJobs() {}
     virtual void ShowDJTValidation() {}
     virtual void ShowAccessionNumbers(const _AccessionNumberList& /*list*/, DWORD /*jobId*/) {}
+    // The job edit dialog over a zeroed change record and masks: true on
+    // OK (job_command_dialogs.cpp).
+    virtual bool AskJobEdit(_AudioFixedRecord& /*change*/, uint32_t& /*mask*/, uint32_t& /*mask2*/,
+                            bool /*transLocked*/)
+    {
+        return false;
+    }
+    // The external job dialog: true on OK.
+    virtual bool NewExternalJob() { return false; }
+    virtual void ReloadJobList() {}
+    virtual void ShowStatistics() {}
     // The windows of Listen and Download (joblist/listen_download.h).
     virtual IListenHost* GetListenHost() { return nullptr; }
 };
@@ -164,6 +179,10 @@ public:
     void OnJobAccessionNumbers();
     void OnSelectTimeZone();
     void OnFind();
+    // Edit, New External Job and Statistics (job_command_dialogs.cpp).
+    void OnJobEdit();
+    void OnNewExternalJob();
+    void OnStatistics();
     // Listen, Listen and View Notes, Download (job_commands_listen.cpp).
     void OnJobListen();
     void OnJobListenNotes();
@@ -211,6 +230,8 @@ private:
     CString FailureLine(Kind kind, DWORD jobId, int result) const;
     bool ConfirmCount(int singleId, int severalId, int count);
     void RereadJob(DWORD jobId, ResultRow& row);
+    // The edit of every selected job with one change record and masks.
+    void RunEdit(const _AudioFixedRecord& change, uint32_t mask, uint32_t mask2);
 
     IJobListHost& m_host;
     CJobListManager& m_manager;

@@ -51,6 +51,12 @@ uint32_t CJobListHost::RequeryChangedLookups(ResultRow& row, uint32_t changeMask
 
 int CJobListHost::RefreshTargetTime(ResultRow& row) { return m_view.RefreshTargetTime(row); }
 
+int CJobListHost::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                       uint32_t changeMask2)
+{
+    return m_view.RedrawChangedColumns(item, row, changeMask, lookupMask, changeMask2);
+}
+
 int CJobListHost::Message(const CString& text, const CString& caption, UINT style)
 {
     return ShowMessageBox(HwndOf(m_pOwner), text, caption, style);

@@ -30,6 +30,8 @@ public:
     void UpdateCol(int item, int column, const CString& text) override;
     uint32_t RequeryChangedLookups(ResultRow& row, uint32_t changeMask) override;
     int RefreshTargetTime(ResultRow& row) override;
+    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                             uint32_t changeMask2) override;
 
     // The window's dialogs.
     int Message(const CString& text, const CString& caption, UINT style) override;
@@ -40,6 +42,11 @@ public:
     void ShowSkippedJobs() override;
     void ShowDJTValidation() override;
     void ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId) override;
+    // Edit, New External Job and Statistics (job_list_host_dialogs.cpp).
+    bool AskJobEdit(_AudioFixedRecord& change, uint32_t& mask, uint32_t& mask2, bool transLocked) override;
+    bool NewExternalJob() override;
+    void ReloadJobList() override;
+    void ShowStatistics() override;
     IListenHost* GetListenHost() override;
 
 private:

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -86,7 +87,17 @@ bool ReadSite(CDBConnection& c, int32_t uniqueId, _SiteFixedRecord& site, bool f
     }
     table.AddToWhere(0, kSiteUniqueId, "=", &uniqueId);
     bool found = false;
-    return FetchOne(table, c, found);
+    if (!FetchOne(table, c, found)) return false;
+    // The row buffer served other jobs before: a site without a row has no
+    // texts, not another job's.
+    if (!found) {
+        site.Id[0] = 0;
+        if (full) {
+            site.Name[0] = 0;
+            site.VisibilityFlag = 0;
+        }
+    }
+    return true;
 }
 
 // A user's names by site and user id; the keys are first read from the
@@ -102,10 +113,12 @@ bool ReadUserNames(CDBConnection& c, ResultRow& row, int32_t& site, char* userId
     table.SetSelect(0, kUserLastName, user.LastName);
     table.SetSelect(0, kUserFirstName, user.FirstName);
     table.AddToWhere(0, kUserSite, "=", &site);
+    table.AddToWhere("AND");
     table.AddToWhere(0, kUserUserId, "=", padded);
     bool found = false;
     if (!FetchOne(table, c, found)) return false;
-    // A user no longer in the table has no name (as the list's own join).
+    // A user no longer in the table has no name (as the list's own join),
+    // not the name of the job the row buffer held before.
     if (!found) user.LastName[0] = user.FirstName[0] = 0;
     return true;
 }
@@ -126,7 +139,9 @@ bool ReadFieldName(CDBConnection& c, ResultRow& row, int i)
     const int32_t site = row.job.DictatorSite;
     table.SetSelect(0, kMatchName, match.FieldName);
     table.AddToWhere(0, kMatchFieldNumber, "=", &number);
+    table.AddToWhere("AND");
     table.AddToWhere(0, kMatchValue, "=", padded);
+    table.AddToWhere("AND");
     table.AddToWhere(0, kMatchSite, "=", &site);
     bool found = false;
     if (!FetchOne(table, c, found)) return false;
@@ -134,15 +149,31 @@ bool ReadFieldName(CDBConnection& c, ResultRow& row, int i)
     return true;
 }
 
+// The connection of one refresh, borrowed from the pool at its first read
+// (each borrowed connection is a server session of its own).
+class LazyConnection {
+public:
+    explicit LazyConnection(CDBPool* pool) : m_pool(pool) {}
+    CDBConnection& operator*()
+    {
+        if (!m_c) m_c = std::make_unique<CDBConnection>(m_pool);
+        return *m_c;
+    }
+
+private:
+    CDBPool* m_pool;
+    std::unique_ptr<CDBConnection> m_c;
+};
+
 }  // namespace
 
 int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row, int token, uint32_t& lookupMask)
 {
-    CDBConnection c(pool);
+    LazyConnection c(pool);
     int read = 0;
     auto dictatorName = [&] {
         if (!shown(31)) return;
-        if (ReadUserNames(c, row, row.job.DictatorSite, row.job.DictatorId, sizeof row.job.DictatorId,
+        if (ReadUserNames(*c, row, row.job.DictatorSite, row.job.DictatorId, sizeof row.job.DictatorId,
                           kJobDictatorSite, kJobDictatorId, row.dictator)) {
             lookupMask |= 0x2;
             read = 1;
@@ -150,7 +181,7 @@ int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row,
     };
     auto fieldName = [&](int i) {
         if (!shown(34 + i)) return;
-        if (ReadFieldName(c, row, i)) {
+        if (ReadFieldName(*c, row, i)) {
             lookupMask |= 0x10u << i;
             read = 1;
         }
@@ -158,7 +189,7 @@ int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row,
     switch (token) {
     case 2:
         if (shown(30) || shown(2)) {
-            if (ReadSite(c, row.job.DictatorSite, row.dictatorSite, shown(30))) {
+            if (ReadSite(*c, row.job.DictatorSite, row.dictatorSite, shown(30))) {
                 if (shown(30)) lookupMask |= 0x1;
                 read = 1;
             }
@@ -175,12 +206,12 @@ int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row,
     case 11: fieldName(token - 6); break;
     case 15:
         if (shown(32) || shown(15)) {
-            if (ReadSite(c, row.job.TranscriptionistSite, row.transcriptionistSite, shown(32))) {
+            if (ReadSite(*c, row.job.TranscriptionistSite, row.transcriptionistSite, shown(32))) {
                 if (shown(32)) lookupMask |= 0x4;
                 read = 1;
             }
         }
-        if (shown(33) && ReadUserNames(c, row, row.job.TranscriptionistSite, row.job.TranscriptionistId,
+        if (shown(33) && ReadUserNames(*c, row, row.job.TranscriptionistSite, row.job.TranscriptionistId,
                                        sizeof row.job.TranscriptionistId, kJobTranscriptionistSite,
                                        kJobTranscriptionistId, row.transcriptionist)) {
             lookupMask |= 0x8;
@@ -188,11 +219,11 @@ int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row,
         }
         break;
     case 43:
-        if (shown(46) && ReadSite(c, row.job.ProxyDictatorSite, row.proxyDictatorSite, true)) read = 1;
+        if (shown(46) && ReadSite(*c, row.job.ProxyDictatorSite, row.proxyDictatorSite, true)) read = 1;
         break;
     default:
         if (token <= 44 && token != 30 && shown(44) &&
-            ReadSite(c, row.job.ProxyTranscriptionistSite, row.proxyTranscriptionistSite, true))
+            ReadSite(*c, row.job.ProxyTranscriptionistSite, row.proxyTranscriptionistSite, true))
             read = 1;
         break;
     }

@@ -396,6 +396,15 @@ void CQuilletView::UpdateCol(int item, int column, const CString& text)
     if (m_pList) m_pList->UpdateCol(item, column, text, 0);
 }
 
+int CQuilletView::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                       uint32_t changeMask2)
+{
+    // The host's cells are this view's (GetColumnText and UpdateCol).
+    if (!m_pHost) return item;
+    return ::RedrawChangedColumns(static_cast<IChangedRowCells&>(*m_pHost), item, row, changeMask, lookupMask,
+                                  changeMask2);
+}
+
 bool CQuilletView::IsColumnShown(int token) const
 {
     int column = 0;

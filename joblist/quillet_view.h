@@ -118,6 +118,9 @@ public:
     int RequeryJob(ResultRow& row, int token, uint32_t& lookupMask);
     int RefreshTargetTime(ResultRow& row);
     bool IsColumnShown(int token) const;
+    // Writes the cells of the row whose fields the masks name: the row.
+    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                             uint32_t changeMask2);
 
     // The job commands: their enabling rules read this context; a command
     // runs only when enabled.
@@ -146,6 +149,8 @@ public:
     int GetTimeZoneMode() const { return m_display.mode; }
     void SetTimeZone(int mode, int64_t displayBias, int showOffset);
     const JobDateDisplay& GetDateDisplay() const { return m_display; }
+    // The server's time-zone bias in seconds (GMT = server time + bias).
+    int64_t GetServerBias() const { return m_serverBias; }
 
     CKPXListCtrl* GetList() const { return m_pList; }
     wxStatusBar* GetStatusBar() const { return m_pStatus; }

@@ -7,6 +7,7 @@
 #include "joblist/report_sheet.h"
 #include "joblist/site_selection.h"
 #include "joblist/site_selection_dlg.h"
+#include "ui/wx_date_time_dialogs.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -56,9 +57,10 @@ CNewReportUsersAndDatesPage::CNewReportUsersAndDatesPage() : CXPropertyPage("Use
 
 void CNewReportUsersAndDatesPage::BuildTemplate()
 {
-    // Sites and users on the left, dates on the right.
+    // Sites and users on the left, dates on the right; every site and date
+    // has its "..." button.
     auto* grid = new wxFlexGridSizer(3, 4, 6);
-    auto* dates = new wxFlexGridSizer(2, 4, 6);
+    auto* dates = new wxFlexGridSizer(3, 4, 6);
     for (int i = 0; i < 4; ++i) {
         m_pSites[i] = AddRow(this, grid, kSiteRows[i].caption, kSiteRows[i].edit, wxTE_READONLY);
         m_pSites[i]->SetMaxLength(0);
@@ -68,8 +70,12 @@ void CNewReportUsersAndDatesPage::BuildTemplate()
         m_pUsers[i] = AddRow(this, grid, kUserRows[i].caption, kUserRows[i].edit);
         grid->AddSpacer(0);
     }
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         m_pDates[i] = AddRow(this, dates, kDateRows[i].caption, kDateRows[i].edit);
+        auto* pick = new wxButton(this, kDateRows[i].button, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        pick->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { PickDateRange(i); });
+        dates->Add(pick);
+    }
     auto* all = new wxBoxSizer(wxHORIZONTAL);
     all->Add(grid, 0, wxALL, 8);
     all->Add(dates, 0, wxALL, 8);
@@ -102,6 +108,19 @@ void CNewReportUsersAndDatesPage::PickSites(int index)
     m_values.sites[index] = copy;
     m_siteTexts[index] = FormatSiteSelectionText(sheet->GetEnvironment().pool, copy);
     m_pSites[index]->ChangeValue(Wx(m_siteTexts[index]));
+}
+
+void CNewReportUsersAndDatesPage::PickDateRange(int index)
+{
+    // The picker starts from the text the edit shows, typed or loaded; on
+    // OK its range text replaces it, on Cancel the edit keeps what it had.
+    m_values.dates[index] = FromWx(m_pDates[index]);
+    CString copy = m_values.dates[index];
+    CDlgDateTimePicker dlg(copy, nullptr);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_values.dates[index] = copy;
+    m_pDates[index]->ChangeValue(Wx(copy));
 }
 
 BOOL CNewReportUsersAndDatesPage::OnKillActive()

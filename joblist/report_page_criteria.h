@@ -26,6 +26,9 @@ public:
     BOOL OnKillActive() override;
     // Runs the site chooser for site criterion `index` (0 to 3).
     void PickSites(int index);
+    // Runs the date range picker for date criterion `index` (0 to 6, in the
+    // page's order from "D/T Dictation Created:" to "Target Time:").
+    void PickDateRange(int index);
     wxTextCtrl* SiteEdit(int i) const { return m_pSites[i]; }
     wxTextCtrl* UserEdit(int i) const { return m_pUsers[i]; }
     wxTextCtrl* DateEdit(int i) const { return m_pDates[i]; }

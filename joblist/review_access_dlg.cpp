@@ -1,5 +1,7 @@
 // The review access dialogs' windows.
 #include "joblist/review_access_dlg.h"
+#include "joblist/admin_dialog_texts.h"
+#include "joblist/site_selection.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -68,10 +70,10 @@ BOOL CReviewAccessDlg::OnInitDialog()
 {
     CXDialog::OnInitDialog();
     wxBusyCursor wait;
-    m_pList->AddColumn("Job Id", 50, 0);
-    m_pList->AddColumn("User Site", 60, 0);
-    m_pList->AddColumn("User Id", 75, 0);
-    m_pList->AddColumn("Date Reviewed", 140, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_JOB_ID), 50, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_USER_SITE), 60, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_USER_ID), 75, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_DATE_REVIEWED), 140, 0);
     const std::vector<int32_t> ids(m_pJobIds, m_pJobIds + m_nCount);
     AddRows(m_pList, LoadJobReviews(GetGlobalPool(), ids, m_nReportSite), 0);
     if (wxWindow* print = FindWindow(IDC_REVIEW_PRINT))
@@ -133,10 +135,10 @@ BOOL CReviewAccessByUserDlg::OnInitDialog()
 {
     CXDialog::OnInitDialog();
     m_pList->SetOwnerDraw();
-    m_pList->AddColumn("Job Id", 50, 0);
-    m_pList->AddColumn("Site", 70, 0);
-    m_pList->AddColumn("User", 100, 0);
-    m_pList->AddColumn("Date/Time", 150, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_JOB_ID), 50, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_SITE), 70, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_USER), 100, 0);
+    m_pList->AddColumn(AdminDialogText(IDS_HEAD_DATE_TIME), 150, 0);
     m_pList->ResizeLastColumnToFit();
     if (wxWindow* choose = FindWindow(IDC_REVIEW_CHOOSE_SITES))
         choose->Enable(static_cast<bool>(Chooser()));
@@ -146,19 +148,9 @@ BOOL CReviewAccessByUserDlg::OnInitDialog()
 
 void CReviewAccessByUserDlg::ShowSiteText()
 {
-    if (m_strSiteSelection.IsEmpty()) {
-        m_pSites->ChangeValue("<All sites>");
-        return;
-    }
-    std::vector<int32_t> ids;
-    ParseSiteSelection(m_strSiteSelection, ids);
-    wxString text;
-    for (int32_t id : ids) {
-        if (!text.empty())
-            text += ", ";
-        text += wxString::FromUTF8(ReviewSiteText(GetGlobalPool(), id).GetString());
-    }
-    m_pSites->ChangeValue(text);
+    // The chooser's display text: "<All sites>" for none; an id without a
+    // site row is left out of the text and kept in the selection.
+    m_pSites->ChangeValue(wxString::FromUTF8(FormatSiteSelectionText(GetGlobalPool(), m_strSiteSelection).GetString()));
 }
 
 void CReviewAccessByUserDlg::OnChooseSites()

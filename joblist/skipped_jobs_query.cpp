@@ -1,5 +1,6 @@
 // The skipped jobs search's sites, select, row texts and print file.
 #include "joblist/skipped_jobs_query.h"
+#include "joblist/admin_dialog_texts.h"
 
 #include <sys/stat.h>
 
@@ -99,7 +100,8 @@ int BuildSkippedJobsSelect(CKPXSQLTable& join, const CString& userId, SkippedJob
 
 std::vector<CString> SkippedJobsHeadings()
 {
-    return {"SEQ#", "User", "Job", "Date/Time", "Description"};
+    return {AdminDialogText(IDS_HEAD_SEQUENCE), AdminDialogText(IDS_HEAD_USER), AdminDialogText(IDS_HEAD_JOB),
+            AdminDialogText(IDS_HEAD_DATE_TIME), AdminDialogText(IDS_HEAD_DESCRIPTION)};
 }
 
 std::vector<CString> SkippedJobRowTexts(const SkippedJobFetch& f)

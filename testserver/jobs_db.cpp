@@ -51,6 +51,8 @@ constexpr Transition kTransitions[] = {
     {19, 3, 0, Worker::Keep, false, false},
 };
 constexpr uint16_t kReleaseLock = 29;
+constexpr uint16_t kCreateJob = 26;
+constexpr uint16_t kCreateSignedOffJob = 36;
 constexpr int32_t kRisOverridable = -86;
 
 std::mutex g_faultMutex;
@@ -127,6 +129,8 @@ int32_t ChangeStatus(uint32_t token, const std::string& login, uint16_t action, 
     CAudioFixedRecord record(jobText.c_str());
     const uint32_t id = record.GetJobId();
     if (Listed(Faults().failJobs, id)) return kHardFailure;
+    if (!ris && (action == kCreateJob || action == kCreateSignedOffJob))
+        return CreateJob(token, login, action, record.GetRecord(), action == kCreateJob ? 0 : 3);
     Store& s = TheStore();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::optional<JobRow> job = ReadJob(s, id);

@@ -14,7 +14,9 @@
 // Status changes (procedures 130/131): each action code moves a job from
 // one status index to another (table in jobs_db.cpp); a job in any other
 // status answers -122 and stays as it was.  Action 29 releases the
-// caller's lock of the job.
+// caller's lock of the job.  Actions 26 and 36 create the job of a number
+// handed out by the job-number request (the external job): Ready, and
+// Signed Off with its transcriptionist.
 //
 // Fault switches (--job-fault KIND=VALUE):
 //   ris-override=JOB  a RIS status change of JOB answers -86 (and the RIS
@@ -112,6 +114,12 @@ int32_t CheckForOpen(int32_t site, const std::string& id);
 // server cannot hold (nothing is changed then).
 int32_t Edit(uint32_t token, const std::string& login, const _AudioFixedRecord& change, uint32_t mask,
              uint32_t mask2);
+// A job that did not exist before (status changes 26 and 36, the
+// external job): the record's every column as given, in status index
+// `index`.  87 for a job number the server never handed out, -122 for a
+// job that exists already.
+int32_t CreateJob(uint32_t token, const std::string& login, uint16_t action, const _AudioFixedRecord& record,
+                  uint8_t index);
 // The accession numbers of a RIS job (-84 for a job not dictated through
 // the RIS interface).
 int32_t RisAccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);

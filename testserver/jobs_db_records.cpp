@@ -325,6 +325,34 @@ int32_t Edit(uint32_t token, const std::string& login, const _AudioFixedRecord& 
     return 0;
 }
 
+int32_t CreateJob(uint32_t token, const std::string& login, uint16_t action, const _AudioFixedRecord& record,
+                  uint8_t index)
+{
+    const uint32_t id = record.JobId;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // Only a number the server handed out, and only once.
+    if (id == 0 || id > s.lastJobNumber) return kInvalidParameter;
+    if (ReadJob(s, id)) return kIllegalTableOperation;
+    auto purged = Scalar(s, "SELECT COUNT(*) FROM SonvOffline.dbo.Aud_Purged WHERE JobId = " + std::to_string(id));
+    if (purged && *purged > 0) return kIllegalTableOperation;
+    _AudioFixedRecord r = record;
+    r.CurrentAudioTableIndex = index;
+    std::string names, values;
+    for (const Column& c : kColumns) {
+        std::optional<std::string> value = Literal(r, c);
+        if (!value) return kInvalidParameter;
+        names += (names.empty() ? "" : ", ") + std::string(c.name);
+        values += (values.empty() ? "" : ", ") + *value;
+    }
+    tsql::Outcome o = Run(s, "INSERT INTO SonvOnline.dbo.Aud_Online (" + names + ") VALUES (" + values + ")");
+    if (!o.ok) return Failure(o);
+    (void)token;
+    Audit(s, kEventStatusChange, login, id,
+          "action " + std::to_string(action) + ": created -> " + std::to_string(int(index)));
+    return 0;
+}
+
 int32_t RisAccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers)
 {
     Store& s = TheStore();

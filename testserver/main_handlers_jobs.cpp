@@ -163,7 +163,8 @@ int32_t ChangeStatus(State& s, uint32_t token, uint16_t action, const std::strin
     if (!job) return kJobNotFound;
     if (job->lockedBy && job->lockedBy != token) return kJobLocked;
     if (ris && !job->ris) return kNotRisJob;
-    if (action > 31) return Status(int32_t(kInvalid));
+    // The external job's codes 26 and 36 create the job of a new number.
+    if (action > 31 && action != 36) return Status(int32_t(kInvalid));
     job->status = action;
     job->flags = flags;
     return 0;

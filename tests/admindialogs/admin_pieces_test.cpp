@@ -1,14 +1,19 @@
 // The administration dialogs' pieces without a display: the bounded filling
 // of audit text patterns, id parsing, the access audit select and its row
-// texts, as tables of cases.
+// texts, and the dialogs' texts read by id, as tables of cases.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbclient/schema_classes.h"
 #include "dbclient/schema_records.h"
 #include "joblist/access_audit_query.h"
+#include "joblist/admin_dialog_texts.h"
+#include "joblist/djt_validation_query.h"
+#include "joblist/skipped_jobs_query.h"
+#include "platform/resources.h"
 #include "joblist/format_substitution.h"
 
 namespace {
@@ -180,6 +185,45 @@ TEST(AccessAuditQuery, rowTextsFollowTheColumns)
         EXPECT_EQ(S(AccessObjectText(v.value)), v.object);
         EXPECT_EQ(S(AccessSystemText(v.value)), v.system);
     }
+}
+
+TEST(AdminDialogTexts, headingsAndTitlesAreReadByIdAndALanguagePackWins)
+{
+    // The built-in texts, and the lists and titles made of them.
+    EXPECT_EQ(S(AdminDialogText(IDS_HEAD_USER_SITE)), "User Site");
+    EXPECT_EQ(S(AdminDialogText(IDS_HEAD_SENDING_SYSTEM)), "Sending DJT System");
+    EXPECT_EQ(S(AdminDialogText(1)), "");
+    const std::vector<CString> audit = AccessAuditHeadings();
+    const char* const expected[kAccessAuditColumnCount] = {
+        "Job Id", "Date of access", "Object", "Access type", "System", "Computer Name", "User Site", "User Id",
+        "Last Name", "First Name", "MRN", "Visit Id", "Order", "Document Id", "P. Last Name", "P. First Name",
+        "Work Type", ""};
+    for (int c = 0; c < kAccessAuditColumnCount; ++c) EXPECT_EQ(S(audit[size_t(c)]), expected[c]) << c;
+    const std::vector<CString> skipped = SkippedJobsHeadings();
+    ASSERT_EQ(skipped.size(), 5u);
+    EXPECT_EQ(S(skipped[0]), "SEQ#");
+    EXPECT_EQ(S(skipped[4]), "Description");
+    const struct {
+        int count;
+        const char* title;
+    } titles[] = {{0, "0 jobs currently waiting for DJT validation"},
+                  {1, "1 job currently waiting for DJT validation"},
+                  {12, "12 jobs currently waiting for DJT validation"}};
+    for (const auto& t : titles) EXPECT_EQ(S(DJTValidationTitle(t.count)), t.title);
+    EXPECT_EQ(S(AdminDialogTextWithNumber(IDS_ACCESSION_TITLE, 20001)), "Accession numbers for job 20001");
+
+    // A language pack's text answers first; a text whose conversion is not
+    // one "%d" is shown as it stands, never read as a format.
+    RegisterStringTable(ResourceLayer::LanguagePack,
+                        {{IDS_HEAD_USER_SITE, "Site utilisateur"},
+                         {IDS_DJT_TITLE_MANY, "%d travaux (100%%)"},
+                         {IDS_ACCESSION_TITLE, "Job %s %n"}});
+    EXPECT_EQ(S(AdminDialogText(IDS_HEAD_USER_SITE)), "Site utilisateur");
+    EXPECT_EQ(S(AccessAuditHeadings()[6]), "Site utilisateur");
+    EXPECT_EQ(S(DJTValidationTitle(3)), "3 travaux (100%)");
+    EXPECT_EQ(S(AdminDialogTextWithNumber(IDS_ACCESSION_TITLE, 5)), "Job %s %n");
+    UnregisterStringTable(ResourceLayer::LanguagePack);
+    EXPECT_EQ(S(AdminDialogText(IDS_HEAD_USER_SITE)), "User Site");
 }
 
 }  // namespace

@@ -263,9 +263,19 @@ TEST(JobCommandRules, enabling)
     c.selectionMask |= JobStatusBit(JOB_STATUS_OPEN);
     EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_MARK_READY, c));
     EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_ASSIGN, c));
-    // Commands whose dialogs are not built yet stay disabled.
-    EXPECT_FALSE(IsJobCommandEnabled(ID_JOB_EDIT, c));
+    // Edit needs a selected row, Listen exactly one.
+    EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_EDIT, c));
+    EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_NEW_EXTERNAL, c));
     EXPECT_FALSE(IsJobCommandEnabled(ID_JOB_LISTEN, c));
+    {
+        JobCommandContext none = c;
+        none.selectedCount = 0;
+        EXPECT_FALSE(IsJobCommandEnabled(ID_JOB_EDIT, none));
+        EXPECT_FALSE(IsJobCommandEnabled(ID_VIEW_STATISTICS, none));  // no totals
+        none.haveTotals = 1;
+        none.listBusy = 1;
+        EXPECT_TRUE(IsJobCommandEnabled(ID_VIEW_STATISTICS, none));
+    }
 
     // With the connection retrying, only Statistics and Find may be on.
     c.connectionStatus = -9;

@@ -1,11 +1,13 @@
 // The report sheet's decisions without a display: titles, the default
 // column list, the status rules, the column list and its buttons, and the
 // criteria checks of the two search pages (lengths after normalisation,
-// dates expanded once and again, the prompt marker).
+// dates expanded once and again, the prompt marker, the date range
+// picker's texts read back from what the page stores).
 #include "joblist/report_sheet_rules.h"
 
 #include "dbclient/db_utils.h"
 #include "platform/message_box.h"
+#include "ui/date_criterion.h"
 #include "ui/list_ctrl_display.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +172,41 @@ TEST_F(SheetCriteria, dateExpansionRunsTwiceToTheSameTextAndIsBounded)
     EXPECT_EQ(CheckUsersAndDates(&v, UsersEdits()), 0);
     ASSERT_FALSE(boxes_.Calls().empty());
     EXPECT_NE(boxes_.Calls().back().text.Find("maximum is 60"), -1) << boxes_.Calls().back().text.GetString();
+}
+
+TEST_F(SheetCriteria, thePickersTextIsStoredExpandedAndReadsBackInThePicker)
+{
+    // What the date "..." button's picker writes, the page expands when it
+    // is left; opened again on the stored text, the picker shows the same
+    // choice and values, and its unchanged OK stores the same text again.
+    const DateTimeParts now{2026, 12, 19, 10, 0, 0};
+    const struct {
+        DateRangeSelection selection;
+        DateTimeParts first, second;
+    } cases[] = {
+        {DATE_RANGE_AFTER, {2026, 1, 5, 8, 0, 0}, {}},
+        {DATE_RANGE_BEFORE, {2026, 12, 31, 23, 59, 0}, {}},
+        {DATE_RANGE_BETWEEN, {2026, 1, 5, 8, 0, 0}, {2026, 1, 6, 17, 30, 15}},
+    };
+    for (const auto& c : cases) {
+        const CString picked = FormatDateCriterion(c.selection, c.first, c.first, c.second, c.second);
+        SCOPED_TRACE(picked.GetString());
+        CString stored;
+        ASSERT_EQ(ValidateDateCriterion(picked, &edits_[0], &stored), 1)
+            << (boxes_.Calls().empty() ? "" : boxes_.Calls()[0].text.GetString());
+        EXPECT_LE(stored.GetLength(), REPORT_CRITERION_MAX);
+        const DateCriterion back = ParseDateCriterion(stored, now);
+        EXPECT_EQ(back.selection, c.selection);
+        EXPECT_EQ(back.first, c.first);
+        if (c.selection == DATE_RANGE_BETWEEN) {
+            EXPECT_EQ(back.second, c.second);
+        }
+        const CString again = FormatDateCriterion(back.selection, back.first, back.first, back.second, back.second);
+        CString storedAgain;
+        ASSERT_EQ(ValidateDateCriterion(again, &edits_[0], &storedAgain), 1);
+        EXPECT_STREQ(storedAgain, stored);
+    }
+    EXPECT_TRUE(boxes_.Calls().empty());
 }
 
 TEST_F(SheetCriteria, idFieldsCheckDigitsAndRemoveBlanks)

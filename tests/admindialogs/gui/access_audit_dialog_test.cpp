@@ -1,9 +1,11 @@
 // The access audit search on a display, against the test server with the
-// demo seed: start-up state, search, reset, the CSV file, F2 and Shift+F2
-// from any control, the resize rule, and a screenshot.
+// demo seed: start-up state, search, reset, the CSV file and a failed
+// write, the date pickers' check boxes as bounds, F2 and Shift+F2 from any
+// control, the resize rule, and a screenshot.
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/datectrl.h>
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
 #include <wx/uiaction.h>
@@ -19,6 +21,7 @@
 
 #include "dbclient/db_rpc_pool.h"
 #include "gui/gui_support.h"
+#include "joblist/checked_date_picker.h"
 #include "joblist/dlg_access_audit.h"
 #include "joblist/quillet_db_pool.h"
 #include "platform/message_box.h"
@@ -96,8 +99,8 @@ TEST_F(AccessAuditWindow, searchResetAndSaveFollowTheFields)
     ClickButton(dialog_, IDC_AUDIT_SEARCH);  // today: none of the seeded days
     EXPECT_EQ(list->GetItemCount(), 0);
 
-    dialog_->GetDateCheck(0)->SetValue(false);
-    dialog_->GetDateCheck(1)->SetValue(false);
+    dialog_->GetDateBound(0)->SetChecked(false);
+    dialog_->GetDateBound(1)->SetChecked(false);
     ClickButton(dialog_, IDC_AUDIT_SEARCH);
     EXPECT_EQ(list->GetItemCount(), 12);
     EXPECT_EQ(ListIds(), ServerIds(""));
@@ -142,13 +145,66 @@ TEST_F(AccessAuditWindow, searchResetAndSaveFollowTheFields)
     for (const std::string& l : lines) EXPECT_EQ(std::count(l.begin(), l.end(), ','), 17) << l;
     EXPECT_NE(whole.str().find("first line second line"), std::string::npos);
     EXPECT_TRUE(boxes.Calls().empty());
+
+    // A file that cannot be written is reported with its path, and nothing
+    // is left behind.
+    const std::string unwritable = out.Path() + "/no such folder/audit.csv";
+    previous = CKPXListCtrl::SetSaveAsChooser([&](wxWindow*, const CString&, const char*, const char*, CString& path) {
+        path = unwritable.c_str();
+        return true;
+    });
+    ClickButton(dialog_, IDC_AUDIT_SAVE);
+    CKPXListCtrl::SetSaveAsChooser(previous);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_NE(boxes.Calls()[0].text.Find(unwritable.c_str()), -1) << boxes.Calls()[0].text.GetString();
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+}
+
+TEST_F(AccessAuditWindow, eachDatePickersCheckBoxMakesItsBound)
+{
+    // The template's date ids name the pickers, each with its own box.
+    for (int which : {0, 1}) {
+        auto* bound = dynamic_cast<CCheckedDatePicker*>(dialog_->FindWindow(which ? IDC_AUDIT_TO_DATE : IDC_AUDIT_FROM_DATE));
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(bound, dialog_->GetDateBound(which));
+        EXPECT_EQ(dialog_->GetDateCheck(which)->GetParent(), bound);
+        bound->SetChecked(false);
+        EXPECT_FALSE(dialog_->GetDatePicker(which)->IsEnabled());
+        EXPECT_FALSE(bound->GetValue().IsValid());
+        bound->SetChecked(true);
+        EXPECT_TRUE(dialog_->GetDatePicker(which)->IsEnabled());
+    }
+    const wxDateTime first(2, wxDateTime::Dec, 2026, 7, 16, 0);
+    const wxDateTime last(2, wxDateTime::Dec, 2026, 12, 0, 0);
+    const struct {
+        bool from, to;
+        const char* where;
+    } cases[] = {
+        {true, false, "WHERE WhenAccessed > '12/02/2026 07:16:00'"},
+        {false, true, "WHERE WhenAccessed < '12/02/2026 12:00:00'"},
+        {true, true, "WHERE WhenAccessed >= '12/02/2026 07:16:00' AND WhenAccessed <= '12/02/2026 12:00:00'"},
+        {false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        dialog_->GetDateBound(0)->SetValue(first);
+        dialog_->GetTimePicker(0)->SetValue(first);
+        dialog_->GetDateBound(1)->SetValue(last);
+        dialog_->GetTimePicker(1)->SetValue(last);
+        dialog_->GetDateBound(0)->SetChecked(c.from);
+        dialog_->GetDateBound(1)->SetChecked(c.to);
+        ClickButton(dialog_, IDC_AUDIT_SEARCH);
+        const std::set<uint32_t> expected = ServerIds(c.where);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(ListIds(), expected);
+    }
 }
 
 TEST_F(AccessAuditWindow, functionKeysFitTheColumnsFromAnyControlAndTheListFollowsTheSize)
 {
     CKPXListCtrl* list = dialog_->GetList();
-    dialog_->GetDateCheck(0)->SetValue(false);
-    dialog_->GetDateCheck(1)->SetValue(false);
+    dialog_->GetDateBound(0)->SetChecked(false);
+    dialog_->GetDateBound(1)->SetChecked(false);
     ClickButton(dialog_, IDC_AUDIT_SEARCH);
     ASSERT_EQ(list->GetItemCount(), 12);
     dialog_->Raise();

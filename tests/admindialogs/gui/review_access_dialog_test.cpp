@@ -14,6 +14,7 @@
 #include "gui/gui_support.h"
 #include "joblist/quillet_db_pool.h"
 #include "joblist/review_access_dlg.h"
+#include "joblist/site_selection.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
 #include "session/session_fixture.h"
@@ -113,7 +114,11 @@ TEST_F(ReviewAccessWindows, searchByUserAndChosenSites)
 
     ClickButton(dialog, IDC_REVIEW_CHOOSE_SITES);
     EXPECT_EQ(governing, 3);
-    EXPECT_EQ(sites->GetValue(), "SOUTH: South Clinic, 99");
+    // The chooser's display text: site 99 has no row and is left out of it,
+    // but stays in the selection the search uses.
+    EXPECT_EQ(sites->GetValue(), wxString::FromUTF8(FormatSiteSelectionText(GetGlobalPool(), "4").GetString()));
+    EXPECT_EQ(sites->GetValue().Find("99"), wxNOT_FOUND);
+    EXPECT_NE(sites->GetValue().Find("South Clinic"), wxNOT_FOUND);
     static_cast<wxTextCtrl*>(dialog->FindWindow(IDC_REVIEW_USER))->SetValue("");
     ClickButton(dialog, IDC_REVIEW_SEARCH);
     ASSERT_EQ(list->GetItemCount(), 2);

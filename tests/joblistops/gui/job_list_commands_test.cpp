@@ -15,6 +15,7 @@
 #include "common/registry.h"
 #include "joblist/accession_numbers_dlg.h"
 #include "joblist/djt_validation_dlg.h"
+#include "joblist/dlg_select_transcriptionist.h"
 #include "joblist/dlg_time_zone.h"
 #include "joblist/job_commands.h"
 #include "joblist/job_list_doc_template.h"
@@ -242,6 +243,49 @@ TEST_F(JobListCommands, markReadyFromTheMenuCountsRedrawsAndChangesTheRows)
     EXPECT_EQ(RowCells(view, RowOf(view, assigned)), assignedCells);
 }
 
+TEST_F(JobListCommands, markSignedOffShowsTheCompletionAndTheChosenTranscriptionist)
+{
+    const DWORD job = TakeJob(JOB_STATUS_READY);
+    // Job id, status, T. User Id, T. Site, Date T. Completed, T. Machine,
+    // T. Name.
+    CQuilletView* view = Open(Report(std::to_string(job), "0,10,1,10,14,10,15,10,16,16,20,10,33,20"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetList()->GetCount(), 1);
+    std::string chosen;
+    WhenModal([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<CDlgSelectTranscriptionist*>(w); d && d->IsModal()) {
+                d->OnSearch();
+                auto* list = static_cast<CKPXListCtrl*>(d->FindWindow(IDC_ST_LIST));
+                ASSERT_GT(list->GetItemCount(), 0);
+                chosen = list->GetItemText(0, 0).ToStdString();
+                list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                ClickButton(d, IDOK);
+            }
+    });
+    Select(view, {0});
+    Command(view, ID_JOB_MARK_SIGNED_OFF);
+    ASSERT_FALSE(chosen.empty());
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text, "Are you sure that you wish to sign off 1 job?");
+    COperationStatusDlg* status = StatusWindow();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(Label(status, IDC_OPSTATUS_SUCCESS_COUNT), "1");
+    EXPECT_EQ(StatusOf(job), JOB_STATUS_SIGNED_OFF);
+    // The cells show the job as the server left it: signed off by the
+    // chosen transcriptionist, the same as a new run of the report shows.
+    EXPECT_EQ(Cell(view, 0, 1), "SGN");
+    EXPECT_EQ(Cell(view, 0, 2), chosen);
+    EXPECT_EQ(Cell(view, 0, 2), JobText(job, "TranscriptionistId"));
+    const std::vector<std::string> cells = RowCells(view, 0);
+    SaveScreenshot(frame_, "joblistops_window_signed_off");
+    ClickButton(status, IDOK);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->IsEnabled(); }, 2000));
+    view->LoadJobList();
+    ASSERT_EQ(view->GetList()->GetCount(), 1);
+    EXPECT_EQ(RowCells(view, 0), cells);
+}
+
 TEST_F(JobListCommands, deleteRemovesEverySelectedRowThoughTheRowsMoveUp)
 {
     std::vector<DWORD> jobs;
@@ -329,11 +373,14 @@ TEST_F(JobListCommands, enablingFollowsTheSelectionAndTheConnection)
         {{r, o}, ID_JOB_MARK_INTERRUPTED, false},
         {{r, o}, ID_JOB_STICKY_NOTE, false},
         {{r, o}, ID_JOB_ACCESSION_NUMBERS, false},
+        {{}, ID_JOB_EDIT, false},
+        {{r}, ID_JOB_EDIT, true},
+        {{r, o}, ID_JOB_EDIT, true},
+        {{}, ID_JOB_NEW_EXTERNAL, true},
         {{r}, ID_JOB_LISTEN, true},
         {{r, o}, ID_JOB_LISTEN_NOTES, false},
         {{r, o}, ID_JOB_DOWNLOAD, true},
-        // Not part of this window yet, or not for this report's statuses.
-        {{r}, ID_JOB_EDIT, false},
+        // Not for this report's statuses.
         {{r}, ID_JOB_DJT_VALIDATION, false},
     };
     for (const Case& c : cases) {
@@ -381,6 +428,20 @@ TEST_F(JobListCommands, selectTimeZoneShowsTheDatesInTheChosenZone)
     const std::string gmtClosed = Cell(view, 0, 1), gmtCreated = Cell(view, 0, 2);
     ASSERT_FALSE(gmtClosed.empty());
     ASSERT_FALSE(gmtCreated.empty());
+
+    // Cancel changes nothing and lists nothing again.
+    const size_t mark = server_->LogLines();
+    WhenModal([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<CDlgTimeZone*>(w); d && d->IsModal()) {
+                static_cast<wxRadioButton*>(d->FindWindow(IDC_TZ_LOCAL))->SetValue(true);
+                ClickButton(d, IDCANCEL);
+            }
+    });
+    Command(view, ID_VIEW_SELECT_TIME_ZONE);
+    EXPECT_EQ(view->GetTimeZoneMode(), 0);
+    EXPECT_EQ(Cell(view, 0, 1), gmtClosed);
+    for (const std::string& op : server_->Operations(mark)) EXPECT_EQ(op.find("INTO #"), std::string::npos) << op;
 
     // The dialog shows the window's mode; Local time and OK (the zone is
     // five hours west of GMT).

@@ -1,0 +1,17 @@
+// What the job edit and external job dialogs use of the program: the
+// database pool, the server connection and the user's rights (for the
+// id-field names).  By default the running program's; tests give their own.
+#pragma once
+
+class CDBPool;
+class CServerRpcConnection;
+class SonvaleSecurity;
+
+struct JobDialogContext {
+    CDBPool* pool = nullptr;
+    CServerRpcConnection* rpc = nullptr;
+    const SonvaleSecurity* rights = nullptr;  // null: the default field names
+};
+
+// The running program's context (all null without one).
+JobDialogContext ProgramJobDialogContext();
