@@ -3,7 +3,10 @@
 // through the database library, the rows fetched in blocks of 50) without
 // any window.  Prints the time to the first 50 rows (painted, for the
 // window), to all rows, the resident memory per row that the window keeps,
-// and the ratios against the baseline.  Runs on a display (xvfb-run).
+// and the ratios against the baseline.  Each figure is the median of
+// kRepeats runs (window and baseline in turn), because the machine's load
+// moves single runs a lot; the memory figure is the first window run's.
+// Runs on a display (xvfb-run).
 #include "dbexec/exec_support.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/job_list_run.h"
@@ -18,15 +21,18 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kRepeats = 5;
 constexpr const char* kDisplay = "0,10,1,8,2,10,5,12,6,12,12,16,13,8,19,12,25,16";
 
 double Seconds(Clock::time_point from, Clock::time_point to)
@@ -133,6 +139,12 @@ Figures RunWindow(wxDocTemplate* tmpl)
     return f;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,9 +189,23 @@ int main(int argc, char** argv)
             env.pool = client.pool();
             return env;
         });
-        const Figures base = RunBaseline(rpc, client.pool());
-        const Figures window = RunWindow(tmpl);
+        std::vector<double> baseFirst, baseAll, windowFirst, windowAll;
+        Figures window;
+        for (int i = 0; i < kRepeats; ++i) {
+            const Figures b = RunBaseline(rpc, client.pool());
+            const Figures w = RunWindow(tmpl);
+            if (i == 0) window = w;
+            baseFirst.push_back(b.first50);
+            baseAll.push_back(b.all);
+            windowFirst.push_back(w.first50);
+            windowAll.push_back(w.all);
+        }
         SetJobListEnvironmentSource({});
+        Figures base;
+        base.first50 = Median(baseFirst);
+        base.all = Median(baseAll);
+        window.first50 = Median(windowFirst);
+        window.all = Median(windowAll);
         std::printf("%-10d %-22s %10.3f %12.3f %8.2f\n", jobs, "first 50 rows", window.first50, base.first50,
                     base.first50 > 0 ? window.first50 / base.first50 : 0.0);
         std::printf("%-10d %-22s %10.3f %12.3f %8.2f\n", jobs, "all rows", window.all, base.all,

@@ -29,6 +29,7 @@
 #include "ui/wx_text.h"
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/dcclient.h>
 #include <wx/docmdi.h>
 #include <wx/eventfilter.h>
@@ -52,9 +53,12 @@ namespace {
 constexpr const char* kSettingsKey = "SOFTWARE\\Orvanta\\Sonvale\\Docketry";
 constexpr int kRowKeysMade = 2000;
 constexpr int kMaxCellText = 255;
+// Rows reach the list in blocks of this many (one count change per block).
+constexpr size_t kRowBlock = 50;
 // The list and the status line are repainted at most this often while
-// rows come in (every row's text is set; the screen follows).
+// rows come in, and so that the passes take at most a fifth of the time.
 constexpr int64_t kPaintEveryMs = 100;
+constexpr int64_t kPassShare = 5;
 
 JobListEnvironmentSource& Source()
 {
@@ -164,7 +168,12 @@ CQuilletView::CQuilletView()
     ReadSettings();
 }
 
-CQuilletView::~CQuilletView() { WriteSettings(); }
+CQuilletView::~CQuilletView()
+{
+    // The list window may outlive the view until the toolkit deletes it.
+    *m_alive = false;
+    WriteSettings();
+}
 
 JobListEnvironment CQuilletView::Environment() const
 {
@@ -211,6 +220,8 @@ void CQuilletView::SetTimeZone(int mode, int64_t displayBias, int showOffset)
     m_display.displayBias = displayBias;
     m_showOffset = showOffset ? 1 : 0;
     WriteSettings();
+    // The cells' dates are made when painted: they follow at once.
+    if (m_pList) m_pList->RedrawAllRows();
 }
 
 bool CQuilletView::OnCreate(wxDocument* doc, long flags)
@@ -229,6 +240,9 @@ bool CQuilletView::OnCreate(wxDocument* doc, long flags)
     sizer->Add(m_pStatus, 0, wxEXPAND);
     panel->SetSizer(sizer);
     m_pStatus->SetStatusText(WxText(LoadText(252)));
+    m_pList->SetCellTextProvider([this, alive = m_alive](LIST_ITEM_DATA data, int column) {
+        return *alive ? CellText(data, column) : CString();
+    });
 
     // The display bias by mode: the server's zone asked once per window.
     const JobListEnvironment env = Environment();
@@ -376,18 +390,27 @@ void CQuilletView::SetRowStatus(int item, int statusIndex)
     const LIST_ITEM_DATA index = m_pList->GetItemData(item);
     if (index < 0 || index >= m_nextRow) return;
     m_rowKeys[static_cast<size_t>(index)].statusIndex = static_cast<uint8_t>(statusIndex);
+    // The row's record holds the status its cells show.
+    ResultRow& record = CellRecord();
+    if (m_records.Get(static_cast<int>(index), record)) {
+        record.job.CurrentAudioTableIndex = static_cast<uint8_t>(statusIndex);
+        m_records.Set(static_cast<int>(index), record);
+    }
+    m_cellIndex = -1;
+    m_pList->RedrawRow(item);
 }
 
 void CQuilletView::DeleteRow(int item)
 {
-    // The row's key stays in the key array.
+    // The row's key and record stay behind (keys are indexes).
     if (m_pList && item >= 0 && item < m_pList->GetCount()) m_pList->DeleteItem(item);
 }
 
 void CQuilletView::RedrawAllRows()
 {
     if (!m_pList) return;
-    m_pList->Refresh();
+    m_cellIndex = -1;
+    m_pList->RedrawAllRows();
     m_pList->Update();
 }
 
@@ -399,10 +422,68 @@ void CQuilletView::UpdateCol(int item, int column, const CString& text)
 int CQuilletView::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
                                        uint32_t changeMask2)
 {
-    // The host's cells are this view's (GetColumnText and UpdateCol).
-    if (!m_pHost) return item;
-    return ::RedrawChangedColumns(static_cast<IChangedRowCells&>(*m_pHost), item, row, changeMask, lookupMask,
-                                  changeMask2);
+    // The cells are made from the row's record: the fields the masks name
+    // are copied into it, and the row is painted again.  A row buffer of
+    // another job changes nothing.
+    ResultRow& stored = CellRecord();
+    if (!GetRowRecord(item, stored) || stored.job.JobId != row.job.JobId) return item;
+    MergeChangedFields(stored, row, changeMask, lookupMask, changeMask2);
+    SetRowRecord(item, stored);
+    return item;
+}
+
+void CQuilletView::MergeChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
+                                      uint32_t lookupMask, uint32_t changeMask2)
+{
+    CopyChangedFields(target, source, changeMask, changeMask2);
+    _AudioFixedRecord& t = target.job;
+    const _AudioFixedRecord& s = source.job;
+    // The job fields of the other columns the masks name.
+    if (changeMask & 0x10000) {
+        t.CurrentAudioTableIndex = s.CurrentAudioTableIndex;
+        target.locked = source.locked;
+        target.lockKind = source.lockKind;
+    }
+    if (changeMask & 0x20000) std::memcpy(t.TranscribedMachine, s.TranscribedMachine, sizeof t.TranscribedMachine);
+    if (changeMask & 0x100000) t.PlayTAT = s.PlayTAT;
+    if (changeMask & 0x200000) t.RecordingMethod = s.RecordingMethod;
+    if (changeMask & 0x400000) t.DictationConnectionTime = s.DictationConnectionTime;
+    if (changeMask & 0x1800000) t.Length = s.Length;
+    if (changeMask & 0x4000000) {
+        t.ProxyTranscriptionistSite = s.ProxyTranscriptionistSite;
+        target.proxyTranscriptionistSite = source.proxyTranscriptionistSite;
+    }
+    if (changeMask & 0x8000000) std::memcpy(t.ProxyTranscriptionistId, s.ProxyTranscriptionistId, sizeof t.ProxyTranscriptionistId);
+    if (changeMask & 0x10000000) {
+        t.ProxyDictatorSite = s.ProxyDictatorSite;
+        target.proxyDictatorSite = source.proxyDictatorSite;
+    }
+    if (changeMask & 0x20000000) std::memcpy(t.ProxyDictatorId, s.ProxyDictatorId, sizeof t.ProxyDictatorId);
+    if (changeMask & 0x40000000) {
+        t.DateTransCompleted = s.DateTransCompleted;
+        t.DateTransTZ = s.DateTransTZ;
+        t.DateAgeCriticalDue = s.DateAgeCriticalDue;
+    }
+    if (changeMask2 & 0x100) t.ZASCurrentState = s.ZASCurrentState;
+    if (changeMask2 & 0x200) t.ZASCorrectedTextLen = s.ZASCorrectedTextLen;
+    if (changeMask2 & 0x400) std::memcpy(t.ZASRecognitionMachine, s.ZASRecognitionMachine, sizeof t.ZASRecognitionMachine);
+    if (changeMask2 & 0x1000) t.InputType = s.InputType;
+    // The looked-up records read again: the site ids of the site columns
+    // come with their job field, the texts with the lookup mask.
+    if ((changeMask & 0x2) || (lookupMask & 0x1)) target.dictatorSite = source.dictatorSite;
+    if (lookupMask & 0x2) target.dictator = source.dictator;
+    if ((changeMask & 0x800) || (lookupMask & 0x4)) target.transcriptionistSite = source.transcriptionistSite;
+    if (lookupMask & 0x8) target.transcriptionist = source.transcriptionist;
+    for (int i = 0; i < 6; ++i)
+        if (lookupMask & (0x10u << i)) target.idFieldMatch[i] = source.idFieldMatch[i];
+}
+
+ResultRow& CQuilletView::CellRecord() const
+{
+    // The one record buffer of the view: the cell cache is given up.
+    if (!m_cellRow) m_cellRow = std::make_unique<ResultRow>();
+    m_cellIndex = -1;
+    return *m_cellRow;
 }
 
 bool CQuilletView::IsColumnShown(int token) const
@@ -513,6 +594,9 @@ void CQuilletView::LoadJobList()
     m_pList->DeleteAllItems();
     m_nextRow = 0;
     std::fill(m_rowKeys.begin(), m_rowKeys.end(), RowKey{0, 0});
+    m_records.Clear();
+    m_pending.clear();
+    m_cellIndex = -1;
 
     ExecuteReport(0);
 
@@ -544,8 +628,11 @@ int CQuilletView::ExecuteReport(int)
     context.document = &doc->GetReport();
     context.oneTime = doc->IsOneTime();
     m_cancelRequested = false;
-    m_lastPaint = 0;
+    m_nextPass = 0;
+    m_progressFetched = 0;
+    m_progressMatched = 0;
     const int rows = m_run.ExecuteReport(context);
+    FlushPendingRows();
     m_pGuard.reset();
     if (m_pList) m_pList->Refresh();
     return rows;
@@ -559,9 +646,9 @@ void CQuilletView::SetStatusText(const CString& text)
 bool CQuilletView::FetchPump()
 {
     const int64_t now = wxGetLocalTimeMillis().GetValue();
-    if (now - m_lastPaint >= kPaintEveryMs) {
-        m_lastPaint = now;
-        if (!m_progress.IsEmpty()) SetStatusText(m_progress);
+    if (now >= m_nextPass) {
+        if (m_progressMatched || m_progressFetched)
+            SetStatusText(JobListProgressText(m_progressFetched, m_progressMatched));
         // The windows' idle pass (command states, panes, the list's layout),
         // without the application's queue of posted events: what other
         // threads posted runs after the fetch.
@@ -569,29 +656,51 @@ bool CQuilletView::FetchPump()
             wxIdleEvent idle;
             top->SendIdleEvents(idle);
         }
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        // A run started outside a running event loop (a document opened
+        // before the program's loop runs) yields through a loop of its own.
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        std::unique_ptr<wxEventLoopBase> own;
+        if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+            own.reset(wxTheApp->GetTraits()->CreateEventLoop());
+            loop = own.get();
+        }
+        if (loop) loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+        const int64_t done = wxGetLocalTimeMillis().GetValue();
+        m_nextPass = done + std::max(kPaintEveryMs, kPassShare * (done - now));
     }
     return m_cancelRequested;
 }
 
-void CQuilletView::ShowProgress(int fetched, uint64_t matched) { m_progress = JobListProgressText(fetched, matched); }
+void CQuilletView::ShowProgress(int fetched, uint64_t matched)
+{
+    // The text is made when the status line is next painted.
+    m_progressFetched = fetched;
+    m_progressMatched = matched;
+}
 
 void CQuilletView::EnableList(bool enable)
 {
-    if (m_pList) m_pList->Enable(enable);
-    // The list is disabled while rows are fetched: the guard holds the
-    // program's input back for that time only (the prompts before it are
-    // dialogs of their own).
-    if (!enable && !m_pGuard)
-        m_pGuard = std::make_unique<FetchGuard>(m_cancelRequested, m_closePending, m_pFrame);
-    else if (enable)
+    // While rows are fetched the guard holds the user's input to the list
+    // and to the program back; the list window itself stays enabled for the
+    // toolkit, because a disabled window receives no keys and Escape must
+    // reach the window during the fetch (a window without a focused control
+    // receives none either).  The prompts before the fetch are
+    // dialogs of their own.
+    if (enable) {
+        FlushPendingRows();
+        if (m_pList) m_pList->Enable(true);
         m_pGuard.reset();
+    } else if (!m_pGuard) {
+        m_pGuard = std::make_unique<FetchGuard>(m_cancelRequested, m_closePending, m_pFrame);
+        // The keys go to the window's focus: the list holds it.
+        if (m_pList) m_pList->SetFocus();
+    }
 }
 
 void CQuilletView::SelectFirstRow()
 {
-    m_progress.Empty();
+    m_progressFetched = 0;
+    m_progressMatched = 0;
     if (m_pList && m_pList->GetCount() > 0) m_pList->SetCurSel(0);
 }
 
@@ -630,17 +739,63 @@ void CQuilletView::FillRowTexts(std::vector<CString>& texts, const ResultRow& ro
 void CQuilletView::AddJobRow(ResultRow& row)
 {
     UnpadJob(&row.job);
-    std::vector<CString>& texts = m_rowTexts;
-    FillRowTexts(texts, row);
     if (m_nextRow >= static_cast<int>(m_rowKeys.size())) m_rowKeys.push_back(RowKey{0, 0});
     RowKey& key = m_rowKeys[static_cast<size_t>(m_nextRow)];
     key.jobId = row.job.JobId;
     key.statusIndex = row.job.CurrentAudioTableIndex;
-    const LIST_ITEM_DATA data = m_nextRow;
+    // The record's index is the key's: both count the rows of this run.
+    m_records.Add(row);
+    m_pending.push_back(m_nextRow);
     ++m_nextRow;
-    m_rowArray.RemoveAll();
-    for (const CString& text : texts) m_rowArray.Add(text);
-    m_pList->AddRow(data, m_rowArray, static_cast<int>(texts.size()), 0);
+    if (m_pending.size() >= kRowBlock) {
+        const bool first = m_pList->GetCount() == 0;
+        FlushPendingRows();
+        // The first block is painted at the next pass of the fetch.
+        if (first) m_nextPass = 0;
+    }
+}
+
+void CQuilletView::FlushPendingRows()
+{
+    if (m_pending.empty() || !m_pList) return;
+    m_pList->AddDataRows(m_pending.data(), static_cast<int>(m_pending.size()));
+    m_pending.clear();
+}
+
+CString CQuilletView::CellText(LIST_ITEM_DATA data, int column) const
+{
+    if (data < 0 || data >= m_records.Count()) return CString();
+    const int index = static_cast<int>(data);
+    if (!m_cellRow) m_cellRow = std::make_unique<ResultRow>();
+    if (index != m_cellIndex) {
+        m_cellIndex = -1;
+        if (!m_records.Get(index, *m_cellRow)) return CString();
+        m_cellIndex = index;
+    }
+    CString text;
+    FormatJobColumn(m_pDisplay->GetDisplayColToken(column), text, *m_cellRow);
+    if (text.GetLength() > kMaxCellText) text = CString(text.GetString(), kMaxCellText);
+    return text;
+}
+
+bool CQuilletView::GetRowRecord(int row, ResultRow& record) const
+{
+    if (!m_pList || row < 0 || row >= m_pList->GetCount()) return false;
+    return m_records.Get(static_cast<int>(m_pList->GetItemData(row)), record);
+}
+
+bool CQuilletView::SetRowRecord(int row, const ResultRow& record)
+{
+    if (!m_pList || row < 0 || row >= m_pList->GetCount()) return false;
+    const LIST_ITEM_DATA index = m_pList->GetItemData(row);
+    if (!m_records.Set(static_cast<int>(index), record)) return false;
+    if (index == m_cellIndex) m_cellIndex = -1;
+    if (index >= 0 && index < static_cast<LIST_ITEM_DATA>(m_rowKeys.size())) {
+        m_rowKeys[static_cast<size_t>(index)].jobId = record.job.JobId;
+        m_rowKeys[static_cast<size_t>(index)].statusIndex = record.job.CurrentAudioTableIndex;
+    }
+    m_pList->RedrawRow(row);
+    return true;
 }
 
 const RowKey* CQuilletView::GetRowKey(int row) const

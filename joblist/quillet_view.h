@@ -1,19 +1,24 @@
 // CQuilletView: the view of a job list window, an MDI child of the job list
 // template.  It shows the report's jobs in the shared virtual list control
 // with a one-line status bar, runs the report (through CJobListRun, which it
-// hosts), keeps one compact key per row (job id and status), sorts by column,
-// prints, exports, shows the job menu as context menu, and saves the column
-// layout of a saved report when the window closes.  Its job commands are
-// JobCommands over a CJobListHost: every command id of the command table is
-// bound in the window's menu and context menu, enabled by the table's rules
-// and run through JobCommands::Execute.
+// hosts), keeps one compact key per row (job id and status) and the row's
+// fetched record in compact form (JobRowStore), sorts by column, prints,
+// exports, shows the job menu as context menu, and saves the column layout
+// of a saved report when the window closes.  It keeps no cell texts: the
+// list asks the view for the text of a cell when it paints, sorts, sizes or
+// exports it, and the view formats it from the row's record.  Its job
+// commands are JobCommands over a CJobListHost: every command id of the
+// command table is bound in the window's menu and context menu, enabled by
+// the table's rules and run through JobCommands::Execute.
 #pragma once
 
 #include "joblist/job_column_format.h"
 #include "joblist/job_list_manager.h"
 #include "joblist/job_list_run.h"
+#include "joblist/job_row_store.h"
 #include "platform/cstring.h"
 #include "platform/cstringarray.h"
+#include "ui/list_selection.h"
 
 #include <wx/docview.h>
 #include <wx/eventfilter.h>
@@ -99,8 +104,20 @@ public:
     void GetColumnText(const ResultRow& row, int token, int& column, CString& text) const;
     static int CopyChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
                                  uint32_t changeMask2);
+    // CopyChangedFields, then the other job fields the change masks name and
+    // the looked-up records the masks name (lookup mask bits as the redraw
+    // takes them).
+    static void MergeChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
+                                   uint32_t lookupMask, uint32_t changeMask2);
     void GetStatistics(CJobStatistics& block) const;
     const RowKey* GetRowKey(int row) const;
+    // The fetched record of a list row (its id fields unpadded), and its
+    // replacement (the row is repainted); false for no such row.
+    bool GetRowRecord(int row, ResultRow& record) const;
+    bool SetRowRecord(int row, const ResultRow& record);
+    // The text of a cell, made from the record behind the row's item data.
+    CString CellText(LIST_ITEM_DATA data, int column) const;
+    const JobRowStore& GetRecords() const { return m_records; }
 
     // Row access of the job commands, by list row (-1: none).
     int GetSelectedCount() const;
@@ -191,11 +208,21 @@ private:
     int m_showOffset = 1;
     CString m_title;
     CString m_savedLayout;
-    CString m_progress;
-    // The texts of the row being added, reused row after row.
-    std::vector<CString> m_rowTexts;
-    CStringArray m_rowArray;
-    int64_t m_lastPaint = 0;
+    int m_progressFetched = 0;
+    uint64_t m_progressMatched = 0;
+    // The rows' records by key index, and the rows fetched but not yet
+    // given to the list (the list's row count is set once per block).
+    JobRowStore m_records;
+    std::vector<LIST_ITEM_DATA> m_pending;
+    // The record last unpacked for a cell: the list asks for a row's cells
+    // one after another.
+    mutable std::unique_ptr<ResultRow> m_cellRow;
+    mutable int m_cellIndex = -1;
+    void FlushPendingRows();
+    ResultRow& CellRecord() const;
+    // False once the view is gone: the list's text provider checks it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int64_t m_nextPass = 0;  // the time (ms) of the fetch's next window pass
     // Installed while rows are fetched.
     std::unique_ptr<wxEventFilter> m_pGuard;
     std::unique_ptr<CJobListHost> m_pHost;

@@ -75,6 +75,7 @@ void Usage(FILE* out)
         "  --db-fault-count N   ... only the first N such statements\n"
         "  --db-fault-names A,B ... the names in the message (constraint, table...)\n"
         "  --db-log FILE        append every database channel operation to FILE\n"
+        "  --db-slow-fetch-ms MS  every fetch of a block of rows waits MS milliseconds\n"
         "  --db-server-version TEXT  the answer of SELECT @@version\n"
         "  --db-server-name NAME     the answer of SELECT @@SERVERNAME (the local server)\n"
         "  --db-procedure NAME=N     fail every call of stored procedure NAME with error N\n"
@@ -269,6 +270,9 @@ int main(int argc, char** argv)
                 at = comma + 1;
             }
             ++i;
+        } else if (a == "--db-slow-fetch-ms") {
+            needNumber(60000);
+            remotedb::SetSlowRowFetch(unsigned(n));
         } else if (a == "--db-log" && value) {
             if (!remotedb::OpenStatementLog(value)) {
                 std::fprintf(stderr, "testserver: cannot open the statement log %s\n", value);

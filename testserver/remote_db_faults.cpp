@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace remotedb {
@@ -61,6 +62,13 @@ void Escape(std::string& out, std::string_view text)
 }
 
 }  // namespace
+
+namespace {
+std::atomic<unsigned> g_slowFetchMs{0};
+}
+
+void SetSlowRowFetch(unsigned milliseconds) { g_slowFetchMs = milliseconds; }
+unsigned SlowRowFetchMs() { return g_slowFetchMs.load(); }
 
 void AddDatabaseFault(const DatabaseFault& fault)
 {

@@ -42,6 +42,11 @@ std::optional<InjectedFailure> TakeDatabaseFault(std::string_view statement, uin
 // "{2}"... in the wording) and the session's process number.
 std::string ServerWording(int32_t errorNumber, const std::vector<std::string>& names, uint32_t handle);
 
+// Every fetch of rows (one block of the client's row cache) waits this many
+// milliseconds first; 0 none.
+void SetSlowRowFetch(unsigned milliseconds);
+unsigned SlowRowFetchMs();
+
 // Opens the statement log (appending); false when it cannot be opened.
 bool OpenStatementLog(const std::string& path);
 // One line of the log; nothing when no log is open.

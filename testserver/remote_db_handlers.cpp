@@ -3,9 +3,12 @@
 // parameter lists (parameter 0 the token, 1 the statement handle).
 #include "testserver/remote_db_handlers.h"
 
+#include <chrono>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
+#include "testserver/remote_db_faults.h"
 #include "testserver/remote_db_sessions.h"
 
 namespace {
@@ -87,6 +90,8 @@ void AddStatementHandlers(std::vector<dcerpc::RpcHandler>& h, const RemoteDbOpnu
         return OnHandle(f, [&](uint32_t& x) { return remotedb::BindData(x, b); });
     };
     h[at.selectNextNRows] = [](NdrServerFrame& f) {
+        if (const unsigned ms = remotedb::SlowRowFetchMs())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return OnHandle(f, [&](uint32_t& x) {
             uint32_t capacity = U32(f.args()[2]);
             uint32_t delivered = 0;

@@ -130,11 +130,64 @@ std::vector<CString> CKPXListCtrl::TextsOf(const CStringArray& texts, int count)
 
 wxString CKPXListCtrl::OnGetItemText(long item, long column) const
 {
-    if (item < 0 || item >= static_cast<long>(m_rows.size()))
+    if (item < 0 || item >= static_cast<long>(m_rows.size()) || column < 0)
         return wxString();
-    const std::vector<CString>& texts = m_rows[static_cast<size_t>(item)].texts;
-    return column >= 0 && column < static_cast<long>(texts.size()) ? WxText(texts[static_cast<size_t>(column)])
-                                                                  : wxString();
+    return WxText(CellText(m_rows[static_cast<size_t>(item)], static_cast<int>(column)));
+}
+
+CString CKPXListCtrl::CellText(const Row& row, int column) const
+{
+    if (column < 0)
+        return CString();
+    if (static_cast<size_t>(column) < row.texts.size())
+        return row.texts[static_cast<size_t>(column)];
+    if (m_provider && row.texts.empty() && column < std::max(1, GetColumnCount()))
+        return m_provider(row.data, column);
+    return CString();
+}
+
+std::vector<CString>& CKPXListCtrl::OwnTexts(size_t row)
+{
+    // A row whose texts came from the provider takes them as its own before
+    // one of them is rewritten.
+    Row& r = m_rows[row];
+    if (r.texts.empty() && m_provider)
+        for (int c = 0; c < std::max(1, GetColumnCount()); ++c)
+            r.texts.push_back(m_provider(r.data, c));
+    return r.texts;
+}
+
+void CKPXListCtrl::SetCellTextProvider(CellTextProvider provider)
+{
+    m_provider = std::move(provider);
+    if (!m_rows.empty())
+        RefreshItems(0, static_cast<long>(m_rows.size()) - 1);
+}
+
+int CKPXListCtrl::AddDataRows(const LIST_ITEM_DATA* data, int count)
+{
+    if (!data || count <= 0)
+        return -1;
+    const int first = GetCount();
+    for (int i = 0; i < count; ++i) {
+        Row row;
+        row.data = data[i];
+        m_rows.push_back(std::move(row));
+    }
+    SyncCount();
+    return first;
+}
+
+void CKPXListCtrl::RedrawRow(int row)
+{
+    if (row >= 0 && row < GetCount())
+        RefreshItem(row);
+}
+
+void CKPXListCtrl::RedrawAllRows()
+{
+    if (!m_rows.empty())
+        RefreshItems(0, static_cast<long>(m_rows.size()) - 1);
 }
 
 int CKPXListCtrl::OnGetItemImage(long item) const
@@ -221,20 +274,21 @@ void CKPXListCtrl::SizeToFit(int withHeader)
     wxClientDC dc(this);
     dc.SetFont(GetFont());
     for (int c = 0; c < GetColumnCount(); ++c) {
-        std::vector<const CString*> longest;
+        std::vector<CString> longest;
+        auto byLength = [](const CString& a, const CString& b) { return a.GetLength() > b.GetLength(); };
         for (const Row& row : m_rows) {
-            if (static_cast<size_t>(c) >= row.texts.size())
+            CString text = CellText(row, c);
+            if (text.IsEmpty())
                 continue;
-            longest.push_back(&row.texts[static_cast<size_t>(c)]);
+            longest.push_back(std::move(text));
             if (longest.size() > 4 * kMeasured) {
-                std::nth_element(longest.begin(), longest.begin() + kMeasured, longest.end(),
-                                 [](const CString* a, const CString* b) { return a->GetLength() > b->GetLength(); });
+                std::nth_element(longest.begin(), longest.begin() + kMeasured, longest.end(), byLength);
                 longest.resize(kMeasured);
             }
         }
         int width = 0;
-        for (const CString* text : longest)
-            width = std::max(width, dc.GetTextExtent(WxText(*text)).GetWidth());
+        for (const CString& text : longest)
+            width = std::max(width, dc.GetTextExtent(WxText(text)).GetWidth());
         if (c == 0)
             width += GetImageList(wxIMAGE_LIST_SMALL) ? 20 : 0;
         if (withHeader) {
@@ -344,7 +398,7 @@ bool CKPXListCtrl::SetItem(long row, int column, const wxString& text, int image
     if (row < 0 || row >= static_cast<long>(m_rows.size()) || column < 0 ||
         column >= std::max(1, GetColumnCount()))
         return false;
-    std::vector<CString>& texts = m_rows[static_cast<size_t>(row)].texts;
+    std::vector<CString>& texts = OwnTexts(static_cast<size_t>(row));
     if (static_cast<int>(texts.size()) <= column)
         texts.resize(static_cast<size_t>(column) + 1);
     texts[static_cast<size_t>(column)] = TextFromWx(text);
@@ -407,7 +461,7 @@ int CKPXListCtrl::RewriteRow(LIST_ITEM_DATA data, int row, const std::vector<CSt
     if (row < 0 || row >= GetCount())
         return 0;
     const int columns = std::max(1, GetColumnCount());
-    std::vector<CString>& cells = m_rows[static_cast<size_t>(row)].texts;
+    std::vector<CString>& cells = OwnTexts(static_cast<size_t>(row));
     for (size_t c = 0; c < texts.size() && static_cast<int>(c) < columns; ++c) {
         if (cells.size() <= c)
             cells.resize(c + 1);
@@ -428,7 +482,7 @@ int CKPXListCtrl::RewriteRowInPlace(LIST_ITEM_DATA data, int row, const std::vec
     if (row < 0 || row >= GetCount())
         return 0;
     const int columns = std::max(1, GetColumnCount());
-    std::vector<CString>& cells = m_rows[static_cast<size_t>(row)].texts;
+    std::vector<CString>& cells = OwnTexts(static_cast<size_t>(row));
     bool changed = false;
     for (size_t c = 0; c < texts.size() && static_cast<int>(c) < columns; ++c) {
         if (cells.size() <= c)
@@ -467,9 +521,7 @@ int CKPXListCtrl::GetItemText(int row, int column, char* buffer, int size) const
     if (!buffer || size <= 0 || row < 0 || row >= GetCount() || column < 0 ||
         column >= std::max(1, GetColumnCount()))
         return -1;
-    const std::vector<CString>& cells = m_rows[static_cast<size_t>(row)].texts;
-    const CString empty;
-    const CString& text = static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : empty;
+    const CString text = CellText(m_rows[static_cast<size_t>(row)], column);
     const int n = std::min(text.GetLength(), size - 1);
     std::memcpy(buffer, text.GetString(), static_cast<size_t>(n));
     buffer[n] = '\0';
@@ -705,8 +757,7 @@ void CKPXListCtrl::SortItemsByColumn(int column, int padWidth)
     std::vector<CString> keys;
     keys.reserve(static_cast<size_t>(rows));
     for (const Row& row : m_rows)
-        keys.push_back(static_cast<size_t>(column) < row.texts.size() ? row.texts[static_cast<size_t>(column)]
-                                                                      : CString());
+        keys.push_back(CellText(row, column));
     m_nSortColumn = column;
     int& direction = m_direction[static_cast<size_t>(column)];
     direction = direction ? 0 : 1;
@@ -849,11 +900,14 @@ std::vector<std::vector<CString>> CKPXListCtrl::RowTexts(bool selectedOnly) cons
     const size_t columns = static_cast<size_t>(GetColumnCount());
     std::vector<std::vector<CString>> rows;
     auto take = [&](const Row& row) {
-        std::vector<CString> cells(row.texts.begin(), row.texts.begin() + std::min(columns, row.texts.size()));
-        cells.resize(columns);
-        for (CString& cell : cells)
+        std::vector<CString> cells;
+        cells.reserve(columns);
+        for (size_t c = 0; c < columns; ++c) {
+            CString cell = CellText(row, static_cast<int>(c));
             if (cell.GetLength() > 1023)
                 cell = cell.Left(1023);
+            cells.push_back(std::move(cell));
+        }
         rows.push_back(std::move(cells));
     };
     if (selectedOnly) {

@@ -10,6 +10,11 @@
 // the texts of the rows it paints, so filling and sorting cost what the data
 // costs, whatever the number of rows.  Selection and focus stay the
 // toolkit's; the focused row is remembered so that finding it costs nothing.
+//
+// A list of many rows may keep no texts at all: its owner installs a cell
+// text provider and adds rows of item data alone; the texts of a cell are
+// then made when the list needs them (painting the visible cells, sorting,
+// finding, sizing, exporting), from the owner's record of the row.
 #pragma once
 
 #include "platform/cstring.h"
@@ -118,6 +123,20 @@ public:
     }
     int UpdateCol(int row, int column, const char* text, int select);
 
+    // Rows whose texts come from the owner: `provider` gives the text of a
+    // cell from the row's item data and the column.  A row added with texts
+    // keeps its own; the others ask the provider.
+    using CellTextProvider = std::function<CString(LIST_ITEM_DATA data, int column)>;
+    void SetCellTextProvider(CellTextProvider provider);
+    bool HasCellTextProvider() const { return static_cast<bool>(m_provider); }
+    // Appends `count` rows of item data alone (their texts from the
+    // provider), setting the toolkit's row count once, without selecting or
+    // scrolling; the position of the first new row, -1 when none was added.
+    int AddDataRows(const LIST_ITEM_DATA* data, int count);
+    // Repaints one row, or every row, after the owner's records changed.
+    void RedrawRow(int row);
+    void RedrawAllRows();
+
     int GetCount() const { return static_cast<int>(m_rows.size()); }
     LIST_ITEM_DATA GetItemData(int row) const;
     LIST_ITEM_DATA GetCurItemData() const { return GetItemData(GetCurSel()); }
@@ -210,6 +229,9 @@ private:
     int OnGetItemImage(long item) const override;
     int OnGetItemColumnImage(long item, long column) const override;
     void SyncCount();
+    // A cell's text: the row's own, else the provider's.
+    CString CellText(const Row& row, int column) const;
+    std::vector<CString>& OwnTexts(size_t row);
     void OnFocused(wxListEvent& event);
     static std::vector<CString> TextsOf(const CStringArray& texts, int count);
     static std::vector<CString> Texts(int count, std::initializer_list<const char*> texts);
@@ -240,4 +262,5 @@ private:
     wxFindReplaceData m_findData;
     std::array<int, LIST_MAX_COLUMNS> m_padLength{};
     bool m_bOwnerDraw = false;
+    CellTextProvider m_provider;
 };

@@ -111,6 +111,77 @@ TEST_F(ListCtrl, sortFlipsPerColumnAndKeepsItemDataWithTheRow)
     EXPECT_EQ(m_list->GetItemData(2), 3);
 }
 
+// Rows of item data alone: every text comes from the owner's records, as
+// the list paints, sorts, finds, sizes and exports them; the owner's
+// change shows at the next paint, and a rewritten cell keeps the others.
+TEST_F(ListCtrl, providedRowsTakeEveryTextFromTheOwnersRecords)
+{
+    struct Record {
+        const char* id;
+        const char* name;
+        const char* date;
+    };
+    std::vector<Record> records = {{"10", "Smith, John", "01/02/2004 10:00"},
+                                   {"9", "adams", "12/31/2003 09:00"},
+                                   {"100", "Baker", "06/01/2003 08:00"}};
+    int asked = 0;
+    m_list->SetCellTextProvider([&](LIST_ITEM_DATA data, int column) {
+        ++asked;
+        const Record& r = records.at(static_cast<size_t>(data));
+        return CString(column == 0 ? r.id : column == 1 ? r.name : r.date);
+    });
+    const LIST_ITEM_DATA keys[] = {0, 1, 2};
+    EXPECT_EQ(m_list->AddDataRows(keys, 3), 0);
+    EXPECT_EQ(m_list->GetCount(), 3);
+    EXPECT_EQ(m_list->GetItemCount(), 3);
+    EXPECT_EQ(m_list->GetCurSel(), -1);   // no selection made
+    EXPECT_EQ(m_list->GetSelectedItemCount(), 0);
+    EXPECT_EQ(Column(1), (std::vector<CString>{"Smith, John", "adams", "Baker"}));
+    EXPECT_EQ(m_list->GetItemText(1, 2).ToStdString(), "12/31/2003 09:00");   // what the toolkit paints
+
+    // Sorting asks the owner and keeps each row's item data with its texts.
+    m_list->SortItemsByColumn(0, 3);   // first sort: descending, by value
+    EXPECT_EQ(Column(0), (std::vector<CString>{"100", "10", "9"}));
+    EXPECT_EQ(m_list->GetItemData(0), 2);
+    m_list->SortItemsByColumn(2, 0);
+    EXPECT_EQ(Column(2)[0], "01/02/2004 10:00");
+    EXPECT_EQ(m_list->GetItemData(0), 0);
+
+    // Find and the exports see the same texts.
+    EXPECT_EQ(m_list->DoFindNextOccurence("baker", 1, 0, 0), 1);
+    EXPECT_EQ(m_list->GetItemData(m_list->GetCurSel()), 2);
+    std::list<CString> csv;
+    m_list->ToCSVList(csv);
+    EXPECT_EQ(std::vector<CString>(csv.begin(), csv.end()),
+              (std::vector<CString>{"Id,Name,Date", "10,Smith  John,01/02/2004 10:00", "9,adams,12/31/2003 09:00",
+                                    "100,Baker,06/01/2003 08:00"}));
+
+    // Size To Fit measures the provided texts.
+    m_list->SetColumnWidth(1, 5);
+    m_list->SizeToFit(0);
+    EXPECT_GT(m_list->GetColWidth(1), 40);
+
+    // A change of the owner's record shows once the row is redrawn; a
+    // rewritten cell of a provided row keeps the row's other texts.
+    records[1].name = "Adams, Ann";
+    m_list->RedrawRow(1);
+    EXPECT_EQ(Column(1)[1], "Adams, Ann");
+    EXPECT_EQ(m_list->UpdateCol(1, 0, "99", 0), 1);
+    records[1].name = "changed later";
+    CString cell;
+    m_list->GetItemText(1, 1, cell);
+    EXPECT_EQ(cell, "Adams, Ann");
+    m_list->GetItemText(1, 0, cell);
+    EXPECT_EQ(cell, "99");
+
+    // Rows added with texts keep their own.
+    m_list->AddRow(7, 0, 3, "7", "own", "");
+    m_list->GetItemText(3, 1, cell);
+    EXPECT_EQ(cell, "own");
+    EXPECT_GT(asked, 0);
+    Pump(50);
+}
+
 TEST_F(ListCtrl, selectionFocusMovesAndDeletions)
 {
     Fill();

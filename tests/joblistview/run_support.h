@@ -152,6 +152,43 @@ protected:
         return n;
     }
 
+    // The run audit entries (events 300005 and 300006) the test server
+    // wrote to its audit table after entry `afterId`, in order.
+    struct AuditRow {
+        int32_t id;
+        int32_t event;
+        std::string who, first, second;
+    };
+    std::vector<AuditRow> RunAudits(int32_t afterId = 0)
+    {
+        std::vector<AuditRow> rows;
+        CDBConnection c(pool());
+        CAuditEntriesTable t;
+        _AuditEntriesFixedRecord r;
+        std::memset(&r, 0, sizeof r);
+        t.SetSelect(0, 0, &r.UniqueId);
+        t.SetSelect(0, 2, &r.Event);
+        t.SetSelect(0, 4, r.Who);
+        t.SetSelect(0, 7, r.String1);
+        t.SetSelect(0, 8, r.String2);
+        const int32_t first = 300005, last = 300006;
+        t.AddToWhere(0, 2, ">=", &first);
+        t.AddToWhere("AND");
+        t.AddToWhere(0, 2, "<=", &last);
+        t.AddToWhere("AND");
+        t.AddToWhere(0, 0, ">", &afterId);
+        t.AddToOrderBy(0);
+        if (t.ExecuteSelect(&c) != 1) return rows;
+        while (t.SelectNext(&c) == -1) rows.push_back({r.UniqueId, r.Event, r.Who, r.String1, r.String2});
+        t.SelectDone(&c);
+        return rows;
+    }
+    int32_t LastAuditId()
+    {
+        const std::vector<AuditRow> rows = RunAudits();
+        return rows.empty() ? 0 : rows.back().id;
+    }
+
     // The temporary table was dropped after the run's select into it.
     static bool DroppedAfterSelect(size_t from)
     {

@@ -211,3 +211,41 @@ TEST(JobListCaptions, titlesAndStatusLines)
     EXPECT_STREQ(JobListStatusLine(none, true, 7, 0).GetString(), "(GMT+00:00)");
     EXPECT_STREQ(JobListStatusLine(none, false, 2, 60).GetString(), "");
 }
+
+// The audit pair frames every run that reaches the fetch, cancelled or not,
+// under the user's name with the report's name; a run that stops at its
+// prompts leaves only the first entry.
+TEST_F(JobListRunTest, theAuditPairFramesEveryRunThatReachesTheFetch)
+{
+    struct Case {
+        const char* name;
+        const char* prompt;  // the criterion DateRangeDictated
+        int cancelAtRow;
+        std::vector<int32_t> events;
+    };
+    const Case cases[] = {
+        {"Audited whole", "", -1, {300005, 300006}},
+        {"Audited cancelled", "", 5, {300005, 300006}},
+        {"Audited prompt unanswered", "?p", -1, {300005}},
+    };
+    for (const Case& c : cases) {
+        _ReportFixedRecord doc = OneTimeReport(1 | 2, "0,10,1,10");
+        SetText(doc.Name, c.name);
+        SetText(doc.DateRangeDictated, c.prompt);
+        CJobListManager m;
+        ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, nullptr, pool()), 0);
+        RecordingHost host;
+        host.cancelAtRow = c.cancelAtRow;
+        CJobListRun run(m, host);
+        const int32_t before = LastAuditId();
+        run.ExecuteReport(Context(&doc, 1));
+        const std::vector<AuditRow> audits = RunAudits(before);
+        ASSERT_EQ(audits.size(), c.events.size()) << c.name;
+        for (size_t i = 0; i < audits.size(); ++i) {
+            EXPECT_EQ(audits[i].event, c.events[i]) << c.name;
+            EXPECT_EQ(audits[i].who, "demo") << c.name;
+            EXPECT_EQ(audits[i].first, c.name);
+            EXPECT_EQ(audits[i].second, "Report") << c.name;
+        }
+    }
+}

@@ -2,7 +2,8 @@
 // demonstration world: a saved report opened from the job list template,
 // its rows, caption and status line; the CSV and text exports byte for
 // byte; the time-zone modes under a zone with daylight time in force; and
-// the layout saved into the report row's layout column alone.
+// the layout saved into the report row's layout column alone; Escape on the
+// keyboard during a fetch; sorting and sizing over the rows' records.
 // Screenshots go into the build tree.
 #include "run_support.h"
 
@@ -21,8 +22,20 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -278,4 +291,217 @@ TEST_F(JobListWindow, aPromptIsAskedInTheEnterDateDialogAndCancelEndsTheRun)
     EXPECT_EQ(caption, "Enter: Date D. Closed");
     EXPECT_EQ(view->GetList()->GetCount(), 0);
     EXPECT_STREQ(view->GetTitleText().GetString(), "One time search - 0 jobs matched");
+}
+
+// Escape pressed on the keyboard while rows come in: the key is a real key
+// event, sent through a connection of its own to the display once the list
+// holds its first block of rows while the run goes on (and again, until the
+// run ends, should a press reach the display before the window held its
+// focus).  The server of this test hands out each block of rows slowly.
+TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
+{
+    ExecServer slow;
+    ExecServerOptions options;
+    options.extra = {"--seed", "demo", "--db-slow-fetch-ms", "25"};
+    ASSERT_TRUE(slow.Start("zav-jlv-esc-", options));
+    ExecClient client;
+    CServerRpcConnection rpc;
+    DWORD token = 0;
+    ASSERT_TRUE(client.Connect(slow, false));
+    ASSERT_EQ(ConnectToTestServer(rpc, slow.process(), false), 0);
+    ASSERT_EQ(rpc.RegisterClient("", "station-escape", "HOST", "jdoe", 3, 1, &token), 0);
+    auto outer = SetJobListEnvironmentSource([&] {
+        JobListEnvironment env;
+        env.rpc = &rpc;
+        env.pool = client.pool();
+        env.userName = "jdoe";
+        return env;
+    });
+    const long online = CountOf("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online WHERE CurrentAudioTableIndex <> 5");
+    ASSERT_GT(online, 500);
+    _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10,19,10");
+    frame_->Raise();
+    Pump(100);
+    const unsigned long window = gdk_x11_window_get_xid(gtk_widget_get_window(frame_->GetHandle()));
+    const wxPoint centre = frame_->GetScreenPosition() + wxPoint(frame_->GetSize().x / 2, frame_->GetSize().y / 2);
+
+    std::atomic<bool> rowsIn{false}, done{false};
+    std::atomic<int> presses{0};
+    // The window's idle passes during the fetch: the list holds rows while
+    // the run goes on.
+    struct Watch : wxEventFilter {
+        std::atomic<bool>* rowsIn = nullptr;
+        int FilterEvent(wxEvent& e) override
+        {
+            if (e.GetEventType() != wxEVT_IDLE || *rowsIn || !ListBusyFlag.load()) return Event_Skip;
+            auto* list = dynamic_cast<CKPXListCtrl*>(wxWindow::FindWindowById(IDC_JOB_LIST));
+            if (list && list->GetCount() >= 50) *rowsIn = true;
+            return Event_Skip;
+        }
+    } watch;
+    watch.rowsIn = &rowsIn;
+    wxEvtHandler::AddFilter(&watch);
+    std::thread keyboard([&] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return;
+        const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            if (!rowsIn) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XTestFakeMotionEvent(display, -1, centre.x, centre.y, 0);
+            XTestFakeKeyEvent(display, escape, True, 0);
+            XTestFakeKeyEvent(display, escape, False, 0);
+            XFlush(display);
+            ++presses;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        XCloseDisplay(display);
+    });
+    CQuilletView* view = Open(r, 1);
+    done = true;
+    keyboard.join();
+    wxEvtHandler::RemoveFilter(&watch);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(rowsIn.load());
+    EXPECT_GE(presses.load(), 1);
+    // The rows fetched before the key stay; the caption says the list is
+    // partial; the run ended as every run does, with its audit pair.
+    const int rows = view->GetList()->GetCount();
+    EXPECT_GE(rows, 50);
+    EXPECT_LT(rows, online);
+    EXPECT_EQ(view->GetTitleText(), ("One time search - " + std::to_string(online) + " jobs matched (partial/cancelled)").c_str());
+    EXPECT_EQ(ListBusyFlag.load(), 0);
+    EXPECT_FALSE(view->GetRun().IsRunning());
+    // The last row's key and texts are those of its record.
+    const RowKey* key = view->GetRowKey(rows - 1);
+    ASSERT_NE(key, nullptr);
+    CString text;
+    view->GetList()->GetItemText(rows - 1, 0, text);
+    EXPECT_EQ(std::to_string(key->jobId), text.GetString());
+    SaveScreenshot(frame_, "joblistview_cancelled");
+    {
+        CDBConnection c(client.pool());
+        CAuditEntriesTable t;
+        int32_t event = 0;
+        t.SetSelect(0, 2, &event);
+        t.AddToWhere("Event >= 300005 AND Event <= 300006");
+        t.AddToOrderBy(0);
+        ASSERT_EQ(t.ExecuteSelect(&c), 1);
+        std::vector<int32_t> events;
+        while (t.SelectNext(&c) == -1) events.push_back(event);
+        t.SelectDone(&c);
+        EXPECT_EQ(events, (std::vector<int32_t>{300005, 300006}));
+    }
+    manager_->CloseDocuments(true);
+    Pump(50);
+    SetJobListEnvironmentSource(outer);
+    rpc.FreeBinding();
+    client.Disconnect();
+    slow.Stop();
+}
+
+// The columns sort by the texts made from the rows' records: each row's key
+// goes with its texts, the job ids come in numeric order, and Size To Fit
+// measures the same texts.
+TEST_F(JobListWindow, columnClicksSortTheRecordsAndSizeToFitMeasuresThem)
+{
+    _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10,19,10");
+    SetText(r.JobId, "20001-20300");
+    CQuilletView* view = Open(r, 1);
+    ASSERT_NE(view, nullptr);
+    CKPXListCtrl* list = view->GetList();
+    const int rows = list->GetCount();
+    ASSERT_GT(rows, 100);
+    auto ids = [&] {
+        std::vector<long> out;
+        for (int row = 0; row < rows; ++row) {
+            CString text;
+            list->GetItemText(row, 0, text);
+            const RowKey* key = view->GetRowKey(row);
+            EXPECT_NE(key, nullptr);
+            if (key) {
+                EXPECT_EQ(std::to_string(key->jobId), text.GetString()) << row;
+            }
+            out.push_back(std::atol(text.GetString()));
+        }
+        return out;
+    };
+    view->OnColumnClick(0);  // first click: descending
+    std::vector<long> order = ids();
+    EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend()));
+    view->OnColumnClick(0);
+    order = ids();
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(std::set<long>(order.begin(), order.end()).size(), size_t(rows));
+    // Status texts: every row's text is its own record's.
+    view->OnColumnClick(1);
+    for (int row = 0; row < rows; row += 37) {
+        ResultRow record;
+        ASSERT_TRUE(view->GetRowRecord(row, record));
+        CString text;
+        list->GetItemText(row, 1, text);
+        EXPECT_EQ(text, FormatJobColumn(1, record, view->GetDateDisplay()));
+        EXPECT_EQ(record.job.JobId, view->GetRowKey(row)->jobId);
+    }
+    list->SetColumnWidth(2, 4);
+    view->OnSizeToFit(0);
+    EXPECT_GT(list->GetColWidth(2), 30);
+    Pump(50);
+    SaveScreenshot(frame_, "joblistview_sorted");
+}
+
+// A changed row reaches the list through its record: the fields the change
+// masks name are merged into the row's record (a row buffer of another job
+// changes nothing), a status change shows in the status cell, and a new
+// time display shows in the date cells at once.
+TEST_F(JobListWindow, changesGoIntoTheRowsRecordsAndShowAtOnce)
+{
+    _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10,4,5,12,16");
+    SetText(r.JobId, "5001-5003");
+    SetMode(0, 1);
+    CQuilletView* view = Open(r, 1);
+    ASSERT_NE(view, nullptr);
+    CKPXListCtrl* list = view->GetList();
+    ASSERT_EQ(list->GetCount(), 3);
+    auto cell = [&](int row, int column) {
+        CString text;
+        list->GetItemText(row, column, text);
+        return std::string(text.GetString());
+    };
+    ResultRow before;
+    ASSERT_TRUE(view->GetRowRecord(1, before));
+    ResultRow changed = before;
+    changed.job.Priority = static_cast<decltype(changed.job.Priority)>(before.job.Priority == 7 ? 3 : 7);
+    changed.job.Length = before.job.Length + 60;  // not named by the mask below
+    view->RedrawChangedColumns(1, changed, 0x100, 0, 0);
+    ResultRow after;
+    ASSERT_TRUE(view->GetRowRecord(1, after));
+    EXPECT_EQ(after.job.Priority, changed.job.Priority);
+    EXPECT_EQ(after.job.Length, before.job.Length);
+    EXPECT_EQ(cell(1, 2), std::to_string(changed.job.Priority));
+
+    ResultRow other = changed;
+    other.job.JobId = before.job.JobId + 1000;
+    other.job.Priority = 1;
+    view->RedrawChangedColumns(1, other, 0x100, 0, 0);
+    EXPECT_EQ(cell(1, 2), std::to_string(changed.job.Priority));
+
+    view->SetRowStatus(1, 3);
+    EXPECT_EQ(view->GetRowKey(1)->statusIndex, 3);
+    EXPECT_EQ(cell(1, 1), "SGN");
+    // Sorting keeps the changed record with its row.
+    view->OnColumnClick(0);
+    const int moved = list->GetCount() - 2;  // descending job ids: the middle job stays in the middle
+    EXPECT_EQ(cell(moved, 0), std::to_string(before.job.JobId));
+    EXPECT_EQ(cell(moved, 1), "SGN");
+
+    const std::string gmt = cell(0, 3);
+    ASSERT_FALSE(gmt.empty());
+    view->SetTimeZone(4, 3600, 1);  // an hour behind GMT
+    EXPECT_NE(cell(0, 3), gmt);
+    SaveScreenshot(frame_, "joblistview_changed_row");
 }
