@@ -11,14 +11,17 @@
 // once that file exists), "new" (File > New twice, then close),
 // "shutdown" (the client's shutdown asked for twice, then close).  The
 // main frame's rectangle is written as "rect <x> <y> <width> <height>".
-// What the windows show is written whenever it changes: the main frame's
-// status bar as "statusbar \"<server pane>\" \"<ping pane>\" icon <id>",
-// and each job list window, once no list loads, as
-// "joblist \"<title>\" rows <n> selected <rows>" followed by its first
-// three rows as
-// "row <i> \"<cell>\" \"<cell>\"...", and the report list as
-// "reportlist \"<site>\" \"<item>\"...", and an Operation Status window
-// as "opstatus \"<success>\" \"<failure>\" \"<total>\" ok <0|1> focus <id>".
+// What the windows show is written whenever it changes, for tests that
+// drive the program from outside: the main frame's status bar as
+//   statusbar "<server pane>" "<ping pane>" icon <id>
+// the report list as
+//   reportlist "<site>" "<report>"...
+// each job list window, once no list loads, as
+//   joblist "<title>" rows <n> selected <row>,<row>...
+// followed by its first three rows as
+//   row <i> "<cell>" "<cell>"...
+// and an Operation Status window as
+//   opstatus "<success>" "<failure>" "<total>" ok <0|1> focus <window id>
 #include "joblist/quillet_app.h"
 
 #ifdef QUILLET_TEST_BUILD
@@ -28,25 +31,23 @@
 #include <wx/docview.h>
 #include <wx/filefn.h>
 #include <wx/listctrl.h>
-#include <wx/mdi.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
-
 
 #include "dbclient/db_rpc_pool.h"
 #include "framework/demo/demo_robot.h"
 #include "joblist/doc_template.h"
 #include "joblist/main_frame.h"
+#include "joblist/operation_status_dlg.h"
 #include "joblist/quillet_captions.h"
 #include "joblist/quillet_ids.h"
 #include "joblist/quillet_view.h"
-#include "joblist/operation_status_dlg.h"
 #include "joblist/report_list_view.h"
-#include "ui/wx_list_ctrl.h"
-#include "ui/wx_text.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
+#include "ui/wx_list_ctrl.h"
+#include "ui/wx_text.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ private:
 
     static std::string Quoted(const wxString& text) { return "\"" + std::string(text.utf8_str()) + "\""; }
 
-    // What the windows show now, written when it changed; a command of
-    // the command file sent.
+    // What the windows show now, written when it changed.
     void Watch()
     {
         CMainFrame* frame = GetMainFrame();
