@@ -190,7 +190,16 @@ void MainRoadWorld::SetUp()
 void MainRoadWorld::TearDown()
 {
     StopServer();
-    // A watcher left behind belongs to this test.
+    // A process of the installation left behind (a watcher still waiting)
+    // belongs to this test.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (!linkError && exe.string().rfind(install_ + "/", 0) == 0) ::kill(pid_t(std::stol(name)), SIGKILL);
+    }
     for (int i = 0; i < 50 && ::waitpid(-1, nullptr, WNOHANG) > 0; ++i) {
     }
     display_.Stop(SIGTERM);
@@ -199,7 +208,6 @@ void MainRoadWorld::TearDown()
             setenv(name.c_str(), value->c_str(), 1);
         else
             unsetenv(name.c_str());
-    std::error_code ec;
     fs::remove_all(folder_, ec);
 }
 
