@@ -11,6 +11,17 @@
 // once that file exists), "new" (File > New twice, then close),
 // "shutdown" (the client's shutdown asked for twice, then close).  The
 // main frame's rectangle is written as "rect <x> <y> <width> <height>".
+// What the windows show is written whenever it changes, for tests that
+// drive the program from outside: the main frame's status bar as
+//   statusbar "<server pane>" "<ping pane>" icon <id>
+// the report list as
+//   reportlist "<site>" "<report>"...
+// each job list window, once no list loads, as
+//   joblist "<title>" rows <n> selected <row>,<row>...
+// followed by its first three rows as
+//   row <i> "<cell>" "<cell>"...
+// and an Operation Status window as
+//   opstatus "<success>" "<failure>" "<total>" ok <0|1> focus <window id>
 #include "joblist/quillet_app.h"
 
 #ifdef QUILLET_TEST_BUILD
@@ -19,14 +30,24 @@
 
 #include <wx/docview.h>
 #include <wx/filefn.h>
+#include <wx/listctrl.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 
 #include "dbclient/db_rpc_pool.h"
 #include "framework/demo/demo_robot.h"
 #include "joblist/doc_template.h"
+#include "joblist/main_frame.h"
+#include "joblist/operation_status_dlg.h"
 #include "joblist/quillet_captions.h"
+#include "joblist/quillet_ids.h"
+#include "joblist/quillet_view.h"
+#include "joblist/report_list_view.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
+#include "ui/wx_list_ctrl.h"
+#include "ui/wx_text.h"
 
 namespace {
 
@@ -36,6 +57,9 @@ public:
     {
         m_robot = new DemoRobot(std::getenv("PORTICO_DEMO_ANSWERS"));
         m_robot->Start(50);
+        m_watch.SetOwner(this, kWatchTimer);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); }, kWatchTimer);
+        m_watch.Start(100);
         Bind(EVT_PORTICO_STATUS_CHANGE, [this](wxThreadEvent& e) { OnStatus(e.GetInt()); });
         if (!CQuilletApp::InitInstance()) return FALSE;
         RobotSay(std::string("frame \"") + GetMainFrame()->GetTitle().ToStdString() + "\"");
@@ -50,6 +74,7 @@ public:
     }
     int OnExit() override
     {
+        m_watch.Stop();
         delete m_robot;
         m_robot = nullptr;
         return CQuilletApp::OnExit();
@@ -59,6 +84,85 @@ protected:
     DWORD GetCheckinIntervalMs() const override { return 400; }
 
 private:
+    static constexpr int kWatchTimer = 7301;
+    static constexpr int kCloseTimer = 7302;
+
+    static std::string Quoted(const wxString& text) { return "\"" + std::string(text.utf8_str()) + "\""; }
+
+    // What the windows show now, written when it changed.
+    void Watch()
+    {
+        CMainFrame* frame = GetMainFrame();
+        if (!frame) return;
+        CClientStatus& status = frame->GetClientStatus();
+        if (wxStatusBar* bar = status.GetStatusBar()) {
+            const std::string line = "statusbar " + Quoted(bar->GetStatusText(status.ServerPane())) + " " +
+                                     Quoted(bar->GetStatusText(status.PingPane())) + " icon " +
+                                     std::to_string(status.GetStatusIcon());
+            if (line != m_statusLine) RobotSay(m_statusLine = line);
+        }
+        if (CReportListView* reports = GetReportListView(); reports && reports->GetTree()) {
+            wxTreeCtrl* tree = reports->GetTree();
+            std::string line = "reportlist";
+            const wxTreeItemId root = tree->GetRootItem();
+            if (root.IsOk()) {
+                line += " " + Quoted(tree->GetItemText(root));
+                wxTreeItemIdValue cookie;
+                for (wxTreeItemId item = tree->GetFirstChild(root, cookie); item.IsOk();
+                     item = tree->GetNextChild(root, cookie))
+                    line += " " + Quoted(tree->GetItemText(item));
+            }
+            if (line != m_reportLine) RobotSay(m_reportLine = line);
+        }
+        if (ListBusyFlag.load() == 0 && GetDocManager()) {
+            std::string lists;
+            for (wxDocument* doc : GetDocManager()->GetDocumentsVector())
+                for (wxView* v : doc->GetViewsVector()) {
+                    auto* view = dynamic_cast<CQuilletView*>(v);
+                    if (!view || !view->GetList()) continue;
+                    CKPXListCtrl* list = view->GetList();
+                    lists += "joblist " + Quoted(WxText(view->GetTitleText())) + " rows " +
+                             std::to_string(list->GetItemCount()) + " selected";
+                    const char* comma = " ";
+                    for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+                         row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+                        lists += comma + std::to_string(row);
+                        comma = ",";
+                    }
+                    lists += "\n";
+                    for (long row = 0; row < 3 && row < list->GetItemCount(); ++row) {
+                        lists += "row " + std::to_string(row);
+                        for (int c = 0; c < list->GetColumnCount(); ++c) lists += " " + Quoted(list->GetItemText(row, c));
+                        lists += "\n";
+                    }
+                }
+            if (lists != m_listLines) {
+                m_listLines = lists;
+                if (!lists.empty()) RobotSay(lists.substr(0, lists.size() - 1));
+            }
+        }
+        // The Operation Status window: its counts, whether OK may be
+        // pressed, and the window that has the keyboard focus.
+        std::string opLine;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (!dialog || !dialog->IsShown() || dialog->GetTitle() != "Operation Status") continue;
+            auto text = [dialog](int id) {
+                wxWindow* w = dialog->FindWindow(id);
+                return Quoted(w ? w->GetLabel() : wxString());
+            };
+            wxWindow* ok = dialog->FindWindow(IDOK);
+            wxWindow* focus = wxWindow::FindFocus();
+            opLine = "opstatus " + text(IDC_OPSTATUS_SUCCESS_COUNT) + " " + text(IDC_OPSTATUS_FAILURE_COUNT) + " " +
+                     text(IDC_OPSTATUS_TOTAL) + " ok " + std::to_string(ok && ok->IsEnabled() ? 1 : 0) + " focus " +
+                     std::to_string(focus ? focus->GetId() : 0);
+        }
+        if (opLine != m_opLine) {
+            m_opLine = opLine;
+            if (!opLine.empty()) RobotSay(opLine);
+        }
+    }
+
     void OnStatus(int status)
     {
         RobotSay("status " + std::to_string(status));
@@ -75,19 +179,19 @@ private:
             if (what == "close") {
                 GetMainFrame()->OnClose();
             } else if (what.rfind("close:", 0) == 0) {
-                m_close.SetOwner(this);
+                m_close.SetOwner(this, kCloseTimer);
                 Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
                     if (GetMainFrame()) GetMainFrame()->OnClose();
-                });
+                }, kCloseTimer);
                 m_close.StartOnce(std::atoi(what.c_str() + 6));
             } else if (what.rfind("connect-after-file:", 0) == 0) {
-                m_close.SetOwner(this);
+                m_close.SetOwner(this, kCloseTimer);
                 Bind(wxEVT_TIMER, [this, path = what.substr(19)](wxTimerEvent&) {
                     if (!wxFileExists(wxString::FromUTF8(path.c_str()))) return;
                     m_close.Stop();
                     GetMainFrame()->OnFileConnect();
                     RobotSay("connected");
-                });
+                }, kCloseTimer);
                 m_close.Start(100);
             } else if (what == "connect") {
                 GetMainFrame()->OnFileConnect();
@@ -107,6 +211,8 @@ private:
     }
 
     DemoRobot* m_robot = nullptr;
+    wxTimer m_watch;
+    std::string m_statusLine, m_listLines, m_reportLine, m_opLine;
     wxTimer m_close;
     bool m_started = false;
     bool m_tokenSaid = false;

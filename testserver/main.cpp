@@ -97,6 +97,7 @@ void Usage(FILE* out)
         "  --checkin-script LIST  answer the check-ins from LIST (N a status, \"log\" asks for\n"
         "                       the client log, \"fault:N\" loses the call), then 0\n"
         "  --checkin-log FILE   write every uploaded client log to FILE (imploded)\n"
+        "  --checkin-sessions   answer -9 to a check-in from a token not handed out here\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -329,6 +330,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             ++i;
+        } else if (a == "--checkin-sessions") {
+            SetCheckinSessionsSwitch();
         } else if (a == "--checkin-log" && value) {
             SetUploadedLogFile(value);
             ++i;

@@ -41,6 +41,18 @@ constexpr int32_t kIdInUse = -353;
 std::atomic<uint32_t> g_traceMask{0x11};
 constexpr uint32_t kBurnNumber = 4242;
 
+uint32_t U32(void* p);
+
+// A check-in; with --checkin-sessions only from a token handed out here.
+uint32_t CheckinWithSession(NdrServerFrame& f)
+{
+    if (CheckinNeedsSession()) {
+        std::lock_guard<std::mutex> lock(g_failedMutex);
+        if (!g_tokenClientTypes.count(U32(f.args()[0]))) return uint32_t(-9);
+    }
+    return AnswerCheckin();
+}
+
 uint32_t U32(void* p)
 {
     uint32_t v;
@@ -295,8 +307,8 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         return status;
     };
     h[kOpExecuteBareRPCCall] = [](NdrServerFrame&) { return 0u; };
-    h[kOpCheckinWithServer] = [](NdrServerFrame&) { return AnswerCheckin(); };
-    h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame&) { return AnswerCheckin(); };
+    h[kOpCheckinWithServer] = [](NdrServerFrame& f) { return CheckinWithSession(f); };
+    h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame& f) { return CheckinWithSession(f); };
     h[kOpGetUserCountBySiteUniqueIdandClientType] = [](NdrServerFrame& f) {
         SetU32(f.args()[3], U32(f.args()[0]));
         return U32(f.args()[1]) - U32(f.args()[2]);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,13 @@ void SetUploadedLogFile(const std::string& path)
     std::lock_guard<std::mutex> lock(g_lock);
     g_logFile = path;
 }
+
+namespace {
+std::atomic<bool> g_sessions{false};
+}
+
+void SetCheckinSessionsSwitch() { g_sessions = true; }
+bool CheckinNeedsSession() { return g_sessions; }
 
 uint32_t AnswerCheckin()
 {
