@@ -278,9 +278,10 @@ long CListenCommands::DownloadOne(DWORD jobId, int statusIndex, const CString& f
             status.TakeCancelPresses();
             return status.Cancelled();
         };
+        // A cancelled job leaves no file of its own: its part file is
+        // removed by the download, and an earlier complete file of the job
+        // stays as it was.
         result = DownloadLockedJobAudio(*m_pRpc, LISTEN_CHANGE_SOURCE, jobId, uint8_t(statusIndex), wave, steps);
-        // A cancelled job leaves no file of its own.
-        if (status.Cancelled()) UnlinkNative(wave);
         m_host.EndWaitCursor();
     }
     const long released = ReleaseJobLock(*m_pRpc, jobId);

@@ -255,6 +255,31 @@ TEST_F(ListenTest, cancelDuringTheSecondJobRemovesItsFileAndLeavesTheThird)
     for (DWORD id : {first, second, third}) EXPECT_FALSE(Locked(id)) << id;
 }
 
+// A download of a job cancelled half way leaves the audio an earlier
+// download of that job put in the folder as it was.
+TEST_F(ListenTest, aCancelledDownloadKeepsTheJobsEarlierFile)
+{
+    const DWORD job = testdb::DemoManifest::kExactBlockJob;
+    host_.rows.push_back({job, StatusOf(job), true});
+    CListenCommands commands(host_, &rpc_);
+    commands.SetJobPause(0);
+    commands.OnJobDownload();
+    ASSERT_TRUE(host_.status);
+    ASSERT_EQ(host_.status->Successes(), 1);
+    ASSERT_TRUE(ReadBytes(WavePath(job)) == ServerAudio(job));
+    // Again, with Cancel pressed after the first block arrived.
+    host_.cancelDuringJob = 0;
+    host_.cancelOnCall = 3;
+    commands.OnJobDownload();
+    EXPECT_EQ(host_.status->Successes(), 0);
+    EXPECT_EQ(host_.status->FailureLines(),
+              (std::vector<CString>{DownloadFailureLine(job, LISTEN_DOWNLOAD_CANCELLED),
+                                    CString("Downloads canceled by user.")}));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{std::to_string(job) + ".WAV"});
+    EXPECT_TRUE(ReadBytes(WavePath(job)) == ServerAudio(job)) << "the earlier audio was lost";
+    EXPECT_FALSE(Locked(job));
+}
+
 // When the job list enables the three commands.
 TEST(ListenEnabling, oneRowNotPurgedForListenAReportWithoutPurgedForDownload)
 {

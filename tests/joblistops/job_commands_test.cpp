@@ -5,10 +5,16 @@
 // SQL table, and the enabling rules.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+#include <string>
+#include <utility>
+
 #include "command_host.h"
 #include "ops_support.h"
 
 #include "common/tmv_error.h"
+#include "joblist/job_list_menu.h"
 #include "ui/sonvale_security.h"
 
 namespace {
@@ -334,3 +340,22 @@ TEST(ChangedRowRedraw, masksToShownColumns)
 }
 
 }  // namespace
+
+// Within each menu of the job list window, and within the Mark submenu,
+// no two entries share an access key: a shared key only moves between
+// them instead of choosing one.
+TEST(JobListMenuTable, accessKeysAreUniqueWithinEachMenu)
+{
+    std::map<std::pair<int, bool>, std::map<char, std::string>> keys;
+    for (std::size_t i = 0; i < g_jobListMenu_count; ++i) {
+        const JobListMenuRow& row = g_jobListMenu[i];
+        if (row.kind == JLM_TITLE || row.kind == JLM_SEPARATOR) continue;
+        const std::string text = row.text;
+        const std::size_t at = text.find('&');
+        if (at == std::string::npos || at + 1 >= text.size()) continue;
+        const char key = char(std::tolower(static_cast<unsigned char>(text[at + 1])));
+        auto& taken = keys[{row.menu, row.kind == JLM_MARK_COMMAND}];
+        EXPECT_EQ(taken.count(key), 0u) << "\"" << text << "\" and \"" << taken[key] << "\" share '" << key << "'";
+        taken.emplace(key, text);
+    }
+}
