@@ -2,7 +2,7 @@
 # by tools/tablegen.py.
 
 # zav_table(OUTVAR "data1.tsv;data2.tsv" "header.h" "element type" symbol
-#           [--sorted] [--scalar | --shape SPEC])  (see tools/tablegen.py)
+#           [--sorted] [--scalar | --shape LAYOUT])  (see tools/tablegen.py)
 function(zav_table outvar data header type symbol)
   list(GET data 0 first)
   get_filename_component(stem ${first} NAME_WE)

@@ -19,10 +19,10 @@ The initialisers carry every brace the element type has, so that compilers'
 missing-brace warnings stay quiet:
     --scalar        the element is not a record: each row is one value,
                     written without braces (a table of texts or numbers);
-    --shape SPEC    the record holds array members: SPEC lists its members
+    --shape LAYOUT  the record holds array members: LAYOUT lists its members
                     in order, N for N plain fields and {N} for an array
                     member filled from N fields, e.g. 1,{12}; every row must
-                    then have exactly the fields SPEC names.
+                    then have exactly the fields LAYOUT names.
 """
 import argparse
 import sys
@@ -81,10 +81,10 @@ def c_literal(data):
     return ''.join(parts)
 
 
-def parse_shape(spec):
+def parse_shape(layout):
     """'1,{12}' -> [(1, False), (12, True)]: field counts, braced or not."""
     groups = []
-    for part in spec.split(','):
+    for part in layout.split(','):
         part = part.strip()
         braced = part.startswith('{') and part.endswith('}')
         digits = part[1:-1] if braced else part
