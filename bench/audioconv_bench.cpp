@@ -181,7 +181,7 @@ int main(int argc, char** argv)
         }
         std::printf("%-10s %10.3f %10.3f %8.2f  %s\n", c.name, Median(oursTimes), Median(soxTimes), Median(ratios),
                     verdict.c_str());
-        const std::string measure = "convert to " + std::string(c.name) + " (" + verdict + ")";
+        const std::string measure = "convert to " + std::string(c.name) + ", " + verdict;
         PrintTableLine("bench_audioconv", measure.c_str(), Median(oursTimes), "sox", Median(soxTimes), "s",
                        Median(ratios));
         ::unlink(ours.c_str());

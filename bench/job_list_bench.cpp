@@ -213,10 +213,10 @@ int main(int argc, char** argv)
         std::printf("%-10d %-22s %10.3f %12.3f %8.2f\n", jobs, "all rows", window.all, base.all,
                     base.all > 0 ? window.all / base.all : 0.0);
         const std::string n = std::to_string(jobs) + " jobs: ";
-        PrintTableLine("bench_joblist", (n + "first 50 rows").c_str(), window.first50, "same statements, no window",
-                       base.first50, "s");
-        PrintTableLine("bench_joblist", (n + "all rows").c_str(), window.all, "same statements, no window", base.all,
-                       "s");
+        PrintTableLine("bench_joblist", (n + "first 50 rows").c_str(), window.first50 * 1e3,
+                       "same statements, no window", base.first50 * 1e3, "ms");
+        PrintTableLine("bench_joblist", (n + "all rows").c_str(), window.all * 1e3, "same statements, no window",
+                       base.all * 1e3, "ms");
         std::printf("%-10d %-22s %10.0f %12s %8s   (%d rows)\n", jobs, "bytes per row", window.bytesPerRow, "-", "-",
                     window.rows);
         std::printf("%-10d %-22s %10.3f %12s\n", jobs, "first 50 less baseline", window.first50 - base.first50, "");
