@@ -9,6 +9,7 @@
 // does not sync); both sides start from a synced disk.  Arguments: the
 // length in seconds (3600), and optionally one format's name.
 #include "audio/wave_convert.h"
+#include "bench/table_line.h"
 
 #include <algorithm>
 #include <chrono>
@@ -180,6 +181,9 @@ int main(int argc, char** argv)
         }
         std::printf("%-10s %10.3f %10.3f %8.2f  %s\n", c.name, Median(oursTimes), Median(soxTimes), Median(ratios),
                     verdict.c_str());
+        const std::string measure = "convert to " + std::string(c.name) + ", " + verdict;
+        PrintTableLine("bench_audioconv", measure.c_str(), Median(oursTimes), "sox", Median(soxTimes), "s",
+                       Median(ratios));
         ::unlink(ours.c_str());
         ::unlink(theirs.c_str());
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/loopback_channel.h"
+#include "bench/table_line.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ int main(int argc, char** argv)
                     long(kRowSize), long(kBlockRows), kRows / t["ChannelFetch"], kRows / t["DirectSqliteStep"]);
         std::printf("channel / direct time: %.1f\n", t["ChannelFetch"] / t["DirectSqliteStep"]);
     }
+    const bool measured = t.count("ChannelFetch") && t.count("DirectSqliteStep") && t["ChannelFetch"] > 0 && t["DirectSqliteStep"] > 0;
+    if (measured)
+        PrintTableLine("bench_remotedb", "10,000 rows fetched", t["ChannelFetch"] * 1e3, "direct sqlite3_step", t["DirectSqliteStep"] * 1e3, "ms");
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

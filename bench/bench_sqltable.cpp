@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/loopback_channel.h"
+#include "bench/table_line.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/tables.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv)
         std::printf("table object / channel alone time: %.2f (aim: at most 1.20)\n",
                     t["TableObjectFetch"] / t["ChannelAlone"]);
     }
+    const bool measured = t.count("TableObjectFetch") && t.count("ChannelAlone") && t["TableObjectFetch"] > 0 && t["ChannelAlone"] > 0;
+    if (measured)
+        PrintTableLine("bench_sqltable", "10,000 job records fetched", t["TableObjectFetch"] * 1e3, "channel alone", t["ChannelAlone"] * 1e3, "ms");
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

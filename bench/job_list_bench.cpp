@@ -7,6 +7,7 @@
 // kRepeats runs (window and baseline in turn), because the machine's load
 // moves single runs a lot; the memory figure is the first window run's.
 // Runs on a display (xvfb-run).
+#include "bench/table_line.h"
 #include "dbexec/exec_support.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/job_list_run.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -210,6 +212,11 @@ int main(int argc, char** argv)
                     base.first50 > 0 ? window.first50 / base.first50 : 0.0);
         std::printf("%-10d %-22s %10.3f %12.3f %8.2f\n", jobs, "all rows", window.all, base.all,
                     base.all > 0 ? window.all / base.all : 0.0);
+        const std::string n = std::to_string(jobs) + " jobs: ";
+        PrintTableLine("bench_joblist", (n + "first 50 rows").c_str(), window.first50 * 1e3,
+                       "same statements, no window", base.first50 * 1e3, "ms");
+        PrintTableLine("bench_joblist", (n + "all rows").c_str(), window.all * 1e3, "same statements, no window",
+                       base.all * 1e3, "ms");
         std::printf("%-10d %-22s %10.0f %12s %8s   (%d rows)\n", jobs, "bytes per row", window.bytesPerRow, "-", "-",
                     window.rows);
         std::printf("%-10d %-22s %10.3f %12s\n", jobs, "first 50 less baseline", window.first50 - base.first50, "");

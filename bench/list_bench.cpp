@@ -5,6 +5,7 @@
 // first 50 rows, and a fill that selects every row as it is added (each add
 // should cost the same).  Runs on a display (xvfb-run); prints seconds and
 // ratios.
+#include "bench/table_line.h"
 #include "ui/wx_list_ctrl.h"
 
 #include <wx/app.h>
@@ -214,6 +215,7 @@ int main(int argc, char** argv)
         }
         auto line = [](const std::string& step, double a, double b) {
             std::printf("%-28s %10.4f %10.4f %8.2f\n", step.c_str(), a, b, b > 0 ? a / b : 0.0);
+            PrintTableLine("bench_list", step.c_str(), a * 1e3, "toolkit's virtual list", b * 1e3, "ms");
         };
         const std::string n = std::to_string(rows);
         line("fill " + n + " x 20", ours.fill, plain.fill);

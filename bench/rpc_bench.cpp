@@ -11,6 +11,8 @@
 // scheduler chose for it.
 #include <benchmark/benchmark.h>
 
+#include "bench/table_line.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -178,11 +180,12 @@ void TcpBlock(benchmark::State& state)
 // on a shared machine the best sample of each is the one least disturbed.
 // Samples are short (ten calls), so that many of them fall between the
 // time slices of other programs, and many (32 MiB each way for the block).
+// The best samples' seconds per call go to `perCall` (rpc, tcp).
+constexpr int kPerSample = 10;
 template <typename Rpc, typename Tcp>
-double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
+double PairedRatio(int rounds, Rpc rpc, Tcp tcp, double perCall[2])
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int kPerSample = 10;
     double bestRpc = 1e9, bestTcp = 1e9;
     auto sample = [](auto& call, double* best) {
         auto t0 = Clock::now();
@@ -196,6 +199,8 @@ double PairedRatio(int rounds, Rpc rpc, Tcp tcp)
                         : sample(rpc, &bestRpc) && sample(tcp, &bestTcp);
         if (!ok) return 0;
     }
+    perCall[0] = bestRpc / kPerSample;
+    perCall[1] = bestTcp / kPerSample;
     return bestTcp > 0 ? bestRpc / bestTcp : 0;
 }
 
@@ -209,7 +214,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs)
+            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -261,10 +267,11 @@ int main(int argc, char** argv)
     // The ratios, from alternating runs against the named baseline.
     Peers& p = Shared();
     std::vector<uint8_t> in(kBlock), rpcBlock(kBlock), tcpBlock(kBlock);
+    double smallCall[2] = {0, 0}, blockCall[2] = {0, 0};
     double small = PairedRatio(
-        2000, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); });
+        2000, [&] { return RpcSmall(p); }, [&] { return TcpSmall(p, in); }, smallCall);
     double block = PairedRatio(
-        1000, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); });
+        1000, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); }, blockCall);
     if (!BlockIsRight(rpcBlock) || !BlockIsRight(tcpBlock)) block = 0;
     if (small > 0)
         std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: at most 1.2)\n", small);
@@ -275,6 +282,12 @@ int main(int argc, char** argv)
                     100.0 / block);
     else
         std::printf("32 KiB block throughput: a call failed or its bytes were wrong\n");
+    if (small > 0)
+        PrintTableLine("bench_rpc", "small call round trip", smallCall[0] * 1e6, "plain TCP echo", smallCall[1] * 1e6,
+                       "us");
+    if (block > 0)
+        PrintTableLine("bench_rpc", "32 KiB block throughput", kBlock / blockCall[0] / 1e6, "plain TCP",
+                       kBlock / blockCall[1] / 1e6, "MB/s");
     benchmark::Shutdown();
-    return 0;
+    return small > 0 && block > 0 ? 0 : 1;
 }

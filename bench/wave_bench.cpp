@@ -9,6 +9,8 @@
 // Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench/table_line.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,5 +209,16 @@ int main(int argc, char** argv)
     if (has("replace_100MB") && has("cp_100MB"))
         std::printf("replacing the job-data chunk of 100 MB / cp of 100 MB: %.4f\n",
                     g_secondsPerRun["replace_100MB"] / g_secondsPerRun["cp_100MB"]);
-    return 0;
+    if (has("replace_1MB") && has("replace_100MB"))
+        PrintTableLine("bench_wave", "job-data update, 100 MB file", g_secondsPerRun["replace_100MB"] * 1e3,
+                       "same update, 1 MB file", g_secondsPerRun["replace_1MB"] * 1e3, "ms");
+    if (has("replace_earlier_1MB") && has("replace_earlier_100MB"))
+        PrintTableLine("bench_wave", "job-data update not last, 100 MB", g_secondsPerRun["replace_earlier_100MB"] * 1e3,
+                       "same update, 1 MB file", g_secondsPerRun["replace_earlier_1MB"] * 1e3, "ms");
+    if (has("replace_100MB") && has("cp_100MB"))
+        PrintTableLine("bench_wave", "job-data update, 100 MB file", g_secondsPerRun["replace_100MB"] * 1e3,
+                       "cp of 100 MB", g_secondsPerRun["cp_100MB"] * 1e3, "ms");
+    const bool all = has("replace_1MB") && has("replace_100MB") && has("replace_earlier_1MB") &&
+                     has("replace_earlier_100MB") && has("cp_100MB");
+    return all ? 0 : 1;
 }
