@@ -17,6 +17,7 @@
 #include "platform/shell_verbs.h"
 #include "platform/wait.h"
 #include "procs/procs_support.h"
+#include "support/recorded_arguments.h"
 #include "support/testserver_process.h"
 
 namespace {
@@ -52,20 +53,7 @@ protected:
     // The recorder as the verb's program, writing to `out`.
     std::string Recorder(const std::string& out) { return "\"" ZAV_PROCS_RECORDER "\" \"" + out + "\" \"%1\""; }
 
-    static std::vector<std::string> Recorded(const std::string& file)
-    {
-        std::vector<std::string> args;
-        std::string item;
-        for (char c : ReadWholeFile(file)) {
-            if (c == '\0') {
-                args.push_back(item);
-                item.clear();
-            } else {
-                item += c;
-            }
-        }
-        return args;
-    }
+    static std::vector<std::string> Recorded(const std::string& file) { return RecordedItems(ReadWholeFile(file)); }
 
     TestRegistryFolder registry_;
     TempFolder dir_;
