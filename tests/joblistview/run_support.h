@@ -110,6 +110,17 @@ protected:
         rpc_.FreeBinding();
         ExecServerTest::TearDown();
     }
+    // For fixtures of their own SetUp: the database connection, and the RPC
+    // connection registered from `station` and logged on as `login`.
+    void ConnectAs(const char* station, const char* login, const char* password)
+    {
+        ExecServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
+        DWORD token = 0;
+        ASSERT_EQ(rpc_.RegisterClient("", station, "HOST", login, 3, 1, &token), 0);
+        ASSERT_EQ(rpc_.VerifyLogonClientUser(login, password), 0);
+    }
 
     JobListRunContext Context(const _ReportFixedRecord* report, int oneTime)
     {

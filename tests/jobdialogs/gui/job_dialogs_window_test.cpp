@@ -75,12 +75,8 @@ protected:
     void SetUp() override
     {
         EnsureToolkit();
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
-        ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
-        DWORD token = 0;
-        ASSERT_EQ(rpc_.RegisterClient("", "station-jobdialogs", "HOST", "jdoe", 3, 1, &token), 0);
-        ASSERT_EQ(rpc_.VerifyLogonClientUser("jdoe", "Secret1"), 0);
+        ConnectAs("station-jobdialogs", "jdoe", "Secret1");
+        if (HasFatalFailure()) return;
         FillColumnCaptions();
         OpenJobListWindow([this] {
             JobListEnvironment env;

@@ -55,12 +55,8 @@ protected:
     void SetUp() override
     {
         EnsureToolkit();
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
-        ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
-        DWORD token = 0;
-        ASSERT_EQ(rpc_.RegisterClient("", "station-window", "HOST", "jdoe", 3, 1, &token), 0);
-        ASSERT_EQ(rpc_.VerifyLogonClientUser("jdoe", "Secret1"), 0);
+        ConnectAs("station-window", "jdoe", "Secret1");
+        if (HasFatalFailure()) return;
         FillColumnCaptions();
         OpenJobListWindow([this] {
             JobListEnvironment env;
