@@ -15,6 +15,7 @@
 #include "testserver/seed_manifest.h"
 #include "support/recorded_arguments.h"
 #include "support/selected_rows.h"
+#include "support/shell_verb_keys.h"
 
 #include <sys/stat.h>
 
@@ -170,15 +171,7 @@ protected:
     // The verb's command: the script with the file as "%1".
     static void SetVerb(const std::string& key, const std::string& verb, const std::string& script)
     {
-        const std::string path = key + "\\shell\\" + verb + "\\command";
-        const std::string command = "\"" + script + "\" \"%1\"";
-        HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueEx(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                                DWORD(command.size() + 1)),
-                  ERROR_SUCCESS);
-        RegCloseKey(k);
+        SetVerbCommand(key, verb, "\"" + script + "\" \"%1\"");
     }
     static void RemoveVerb(const std::string& key, const std::string& verb)
     {
