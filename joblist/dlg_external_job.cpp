@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -65,20 +66,29 @@ void CDlgExternalJob::BuildTemplate()
         if (limit > 0) e->SetMaxLength(unsigned(limit));
         grid->Add(e, 1, wxEXPAND);
     };
+    // A site box and its plain edits below it, each with its label.
+    struct Labelled {
+        const char* text;
+        int id;
+    };
+    auto siteWithEdits = [&](wxFlexGridSizer* grid, Labelled site, std::initializer_list<Labelled> edits) {
+        label(grid, site.text);
+        auto* combo = new CKPXComboBox(this, site.id, sorted);
+        combo->SetMinSize(wxSize(180, -1));
+        grid->Add(combo, 1, wxEXPAND);
+        for (const Labelled& e : edits) {
+            label(grid, e.text);
+            edit(grid, e.id, 0);
+        }
+        return combo;
+    };
 
     auto* left = new wxFlexGridSizer(2, 4, 8);
-    label(left, "D.Site:");
-    m_pDictatorSite = new CKPXComboBox(this, IDC_EJ_DICTATOR_SITE, sorted);
-    m_pDictatorSite->SetMinSize(wxSize(180, -1));
-    left->Add(m_pDictatorSite, 1, wxEXPAND);
-    label(left, "D.User Id:");
-    edit(left, IDC_EJ_DICTATOR_ID, 0);
-    label(left, "Date D. Created:");
-    edit(left, IDC_EJ_DATE_CREATED, 0);
-    label(left, "Date D. Closed:");
-    edit(left, IDC_EJ_DATE_CLOSED, 0);
-    label(left, "Length (sec):");
-    edit(left, IDC_EJ_LENGTH, 0);
+    m_pDictatorSite = siteWithEdits(left, {"D.Site:", IDC_EJ_DICTATOR_SITE},
+                                    {{"D.User Id:", IDC_EJ_DICTATOR_ID},
+                                     {"Date D. Created:", IDC_EJ_DATE_CREATED},
+                                     {"Date D. Closed:", IDC_EJ_DATE_CLOSED},
+                                     {"Length (sec):", IDC_EJ_LENGTH}});
     for (int n = 0; n < 6; ++n) {
         char caption[16];
         std::snprintf(caption, sizeof caption, "Field %d:", n + 1);
@@ -90,16 +100,10 @@ void CDlgExternalJob::BuildTemplate()
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxCheckBox(this, IDC_EJ_SIGNED_OFF, "Enter Job as Signed Off"), 0, wxBOTTOM, 8);
     auto* trans = new wxFlexGridSizer(2, 4, 8);
-    label(trans, "T.Site:");
-    m_pTransSite = new CKPXComboBox(this, IDC_EJ_TRANS_SITE, sorted);
-    m_pTransSite->SetMinSize(wxSize(180, -1));
-    trans->Add(m_pTransSite, 1, wxEXPAND);
-    label(trans, "T.UserId:");
-    edit(trans, IDC_EJ_TRANS_ID, 0);
-    label(trans, "Date T.Start:");
-    edit(trans, IDC_EJ_DATE_TRANS_START, 0);
-    label(trans, "Date T.End:");
-    edit(trans, IDC_EJ_DATE_TRANS_END, 0);
+    m_pTransSite = siteWithEdits(trans, {"T.Site:", IDC_EJ_TRANS_SITE},
+                                 {{"T.UserId:", IDC_EJ_TRANS_ID},
+                                  {"Date T.Start:", IDC_EJ_DATE_TRANS_START},
+                                  {"Date T.End:", IDC_EJ_DATE_TRANS_END}});
     right->Add(trans);
     columns->Add(right, 0, wxALL, 8);
     all->Add(columns, 1, wxEXPAND);

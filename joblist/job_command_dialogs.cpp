@@ -5,6 +5,7 @@
 // New External Job loads the list again after OK; Statistics shows the
 // view's figures.
 #include "joblist/job_commands.h"
+#include "joblist/table_texts.h"
 
 #include "common/tmv_error.h"
 #include "dbclient/job_record_ops.h"
@@ -25,11 +26,7 @@ constexpr int IDS_EDIT_SEVERAL = 188;
 constexpr int IDS_ERROR_WORD = 241;
 constexpr uint32_t kTargetTimeMask = 0x8000;
 
-CString StringOf(int id)
-{
-    const char* text = FindResourceString(UINT(id));
-    return text ? text : "";
-}
+using table_texts::StringOf;
 
 // "%d" of a table text filled with the count, without using the text as a
 // format.

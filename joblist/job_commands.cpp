@@ -5,6 +5,7 @@
 // interrupted pre-check, the Flags re-read and the sticky note; the
 // accession numbers' checks; the dispatch of the window's command ids.
 #include "joblist/job_commands.h"
+#include "joblist/table_texts.h"
 
 #include "common/registry.h"
 #include "common/tmv_error.h"
@@ -34,11 +35,8 @@ constexpr uint32_t kStatusMask = 0x10000;
 constexpr uint32_t kTargetTimeMask = 0x8000;
 constexpr uint32_t kFlagsMask = 0x80000000u;
 
-CString StringOf(int id)
-{
-    const char* text = FindResourceString(UINT(id));
-    return text ? text : "";
-}
+using table_texts::Filled;
+using table_texts::StringOf;
 
 CString Formatted(const char* format, ...) ZAV_PRINTF(1, 2);
 CString Formatted(const char* format, ...)
@@ -49,29 +47,6 @@ CString Formatted(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
-}
-
-// A text of the string table with its conversions filled in order ("%d"
-// by the numbers, "%s" by the texts); the table's texts are the program's
-// own, but they are filled without treating them as a format.
-CString Filled(const CString& pattern, std::initializer_list<long> numbers, std::initializer_list<const char*> texts = {})
-{
-    std::string out;
-    auto number = numbers.begin();
-    auto text = texts.begin();
-    const std::string p = static_cast<const char*>(pattern);
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == '%' && i + 1 < p.size() && p[i + 1] == 'd' && number != numbers.end()) {
-            out += std::to_string(*number++);
-            ++i;
-        } else if (p[i] == '%' && i + 1 < p.size() && p[i + 1] == 's' && text != texts.end()) {
-            out += *text++;
-            ++i;
-        } else {
-            out += p[i];
-        }
-    }
-    return out.c_str();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Listen and Download over IListenHost (joblist/listen_download.h).
 #include "joblist/listen_download.h"
+#include "joblist/table_texts.h"
 
 #include "audio/job_record.h"
 #include "audio/wave_chunk.h"
@@ -35,33 +36,8 @@ namespace {
 constexpr int IDS_ERROR_WORD = 241;
 constexpr long kNotConnected = -9;
 
-CString StringOf(UINT id)
-{
-    const char* text = FindResourceString(id);
-    return text ? text : "";
-}
-
-// A text of the string table with its "%d" and "%s" filled in order; the
-// text is never used as a format.
-CString Filled(const CString& pattern, std::initializer_list<long> numbers, std::initializer_list<const char*> texts)
-{
-    std::string out;
-    auto number = numbers.begin();
-    auto text = texts.begin();
-    const std::string p = static_cast<const char*>(pattern);
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == '%' && i + 1 < p.size() && p[i + 1] == 'd' && number != numbers.end()) {
-            out += std::to_string(*number++);
-            ++i;
-        } else if (p[i] == '%' && i + 1 < p.size() && p[i + 1] == 's' && text != texts.end()) {
-            out += *text++;
-            ++i;
-        } else {
-            out += p[i];
-        }
-    }
-    return out.c_str();
-}
+using table_texts::Filled;
+using table_texts::StringOf;
 
 void ErrorBox(const CString& text) { CTMVError::MessageBoxA(text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0); }
 

@@ -12,6 +12,8 @@
 #include "joblist/external_job.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/exec_server_test.h"
+#include "support/select_number.h"
 
 #include <cstring>
 #include <string>
@@ -37,32 +39,25 @@ void ExpectTime(_qdTIMESTAMP_STRUCT t, int y, int mo, int d, int h, int mi)
 }
 
 // One server per fixture class, started with the fixture's switches.
-class ExternalJobServer : public ::testing::Test {
+class ExternalJobServer : public ExecServerTest {
 protected:
     static void StartServer(const std::vector<std::string>& extra)
     {
-        server_ = new ExecServer;
         ExecServerOptions options;
         options.seed = true;
         options.extra = extra;
-        ASSERT_TRUE(server_->Start("zav-extjob-", options));
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
+        ASSERT_TRUE(ExecServerTest::StartServer("zav-extjob-", options));
     }
     void SetUp() override
     {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
+        ExecServerTest::SetUp();
+        if (HasFatalFailure()) return;
         LogOn(rpc_, "jdoe", "Secret1");
     }
     void TearDown() override
     {
         rpc_.FreeBinding();
-        client_.Disconnect();
+        ExecServerTest::TearDown();
     }
     void LogOn(CServerRpcConnection& c, const char* login, const char* password)
     {
@@ -71,18 +66,7 @@ protected:
         ASSERT_EQ(c.RegisterClient("", "station-extjob", "HOST", login, 3, 1, &token), 0);
         ASSERT_EQ(c.VerifyLogonClientUser(login, password), 0);
     }
-    long Count(const std::string& where)
-    {
-        CDBConnection c(client_.pool());
-        CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
-        int32_t value = -1;
-        t.SetSelect(0, 0, &value);
-        t.SetSpecialSelect(("SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online" + where).c_str());
-        if (t.ExecuteSelect(c) != 1) return -1;
-        const int r = t.SelectNext(c);
-        c.Cancel();
-        return r == KPXSQL_ROW ? value : -1;
-    }
+    long Count(const std::string& where) { return SelectNumber(pool(), "SELECT COUNT(*) FROM SonvOnline.dbo.Aud_Online" + where); }
     bool ReadJob(DWORD job, _AudioFixedRecord& record)
     {
         CAud_OnlineTable t;
@@ -103,8 +87,6 @@ protected:
         return in;
     }
 
-    static inline ExecServer* server_ = nullptr;
-    ExecClient client_;
     CServerRpcConnection rpc_;
     ScopedMessageBoxRecorder boxes_;
 };

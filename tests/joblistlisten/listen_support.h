@@ -13,6 +13,9 @@
 #include "rpc/child_process.h"
 #include "rpc/server_rpc_connection.h"
 #include "testserver/seed_manifest.h"
+#include "support/recorded_arguments.h"
+#include "support/selected_rows.h"
+#include "support/shell_verb_keys.h"
 
 #include <sys/stat.h>
 
@@ -42,20 +45,7 @@ inline bool FileExists(const std::string& path)
 }
 
 // The arguments a recording script wrote, one per NUL-terminated item.
-inline std::vector<std::string> RecordedArguments(const std::string& file)
-{
-    std::vector<std::string> args;
-    std::string item;
-    for (char c : ReadBytes(file)) {
-        if (c == '\0') {
-            args.push_back(item);
-            item.clear();
-        } else {
-            item += c;
-        }
-    }
-    return args;
-}
+inline std::vector<std::string> RecordedArguments(const std::string& file) { return RecordedItems(ReadBytes(file)); }
 
 // Takes a Cancel press on the `onCall`-th press check while `duringJob`
 // jobs have ended.
@@ -88,23 +78,9 @@ public:
     std::shared_ptr<ListenTestStatus> status;
 
     int GetCurSel() override { return GetNextSelected(-1); }
-    int GetSelectedCount() override
-    {
-        return int(std::count_if(rows.begin(), rows.end(), [](const ListenRow& r) { return r.selected; }));
-    }
-    int GetNextSelected(int after) override
-    {
-        for (int i = after + 1; i < int(rows.size()); ++i)
-            if (rows[i].selected) return i;
-        return -1;
-    }
-    bool GetRowKey(int item, DWORD& id, int& index) override
-    {
-        if (item < 0 || item >= int(rows.size())) return false;
-        id = rows[item].id;
-        index = rows[item].index;
-        return true;
-    }
+    int GetSelectedCount() override { return SelectedRowCount(rows); }
+    int GetNextSelected(int after) override { return NextSelectedRow(rows, after); }
+    bool GetRowKey(int item, DWORD& id, int& index) override { return RowKeyOf(rows, item, id, index); }
     void BeginWaitCursor() override { events.push_back("wait+"); }
     void EndWaitCursor() override { events.push_back("wait-"); }
     void OpenTransferWindow(const CString& caption, int range) override
@@ -195,15 +171,7 @@ protected:
     // The verb's command: the script with the file as "%1".
     static void SetVerb(const std::string& key, const std::string& verb, const std::string& script)
     {
-        const std::string path = key + "\\shell\\" + verb + "\\command";
-        const std::string command = "\"" + script + "\" \"%1\"";
-        HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueEx(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                                DWORD(command.size() + 1)),
-                  ERROR_SUCCESS);
-        RegCloseKey(k);
+        SetVerbCommand(key, verb, "\"" + script + "\" \"%1\"");
     }
     static void RemoveVerb(const std::string& key, const std::string& verb)
     {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "joblist/job_commands.h"
+#include "support/selected_rows.h"
 
 #include <deque>
 #include <map>
@@ -53,25 +54,9 @@ public:
 
     void Add(DWORD id, int index, bool selected = true) { rows.push_back({id, index, selected, {}}); }
 
-    int GetSelectedCount() override
-    {
-        int n = 0;
-        for (const HostRow& r : rows) n += r.selected;
-        return n;
-    }
-    int GetNextSelected(int after) override
-    {
-        for (int i = after + 1; i < int(rows.size()); ++i)
-            if (rows[i].selected) return i;
-        return -1;
-    }
-    bool GetRowKey(int item, DWORD& id, int& index) override
-    {
-        if (item < 0 || item >= int(rows.size())) return false;
-        id = rows[item].id;
-        index = rows[item].index;
-        return true;
-    }
+    int GetSelectedCount() override { return SelectedRowCount(rows); }
+    int GetNextSelected(int after) override { return NextSelectedRow(rows, after); }
+    bool GetRowKey(int item, DWORD& id, int& index) override { return RowKeyOf(rows, item, id, index); }
     void SetRowStatus(int item, int index) override { rows[item].index = index; }
     void DeleteRow(int item) override { rows.erase(rows.begin() + item); }
     void RedrawAllRows() override { ++redrawAll; }

@@ -11,6 +11,8 @@
 #include "joblist/job_list_manager.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/exec_server_test.h"
+#include "support/select_number.h"
 
 #include <cstring>
 #include <set>
@@ -25,33 +27,26 @@ constexpr DWORD kFailReadyJob = 20008;          // Ready: every change answers -
 constexpr DWORD kFailOpenJob = 20009;           // Open: the same
 constexpr const char* kDemoPassword = "Ops-Demo-38";
 
-class JobOpsTest : public ::testing::Test {
+class JobOpsTest : public ExecServerTest {
 protected:
     static void SetUpTestSuite()
     {
         setenv("TZ", "EST5", 1);
         tzset();
-        server_ = new ExecServer;
         ExecServerOptions options;
         options.extra = {"--seed", "demo", "--job-fault", "ris-override=" + std::to_string(kRisOverrideOpenJob),
                          "--job-fault", "ris-override=" + std::to_string(kRisOverrideOpenJob2), "--job-fault",
                          "fail=" + std::to_string(kFailReadyJob), "--job-fault",
                          "fail=" + std::to_string(kFailOpenJob)};
         setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        const bool started = server_->Start("zav-jops-", options);
+        const bool started = StartServer("zav-jops-", options);
         unsetenv("ZAV_TESTSERVER_DEMO_PASSWORD");
         ASSERT_TRUE(started);
     }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
+        ExecServerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
         DWORD token = 0;
         ASSERT_EQ(rpc_.RegisterClient("", "station-ops", "HOST", "demo", 3, 1, &token), 0);
@@ -66,24 +61,11 @@ protected:
     void TearDown() override
     {
         rpc_.FreeBinding();
-        client_.Disconnect();
+        ExecServerTest::TearDown();
     }
-
-    CDBPool* pool() { return client_.pool(); }
 
     // One integer a select answers; -1 when it fails or finds nothing.
-    long Scalar(const std::string& sql)
-    {
-        CDBConnection c(pool());
-        CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
-        int32_t value = -1;
-        t.SetSelect(0, 0, &value);
-        t.SetSpecialSelect(sql.c_str());
-        if (t.ExecuteSelect(c) != 1) return -1;
-        const int r = t.SelectNext(c);
-        c.Cancel();
-        return r == KPXSQL_ROW ? value : -1;
-    }
+    long Scalar(const std::string& sql) { return SelectNumber(pool(), sql); }
     // The job's row of the on-line table; false when it cannot be read.
     bool ReadJob(DWORD job, _AudioFixedRecord& record)
     {
@@ -118,9 +100,7 @@ protected:
         return 0;
     }
 
-    static inline ExecServer* server_ = nullptr;
     static inline std::set<DWORD> used_;
-    ExecClient client_;
     CServerRpcConnection rpc_;
     CJobListManager manager_;
     ResultRow row_{};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "support/exec_server_test.h"
+#include "support/select_number.h"
 #include "joblist/job_list_manager.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
@@ -98,17 +99,7 @@ protected:
     }
 
     // The number a one-column count statement answers; -1 on failure.
-    static long CountOf(CDBConnection& c, const std::string& sql)
-    {
-        CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
-        int32_t value = -1;
-        t.SetSelect(0, 0, &value);
-        t.SetSpecialSelect(sql.c_str());
-        if (t.ExecuteSelect(c) != 1) return -1;
-        const int r = t.SelectNext(c);
-        c.Cancel();
-        return r == KPXSQL_ROW ? value : -1;
-    }
+    static long CountOf(CDBConnection& c, const std::string& sql) { return SelectNumber(c, sql); }
     long CountOf(const std::string& sql)
     {
         CDBConnection c(pool());

@@ -10,6 +10,8 @@
 #include "joblist/quillet_captions.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/exec_server_test.h"
+#include "support/select_number.h"
 
 #include <gtest/gtest.h>
 
@@ -84,28 +86,21 @@ inline _ReportFixedRecord OneTimeReport(int32_t mask, const char* display = "0,1
     return r;
 }
 
-class JobListRunTest : public ::testing::Test {
+class JobListRunTest : public ExecServerTest {
 protected:
     static void SetUpTestSuite()
     {
         setenv("TZ", "EST5EDT", 1);
         tzset();
         FillCriteriaCaptions();
-        server_ = new ExecServer;
         ExecServerOptions options;
         options.extra = {"--seed", "demo"};
-        ASSERT_TRUE(server_->Start("zav-jlv-", options));
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
+        ASSERT_TRUE(StartServer("zav-jlv-", options));
     }
     void SetUp() override
     {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
+        ExecServerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
         DWORD token = 0;
         ASSERT_EQ(rpc_.RegisterClient("", "station-view", "HOST", "demo", 3, 1, &token), 0);
@@ -113,9 +108,19 @@ protected:
     void TearDown() override
     {
         rpc_.FreeBinding();
-        client_.Disconnect();
+        ExecServerTest::TearDown();
     }
-    CDBPool* pool() { return client_.pool(); }
+    // For fixtures of their own SetUp: the database connection, and the RPC
+    // connection registered from `station` and logged on as `login`.
+    void ConnectAs(const char* station, const char* login, const char* password)
+    {
+        ExecServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
+        DWORD token = 0;
+        ASSERT_EQ(rpc_.RegisterClient("", station, "HOST", login, 3, 1, &token), 0);
+        ASSERT_EQ(rpc_.VerifyLogonClientUser(login, password), 0);
+    }
 
     JobListRunContext Context(const _ReportFixedRecord* report, int oneTime)
     {
@@ -129,18 +134,7 @@ protected:
     }
 
     // A one-column number from a statement; -1 on failure.
-    long CountOf(const std::string& sql)
-    {
-        CDBConnection c(pool());
-        CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
-        int32_t value = -1;
-        t.SetSelect(0, 0, &value);
-        t.SetSpecialSelect(sql.c_str());
-        if (t.ExecuteSelect(c) != 1) return -1;
-        const int r = t.SelectNext(c);
-        c.Cancel();
-        return r == KPXSQL_ROW ? value : -1;
-    }
+    long CountOf(const std::string& sql) { return SelectNumber(pool(), sql); }
 
     static std::vector<std::string> Statements(size_t from) { return server_->Operations(from); }
     static size_t LogMark() { return server_->LogLines(); }
@@ -201,8 +195,6 @@ protected:
         return false;
     }
 
-    static inline ExecServer* server_ = nullptr;
-    ExecClient client_;
     CServerRpcConnection rpc_;
     ScopedMessageBoxRecorder boxes_;
 };

@@ -21,6 +21,7 @@
 
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
+#include "support/versioned_binary.h"
 
 namespace fs = std::filesystem;
 
@@ -31,51 +32,6 @@ using Clock = std::chrono::steady_clock;
 int MsLeft(Clock::time_point deadline)
 {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-}
-
-// The size of a binary's version record section, 0 when it has none.
-size_t VersionSectionSize(const std::string& file, const std::string& scratch)
-{
-    std::string out;
-    const int rc = RunProgram({"/usr/bin/objcopy", "-O", "binary", "--only-section=.zav_version", file, scratch},
-                              30000, &out);
-    const size_t size = rc == 0 ? ReadFile(scratch).size() : 0;
-    fs::remove(scratch);
-    return size;
-}
-
-// A copy of a built binary without its debug sections, carrying the file
-// version `version` in its version record.
-bool CopyWithVersion(const std::string& from, const std::string& to, const std::string& version)
-{
-    std::string record = "ZAVVERS1";
-    for (const std::string& text : {std::string("\\StringFileInfo\\040904b0\\LegalCopyright"),
-                                    std::string("Copyright (C) Orvanta"),
-                                    std::string("\\StringFileInfo\\040904b0\\FileVersion"), version}) {
-        record += text;
-        record += '\0';
-    }
-    record += '\0';
-    const std::string section = to + ".section";
-    std::vector<std::string> argv = {"/usr/bin/objcopy", "--strip-debug"};
-    const size_t builtIn = VersionSectionSize(from, section);
-    if (builtIn > 0) {
-        if (record.size() > builtIn) return false;
-        record.resize(builtIn, '\0');
-        WriteFile(section, record);
-        argv.push_back("--update-section");
-        argv.push_back(".zav_version=" + section);
-    } else {
-        WriteFile(section, record);
-        argv.insert(argv.end(), {"--add-section", ".zav_version=" + section, "--set-section-flags",
-                                 ".zav_version=readonly"});
-    }
-    argv.push_back(from);
-    argv.push_back(to);
-    std::string out;
-    const bool ok = RunProgram(argv, 60000, &out) == 0;
-    fs::remove(section);
-    return ok && ::chmod(to.c_str(), 0755) == 0;
 }
 
 }  // namespace
@@ -257,7 +213,7 @@ void MainRoadWorld::StopServer() { server_.Stop(SIGTERM); }
 
 bool MainRoadWorld::WriteProgram(const std::string& path, const std::string& version) const
 {
-    return CopyWithVersion(ZAV_QUILLET_TEST_PATH, path, version);
+    return CopyBinaryWithVersion(ZAV_QUILLET_TEST_PATH, path, version);
 }
 
 bool MainRoadWorld::Install(const std::string& version)

@@ -15,23 +15,11 @@
 #include "platform/process.h"
 #include "platform/wait.h"
 #include "procs/procs_support.h"
+#include "support/recorded_arguments.h"
 
 namespace {
 
-std::vector<std::string> RecordedArgs(const std::string& file)
-{
-    std::vector<std::string> args;
-    std::string data = ReadWholeFile(file), item;
-    for (char c : data) {
-        if (c == '\0') {
-            args.push_back(item);
-            item.clear();
-        } else {
-            item += c;
-        }
-    }
-    return args;
-}
+std::vector<std::string> RecordedArgs(const std::string& file) { return RecordedItems(ReadWholeFile(file)); }
 
 } // namespace
 

@@ -17,6 +17,8 @@
 #include "platform/shell_verbs.h"
 #include "platform/wait.h"
 #include "procs/procs_support.h"
+#include "support/recorded_arguments.h"
+#include "support/shell_verb_keys.h"
 #include "support/testserver_process.h"
 
 namespace {
@@ -27,14 +29,7 @@ protected:
 
     static void SetCommand(const std::string& key, const std::string& verb, const std::string& command)
     {
-        const std::string path = key + "\\shell\\" + verb + "\\command";
-        HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueEx(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                                DWORD(command.size() + 1)),
-                  ERROR_SUCCESS);
-        RegCloseKey(k);
+        SetVerbCommand(key, verb, command);
     }
 
     static std::string Command(const std::string& key, const std::string& verb)
@@ -52,20 +47,7 @@ protected:
     // The recorder as the verb's program, writing to `out`.
     std::string Recorder(const std::string& out) { return "\"" ZAV_PROCS_RECORDER "\" \"" + out + "\" \"%1\""; }
 
-    static std::vector<std::string> Recorded(const std::string& file)
-    {
-        std::vector<std::string> args;
-        std::string item;
-        for (char c : ReadWholeFile(file)) {
-            if (c == '\0') {
-                args.push_back(item);
-                item.clear();
-            } else {
-                item += c;
-            }
-        }
-        return args;
-    }
+    static std::vector<std::string> Recorded(const std::string& file) { return RecordedItems(ReadWholeFile(file)); }
 
     TestRegistryFolder registry_;
     TempFolder dir_;

@@ -22,6 +22,7 @@
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
+#include "support/versioned_binary.h"
 
 namespace fs = std::filesystem;
 
@@ -32,50 +33,6 @@ namespace {
 constexpr long kNoResult = -99999;
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
-
-// The size of a binary's version record section, 0 when it has none.
-size_t VersionSectionSize(const std::string& file, const std::string& scratch)
-{
-    const std::string command =
-        "objcopy -O binary --only-section=.zav_version '" + file + "' '" + scratch + "' 2>/dev/null";
-    const size_t size = std::system(command.c_str()) == 0 ? ReadBytes(scratch).size() : 0;
-    fs::remove(scratch);
-    return size;
-}
-
-// A copy of a built binary without its debug sections (smaller to serve),
-// with a version record of `version` when one is given: the built-in
-// record rewritten in place (same size), or a record added.
-bool CopyBinary(const std::string& from, const std::string& to, const std::string& version)
-{
-    std::string command = "objcopy --strip-debug";
-    std::string section;
-    if (!version.empty()) {
-        std::string record = "ZAVVERS1";
-        for (const std::string& text : {std::string("\\StringFileInfo\\040904b0\\LegalCopyright"),
-                                        std::string("Copyright (C) Orvanta"),
-                                        std::string("\\StringFileInfo\\040904b0\\FileVersion"), version}) {
-            record += text;
-            record += '\0';
-        }
-        record += '\0';
-        section = to + ".section";
-        const size_t builtIn = VersionSectionSize(from, section);
-        if (builtIn > 0) {
-            if (record.size() > builtIn) return false;
-            record.resize(builtIn, '\0');
-            WriteBytes(section, record);
-            command += " --update-section .zav_version='" + section + "'";
-        } else {
-            WriteBytes(section, record);
-            command += " --add-section .zav_version='" + section + "' --set-section-flags .zav_version=readonly";
-        }
-    }
-    command += " '" + from + "' '" + to + "' 2>/dev/null";
-    const bool ok = std::system(command.c_str()) == 0;
-    if (!section.empty()) fs::remove(section);
-    return ok && ::chmod(to.c_str(), 0755) == 0;
-}
 
 }  // namespace
 
@@ -159,12 +116,12 @@ void UpgradeCycleWorld::TearDown()
 
 bool UpgradeCycleWorld::WriteProgram(const std::string& path, const std::string& version) const
 {
-    return CopyBinary(ZAV_DEMO_PATH, path, version);
+    return CopyBinaryWithVersion(ZAV_DEMO_PATH, path, version);
 }
 
 bool UpgradeCycleWorld::WriteFrameworkLibrary(const std::string& path, const std::string& version) const
 {
-    return CopyBinary(ZAV_PORTICO_LIBRARY, path, version);
+    return CopyBinaryWithVersion(ZAV_PORTICO_LIBRARY, path, version);
 }
 
 void UpgradeCycleWorld::Install(const std::string& version, const char* watcher)
@@ -172,9 +129,9 @@ void UpgradeCycleWorld::Install(const std::string& version, const char* watcher)
     fs::create_directories(install_);
     ASSERT_TRUE(WriteProgram(install_ + "/quillet", version));
     ASSERT_TRUE(WriteFrameworkLibrary(install_ + "/libPortico.so", version));
-    ASSERT_TRUE(CopyBinary(ZAV_PATCHWELL_LIBRARY, install_ + "/libPatchwell.so", ""));
-    ASSERT_TRUE(CopyBinary(ZAV_COMMON_LIBRARY, install_ + "/libZAVCommon.so", ""));
-    ASSERT_TRUE(CopyBinary(watcher, install_ + "/vigilo", ""));
+    ASSERT_TRUE(CopyBinaryWithVersion(ZAV_PATCHWELL_LIBRARY, install_ + "/libPatchwell.so", ""));
+    ASSERT_TRUE(CopyBinaryWithVersion(ZAV_COMMON_LIBRARY, install_ + "/libZAVCommon.so", ""));
+    ASSERT_TRUE(CopyBinaryWithVersion(watcher, install_ + "/vigilo", ""));
     // The program's libraries are the installation's, not the build's.
     setenv("LD_LIBRARY_PATH", install_.c_str(), 1);
 }

@@ -8,6 +8,7 @@
 
 #include "common/tmv_error.h"
 #include "gui/gui_support.h"
+#include "support/job_list_window_host.h"
 #include "joblist/dlg_external_job.h"
 #include "joblist/dlg_job_edit.h"
 #include "joblist/dlg_statistics.h"
@@ -69,52 +70,33 @@ std::string Cell(CQuilletView* view, int row, int column)
     return text.GetString();
 }
 
-class JobDialogWindows : public JobListRunTest {
+class JobDialogWindows : public JobListRunTest, protected JobListWindowHost {
 protected:
     void SetUp() override
     {
         EnsureToolkit();
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
-        ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
-        DWORD token = 0;
-        ASSERT_EQ(rpc_.RegisterClient("", "station-jobdialogs", "HOST", "jdoe", 3, 1, &token), 0);
-        ASSERT_EQ(rpc_.VerifyLogonClientUser("jdoe", "Secret1"), 0);
+        ConnectAs("station-jobdialogs", "jdoe", "Secret1");
+        if (HasFatalFailure()) return;
         FillColumnCaptions();
-        previous_ = SetJobListEnvironmentSource([this] {
+        OpenJobListWindow([this] {
             JobListEnvironment env;
             env.rpc = &rpc_;
             env.pool = pool();
             env.userName = "jdoe";
             return env;
         });
-        manager_ = new wxDocManager;
-        tmpl_ = CreateJobListTemplate(manager_);
-        frame_ = new wxDocMDIParentFrame(manager_, nullptr, wxID_ANY, "Job lists", wxDefaultPosition, wxSize(1000, 700));
-        frame_->Show();
-        wxTheApp->SetTopWindow(frame_);
-        Pump(50);
         boxes_.SetDefaultAnswer(IDYES);
     }
     void TearDown() override
     {
         if (auto* status = FindTopLevel<COperationStatusDlg>()) ClickButton(status, IDOK);
         Pump(50);
-        if (manager_) manager_->CloseDocuments(true);
-        if (frame_) frame_->Destroy();
-        Pump(50);
-        delete manager_;
-        manager_ = nullptr;
-        SetJobListEnvironmentSource(previous_);
+        CloseJobListWindow();
         JobListRunTest::TearDown();
     }
     CQuilletView* Open(const _ReportFixedRecord& report)
     {
-        CQuilletDoc* doc = OpenJobListDocument(tmpl_, report, 1);
-        EXPECT_NE(doc, nullptr);
-        if (!doc) return nullptr;
-        Pump(50);
-        return dynamic_cast<CQuilletView*>(doc->GetFirstView());
+        return OpenReportView(report, 1);
     }
     static void SelectAll(CQuilletView* view)
     {
@@ -140,10 +122,6 @@ protected:
         return r == KPXSQL_ROW ? std::string(text) : "<none>";
     }
 
-    wxDocManager* manager_ = nullptr;
-    CMultiDocTemplate* tmpl_ = nullptr;
-    wxDocMDIParentFrame* frame_ = nullptr;
-    JobListEnvironmentSource previous_;
 };
 
 }  // namespace

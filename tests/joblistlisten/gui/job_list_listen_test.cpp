@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gui_support.h"
+#include "support/job_list_window_host.h"
 #include "joblist/job_commands.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/operation_status_dlg.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-class JobListListen : public ListenTest {
+class JobListListen : public ListenTest, protected JobListWindowHost {
 protected:
     void SetUp() override
     {
@@ -31,30 +32,19 @@ protected:
         ASSERT_TRUE(client_.Connect(*server_, false));
         FillColumnCaptions();
         FillCriteriaCaptions();
-        previous_ = SetJobListEnvironmentSource([this] {
+        OpenJobListWindow([this] {
             JobListEnvironment env;
             env.rpc = &rpc_;
             env.pool = client_.pool();
             env.userName = "demo";
             return env;
         });
-        manager_ = new wxDocManager;
-        tmpl_ = CreateJobListTemplate(manager_);
-        frame_ = new wxDocMDIParentFrame(manager_, nullptr, wxID_ANY, "Job lists", wxDefaultPosition, wxSize(1000, 700));
-        frame_->Show();
-        wxTheApp->SetTopWindow(frame_);
-        Pump(50);
     }
     void TearDown() override
     {
         for (wxWindow* w : wxTopLevelWindows)
             if (dynamic_cast<COperationStatusDlg*>(w)) w->Destroy();
-        if (manager_) manager_->CloseDocuments(true);
-        if (frame_) frame_->Destroy();
-        Pump(50);
-        delete manager_;
-        manager_ = nullptr;
-        SetJobListEnvironmentSource(previous_);
+        CloseJobListWindow();
         client_.Disconnect();
         ListenTest::TearDown();
     }
@@ -90,10 +80,6 @@ protected:
     }
 
     ExecClient client_;
-    wxDocManager* manager_ = nullptr;
-    CMultiDocTemplate* tmpl_ = nullptr;
-    wxDocMDIParentFrame* frame_ = nullptr;
-    JobListEnvironmentSource previous_;
 };
 
 }  // namespace

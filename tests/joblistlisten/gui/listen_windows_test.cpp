@@ -26,23 +26,9 @@ class RowWindows : public CJobCommandWindows {
 public:
     explicit RowWindows(wxWindow* owner) : CJobCommandWindows(owner, nullptr, nullptr, nullptr) {}
     std::vector<ListenRow> rows;
-    int GetSelectedCount() override
-    {
-        return int(std::count_if(rows.begin(), rows.end(), [](const ListenRow& r) { return r.selected; }));
-    }
-    int GetNextSelected(int after) override
-    {
-        for (int i = after + 1; i < int(rows.size()); ++i)
-            if (rows[i].selected) return i;
-        return -1;
-    }
-    bool GetRowKey(int item, DWORD& id, int& index) override
-    {
-        if (item < 0 || item >= int(rows.size())) return false;
-        id = rows[item].id;
-        index = rows[item].index;
-        return true;
-    }
+    int GetSelectedCount() override { return SelectedRowCount(rows); }
+    int GetNextSelected(int after) override { return NextSelectedRow(rows, after); }
+    bool GetRowKey(int item, DWORD& id, int& index) override { return RowKeyOf(rows, item, id, index); }
     void SetRowStatus(int, int) override {}
     void DeleteRow(int) override {}
     void RedrawAllRows() override {}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gui_support.h"
+#include "support/job_list_window_host.h"
 #include "joblistops/ops_support.h"
 
 #include "common/fixed_width_text.h"
@@ -47,7 +48,7 @@
 
 namespace {
 
-class JobListCommands : public JobOpsTest {
+class JobListCommands : public JobOpsTest, protected JobListWindowHost {
 protected:
     void SetUp() override
     {
@@ -59,7 +60,7 @@ protected:
         FillColumnCaptions();
         SetGlobalPool(pool());
         boxes_.SetDefaultAnswer(IDYES);
-        previous_ = SetJobListEnvironmentSource([this] {
+        OpenJobListWindow([this] {
             JobListEnvironment env;
             env.rpc = &rpc_;
             env.pool = pool();
@@ -68,25 +69,13 @@ protected:
             env.connectionStatus = connectionStatus_;
             return env;
         });
-        manager_ = new wxDocManager;
-        tmpl_ = CreateJobListTemplate(manager_);
-        frame_ = new wxDocMDIParentFrame(manager_, nullptr, wxID_ANY, "Job lists", wxDefaultPosition,
-                                         wxSize(1000, 700));
-        frame_->Show();
-        wxTheApp->SetTopWindow(frame_);
-        Pump(50);
     }
     void TearDown() override
     {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<COperationStatusDlg*>(w)) ClickButton(d, IDOK);
         Pump(50);
-        if (manager_) manager_->CloseDocuments(true);
-        if (frame_) frame_->Destroy();
-        Pump(50);
-        delete manager_;
-        manager_ = nullptr;
-        SetJobListEnvironmentSource(previous_);
+        CloseJobListWindow();
         SetGlobalPool(nullptr);
         JobOpsTest::TearDown();
         RegCloseHives();
@@ -107,11 +96,7 @@ protected:
     }
     CQuilletView* Open(const _ReportFixedRecord& report)
     {
-        CQuilletDoc* doc = OpenJobListDocument(tmpl_, report, 1);
-        EXPECT_NE(doc, nullptr);
-        if (!doc) return nullptr;
-        Pump(50);
-        return dynamic_cast<CQuilletView*>(doc->GetFirstView());
+        return OpenReportView(report, 1);
     }
     static std::string Cell(CQuilletView* view, int row, int column)
     {
@@ -192,10 +177,6 @@ protected:
 
     TempFolder registry_;
     long connectionStatus_ = 0;
-    wxDocManager* manager_ = nullptr;
-    CMultiDocTemplate* tmpl_ = nullptr;
-    wxDocMDIParentFrame* frame_ = nullptr;
-    JobListEnvironmentSource previous_;
 };
 
 TEST_F(JobListCommands, markReadyFromTheMenuCountsRedrawsAndChangesTheRows)

@@ -9,6 +9,7 @@
 
 #include "common/registry.h"
 #include "gui/gui_support.h"
+#include "support/job_list_window_host.h"
 #include "joblist/dlg_enter_date.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/main_frame.h"
@@ -49,49 +50,30 @@ std::string ReadFile(const std::string& path)
 
 std::string StatusOf(CQuilletView* view) { return view->GetStatusBar()->GetStatusText().ToStdString(); }
 
-class JobListWindow : public JobListRunTest {
+class JobListWindow : public JobListRunTest, protected JobListWindowHost {
 protected:
     void SetUp() override
     {
         EnsureToolkit();
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_, false));
-        ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
-        DWORD token = 0;
-        ASSERT_EQ(rpc_.RegisterClient("", "station-window", "HOST", "jdoe", 3, 1, &token), 0);
-        ASSERT_EQ(rpc_.VerifyLogonClientUser("jdoe", "Secret1"), 0);
+        ConnectAs("station-window", "jdoe", "Secret1");
+        if (HasFatalFailure()) return;
         FillColumnCaptions();
-        previous_ = SetJobListEnvironmentSource([this] {
+        OpenJobListWindow([this] {
             JobListEnvironment env;
             env.rpc = &rpc_;
             env.pool = pool();
             env.userName = "jdoe";
             return env;
         });
-        manager_ = new wxDocManager;
-        tmpl_ = CreateJobListTemplate(manager_);
-        frame_ = new wxDocMDIParentFrame(manager_, nullptr, wxID_ANY, "Job lists", wxDefaultPosition, wxSize(1000, 700));
-        frame_->Show();
-        wxTheApp->SetTopWindow(frame_);
-        Pump(50);
     }
     void TearDown() override
     {
-        if (manager_) manager_->CloseDocuments(true);
-        if (frame_) frame_->Destroy();
-        Pump(50);
-        delete manager_;
-        manager_ = nullptr;
-        SetJobListEnvironmentSource(previous_);
+        CloseJobListWindow();
         JobListRunTest::TearDown();
     }
     CQuilletView* Open(const _ReportFixedRecord& report, int oneTime)
     {
-        CQuilletDoc* doc = OpenJobListDocument(tmpl_, report, oneTime);
-        EXPECT_NE(doc, nullptr);
-        if (!doc) return nullptr;
-        Pump(50);
-        return dynamic_cast<CQuilletView*>(doc->GetFirstView());
+        return OpenReportView(report, oneTime);
     }
     static _ReportFixedRecord SavedReport10()
     {
@@ -120,10 +102,6 @@ protected:
         return r == KPXSQL_ROW ? std::string(text) : "<none>";
     }
 
-    wxDocManager* manager_ = nullptr;
-    CMultiDocTemplate* tmpl_ = nullptr;
-    wxDocMDIParentFrame* frame_ = nullptr;
-    JobListEnvironmentSource previous_;
     TempFolder folder_;
 };
 
