@@ -565,7 +565,9 @@ void JobCommands::OnJobAccessionNumbers()
     _AccessionNumberList list;
     std::memset(&list, 0, sizeof list);
     LONG risError = 0;
+    m_host.BeginWaitCursor();
     const long result = rpc->RISIMgtGetAccessionNumbers(LONG(id), &list, &risError);
+    m_host.EndWaitCursor();
     if (result != 0) return CTMVError::KVErrorBox(int(result), -1, nullptr, nullptr);
     if (risError == 19 || risError == 100) {
         m_host.Message(Formatted("The Accession numbers are unavailable.  The RIS interface is not responding.  "

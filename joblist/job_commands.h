@@ -135,6 +135,9 @@ public:
     virtual void ShowSkippedJobs() {}
     virtual void ShowDJTValidation() {}
     virtual void ShowAccessionNumbers(const _AccessionNumberList& /*list*/, DWORD /*jobId*/) {}
+    // The wait cursor around a server call that may take a while.
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
     // The job edit dialog over a zeroed change record and masks: true on
     // OK (job_command_dialogs.cpp).
     virtual bool AskJobEdit(_AudioFixedRecord& /*change*/, uint32_t& /*mask*/, uint32_t& /*mask2*/,

@@ -10,6 +10,8 @@
 #include "platform/message_box.h"
 #include "ui/wx_text.h"
 
+#include <wx/utils.h>
+
 CJobListHost::CJobListHost(CQuilletView& view, wxWindow* owner, CDBPool* pool, CServerRpcConnection* rpc,
                            const _SiteFixedRecord* userSite)
     : CJobCommandWindows(owner, pool, rpc, userSite), m_view(view)
@@ -79,6 +81,13 @@ void CJobListHost::ShowReviewAccessByUser() { ShowReviewAccessByUserDialog(m_vie
 void CJobListHost::ShowSkippedJobs() { ShowSkippedJobsDialog(); }
 
 void CJobListHost::ShowDJTValidation() { ShowDJTValidationDialog(); }
+
+void CJobListHost::BeginWaitCursor()
+{
+    if (!m_pBusy) m_pBusy = std::make_unique<wxBusyCursor>();
+}
+
+void CJobListHost::EndWaitCursor() { m_pBusy.reset(); }
 
 void CJobListHost::ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId)
 {

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CListenWindows;
+class wxBusyCursor;
 class CQuilletView;
 
 class CJobListHost : public CJobCommandWindows {
@@ -42,6 +43,8 @@ public:
     void ShowSkippedJobs() override;
     void ShowDJTValidation() override;
     void ShowAccessionNumbers(const _AccessionNumberList& list, DWORD jobId) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
     // Edit, New External Job and Statistics (job_list_host_dialogs.cpp).
     bool AskJobEdit(_AudioFixedRecord& change, uint32_t& mask, uint32_t& mask2, bool transLocked) override;
     bool NewExternalJob() override;
@@ -52,4 +55,5 @@ public:
 private:
     CQuilletView& m_view;
     std::unique_ptr<CListenWindows> m_pListen;
+    std::unique_ptr<wxBusyCursor> m_pBusy;  // shown between Begin and EndWaitCursor
 };

@@ -116,7 +116,11 @@ void COperationStatusDlg::ShowCounts()
 {
     m_pProgress->SetValue(std::min(m_state->Progress(), m_pProgress->GetRange()));
     UpdateData(FALSE);
+    // Drawn now, while the run holds the loop; the toolkit lays the bar's
+    // new length out only at its next frame, so the bar is drawn once more
+    // then (else the drawn bar stays a step behind the counts).
     Update();
+    m_pProgress->Refresh();
 }
 
 void COperationStatusDlg::AddFailure(const CString& text)

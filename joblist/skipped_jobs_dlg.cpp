@@ -7,15 +7,19 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <fcntl.h>
 #include <list>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "common/tmv_error.h"
 #include "dbclient/db_pool.h"
 #include "joblist/quillet_app.h"
 #include "platform/cstringarray.h"
+#include "platform/last_error.h"
 #include "platform/shell_verbs.h"
 #include "ui/sonvale_security.h"
 #include "ui/wx_list_ctrl.h"
@@ -25,25 +29,36 @@ constexpr int kWidths[] = {50, 50, 50, 150, 800};
 
 // Writes the lines (CR LF, as the list's exports are stored) beside `path`
 // and puts the file in place only when it is whole: an earlier print file
-// is replaced, never left torn.
-bool WriteWhole(const CString& path, const std::list<CString>& lines)
+// is replaced, never left torn.  0, or the errno of the failure.
+int WriteWhole(const CString& path, const std::list<CString>& lines)
 {
     const std::string target = path.GetString();
     const std::string temporary = target + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const CString& line : lines) out << line.GetString() << "\r\n";
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
+    std::string bytes;
+    for (const CString& line : lines) bytes.append(line.GetString()).append("\r\n");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    int err = 0;
+    for (size_t done = 0; done < bytes.size() && !err;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n >= 0) done += size_t(n);
+        else if (errno != EINTR) err = errno;
     }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && std::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+    if (err) std::remove(temporary.c_str());
+    return err;
+}
+
+// A box naming the file and the system's reason for the failure.
+void ReportFailure(const CString& path, DWORD code, const char* what)
+{
+    CString reason;
+    GetOSErrorString(code, reason);
+    CString text;
+    text.Format("The file '%s' could not be %s: %s", path.GetString(), what, reason.GetString());
+    CommonMessageBox(text.GetString(), IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }
 }  // namespace
 
@@ -111,9 +126,19 @@ CString CSkippedJobsDlg::OnPrint()
         return path;
     std::list<CString> lines;
     m_pList->ToCSVList(lines);
-    if (!WriteWhole(path, lines))
+    if (const int err = WriteWhole(path, lines)) {
+        ReportFailure(path, WinErrorFromErrno(err), "written");
         return CString();
-    ShellExecute(nullptr, "Print", path, nullptr, nullptr, SW_SHOWNORMAL);
+    }
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = "Print";
+    info.lpFile = path.GetString();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteEx(&info)) {
+        const DWORD code = GetLastError();
+        ReportFailure(path, code ? code : DWORD(ERROR_NO_ASSOCIATION), "printed");
+    }
     return path;
 }
 

@@ -139,11 +139,10 @@ protected:
         for (int i = 0; i < row; ++i) keys.push_back("Down");
         Keys(keys);
     }
-    // Opens a menu of the active window with its key; the list keeps the
-    // letters it is given, so the window's tab takes the focus first.
-    void OpenMenu(unsigned long main, const std::string& key)
+    // Opens a menu of the active window with its key, typed where the
+    // keyboard focus is (the job list after a row's click).
+    void OpenMenu(unsigned long /*main*/, const std::string& key)
     {
-        Click(main, 300, 85);
         Keys({key});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }

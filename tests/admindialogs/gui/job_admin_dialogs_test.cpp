@@ -152,6 +152,26 @@ TEST_F(SkippedJobsWindow, searchCountsTheVisibleRowsAndPrintReachesTheVerb)
     EXPECT_EQ(ReadAll(expected), csv);
     const bool reached = PumpUntil([&] { return ReadAll(recorded) == expected + "\n" + expected + "\n"; }, 5000);
     EXPECT_TRUE(reached) << ReadAll(recorded);
+    EXPECT_TRUE(boxes.Calls().empty());
+    // A verb whose program is missing is reported with the file's path.
+    SetPrintCommand("\"" + home.Path() + "/no such program\" \"%1\"");
+    ClickButton(dialog, IDC_SKIPPED_PRINT);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_NE(boxes.Calls()[0].text.Find("could not be printed"), -1) << boxes.Calls()[0].text.GetString();
+    EXPECT_NE(boxes.Calls()[0].text.Find(expected.c_str()), -1) << boxes.Calls()[0].text.GetString();
+    // A file that cannot be put in place (a folder stands there) is reported
+    // with its path and the reason, and nothing is left beside it.
+    std::filesystem::remove(expected);
+    std::filesystem::create_directory(expected);
+    EXPECT_EQ(std::string(dialog->OnPrint().GetString()), "");
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_NE(boxes.Calls()[1].text.Find(("The file '" + expected + "' could not be written: ").c_str()), -1)
+        << boxes.Calls()[1].text.GetString();
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home.Path() + "/Orvanta/Docketry"))
+        ++entries;
+    EXPECT_EQ(entries, 1);
     // Without any application data folder nothing is written anywhere.
     unsetenv("APPDATA");
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -164,7 +184,7 @@ TEST_F(SkippedJobsWindow, searchCountsTheVisibleRowsAndPrintReachesTheVerb)
     if (!savedXdg.empty()) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     if (before) setenv("APPDATA", saved.c_str(), 1);
     else unsetenv("APPDATA");
-    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(boxes.Calls().size(), 2u);
     dialog->Destroy();
     Pump(20);
 }

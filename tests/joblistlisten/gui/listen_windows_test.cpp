@@ -19,6 +19,9 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
 namespace {
 
 // The command windows of a list window over a plain list of rows.
@@ -57,6 +60,31 @@ protected:
         Pump(50);
         ListenTest::TearDown();
     }
+    // The share of a bar's width drawn in the theme's (blue) fill colour,
+    // read back from the display: what a user sees, not the gauge's value.
+    static double DrawnShare(wxGauge* bar)
+    {
+        auto* widget = static_cast<GtkWidget*>(bar->GetHandle());
+        GtkWidget* top = gtk_widget_get_toplevel(widget);
+        int x = 0, y = 0;
+        if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y)) return -1;
+        const int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), x, y, width, height);
+        if (!shot) return -1;
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+        int filled = 0;
+        for (int row = 0; row < height; ++row) {
+            int blue = 0;
+            for (int column = 0; column < width; ++column) {
+                const guchar* p = pixels + row * stride + column * channels;
+                blue += p[2] > p[0] + 60;
+            }
+            filled = std::max(filled, blue);
+        }
+        g_object_unref(shot);
+        return double(filled) / width;
+    }
     static wxString Label(wxWindow* dlg, int id) { return static_cast<wxStaticText*>(dlg->FindWindow(id))->GetLabel(); }
 
     wxFrame* main_ = nullptr;
@@ -88,6 +116,8 @@ TEST_F(ListenWindows, transferWindowStartsPreparingThenCountsBlocks)
     windows.StepTransfer();
     windows.StepTransfer();
     EXPECT_EQ(bar->GetValue(), 2);
+    Pump(300);
+    EXPECT_NEAR(DrawnShare(bar), 2.0 / 3, 0.1);
     // Escape does not close it: its caller does.
     wxKeyEvent escape(wxEVT_CHAR_HOOK);
     escape.m_keyCode = WXK_ESCAPE;
@@ -170,6 +200,13 @@ TEST_F(ListenWindows, downloadReportsEachJobInTheOperationStatusWindow)
     ASSERT_EQ(lines->GetCount(), 1u);
     EXPECT_EQ(lines->GetString(0), wxString::FromUTF8(DownloadFailureLine(20052, -91).GetString()));
     EXPECT_TRUE(status->FindWindow(IDOK)->IsEnabled());
+    // Both jobs were counted: the bar stands full.
+    auto* bar = static_cast<wxGauge*>(status->FindWindow(IDC_OPSTATUS_PROGRESS));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetRange(), 2);
+    EXPECT_EQ(bar->GetValue(), 2);
+    Pump(300);
+    EXPECT_GT(DrawnShare(bar), 0.9);
     SaveScreenshot(status, "listen_download_status");
     EXPECT_EQ(ReadBytes(WavePath(20051)), ServerAudio(20051));
     EXPECT_FALSE(Locked(20051));

@@ -20,6 +20,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/docmdi.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -482,4 +483,64 @@ TEST_F(JobListWindow, changesGoIntoTheRowsRecordsAndShowAtOnce)
     view->SetTimeZone(4, 3600, 1);  // an hour behind GMT
     EXPECT_NE(cell(0, 3), gmt);
     SaveScreenshot(frame_, "joblistview_changed_row");
+}
+
+// Alt+F typed as real keys while the keyboard focus is in the job list opens
+// the window's File menu: the list passes menu access keys on.
+TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
+{
+    CQuilletView* view = Open(SavedReport10(), 0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetList()->GetCount(), 250);
+    ASSERT_FALSE(view->GetRun().IsRunning());
+    frame_->Raise();
+    // Two rows selected, the first the current one, as after a click.
+    view->GetList()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                  wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    view->GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    view->GetList()->SetFocus();
+    Pump(200);
+    struct MenuWatch : wxEventFilter {
+        wxMenu* opened = nullptr;
+        int FilterEvent(wxEvent& e) override
+        {
+            if (e.GetEventType() == wxEVT_MENU_OPEN && !opened) opened = static_cast<wxMenuEvent&>(e).GetMenu();
+            return Event_Skip;
+        }
+    } watch;
+    wxEvtHandler::AddFilter(&watch);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long window = gdk_x11_window_get_xid(gtk_widget_get_window(frame_->GetHandle()));
+    auto press = [&](std::initializer_list<KeySym> keys) {
+        for (KeySym k : keys) XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, 0);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, *k), False, 0);
+        XFlush(display);
+    };
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    // A click into the list's first row, as a user would give it the focus.
+    const wxPoint row = view->GetList()->GetScreenPosition() + wxPoint(20, 30);
+    XTestFakeMotionEvent(display, -1, row.x, row.y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    Pump(300);
+    const bool focused = PumpUntil([&] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == view->GetList()) return true;
+        return false;
+    }, 3000);
+    EXPECT_TRUE(focused);
+    press({XK_Alt_L, XK_f});
+    const bool opened = PumpUntil([&] { return watch.opened != nullptr; }, 3000);
+    wxMenuBar* bar = watch.opened ? watch.opened->GetMenuBar() : nullptr;
+    if (opened) press({XK_Escape});
+    Pump(100);
+    XCloseDisplay(display);
+    wxEvtHandler::RemoveFilter(&watch);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMenu(0), watch.opened);
+    EXPECT_EQ(bar->GetMenuLabelText(0), "File");
 }
