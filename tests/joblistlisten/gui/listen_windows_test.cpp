@@ -19,6 +19,9 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
@@ -85,6 +88,18 @@ protected:
         g_object_unref(shot);
         return double(filled) / width;
     }
+    // The drawn share once the toolkit has painted it: a loaded machine may
+    // paint the bar some time after the count, so this waits (at most 5 s)
+    // for a share within `tolerance` of `expected` before answering.
+    static double SettledShare(wxGauge* bar, double expected, double tolerance)
+    {
+        double share = DrawnShare(bar);
+        for (int i = 0; i < 100 && std::abs(share - expected) > tolerance; ++i) {
+            Pump(50);
+            share = DrawnShare(bar);
+        }
+        return share;
+    }
     static wxString Label(wxWindow* dlg, int id) { return static_cast<wxStaticText*>(dlg->FindWindow(id))->GetLabel(); }
 
     wxFrame* main_ = nullptr;
@@ -116,8 +131,7 @@ TEST_F(ListenWindows, transferWindowStartsPreparingThenCountsBlocks)
     windows.StepTransfer();
     windows.StepTransfer();
     EXPECT_EQ(bar->GetValue(), 2);
-    Pump(300);
-    EXPECT_NEAR(DrawnShare(bar), 2.0 / 3, 0.1);
+    EXPECT_NEAR(SettledShare(bar, 2.0 / 3, 0.1), 2.0 / 3, 0.1);
     // Escape does not close it: its caller does.
     wxKeyEvent escape(wxEVT_CHAR_HOOK);
     escape.m_keyCode = WXK_ESCAPE;
@@ -205,8 +219,7 @@ TEST_F(ListenWindows, downloadReportsEachJobInTheOperationStatusWindow)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetRange(), 2);
     EXPECT_EQ(bar->GetValue(), 2);
-    Pump(300);
-    EXPECT_GT(DrawnShare(bar), 0.9);
+    EXPECT_GT(SettledShare(bar, 1.0, 0.1), 0.9);
     SaveScreenshot(status, "listen_download_status");
     EXPECT_EQ(ReadBytes(WavePath(20051)), ServerAudio(20051));
     EXPECT_FALSE(Locked(20051));
