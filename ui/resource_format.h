@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/export.h"
 
 #include <initializer_list>
 
-CString FillResourceText(const CString& pattern, std::initializer_list<CString> args);
+ZAV_API CString FillResourceText(const CString& pattern, std::initializer_list<CString> args);
 // The text of a string id, filled.
-CString FormatStringId(int id, std::initializer_list<CString> args);
-CString NumberText(long value);
+ZAV_API CString FormatStringId(int id, std::initializer_list<CString> args);
+ZAV_API CString NumberText(long value);

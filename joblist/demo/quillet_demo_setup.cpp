@@ -1,8 +1,9 @@
 // quillet_demo_setup: writes the settings of the demonstration (./run.sh)
 // into the registry that ORVANTA_REGISTRY_DIR names: the default server
 // "Demo" at 127.0.0.1 over TCP/IP, the port offset of the test server's
-// ports, the login to propose, and the desktop's "Play" and "Open"
-// associations of downloaded audio and notes.
+// ports, the login to propose, the desktop's "Play" and "Open"
+// associations of downloaded audio and notes, and the "Print" association
+// of the comma-separated files the program prints (the skipped jobs).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace {
 void Usage()
 {
     std::fputs("usage: quillet_demo_setup --port-offset N [--login NAME] [--player PROGRAM] [--viewer PROGRAM]\n"
+               "                          [--printer PROGRAM]\n"
                "Writes the demonstration's server, port offset, login and associations into the\n"
                "registry of ORVANTA_REGISTRY_DIR.  Programs must be absolute paths.\n",
                stderr);
@@ -44,7 +46,7 @@ bool Associate(const char* extension, const char* verb, const std::string& progr
 int main(int argc, char** argv)
 {
     long offset = -1;
-    std::string login = "demo", player, viewer;
+    std::string login = "demo", player, viewer, printer;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
             player = value;
         } else if (a == "--viewer") {
             viewer = value;
+        } else if (a == "--printer") {
+            printer = value;
         } else {
             Usage();
             return 2;
@@ -81,7 +85,8 @@ int main(int argc, char** argv)
     ok = ok && SaveServerEntry(nullptr, "Demo", "127.0.0.1", "TCP/IP", true) == SaveServerResult::Saved;
     ok = ok && SetDefaultServer("Demo") && SaveServersForAllUsers();
     ok = ok && SetText(HKEY_CURRENT_USER, "SOFTWARE\\Orvanta\\Sonvale\\Client", "LastSuccessfulLogin", login);
-    ok = ok && Associate(".WAV", "Play", player) && Associate(".TXT", "Open", viewer);
+    ok = ok && Associate(".WAV", "Play", player) && Associate(".TXT", "Open", viewer) &&
+         Associate(".CSV", "Print", printer);
     if (!ok) {
         std::fprintf(stderr, "quillet_demo_setup: the settings could not be written under %s\n", dir);
         return 1;
