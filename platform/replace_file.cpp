@@ -57,39 +57,36 @@ int KeepOwner(int fd, const struct stat& old)
     return errno == EPERM ? 0 : errno;
 }
 
-}  // namespace
-
-bool WriteAll(int fd, const void* data, size_t size)
+// Calls write(at, size, done) until every byte has gone: true, or false with
+// errno set (EIO for a call that made no progress).
+template <class Write>
+bool WriteWhole(const void* data, size_t size, Write write)
 {
     const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(at + done, size - done, done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
             return false;
         }
-        at += n;
-        size -= size_t(n);
+        done += size_t(n);
     }
     return true;
 }
 
+}  // namespace
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    return WriteWhole(data, size, [fd](const char* at, size_t left, size_t) { return write(fd, at, left); });
+}
+
 bool WriteAllAt(int fd, const void* data, size_t size, off_t offset)
 {
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = pwrite(fd, at, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        at += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
+    return WriteWhole(data, size, [fd, offset](const char* at, size_t left, size_t done) {
+        return pwrite(fd, at, left, offset + off_t(done));
+    });
 }
 
 ReplacementFile::ReplacementFile(std::string target, int mode, bool keepOwner)
