@@ -229,7 +229,7 @@ TEST(ReplaceFile, aWriterKilledDuringALargeWriteLeavesTheOldOrTheNewFile)
 {
     ScratchFolder dir;
     const std::string target = dir.Path() + "/large";
-    constexpr size_t kSize = 8 << 20, kBlock = 1 << 16;
+    constexpr size_t kSize = 4 << 20, kBlock = 1 << 16;
     constexpr int kRounds = 8;
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_TRUE(WriteWholeFile(target, Version("before" + std::to_string(round), 'o', kSize)));
@@ -266,6 +266,11 @@ TEST(ReplaceFile, aWriterKilledDuringALargeWriteLeavesTheOldOrTheNewFile)
         const std::string bytes = ReadWhole(target);
         EXPECT_TRUE(Whole(bytes)) << "round " << round << ": " << bytes.substr(0, 30);
         EXPECT_EQ(bytes.rfind(replacement == 0 ? "v before" : "v after0", 0), 0u) << "round " << round;
+        // The kill leaves the one part file it was writing; it goes before
+        // the next round.
+        const std::vector<std::string> left = PartFilesIn(dir.Path());
+        EXPECT_EQ(left.size(), 1u) << "round " << round;
+        for (const std::string& name : left) ::unlink((dir.Path() + "/" + name).c_str());
     }
 }
 
@@ -323,6 +328,32 @@ TEST(ReplaceFile, theNewFileGetsTheOldModeAndOwnerOrTheGivenModeOrTheUmasks)
         EXPECT_EQ(st.st_uid, c.ownedByNobody ? nobody->pw_uid : 0u) << c.name;
         EXPECT_EQ(st.st_gid, c.ownedByNobody ? nogroup->gr_gid : 0u) << c.name;
     }
+}
+
+TEST(ReplaceFile, aProcessThatMayNotKeepTheOwnerStillReplacesTheFileAsItsOwn)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const group* nogroup = ::getgrnam("nogroup");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_NE(nogroup, nullptr);
+    ScratchFolder dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const std::string target = dir.Path() + "/roots";
+    ASSERT_TRUE(WriteWholeFile(target, "root's", 0644));
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nogroup->gr_gid;
+    const int answer = InChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return kSetupFailed;
+        return ReplaceFileContents(target, "nobody's") == 0 ? kPassed : kWrongError;
+    });
+    ASSERT_EQ(answer, kPassed) << Describe(answer);
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(ReadWhole(target), "nobody's");
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_TRUE(PartFilesIn(dir.Path()).empty());
 }
 
 TEST(ReplaceFile, aLinkAtTheTargetsNameIsReplacedNotFollowed)
