@@ -140,7 +140,7 @@ int QuietBuildVoiceLibrary(const char* root, _PromptLibraryFixedRecord* library)
     if (!IsPlainFileName(libraryName.c_str()) || !IsPlainFileName(booksName.c_str()))
         return Refuse(libraryPath, ERROR_INVALID_NAME);
 
-    // Readable by the voice-response service, whoever the old file's owner.
+    // Readable by the voice-response service whatever the umask.
     ReplacementFile out(NativeFileName(libraryPath), 0644);
     if (const int err = out.Open()) {
         // The file is new, so "no such entry" can only be its folder.
