@@ -574,6 +574,9 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                     fault = frame.Marshal(proc, result, &out, security ? nullptr : &lent);
                 } catch (const StructuredException& e) {
                     fault = e.code ? e.code : RPC_S_CALL_FAILED;
+                } catch (const ConnectionLost&) {
+                    c->busy = false;
+                    return;
                 } catch (...) {
                     fault = RPC_S_CALL_FAILED;
                 }
