@@ -3,7 +3,9 @@
 #include "testserver/answer_script.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/dcerpc_server.h"
 #include "platform/seh.h"
@@ -23,7 +25,7 @@ bool Number(const std::string& text, long* out)
 
 }  // namespace
 
-bool AnswerScript::Set(const char* text, bool lostWord, const ExtraWord& extra)
+bool AnswerScript::Set(const char* text, bool callWords, const ExtraWord& extra)
 {
     std::deque<ScriptedAnswer> script;
     const std::string all = text ? text : "";
@@ -35,8 +37,12 @@ bool AnswerScript::Set(const char* text, bool lostWord, const ExtraWord& extra)
         ScriptedAnswer answer;
         long value = 0;
         if (extra && extra(item, &answer)) {
-        } else if (lostWord && item == "lost") {
+        } else if (callWords && item == "lost") {
             answer.kind = ScriptedAnswer::kLost;
+        } else if (callWords && item.rfind("slow:", 0) == 0 && Number(item.substr(5), &value) && value >= 0 &&
+                   value <= 60000) {
+            answer.kind = ScriptedAnswer::kSlow;
+            answer.value = uint32_t(value);
         } else if (item.rfind("fault:", 0) == 0 && Number(item.substr(6), &value)) {
             answer.kind = ScriptedAnswer::kFault;
             answer.value = uint32_t(value);
@@ -62,8 +68,9 @@ bool AnswerScript::Next(ScriptedAnswer* answer)
     return true;
 }
 
-void RaiseScriptedFailure(const ScriptedAnswer& answer)
+void ActOnScriptedAnswer(const ScriptedAnswer& answer)
 {
     if (answer.kind == ScriptedAnswer::kLost) throw dcerpc::ConnectionLost{};
     if (answer.kind == ScriptedAnswer::kFault) RaiseException(answer.value);
+    if (answer.kind == ScriptedAnswer::kSlow) std::this_thread::sleep_for(std::chrono::milliseconds(answer.value));
 }

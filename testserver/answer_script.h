@@ -10,8 +10,8 @@
 #include <string>
 
 struct ScriptedAnswer {
-    enum Kind { kStatus, kFault, kLost } kind = kStatus;
-    uint32_t value = 0;  // the status, or the fault's code
+    enum Kind { kStatus, kFault, kLost, kSlow } kind = kStatus;
+    uint32_t value = 0;  // the status, the fault's code, or the delay in ms
 };
 
 class AnswerScript {
@@ -20,9 +20,10 @@ public:
     // answer (written into the answer).
     using ExtraWord = std::function<bool(const std::string& word, ScriptedAnswer* answer)>;
     // "N" answers status N, "fault:N" fails the call with fault N, and, with
-    // lostWord set, "lost" loses the call with its connection.  False (and
-    // the list unchanged) for an item it does not know.
-    bool Set(const char* text, bool lostWord, const ExtraWord& extra = nullptr);
+    // callWords set, "lost" loses the call with its connection and
+    // "slow:MS" answers normally after MS milliseconds.  False (and the
+    // list unchanged) for an item it does not know.
+    bool Set(const char* text, bool callWords, const ExtraWord& extra = nullptr);
     // The next answer; false when the list is used up.
     bool Next(ScriptedAnswer* answer);
 
@@ -31,6 +32,6 @@ private:
     std::deque<ScriptedAnswer> answers_;
 };
 
-// Acts on a fault or a lost call (raised, does not return); a status is
-// left to the caller.
-void RaiseScriptedFailure(const ScriptedAnswer& answer);
+// Acts on a fault or a lost call (raised, does not return) and waits out a
+// slow answer's delay; a status is left to the caller.
+void ActOnScriptedAnswer(const ScriptedAnswer& answer);

@@ -324,8 +324,8 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     h[kOpGetSonvaleSecurityRecord] = [](NdrServerFrame& f) {
         ScriptedAnswer answer;
         if (g_rightsScript.Next(&answer)) {
-            RaiseScriptedFailure(answer);
-            if (answer.value != 0) return answer.value;
+            ActOnScriptedAnswer(answer);
+            if (answer.kind == ScriptedAnswer::kStatus && answer.value != 0) return answer.value;
         }
         return uint32_t(FillSecurityRecord(static_cast<const char*>(f.args()[2]), f.args()[3]));
     };

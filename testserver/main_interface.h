@@ -45,7 +45,8 @@
 //                     answered from the list first: 0 the record, N
 //                     refused with N (record left zero), "fault:N" the
 //                     call fails with fault N, "lost" the call is lost
-//                     with its connection; after the list, the record
+//                     with its connection, "slow:MS" the record after MS
+//                     milliseconds; after the list, the record
 //   GetServerTimestamp 2026-03-14 10:15:09.265 (biased: 15:15:09.265),
 //                     GetServerTZBias 300, IsServerFeatureEnabled 0 for
 //                     features 7 and 49, else 1

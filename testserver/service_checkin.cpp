@@ -65,7 +65,7 @@ uint32_t AnswerCheckin()
 {
     ScriptedAnswer answer;
     if (!g_script.Next(&answer)) return 0;
-    RaiseScriptedFailure(answer);
+    ActOnScriptedAnswer(answer);
     return answer.value;
 }
 

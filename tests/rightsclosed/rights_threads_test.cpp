@@ -7,6 +7,7 @@
 #include "rightsclosed/rights_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -15,9 +16,10 @@ constexpr int kReloads = 12;
 
 std::string AlternatingScript()
 {
-    // The first fetch loads; then refused and loaded by turns.
+    // The first fetch loads; then refused and loaded by turns, each load
+    // taking a while on the server so that queries run while it is fetched.
     std::string script = "0";
-    for (int i = 0; i < kReloads; ++i) script += i % 2 ? ",0" : ",-263";
+    for (int i = 0; i < kReloads; ++i) script += i % 2 ? ",slow:120" : ",-263";
     return script;
 }
 
@@ -37,16 +39,17 @@ TEST_F(RightsTest, queriesWhileTheRightsReloadOnAnotherThreadAlwaysKeepTheMask)
         done = true;
     });
     int masked = 0, refused = 0, other = 0;
-    // At least a few queries, then as long as the reloads go on.
-    for (int n = 0; n < 4 || !done; ++n) {
+    // At least a few queries, then as long as the reloads go on (they end
+    // long before the limit).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    for (int n = 0; (n < 4 || !done) && std::chrono::steady_clock::now() < limit; ++n) {
         const long count = QueryCount(rights_.get());
         if (count == siteOne) ++masked;
         else if (count == -1) ++refused;
         else ++other;
-        // Bounded: the reloads end long before this many queries.
-        ASSERT_LT(n, 5000);
     }
     reload.join();
+    EXPECT_TRUE(done);
     EXPECT_EQ(loaded, kReloads / 2);
     EXPECT_EQ(other, 0);
     EXPECT_GT(masked, 0);
