@@ -43,7 +43,7 @@ protected:
         saved_ = was ? was : "";
         hadOptions_ = was != nullptr;
         std::string options = saved_.empty() ? "" : saved_ + ":";
-        setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=0:detect_leaks=0").c_str(), 1);
+        setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=0").c_str(), 1);
         const bool started = server_.Start({"--max-buffered", std::to_string(kBudget), "--send-timeout", "4000",
                                             "--idle-timeout", "20000"},
                                            false);
