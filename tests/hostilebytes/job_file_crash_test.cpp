@@ -125,16 +125,18 @@ TEST_F(JobFileCrashTest, killsDuringJobDataUpdatesNeverLockAFileAtItsLimit)
             for (unsigned i = static_cast<unsigned>(round);; ++i) {
                 const std::string& text = texts[i % texts.size()];
                 CZAVWaveFile wave;
-                if (wave.AddChunkToFile(path.c_str(), "VORN", text.data(), static_cast<long>(text.size())) != 0)
-                    _exit(3);
+                const long status =
+                    wave.AddChunkToFile(path.c_str(), "VORN", text.data(), static_cast<long>(text.size()));
+                if (status != 0)
+                    _exit(static_cast<int>(-status % 256)); // the status without its sign
             }
         }
         usleep(static_cast<useconds_t>(delayMicros(random)));
         kill(child, SIGKILL);
         int wstatus = 0;
         ASSERT_EQ(waitpid(child, &wstatus, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(wstatus)) << "round " << round << ": an update failed (exit "
-                                          << WEXITSTATUS(wstatus) << ")";
+        ASSERT_TRUE(WIFSIGNALED(wstatus)) << "round " << round << ": an update failed (status -"
+                                          << WEXITSTATUS(wstatus) << " modulo 256)";
         // It opens, for the editor as for the chunk object.
         CZAVWaveObject2 editor;
         ASSERT_EQ(editor.DoesChunkExist(path.c_str(), "NOTE"), 0)
