@@ -31,7 +31,7 @@ constexpr uint64_t kBudget = 128u << 20;
 // What the server may hold beyond the budget while the clients wait: its
 // threads' stacks, the sanitizer's shadow of the buffers, the answers'
 // headers and the faults.
-constexpr long kBoundKb = 96L * 1024;
+constexpr long kBoundKb = 64L * 1024;
 
 class ServerBudget : public ::testing::Test {
 protected:
@@ -107,32 +107,40 @@ TEST_F(ServerBudget, unreadAnswersNeverTakeTheServerPastItsBudget)
     e.abstract = kRpcTestInterface.syntax;
     e.transfers.push_back(kNdr20Syntax);
     bind.contexts.push_back(e);
-    std::vector<uint8_t> wire = EncodeBind(kBind, 1, bind);
-    AppendRequestFragment(&wire, 2, kFlagFirstFrag | kFlagLastFrag, uint32_t(stub.size()), 0, kTestFetchBlock,
+    const std::vector<uint8_t> bindPdu = EncodeBind(kBind, 1, bind);
+    std::vector<uint8_t> request;
+    AppendRequestFragment(&request, 2, kFlagFirstFrag | kFlagLastFrag, uint32_t(stub.size()), 0, kTestFetchBlock,
                           stub.data(), stub.size());
 
     uint32_t open = 0, buffered = 0;
     ASSERT_TRUE(robust::Load(server_, &open, &buffered));
     const long before = Resident();
     ASSERT_GT(before, 0);
+    // Every client binds first; then all calls go out at once, so that the
+    // server meets them together.
     for (int i = 0; i < 100; ++i) {
         int fd = Open();
         ASSERT_GE(fd, 0);
         int small = 4096;  // a small receive window: the answers stay with the server
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        ASSERT_EQ(::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL), ssize_t(wire.size()));
+        ASSERT_EQ(::send(fd, bindPdu.data(), bindPdu.size(), MSG_NOSIGNAL), ssize_t(bindPdu.size()));
     }
-    // Every client gets the bind's answer, then the first bytes of its
-    // call's answer: a response being sent, or a fault.
+    for (int fd : clients_) {
+        uint8_t header[kHeaderSize];
+        ASSERT_TRUE(ReadSome(fd, header, kHeaderSize, 10000)) << "no bind answer";
+        ASSERT_EQ(header[2], kBindAck);
+        const uint16_t length = uint16_t(header[8] | (header[9] << 8));
+        std::vector<uint8_t> rest(length - kHeaderSize);
+        ASSERT_TRUE(ReadSome(fd, rest.data(), rest.size(), 5000));
+    }
+    for (int fd : clients_)
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    // Each gets the first bytes of its call's answer: a response being
+    // sent, or a fault.
     int answered = 0, busy = 0;
     uint32_t most = 0;
     long mostResident = 0;
     for (int fd : clients_) {
-        uint8_t header[kHeaderSize];
-        ASSERT_TRUE(ReadSome(fd, header, kHeaderSize, 10000)) << "no bind answer";
-        const uint16_t length = uint16_t(header[8] | (header[9] << 8));
-        std::vector<uint8_t> rest(length - kHeaderSize);
-        ASSERT_TRUE(ReadSome(fd, rest.data(), rest.size(), 5000));
         uint8_t call[28];
         ASSERT_TRUE(ReadSome(fd, call, sizeof call, 10000)) << "no answer to the call";
         if (call[2] == kFault) {
