@@ -92,8 +92,8 @@ TEST(VigiloJournal, refusesWhatItsWriterNeverWrites)
 
 TEST(VigiloJournal, plainNamesOnly)
 {
-    for (const char* good : {"QUILLET.EXE", "a b.dat", "x..y", "é.txt"}) EXPECT_TRUE(IsPlainName(good)) << good;
-    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "-r", ".journal", "a\nb"})
+    for (const char* good : {"QUILLET.EXE", "a b.dat", "x.y.z", "é.txt"}) EXPECT_TRUE(IsPlainName(good)) << good;
+    for (const char* bad : {"", ".", "..", "../x", "x..y", "a/b", "a\\b", "-r", ".journal", "a\nb", "a\x7f"})
         EXPECT_FALSE(IsPlainName(bad)) << bad;
     EXPECT_FALSE(IsPlainName(std::string(256, 'a')));
 }
