@@ -47,6 +47,14 @@ public:
     {
         return SignWithComment(file, file + ".minisig", Comment(name, version), legacy);
     }
+    // Signs the item `name` of a package folder of the test server's store
+    // and lists its signature ("NAME.minisig") in the folder's manifest.
+    bool SignItem(const std::string& folder, const std::string& name, const std::string& version) const
+    {
+        if (!Sign(folder + "/" + name, name, version)) return false;
+        std::ofstream(folder + "/manifest.tsv", std::ios::app) << name << ".minisig\t" << version << "\t0\t-\t-\t-\n";
+        return true;
+    }
     static std::string Comment(const std::string& name, const std::string& version)
     {
         return "file:" + name + "\tversion:" + version;
