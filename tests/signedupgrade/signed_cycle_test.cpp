@@ -47,6 +47,14 @@ protected:
         fs::create_directories(folder);
         std::ofstream(folder + "/manifest.tsv", std::ios::app) << line << '\n';
     }
+    // The program of version 1.0.1.0 offered, signed; its bytes.
+    std::string OfferNewProgram()
+    {
+        EXPECT_TRUE(WriteProgram(root_ + "/new-quillet", "1.0.1.0"));
+        const std::string fresh = ReadBytes(root_ + "/new-quillet");
+        Offer("QUILLET.EXE", "1.0.1.0", false, fresh);
+        return fresh;
+    }
     // A start that must run the installed program as it is: it logs on,
     // ends of itself, fetches nothing into place and starts no watcher.
     void ExpectNormalStart(const ClientRun& run, const Files& old, const std::string& when)
@@ -65,9 +73,7 @@ TEST_F(SignedCycle, aSignedUpgradeIsInstalledAndTheNewProgramRunsWithoutItsSigna
 {
     Install("1.0.0.0", ZAV_VIGILO_PATH);
     const Files old = Snapshot();
-    ASSERT_TRUE(WriteProgram(root_ + "/new-quillet", "1.0.1.0"));
-    const std::string fresh = ReadBytes(root_ + "/new-quillet");
-    Offer("QUILLET.EXE", "1.0.1.0", false, fresh);
+    const std::string fresh = OfferNewProgram();
     ASSERT_TRUE(StartServer());
 
     ClientRun first = Start(kAnswers);
@@ -195,9 +201,7 @@ TEST_F(SignedCycle, itemsWithHiddenOrControlCharacterNamesChangeNoFile)
 {
     Install("1.0.0.0", ZAV_VIGILO_PATH);
     const Files old = Snapshot();
-    ASSERT_TRUE(WriteProgram(root_ + "/new-quillet", "1.0.1.0"));
-    const std::string fresh = ReadBytes(root_ + "/new-quillet");
-    Offer("QUILLET.EXE", "1.0.1.0", false, fresh);
+    const std::string fresh = OfferNewProgram();
     // The planted journal names the installation's files as replaced, to
     // have them "rolled back" away; the items are required, so fetched
     // were they taken.
