@@ -109,6 +109,27 @@ TEST_F(WatcherSigned, aRecoveryChecksTheDownloadsAgainAndRollsBackWhenOneWasAlte
     EXPECT_TRUE(SetAside().empty());
 }
 
+// An installer is run only as its signature and the checked download say:
+// one altered after it was put in place (the run stopped before the
+// installers) is never run, and the journal cannot prove what it was.
+TEST_F(WatcherSigned, anInstallerAlteredAfterItWasPutInPlaceIsNeverRun)
+{
+    const std::string ran = root + "/installer-ran";
+    WriteDownload("VCREDIST.EXE", "#!/bin/sh\ntouch '" + ran + "'\n");
+    // Killed once the installers' phase is recorded: the check, three
+    // points for the file, then the phase.
+    ::setenv("VIGILO_KILL_AT", "5", 1);
+    EXPECT_EQ(Run({"/2", "VCREDIST.EXE"}, ZAV_VIGILO_KILLPOINTS_PATH), 128u + SIGKILL);
+    ::unsetenv("VIGILO_KILL_AT");
+    ASSERT_TRUE(fs::exists(client + "/vcredist"));
+    EXPECT_FALSE(fs::exists(ran));
+    WriteFile(client + "/vcredist", "#!/bin/sh\ntouch '" + ran + "'\necho altered\n", 0755);
+    EXPECT_EQ(Run({"/2"}), 5u);
+    EXPECT_FALSE(fs::exists(ran)) << "the altered installer ran";
+    EXPECT_FALSE(fs::exists(Journal()));
+    EXPECT_EQ(SetAside().size(), 1u);
+}
+
 TEST_F(WatcherSigned, aJournalThatCannotBeReadIsSetAsideAndTouchesNothing)
 {
     WriteFile(client + "/quillet", "program", 0755);
