@@ -100,18 +100,23 @@ bool ParsePublicKey(std::string_view text, MinisignKey* key)
 bool ParseTrustedKeys(std::string_view text, std::vector<MinisignKey>* keys)
 {
     std::vector<MinisignKey> found;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t end = text.find_first_of(" \t\r\n,", i);
-        const std::string_view part = text.substr(i, end == std::string_view::npos ? text.npos : end - i);
-        if (!part.empty()) {
-            MinisignKey key;
-            if (part.size() > 64 || !ParsePublicKey(part, &key)) return false;
-            found.push_back(key);
-            if (found.size() > 64) return false;
+    std::string_view rest = text, line;
+    while (NextLine(rest, &line)) {
+        // A key file pasted whole: its comment line is no key.
+        if (line.substr(0, std::strlen(kUntrustedPrefix)) == kUntrustedPrefix) continue;
+        size_t i = 0;
+        while (i < line.size()) {
+            const size_t end = line.find_first_of(" \t\r,", i);
+            const std::string_view part = line.substr(i, end == std::string_view::npos ? line.npos : end - i);
+            if (!part.empty()) {
+                MinisignKey key;
+                if (part.size() > 64 || !ParsePublicKey(part, &key)) return false;
+                found.push_back(key);
+                if (found.size() > 64) return false;
+            }
+            if (end == std::string_view::npos) break;
+            i = end + 1;
         }
-        if (end == std::string_view::npos) break;
-        i = end + 1;
     }
     *keys = std::move(found);
     return true;

@@ -36,8 +36,9 @@ constexpr size_t kMaxSignatureFileSize = 4096;
 
 // One key: its base64 line, or a key file whose second line it is.
 bool ParsePublicKey(std::string_view text, MinisignKey* key);
-// A setting's list of keys, separated by blanks, commas or new lines;
-// false when any part is not a key (and then no key is taken).
+// A setting's list of keys, separated by blanks, commas or new lines (a
+// key file's "untrusted comment:" line is passed over); false when any
+// part is not a key (and then no key is taken).
 bool ParseTrustedKeys(std::string_view text, std::vector<MinisignKey>* keys);
 bool ParseSignature(std::string_view text, MinisignSignature* signature);
 

@@ -176,6 +176,9 @@ TEST_F(SignatureVerify, keysOfTheSettingAreMinisignsPublicKeysAlone)
     std::vector<MinisignKey> list;
     EXPECT_TRUE(ParseTrustedKeys(signer_.PublicKey() + ", " + other_.PublicKey() + "\n", &list));
     EXPECT_EQ(list.size(), 2u);
+    // Key files pasted whole, one after the other.
+    EXPECT_TRUE(ParseTrustedKeys(ReadText(signer_.PublicKeyFile()) + ReadText(other_.PublicKeyFile()), &list));
+    EXPECT_EQ(list.size(), 2u);
     EXPECT_TRUE(ParseTrustedKeys("  \n", &list));
     EXPECT_TRUE(list.empty());
     for (const std::string& bad : {std::string("RWQ"), signer_.PublicKey() + " garbage",
