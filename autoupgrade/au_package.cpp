@@ -29,6 +29,7 @@
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
 #include "common/version_info.h"
+#include "platform/replace_file.h"
 
 using namespace patchwell;
 
@@ -257,10 +258,9 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         progress->Begin(FormatText(kIdsDownloading, {name, CString(version.c_str()), Number(long(raw.size))}),
                         int(raw.size / ZAV_AU_TRANSFER_BLOCK + 1));
 
-    std::string part;
-    int fd = CreatePartFile(holding, name.GetString(), &part);
-    if (fd < 0) {
-        ClientLog("Autoupgrade: cannot create a file in %s (error %d)", target.c_str(), errno);
+    ReplacementFile download(holding, name.GetString(), 0600, false);
+    if (const int error = download.Open()) {
+        ClientLog("Autoupgrade: cannot create a file in %s (error %d)", target.c_str(), error);
         ShowCannotSave(target);
         Abandon(files);
         return 0;
@@ -277,7 +277,7 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
             failed = true;
             break;
         }
-        if (count > 0 && !WriteAll(fd, buffer.data(), count)) {
+        if (count > 0 && download.Write(buffer.data(), count) != 0) {
             failed = cannotWrite = true;
             break;
         }
@@ -300,32 +300,30 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         if (TimestampToTime(raw.modified, &modified)) times[1] = {modified, 0};
         time_t accessed = 0;
         if (TimestampToTime(raw.accessed, &accessed)) times[0] = {accessed, 0};
-        ::futimens(fd, times);
-        if (::fsync(fd) != 0) failed = cannotWrite = true;
+        ::futimens(download.fd(), times);
+        // The bytes as written are checked before the file takes its name.
+        std::string untrusted;
+        if (trust) {
+            const std::string signature =
+                ClientFolder() + "/" + kHoldingFolderName + "/" + SignatureName(name.GetString());
+            const TrustVerdict verdict =
+                CheckFileTrust(*trust, download.fd(), target, signature, name.GetString(), &version);
+            if (verdict.trust == FileTrust::Refused) untrusted = verdict.reason;
+            else if (verdict.trust == FileTrust::Unsigned)
+                ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
+                          name.GetString(), version.c_str(), verdict.reason.c_str());
+        }
+        if (!untrusted.empty()) {
+            download.Abandon();
+            RefuseUntrusted(name.GetString(), version, untrusted, holding, files);
+            return 0;
+        }
+        if (const int error = download.Commit()) {
+            ClientLog("Autoupgrade: cannot put %s in place (error %d)", target.c_str(), error);
+            failed = cannotWrite = true;
+        }
     }
-    if (::close(fd) != 0) failed = cannotWrite = true;
-    // The bytes as written are checked before the file takes its name.
-    std::string untrusted;
-    if (!failed && !cancelled && trust) {
-        const std::string folder = ClientFolder() + "/" + kHoldingFolderName + "/";
-        const TrustVerdict verdict = CheckFileTrust(*trust, -1, folder + part, folder + SignatureName(name.GetString()),
-                                                    name.GetString(), &version);
-        if (verdict.trust == FileTrust::Refused) untrusted = verdict.reason;
-        else if (verdict.trust == FileTrust::Unsigned)
-            ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
-                      name.GetString(), version.c_str(), verdict.reason.c_str());
-    }
-    if (!untrusted.empty()) {
-        ::unlinkat(holding, part.c_str(), 0);
-        RefuseUntrusted(name.GetString(), version, untrusted, holding, files);
-        return 0;
-    }
-    if (!failed && !cancelled && ::renameat(holding, part.c_str(), holding, name.GetString()) != 0) {
-        ClientLog("Autoupgrade: cannot put %s in place (error %d)", target.c_str(), errno);
-        failed = cannotWrite = true;
-    }
-    if (failed || cancelled) ::unlinkat(holding, part.c_str(), 0);
-    else ::fsync(holding);
+    if (failed || cancelled) download.Abandon();
 
     if (cancelled) {
         Abandon(files);

@@ -147,7 +147,10 @@ CString SkippedJobsPrintPath()
     if (base.empty())
         return CString();
     const std::string folder = base + "/Orvanta/Docketry";
-    CreateDirectoryTree(folder.c_str());
+    // The folder is the Listen folder, which holds dictations: its own
+    // level is made for its owner only.
+    CreateDirectoryTree((base + "/Orvanta").c_str());
+    ::mkdir(folder.c_str(), 0700);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return CString();
