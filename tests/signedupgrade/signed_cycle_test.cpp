@@ -55,6 +55,18 @@ protected:
         Offer("QUILLET.EXE", "1.0.1.0", false, fresh);
         return fresh;
     }
+    // The watcher the program left ends well, and the installation is the
+    // old one with the new program and its backup.
+    void ExpectNewProgramInPlace(const Files& old, const std::string& fresh, const std::string& what)
+    {
+        const int status = WaitForWatcher(40000);
+        ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status << "\n" << DescribeWatchers();
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        Files expected = old;
+        expected["BACKUP_quillet"] = old.at("quillet");
+        expected["quillet"] = fresh;
+        EXPECT_TRUE(Snapshot() == expected) << what;
+    }
     // A start that must run the installed program as it is: it logs on,
     // ends of itself, fetches nothing into place and starts no watcher.
     void ExpectNormalStart(const ClientRun& run, const Files& old, const std::string& when)
@@ -81,13 +93,7 @@ TEST_F(SignedCycle, aSignedUpgradeIsInstalledAndTheNewProgramRunsWithoutItsSigna
     EXPECT_EQ(first.Result(), -12) << first.Text();
     EXPECT_TRUE(first.Has("brought back <\"QUILLET.EXE\">")) << first.Text();
     EXPECT_FALSE(first.Has("minisig\">")) << "a signature is never listed for the watcher\n" << first.Text();
-    const int status = WaitForWatcher(40000);
-    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status << "\n" << DescribeWatchers();
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    Files expected = old;
-    expected["BACKUP_quillet"] = old.at("quillet");
-    expected["quillet"] = fresh;
-    EXPECT_TRUE(Snapshot() == expected) << "the new program and its backup, nothing else";
+    ExpectNewProgramInPlace(old, fresh, "the new program and its backup, nothing else");
     EXPECT_FALSE(Exists(Holding())) << "downloads, signatures or journal left";
 
     ClientRun again = Start(kAnswers);
@@ -221,13 +227,7 @@ TEST_F(SignedCycle, itemsWithHiddenOrControlCharacterNamesChangeNoFile)
     EXPECT_TRUE(first.Has("has no plain file name; refused")) << first.Text();
     EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
     EXPECT_FALSE(Exists(install_ + "/.vigilo-journal")) << "nothing planted in the client folder";
-    const int status = WaitForWatcher(40000);
-    ASSERT_TRUE(WIFEXITED(status)) << "watcher status " << status << "\n" << DescribeWatchers();
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    Files expected = old;
-    expected["BACKUP_quillet"] = old.at("quillet");
-    expected["quillet"] = fresh;
-    EXPECT_TRUE(Snapshot() == expected) << "only the signed program changed";
+    ExpectNewProgramInPlace(old, fresh, "only the signed program changed");
 }
 
 TEST_F(SignedCycle, aGarbageJournalInPlaceNeverStopsTheProgram)
