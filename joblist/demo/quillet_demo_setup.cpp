@@ -2,8 +2,10 @@
 // into the registry that ORVANTA_REGISTRY_DIR names: the default server
 // "Demo" at 127.0.0.1 over TCP/IP, the port offset of the test server's
 // ports, the login to propose, the desktop's "Play" and "Open"
-// associations of downloaded audio and notes, and the "Print" association
-// of the comma-separated files the program prints (the skipped jobs).
+// associations of downloaded audio and notes, the "Print" association of
+// the comma-separated files the program prints (the skipped jobs), and the
+// public key that upgrade files must be signed with (the machine's trusted
+// key).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +20,10 @@ namespace {
 void Usage()
 {
     std::fputs("usage: quillet_demo_setup --port-offset N [--login NAME] [--player PROGRAM] [--viewer PROGRAM]\n"
-               "                          [--printer PROGRAM]\n"
-               "Writes the demonstration's server, port offset, login and associations into the\n"
-               "registry of ORVANTA_REGISTRY_DIR.  Programs must be absolute paths.\n",
+               "                          [--printer PROGRAM] [--trusted-key KEY]\n"
+               "Writes the demonstration's server, port offset, login, associations and trusted\n"
+               "upgrade key (a minisign public key) into the registry of ORVANTA_REGISTRY_DIR.\n"
+               "Programs must be absolute paths.\n",
                stderr);
 }
 
@@ -46,7 +49,7 @@ bool Associate(const char* extension, const char* verb, const std::string& progr
 int main(int argc, char** argv)
 {
     long offset = -1;
-    std::string login = "demo", player, viewer, printer;
+    std::string login = "demo", player, viewer, printer, trustedKey;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -69,6 +72,8 @@ int main(int argc, char** argv)
             viewer = value;
         } else if (a == "--printer") {
             printer = value;
+        } else if (a == "--trusted-key") {
+            trustedKey = value;
         } else {
             Usage();
             return 2;
@@ -87,6 +92,8 @@ int main(int argc, char** argv)
     ok = ok && SetText(HKEY_CURRENT_USER, "SOFTWARE\\Orvanta\\Sonvale\\Client", "LastSuccessfulLogin", login);
     ok = ok && Associate(".WAV", "Play", player) && Associate(".TXT", "Open", viewer) &&
          Associate(".CSV", "Print", printer);
+    if (!trustedKey.empty())
+        ok = ok && SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Sonvale\\Client", "UpgradeTrustedKeys", trustedKey);
     if (!ok) {
         std::fprintf(stderr, "quillet_demo_setup: the settings could not be written under %s\n", dir);
         return 1;
