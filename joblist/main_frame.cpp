@@ -166,6 +166,13 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
         SaveMainWindowPlacement(QUILLET_APP_INDEX, &r);
         m_bSaved = true;
     }
+    // The documents close first, so that each saves its window's layout
+    // while the window is there; the frame and its children go after.
+    const bool mayRefuse = event.CanVeto();
+    if (m_pOwner && !m_pOwner->CloseDocumentsBeforeExit(mayRefuse) && mayRefuse) {
+        event.Veto();
+        return;
+    }
     event.Skip();
 }
 

@@ -20,6 +20,8 @@
 //   joblist "<title>" rows <n> selected <row>,<row>...
 // followed by its first three rows as
 //   row <i> "<cell>" "<cell>"...
+// the open windows (documents), once there is one, as
+//   mdi <n> "<title>" "<title>"... active "<title of the active window>"
 // and an Operation Status window as
 //   opstatus "<success>" "<failure>" "<total>" ok <0|1> focus <window id>
 #include "joblist/quillet_app.h"
@@ -31,6 +33,7 @@
 #include <wx/docview.h>
 #include <wx/filefn.h>
 #include <wx/listctrl.h>
+#include <wx/mdi.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -113,6 +116,14 @@ private:
                     line += " " + Quoted(tree->GetItemText(item));
             }
             if (line != m_reportLine) RobotSay(m_reportLine = line);
+        }
+        if (GetDocManager() && !GetDocManager()->GetDocumentsVector().empty()) {
+            const auto documents = GetDocManager()->GetDocumentsVector();
+            std::string line = "mdi " + std::to_string(documents.size());
+            for (wxDocument* doc : documents) line += " " + Quoted(doc->GetUserReadableName());
+            wxMDIChildFrame* active = frame->GetActiveChild();
+            line += " active " + Quoted(active ? active->GetTitle() : wxString());
+            if (line != m_mdiLine) RobotSay(m_mdiLine = line);
         }
         if (ListBusyFlag.load() == 0 && GetDocManager()) {
             std::string lists;
@@ -212,7 +223,7 @@ private:
 
     DemoRobot* m_robot = nullptr;
     wxTimer m_watch;
-    std::string m_statusLine, m_listLines, m_reportLine, m_opLine;
+    std::string m_statusLine, m_listLines, m_reportLine, m_opLine, m_mdiLine;
     wxTimer m_close;
     bool m_started = false;
     bool m_tokenSaid = false;

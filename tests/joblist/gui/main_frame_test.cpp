@@ -39,7 +39,7 @@ struct FrameOwner : CMainFrameOwner {
     long connectResult = 0;
     BOOL poolResult = TRUE;
     long status = 0;
-    int connects = 0, pools = 0, closes = 0, news = 0;
+    int connects = 0, pools = 0, closes = 0, news = 0, exitCloses = 0;
     long SelectNewServerConnection() override
     {
         ++connects;
@@ -51,6 +51,11 @@ struct FrameOwner : CMainFrameOwner {
         return poolResult;
     }
     void CloseAllDocuments() override { ++closes; }
+    bool CloseDocumentsBeforeExit(bool) override
+    {
+        ++exitCloses;
+        return true;
+    }
     void OnFileNew() override { ++news; }
     long GetConnectionStatus() const override { return status; }
     void WinHelp(DWORD data, UINT command) override { help.push_back({data, command}); }
