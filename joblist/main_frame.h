@@ -68,6 +68,9 @@ private:
     void BuildMenus();
     void BindCommands();
     void RememberNormalRect();
+    // Shows or hides the toolbar or the status bar, the client area taking
+    // the room.
+    void ShowBar(wxWindow* bar, bool show);
     void OnCloseWindow(wxCloseEvent& event);
 
     CMainFrameOwner* m_pOwner = nullptr;

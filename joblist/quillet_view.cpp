@@ -288,6 +288,7 @@ void CQuilletView::BindCommands()
         {wxACCEL_NORMAL, WXK_F2, WxId(ID_VIEW_SIZE_TO_FIT)},
         {wxACCEL_SHIFT, WXK_F2, WxId(ID_VIEW_SIZE_TO_FIT_DATA)},
         {wxACCEL_CTRL, static_cast<int>('P'), WxId(ID_FILE_PRINT)},
+        {wxACCEL_CTRL, static_cast<int>('N'), WxId(ID_FILE_NEW)},
     };
     m_pFrame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
     BindJobCommands();
