@@ -186,6 +186,9 @@ TEST_F(MenusAndHelp, saveDialogsStartInTheFolderLastUsedElseTheDocumentsFolder)
         unsetenv("XDG_CONFIG_HOME");
     ASSERT_NE(main, 0ul) << run.Text();
     const std::string workingFolder = fs::read_symlink("/proc/" + std::to_string(run.pid()) + "/cwd").string();
+    // Names that a dialog started in the working folder would leave there.
+    std::error_code ignored;
+    for (const char* name : {"first.csv", "third.csv"}) fs::remove(workingFolder + "/" + name, ignored);
     ASSERT_TRUE(OpenReport(run, main, "Ready", kReport)) << run.Text();
     // File > Save as CSV, the typed text in the dialog's name field, Enter:
     // a bare name lands in the folder the dialog started in.
