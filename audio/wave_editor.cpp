@@ -621,18 +621,8 @@ long CZAVWaveObject2::ReplaceByAppending(int index, const char* name, const char
         // Roll back: the old chunk keeps its name, the appended one goes.
         CString keep = m_strLastError;
         m_file.Truncate(oldLength);
-        unsigned char le[4] = {static_cast<unsigned char>(oldRiffSize),
-                               static_cast<unsigned char>(oldRiffSize >> 8),
-                               static_cast<unsigned char>(oldRiffSize >> 16),
-                               static_cast<unsigned char>(oldRiffSize >> 24)};
-        m_file.Seek(4, SEEK_SET);
-        m_file.Write(le, 4);
-        unsigned char code[4] = {static_cast<unsigned char>(old.ckid),
-                                 static_cast<unsigned char>(old.ckid >> 8),
-                                 static_cast<unsigned char>(old.ckid >> 16),
-                                 static_cast<unsigned char>(old.ckid >> 24)};
-        m_file.Seek(old.dwDataOffset - 8, SEEK_SET);
-        m_file.Write(code, 4);
+        m_file.WriteDwordAt(4, oldRiffSize);
+        m_file.WriteDwordAt(static_cast<int64_t>(old.dwDataOffset) - 8, old.ckid);
         m_strLastError = keep;
     }
     return status;
@@ -1527,15 +1517,7 @@ long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
     }
     const int64_t padded = end + (last.cksize & 1);
     status = 0;
-    auto put = [&](int64_t at, DWORD value) {
-        unsigned char le[4] = {static_cast<unsigned char>(value),
-                               static_cast<unsigned char>(value >> 8),
-                               static_cast<unsigned char>(value >> 16),
-                               static_cast<unsigned char>(value >> 24)};
-        file.Seek(at, SEEK_SET);
-        return file.Write(le, 4) == 4;
-    };
-    bool ok = put(static_cast<int64_t>(last.dwDataOffset) - 4, last.cksize);
+    bool ok = file.WriteDwordAt(static_cast<int64_t>(last.dwDataOffset) - 4, last.cksize);
     if (ok && (last.cksize & 1)) {
         const char pad = 0;
         file.Seek(end, SEEK_SET);
@@ -1545,7 +1527,7 @@ long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
         MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(last.ckid),
                GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
                static_cast<int>(last.cksize));
-    ok = ok && file.Sync() == 0 && put(4, static_cast<DWORD>(padded - 8));
+    ok = ok && file.Sync() == 0 && file.WriteDwordAt(4, static_cast<DWORD>(padded - 8));
     if (ok)
         MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(walk.riff.ckid),
                GetChunkName(walk.riff.ckid).GetString(), static_cast<int>(walk.riff.dwDataOffset),
