@@ -1,6 +1,6 @@
 // Fills the placeholders of a string-table text without handing the text to
 // printf: each "%s" or "%d" takes the next argument in order, "%%" is a
-// percent sign, anything else stays as it stands.
+// percent sign, anything else stays as it stands (platform/placeholder_fill.h).
 #pragma once
 
 #include "platform/cstring.h"
