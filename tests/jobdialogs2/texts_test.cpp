@@ -112,7 +112,9 @@ TEST(DialogTexts, aReportRenameIsRefusedWithItsReason)
         const bool accepted = !*k.reason;
         EXPECT_EQ(CheckReportName(k.typed.c_str(), &name, &reason), accepted);
         EXPECT_STREQ(reason, k.reason);
-        if (accepted) EXPECT_STREQ(name, k.name ? k.name : k.typed.c_str());
+        if (accepted) {
+            EXPECT_STREQ(name, k.name ? k.name : k.typed.c_str());
+        }
     }
 }
 

@@ -68,7 +68,7 @@ protected:
 TEST_F(Dialogs2Windows, theExternalJobDialogKeepsWhatWasTypedAfterALostAnswer)
 {
     int refreshed = 0;
-    JobDialogContext context{pool(), &rpc_, nullptr};
+    JobDialogContext context{pool(), &rpc_, nullptr, {}};
     context.refreshJobList = [&] { ++refreshed; };
     CDlgExternalJob dlg(1, nullptr, context);
     bool stayed = false;
