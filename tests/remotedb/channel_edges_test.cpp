@@ -154,6 +154,7 @@ protected:
             return length;
         };
         server.RegisterInterface(ServerMainRpcInterface, std::move(h));
+        ASSERT_TRUE(AcceptTestIdentity(server));
         ASSERT_EQ(server.ListenTcp("127.0.0.1", 0, &port), 0u);
         server.Start();
         source.SetProtocol("ncacn_ip_tcp");

@@ -3,6 +3,7 @@
 # handle 0, runs statements, selects with column binds, fetches a row block
 # and reads a failure's text.  Prints one "key value" line per finding; the
 # C++ test checks them.
+import os
 import struct
 import sys
 
@@ -10,6 +11,8 @@ from impacket.dcerpc.v5 import transport
 from impacket.dcerpc.v5.dtypes import LONG, STR, ULONG
 from impacket.dcerpc.v5.ndr import NDRCALL, NDRUniConformantArray
 from impacket.uuid import uuidtup_to_bin
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import impacket_privacy  # noqa: E402
 
 REMOTE_DB_UUID = ('644912c7-1d8e-4880-81b3-7fa99d676adf', '1.0')
 
@@ -87,8 +90,7 @@ def run(dce, handle, text):
 def main():
     port = sys.argv[1]
     t = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % port)
-    dce = t.get_dce_rpc()
-    dce.connect()
+    dce = impacket_privacy.connect(t)
     dce.bind(uuidtup_to_bin(REMOTE_DB_UUID))
 
     h, status = run(dce, 0, 'CREATE TABLE Peers (Id int NOT NULL, Name char(8) NULL)')

@@ -14,6 +14,7 @@
 #include "platform/dcerpc_server.h"
 #include "platform/registry_api.h"
 #include "rpc/client_rpc_connection.h"
+#include "support/testserver_process.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -25,6 +26,7 @@ public:
     BoundServer()
     {
         RegisterServerInterfaces(server);
+        EXPECT_TRUE(AcceptTestIdentity(server));
         EXPECT_EQ(server.ListenTcp("127.0.0.1", 0, &port), 0u);
         server.Start();
     }

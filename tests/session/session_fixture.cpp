@@ -27,6 +27,8 @@ bool SessionServer::Start(const std::vector<std::string>& extra)
         int offset = 20000 + int(random() % 30000);
         std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset), "--http-port", "0"};
         argv.insert(argv.end(), extra.begin(), extra.end());
+        const std::vector<std::string> privacy = TestServerPrivacySwitches();
+        argv.insert(argv.end(), privacy.begin(), privacy.end());
         if (!child_.Start(argv)) return false;
         std::string line;
         bool ready = false;
