@@ -25,6 +25,8 @@ public:
     // the caller's buffer (its place in *out keeps no bytes).
     uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out,
                      size_t* length, NdrDirectOut* direct);
+    // Whether the association was set up at packet privacy.
+    bool sealed() const { return security_ != nullptr; }
     // Request on an association authenticated at packet privacy.
     uint32_t SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
                            std::vector<uint8_t>* out);
@@ -601,6 +603,9 @@ std::unique_ptr<Association> ClientEndpoint::TakeIdle()
 void ClientEndpoint::GiveBack(std::unique_ptr<Association> a)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    // One set up before the authentication changed is not used again: a
+    // plain association never carries a call of a private binding.
+    if (a->sealed() != (auth_ != nullptr)) return;
     idle_.push_back(std::move(a));
 }
 

@@ -350,28 +350,21 @@ long CClientRpcConnection::CreateRpcBinding()
         made = RpcBindingFromStringBindingA(text, &handle);
         RpcStringFreeA(&text);
     }
-    if (made == 0) RpcMgmtSetComTimeout(handle, m_nComTimeout);
-    // The new binding takes the old one's place before the old one is
-    // released (by the kind it was made as), so that calls on other threads
-    // move over; when none could be made, no binding remains.
-    const CRpcBindingSlot::Held old = m_pBinding->Exchange({made == 0 ? handle : nullptr, CRpcBindingSlot::kRuntime});
-    m_bOwnsBinding = TRUE;
-    if (old.handle) ReleaseHeld(old.handle, old.kind);
-    if (made != 0) return -1;
-    if (!VerifyConnection()) return 6;
+    // Packet privacy from the first call on: the poller's RPC over HTTP with
+    // its configured identity, every other binding with the process's own.
+    // Clear text only where the machine setting allows it, and then logged.
+    // The handle is made private before any thread can call on it.
+    const bool poller = protocol == "ncacn_http" && m_ClientType == CLIENT_TYPE_TEVRA_POLLER;
+    const bool plainAllowed = !poller && PlainRpcAllowedByMachine();
+    long secured = -1;
     {
         std::lock_guard<std::mutex> lock(m_protocolMutex);
         m_strPrivacyProblem.Empty();
     }
-
-    // Packet privacy from the first call on: the poller's RPC over HTTP with
-    // its configured identity, every other binding with the process's own.
-    // Clear text only where the machine setting allows it, and then logged.
-    const bool poller = protocol == "ncacn_http" && m_ClientType == CLIENT_TYPE_TEVRA_POLLER;
-    const bool plainAllowed = !poller && PlainRpcAllowedByMachine();
-    long secured = SecureBinding(handle, poller);
-    if (secured != 0) {
-        if (!plainAllowed) {
+    if (made == 0) {
+        RpcMgmtSetComTimeout(handle, m_nComTimeout);
+        secured = SecureBinding(handle, poller);
+        if (secured != 0 && !plainAllowed) {
             if (poller)
                 NotePrivacyProblem("No identity for RPC over HTTP (the identity file %s is missing or readable "
                                    "by others): the connection to <%s> is not made.",
@@ -383,16 +376,27 @@ long CClientRpcConnection::CreateRpcBinding()
                                    "text with the machine setting %s.",
                                    ntlm::ProcessIdentityPath().c_str(), m_szNetworkAddress, kPlainRpcSettingName);
             // No binding remains that could carry a call in clear text.
-            const CRpcBindingSlot::Held held = m_pBinding->Exchange({});
-            if (held.handle) ReleaseHeld(held.handle, held.kind);
+            RpcBindingFree(&handle);
+            const CRpcBindingSlot::Held old = m_pBinding->Exchange({});
+            m_bOwnsBinding = TRUE;
+            if (old.handle) ReleaseHeld(old.handle, old.kind);
             return secured;
         }
+    }
+    // The new binding takes the old one's place before the old one is
+    // released (by the kind it was made as), so that calls on other threads
+    // move over; when none could be made, no binding remains.
+    const CRpcBindingSlot::Held old = m_pBinding->Exchange({made == 0 ? handle : nullptr, CRpcBindingSlot::kRuntime});
+    m_bOwnsBinding = TRUE;
+    if (old.handle) ReleaseHeld(old.handle, old.kind);
+    if (made != 0) return -1;
+    if (!VerifyConnection()) return 6;
+    if (secured != 0)
         ClientLog("RPC to <%s> in clear text: no NTLM identity, and the machine setting %s allows it.",
                   m_szNetworkAddress, kPlainRpcSettingName);
-    } else if (plainAllowed) {
+    else if (plainAllowed)
         ClientLog("RPC to <%s> at packet privacy; the machine setting %s would allow clear text.",
                   m_szNetworkAddress, kPlainRpcSettingName);
-    }
 
     long status = 0;
     InquireInterfaces(handle, &status);

@@ -24,7 +24,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(registry_.Create("zav-robust-"));
-        ASSERT_TRUE(server_.Start());
+        // Hostile bytes in clear text reach the server's unmarshalling: the
+        // plain form, on a machine that allows it.
+        TestWireIdentity::AllowPlain(true);
+        ASSERT_TRUE(server_.Start({"--plain-server"}));
     }
     void TearDown() override { EXPECT_EQ(server_.child.Stop(SIGTERM), 0) << "the server ends cleanly"; }
 

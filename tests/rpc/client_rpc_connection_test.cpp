@@ -124,6 +124,7 @@ TEST(ClientRpcConnection, interfaceListIsCutAtTwentyEntries)
         tables[i] = {"many", {{0x11111111u + uint32_t(i), 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}, 1, 0}, nullptr, 0};
         server.RegisterInterface(tables[i], {});
     }
+    ASSERT_TRUE(AcceptTestIdentity(server));
     uint16_t port = 0;
     ASSERT_EQ(server.ListenTcp("127.0.0.1", 0, &port), 0u);
     server.Start();

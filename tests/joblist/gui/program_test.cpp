@@ -242,6 +242,7 @@ TEST_F(ProgramWorld, connectThatMustEndSavesTheRectangleAndEnds)
     {
         CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
         ASSERT_EQ(machine.SetValue("HttpTunnelPort", (unsigned long)httpPort_), 1);
+        ASSERT_EQ(machine.SetValue("AllowPlainRpc", 1ul), 1);  // the tunnel without TLS
         CRegistry user("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 1, 0);
         ASSERT_EQ(user.SetValue("UseThinClientsWithHTTP", 1ul), 1);
         // The only server of the user's list, which is newer than the
