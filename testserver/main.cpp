@@ -3,6 +3,7 @@
 // given with --port) on 127.0.0.1, answers the management interface and the
 // registered interfaces, and injects faults on request.  Runs until SIGINT
 // or SIGTERM.
+#include <malloc.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -120,6 +121,10 @@ bool Number(const char* text, unsigned long max, unsigned long* out)
 
 int main(int argc, char** argv)
 {
+    // Buffers of a quarter megabyte and more (large answers) are taken from
+    // the system and given back to it as soon as they are freed, so that a
+    // burst of large calls leaves no memory held afterwards.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // A peer that drops a TLS connection mid-handshake must not end the
     // server: writes to a closed socket fail with EPIPE instead.
     ::signal(SIGPIPE, SIG_IGN);

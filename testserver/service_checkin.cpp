@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/replace_file.h"
 #include "platform/seh.h"
 
 namespace {
@@ -38,19 +39,7 @@ bool Number(const std::string& text, long* out)
 // Writes beside the file and renames it over: a reader sees a whole log.
 bool WriteWhole(const std::string& path, const uint8_t* data, size_t size)
 {
-    const std::string part = path + ".part";
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    bool ok = done == size && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok && ::rename(part.c_str(), path.c_str()) == 0;
+    return ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(data), size), 0600, false) == 0;
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(Files, aCopyKilledMidwayLeavesTheOldTargetWhole)
     bool partial = false;
     while (!partial && std::chrono::steady_clock::now() < deadline) {
         for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().filename().string().rfind("to.wav.", 0) == 0 && fs::file_size(e.path()) >= 32768)
+            if (e.path().filename().string().rfind(".to.wav.part-", 0) == 0 && fs::file_size(e.path()) >= 32768)
                 partial = true;
         if (!partial) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
