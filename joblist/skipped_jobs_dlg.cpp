@@ -132,8 +132,8 @@ void ShowSkippedJobsDialog()
     SkippedJobsUserSite site;
     if (CQuilletApp* app = GetQuilletApp())
         if (const SonvaleSecurity* rights = app->GetSecurityObject()) {
-            site.uniqueId = rights->GetRecord().Site.UniqueId;
-            site.visibility = static_cast<unsigned char>(rights->GetRecord().Site.VisibilityFlag);
+            site.uniqueId = rights->GetSite().UniqueId;
+            site.visibility = static_cast<unsigned char>(rights->GetSite().VisibilityFlag);
         }
     CSkippedJobsDlg dialog(site, nullptr);
     dialog.DoModal();

@@ -592,6 +592,9 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                     if (!fault && built > room && !answerHold.Take(built - room)) fault = RPC_S_SERVER_TOO_BUSY;
                 } catch (const StructuredException& e) {
                     fault = e.code ? e.code : RPC_S_CALL_FAILED;
+                } catch (const ConnectionLost&) {
+                    c->busy = false;
+                    return;
                 } catch (...) {
                     fault = RPC_S_CALL_FAILED;
                 }

@@ -18,6 +18,7 @@
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
 #include "testserver/jobs_db.h"
+#include "testserver/main_interface.h"
 #include "testserver/remote_db_faults.h"
 #include "testserver/package_store.h"
 #include "testserver/remote_db_sessions.h"
@@ -98,6 +99,10 @@ void Usage(FILE* out)
         "  --checkin-script LIST  answer the check-ins from LIST (N a status, \"log\" asks for\n"
         "                       the client log, \"fault:N\" loses the call), then 0\n"
         "  --checkin-log FILE   write every uploaded client log to FILE (imploded)\n"
+        "  --rights-script LIST  answer the user-rights fetches from LIST (0 the record, N\n"
+        "                       refused with N, \"fault:N\" fails the call, \"lost\" loses\n"
+        "                       the call with its connection, \"slow:MS\" the record after\n"
+        "                       MS ms), then with the record\n"
         "  --checkin-sessions   answer -9 to a check-in from a token not handed out here\n"
         "  --help               show this text\n"
         "\n"
@@ -332,6 +337,12 @@ int main(int argc, char** argv)
         } else if (a == "--checkin-script" && value) {
             if (!SetCheckinScriptSwitch(value)) {
                 std::fprintf(stderr, "testserver: %s needs a list of statuses, log and fault:N\n", a.c_str());
+                return 2;
+            }
+            ++i;
+        } else if (a == "--rights-script" && value) {
+            if (!SetRightsScriptSwitch(value)) {
+                std::fprintf(stderr, "testserver: %s needs a list of statuses, fault:N and lost\n", a.c_str());
                 return 2;
             }
             ++i;
