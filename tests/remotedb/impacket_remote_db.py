@@ -14,6 +14,9 @@ from impacket.uuid import uuidtup_to_bin
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import impacket_privacy  # noqa: E402
 
+# The token a registration gave (the channel is a registered client's).
+TOKEN = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+
 REMOTE_DB_UUID = ('644912c7-1d8e-4880-81b3-7fa99d676adf', '1.0')
 
 
@@ -75,13 +78,13 @@ class GetErrorInformationResponse(NDRCALL):
 
 def run(dce, handle, text):
     req = SetCommand()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = handle
     req['text'] = text + '\x00'
     resp = dce.request(req, checkError=False)
     handle = resp['handle']
     req = Exec()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = handle
     resp = dce.request(req, checkError=False)
     return handle, resp['status']
@@ -101,7 +104,7 @@ def main():
     print('insert %d' % status)
 
     req = DoSERB()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = h
     req['text'] = 'SELECT Id, Name FROM Peers ORDER BY Id\x00'
     req['count'] = 2
@@ -112,7 +115,7 @@ def main():
     print('doserb %d %d %d %d %d' % (resp['status'], resp['out1'], resp['out2'], resp['out3'], resp['out4']))
 
     req = SelectNextNRows()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = h
     req['capacity'] = 3 * 13
     req['wanted'] = 3
@@ -127,7 +130,7 @@ def main():
     h, status = run(dce, h, 'SELECT Id FROM Missing')
     print('failed-positive %d' % (status > 0))
     req = GetErrorInformation()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = h
     req['size'] = 256
     resp = dce.request(req, checkError=False)

@@ -14,6 +14,7 @@
 #include "platform/registry_api.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/http_tunnel.h"
+#include "rpc/server_rpc_connection.h"
 #include "rpc/wire_privacy.h"
 #include "testserver/main_interface.h"
 
@@ -202,4 +203,17 @@ long ConnectToTestServer(CClientRpcConnection& c, const TestServerProcess& serve
     c.SetRpcRetrySleep(1);
     c.SetRpcRetryCount(2);
     return c.CreateBinding();
+}
+
+long RegisterAtTestServer(CClientRpcConnection& c, const TestServerProcess& server, const char* name)
+{
+    CServerRpcConnection main;
+    PointAtTestServer(main, server, false, BareBonesRpcExceptionHandler);
+    main.SetRpcRetrySleep(1);
+    if (long bound = main.CreateBinding()) return bound;
+    DWORD token = 0;
+    long result = main.RegisterClient("", name, "HOST", "jdoe", 3, 1, &token);
+    main.FreeBinding();
+    if (result == 0) c.SetToken(token);
+    return result;
 }

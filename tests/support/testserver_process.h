@@ -84,6 +84,10 @@ private:
 void PointAtTestServer(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel,
                        RPCEXCEPTIONHANDLER tcpHandler = DefaultRpcExceptionHandler,
                        const char* httpProtocol = "ncacn_http");
+// Registers a client with the server as the programs do (over a main
+// connection of its own) and gives `c` the token: the server's database
+// channel answers only a registered client.  0 or the status.
+long RegisterAtTestServer(CClientRpcConnection& c, const TestServerProcess& server, const char* name = "station-db");
 // PointAtTestServer, two attempts 1 ms apart, and the binding: 0 or the
 // binding's status.
 long ConnectToTestServer(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel);

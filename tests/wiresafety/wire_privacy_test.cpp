@@ -150,7 +150,7 @@ SessionSeen RunSession(int port)
                   "0,6,2,8,30,20,31,20,32,20,33,20,34,20,13,8,40,8");
     std::snprintf(report.JobId, sizeof report.JobId, "%s", "5001-5003");
     CJobListManager m;
-    if (m.SetUpQuery(TRUE, report, rpc, nullptr, &pool) != 0) return seen;
+    if (m.SetUpQuery(TRUE, report, &client, &pool) != 0) return seen;
     CDBConnection c(&pool);
     uint64_t count = 0;
     m.ResetQuery();
