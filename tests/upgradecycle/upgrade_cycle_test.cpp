@@ -195,7 +195,7 @@ TEST_F(UpgradeCycle, theWatcherWaitsForTheProgramItWasStartedForAndProceedsWhenI
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(WatcherProcessExists());
     EXPECT_TRUE(WatcherMutexExists());
-    EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
+    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
     ExpectFiles(Snapshot(), old, "while the program runs");
 
     // However the program ends, the watcher goes on soon after.
@@ -234,7 +234,7 @@ TEST_F(UpgradeCycle, aProgramKilledWhileDownloadingHandsNothingToTheWatcher)
     // Nothing was handed over: no journal, no download under its name, no
     // watcher, the installation as it was.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
+    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
     EXPECT_FALSE(Exists(Holding("QUILLET.EXE")));
     EXPECT_FALSE(WatcherProcessExists());
     EXPECT_FALSE(WatcherMutexExists());
@@ -250,7 +250,7 @@ TEST_F(UpgradeCycle, aProgramKilledWhileDownloadingHandsNothingToTheWatcher)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const Files expected = Upgraded(old, fresh_);
     ExpectFiles(Snapshot(), expected, "after the second start's upgrade");
-    EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
+    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
     EXPECT_FALSE(Exists(Holding("QUILLET.EXE")));
     ExpectQuietStart(expected, "the start after");
 }
@@ -284,7 +284,7 @@ TEST_P(UpgradeRecovery, theNextStartRestartsAKilledWatcherWhichFinishesTheUpgrad
     int status = WaitForWatcher(40000);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when << ": watcher status " << status << "\n"
                                                                     << DescribeWatchers();
-    ASSERT_TRUE(Exists(Holding(".vigilo-journal"))) << when;
+    ASSERT_TRUE(Exists(install_ + "/.vigilo-journal")) << when;
     // Every file is its old or its new self; no program is missing.
     const Files killed = Snapshot();
     for (const char* program : {"quillet", "libPortico.so", "vigilo"})
