@@ -128,6 +128,7 @@ TEST_F(HostileRequests, sqlNestingIsBoundedWithTheServersError)
     PointAtTestServer(source, server_, false, BareBonesRpcExceptionHandler);
     source.SetRpcRetrySleep(1);
     ASSERT_EQ(source.CreateBinding(), 0);
+    ASSERT_EQ(RegisterAtTestServer(source, server_), 0);  // the channel is a registered client's
     CRemoteDBConnection db(&source);
     auto errorOf = [&](const std::string& sql, LONG* number) {
         DWORD h = 0;
