@@ -98,14 +98,16 @@ fi
 minisign -G -W -f -p "$demo/upgrade.pub" -s "$demo/upgrade.key" >/dev/null
 trusted_key=$(sed -n 2p "$demo/upgrade.pub")
 
-# The desktop's programs for downloaded audio ("Play") and notes ("Open").
+# The desktop's programs for downloaded audio ("Play"), notes ("Open") and
+# printed lists ("Print", the print spooler's lp where it is installed).
 player=""
 for p in pw-play paplay aplay; do
   if command -v "$p" >/dev/null; then player=$(command -v "$p"); break; fi
 done
 viewer=$(command -v xdg-open || true)
+printer=$(command -v lp || true)
 "$build/joblist/quillet_demo_setup" --port-offset "$offset" --login demo --trusted-key "$trusted_key" \
-  ${player:+--player "$player"} ${viewer:+--viewer "$viewer"}
+  ${player:+--player "$player"} ${viewer:+--viewer "$viewer"} ${printer:+--printer "$printer"}
 
 echo "Test server on 127.0.0.1, ports shifted by $offset; settings in $demo"
 echo "Log on as: demo   password: $password"

@@ -68,6 +68,9 @@ public:
     int GetSQLServerVersion() const { return m_nVersion; }
     const CString& GetSQLServerVersionString() const { return m_strVersion; }
     static int GetSQLServerVersion(const char* version);
+    // The major version number in an answer of "SELECT @@version" (6 for
+    // "... 6.50 - 6.50.201", 8 for "... 2000 - 8.00.194"); 0 when none.
+    static int GetSQLServerMajorVersion(const char* version);
     int SetSQLServerVersion(const char* version);
     // "SELECT @@version": the index of its answer, -1 when none came.
     int FindSQLServerVersion(CDBConnection& c);
@@ -167,6 +170,12 @@ private:
     // refused when date does not read.
     int CountHistory(CDBConnection& c, const char* date, const CString& sixFive, const CString& sevenOn, long* count,
                      long* error);
+    // The history removal of the server's version: oldDeletes() runs the 6.x
+    // deletes; on 7.0/2000 the ids that select answers go, in rounds, each
+    // through removeOne(id).  Refused when date does not read.
+    template <class OldDeletes, class RemoveOne>
+    int RemoveHistory(CDBConnection& c, const char* date, long rows, long* error, OldDeletes oldDeletes,
+                      const CString& select, RemoveOne removeOne);
 
     CString m_strVersion;
     int m_nVersion = -1;
