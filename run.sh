@@ -47,6 +47,13 @@ export ORVANTA_REGISTRY_DIR="$demo/registry" ORVANTA_ROOT="$demo/root" APPDATA="
 export XDG_RUNTIME_DIR="$demo/run"
 
 password=${ZAV_TESTSERVER_DEMO_PASSWORD:-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')}
+# The workstation's NTLM identity for packet privacy (the server accepts it
+# and nothing in clear text), and the poller's RPC-over-HTTP identity, as an
+# installation writes them: files readable by their owner only.
+( umask 077
+  echo "demo-ws:$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')" >"$demo/rpc_identity"
+  echo "MORVALEPT" >"$demo/rpc_http_identity" )
+export ORVANTA_RPC_IDENTITY_FILE="$demo/rpc_identity" ORVANTA_RPC_HTTP_IDENTITY_FILE="$demo/rpc_http_identity"
 server_pid=""
 cleanup() {
   if [[ -n "$server_pid" ]]; then
@@ -66,7 +73,8 @@ for attempt in $(seq 1 20); do
   try=$((20000 + RANDOM % 30000))
   rm -rf "$demo/db" && mkdir -p "$demo/db"
   ZAV_TESTSERVER_DEMO_PASSWORD="$password" "$build/testserver/testserver" --port-offset "$try" \
-    --db-dir "$demo/db" --seed demo >"$demo/server.log" 2>&1 &
+    --db-dir "$demo/db" --seed demo --ntlm-credentials "$demo/rpc_identity" --require-privacy \
+    >"$demo/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 300); do
     if grep -qx ready "$demo/server.log"; then offset=$try; break; fi

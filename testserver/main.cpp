@@ -402,6 +402,10 @@ int main(int argc, char** argv)
             return 1;
         }
         server.SetAuthentication(store, requirePrivacy);
+        // The tunnel's own bindings to this server: at packet privacy, as the
+        // first user of the file unless the process has an identity already.
+        tunnel.authenticate = true;
+        if (!std::getenv("ORVANTA_RPC_IDENTITY_FILE")) setenv("ORVANTA_RPC_IDENTITY_FILE", credentialFile.c_str(), 1);
     }
     for (uint16_t p : ports) {
         uint16_t bound = 0;

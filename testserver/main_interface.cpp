@@ -560,3 +560,9 @@ bool SampleUserDocketry(const char* login, uint32_t* word)
     *word = it->second.docketry;
     return true;
 }
+
+bool IsRegisteredToken(uint32_t token)
+{
+    std::lock_guard<std::mutex> lock(g_failedMutex);
+    return g_tokenClientTypes.count(token) != 0;
+}
