@@ -7,10 +7,21 @@
 #include <functional>
 #include <string>
 
-// Starts the toolkit if needed (every window test calls it first).
-void EnsureToolkit();
+#include <gtest/gtest.h>
+
+// Starts the toolkit if needed; false when it cannot start (no display).
+bool StartToolkit();
+// True once the toolkit runs.
+bool ToolkitStarted();
+// Every window test starts with it (in its SetUp or its body): the toolkit
+// starts, or without a display the test is skipped with a message.
+#define ZAV_START_TOOLKIT_OR_SKIP()                                                            \
+    do {                                                                                       \
+        if (!StartToolkit())                                                                   \
+            GTEST_SKIP() << "no display for the window tests: run them under xvfb-run";         \
+    } while (false)
 // Runs the event loop until `done` answers true or `milliseconds` passed;
-// the result is `done`'s last answer.
+// the result is `done`'s last answer (without a toolkit: at once).
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
 void Pump(int milliseconds = 100);
 // Sends a button click with that id to the window's button.

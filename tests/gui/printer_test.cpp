@@ -31,7 +31,7 @@ int Count(const std::string& text, const std::string& what)
 
 class Printer : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureToolkit(); }
+    void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
     void TearDown() override { CPrinterObject::SetPrinterChooser(m_previous); }
     void PrintTo(const std::string& path)
     {
@@ -90,22 +90,24 @@ TEST_F(Printer, cancelledPrinterQueuesStringsButPrintsNothing)
     EXPECT_EQ(printer.ExecutePrint("NoName"), 0u);
 }
 
+// The print file cannot be made: its folder is a file (tests run as root,
+// so a folder without rights would not stop them).
 TEST_F(Printer, aFailedPrintIsReportedAndLeavesNoFile)
 {
-    const std::string path = m_dir.Path() + "/missing/folder/list.ps";
+    const std::string file = m_dir.Path() + "/plain-file";
+    std::ofstream(file) << "not a folder";
+    const std::string path = file + "/list.ps";
     PrintTo(path);
     ScopedMessageBoxRecorder boxes;
     CPrinterObject printer;
-    if (!printer.GetConnected())
-        GTEST_SUCCEED() << "the printer could not even be opened";
+    ASSERT_EQ(printer.GetConnected(), 1);
     printer.AddLine("a line");
-    if (printer.GetConnected()) {
-        EXPECT_NE(printer.ExecutePrint("NoName"), 0u);
-        ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
-    }
+    EXPECT_NE(printer.ExecutePrint("NoName"), 0u);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    EXPECT_EQ(ReadFile(file), "not a folder");
 }
 
 } // namespace

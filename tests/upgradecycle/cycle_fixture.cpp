@@ -23,6 +23,7 @@
 #include "common/registry.h"
 #include "platform/registry_api.h"
 #include "support/versioned_binary.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -244,19 +245,27 @@ bool UpgradeCycleWorld::WatcherProcessExists() const { return !WatcherPids().emp
 
 int UpgradeCycleWorld::WaitForWatcher(int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<pid_t> pids = WatcherPids();
-        if (pids.empty()) return kWatcherEndedUnderItsProgram;
-        for (pid_t pid : pids) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        }
-        // A program that takes a while to end makes the watcher ask.
-        watcherBoxesClosed_ += CloseWatcherBoxes("ZAV auto upgrade");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
+    int status = -1;
+    WaitUntil(
+        [&] {
+            const std::vector<pid_t> pids = WatcherPids();
+            if (pids.empty()) {
+                status = kWatcherEndedUnderItsProgram;
+                return true;
+            }
+            for (pid_t pid : pids) {
+                int ended = 0;
+                if (::waitpid(pid, &ended, WNOHANG) == pid) {
+                    status = ended;
+                    return true;
+                }
+            }
+            // A program that takes a while to end makes the watcher ask.
+            watcherBoxesClosed_ += CloseWatcherBoxes("ZAV auto upgrade");
+            return false;
+        },
+        timeoutMs, 20);
+    return status;
 }
 
 namespace {

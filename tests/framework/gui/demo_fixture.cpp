@@ -14,6 +14,8 @@
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
+#include "support/table_ports.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -122,7 +124,9 @@ bool DemoWorld::RestartServer()
             if (line == "ready") return true;
         }
         server_.Stop(SIGTERM);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Tried again once the ports are free: a listening socket on them
+        // can be bound.
+        WaitUntil([&] { return TablePortsFree(offset_); }, 5000, 20);
     }
     return false;
 }

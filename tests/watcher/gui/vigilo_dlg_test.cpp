@@ -38,7 +38,7 @@ std::string Label(wxWindow* dialog, int id)
 
 TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     TempFolder temp;
     const std::string client = temp.Path() + "/client";
     fs::create_directories(client + "/UPD_TEMP");
