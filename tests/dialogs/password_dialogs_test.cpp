@@ -124,15 +124,15 @@ TEST_F(PasswordDialogs, statusStaysHiddenWhenTheSettingSaysSo)
                 wxString label = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_PW_MESSAGE))->GetLabel();
                 label.Replace("\n", " ");
                 message = label.ToStdString();
-                ClickButton(&dialog, IDCANCEL);
+                ClickButton(&dialog, IDOK);
             },
             c.shown ? 5000 : 0);
-        EXPECT_EQ(dialog.DoModal(), c.shown ? IDCANCEL : -1);
+        EXPECT_EQ(dialog.DoModal(), c.shown ? IDOK : -1);
         EXPECT_EQ(shown, c.shown);
-        if (c.shown)
-            EXPECT_EQ(message.rfind(c.days < 0 ? "Your password has expired." : "Your password will expire in 10 days.", 0),
-                      0u)
-                << message;
+        if (c.shown) {
+            const char* start = c.days < 0 ? "Your password has expired." : "Your password will expire in 10 days.";
+            EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+        }
     }
 }
 
