@@ -4,6 +4,7 @@
 #include "common/tmv_error.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
+#include "ui/postscript_file.h"
 #include "ui/print_layout.h"
 #include "ui/resource_format.h"
 #include "ui/wx_list_ctrl.h"
@@ -70,9 +71,15 @@ CPrinterObject::PrinterChooser CPrinterObject::PostScriptFileChooser(const CStri
         data.SetPaperId(wxPAPER_A4);
         choice.dc = std::make_unique<wxPostScriptDC>(data);
         choice.selectionOnly = selectionOnly;
-        choice.finish = [target, partial](bool printed) -> DWORD {
-            if (printed && ::access(partial.c_str(), F_OK) == 0 &&
-                std::rename(partial.c_str(), target.c_str()) == 0)
+        choice.finish = [target, partial](bool printed, size_t pages) -> DWORD {
+            // A file that lost its end to a failed write is not put in place.
+            errno = 0;
+            const bool whole = printed && ::access(partial.c_str(), F_OK) == 0;
+            if (whole && !PostScriptFileIsWhole(partial, pages)) {
+                ::unlink(partial.c_str());
+                return ERROR_WRITE_FAULT;
+            }
+            if (whole && std::rename(partial.c_str(), target.c_str()) == 0)
                 return 0;
             const int err = errno;
             ::unlink(partial.c_str());
@@ -172,7 +179,7 @@ DWORD CPrinterObject::ExecutePrint(const char* documentName)
     }
     DWORD code = printed ? 0 : ERROR_GEN_FAILURE;
     if (m_choice.finish) {
-        const DWORD finished = m_choice.finish(printed);
+        const DWORD finished = m_choice.finish(printed, pages.size());
         if (!code)
             code = finished;
     }

@@ -5,6 +5,9 @@
 #include "ui/print_layout.h"
 #include "ui/wx_printer.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +23,37 @@ std::string ReadFile(const std::string& path)
     s << in.rdbuf();
     return s.str();
 }
+
+// Files of this process may not grow past `bytes` while it lives (a write
+// beyond fails with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        if (bytes == RLIM_INFINITY)
+            return;
+        m_active = getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        if (m_active)
+            setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        if (!m_active)
+            return;
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    bool m_active = false;
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+};
 
 int Count(const std::string& text, const std::string& what)
 {
@@ -90,23 +124,41 @@ TEST_F(Printer, cancelledPrinterQueuesStringsButPrintsNothing)
     EXPECT_EQ(printer.ExecutePrint("NoName"), 0u);
 }
 
-// The print file cannot be made: its folder is a file (tests run as root,
-// so a folder without rights would not stop them).
+// Printing fails for certain, whatever the rights of the tests (they run as
+// root): the file's folder is a file, or the file may not grow past a few
+// bytes (a full disk does the same).  The failure is reported once and
+// nothing is left under the name.
 TEST_F(Printer, aFailedPrintIsReportedAndLeavesNoFile)
 {
     const std::string file = m_dir.Path() + "/plain-file";
     std::ofstream(file) << "not a folder";
-    const std::string path = file + "/list.ps";
-    PrintTo(path);
-    ScopedMessageBoxRecorder boxes;
-    CPrinterObject printer;
-    ASSERT_EQ(printer.GetConnected(), 1);
-    printer.AddLine("a line");
-    EXPECT_NE(printer.ExecutePrint("NoName"), 0u);
-    ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    const struct {
+        const char* name;
+        std::string path;
+        rlim_t sizeLimit;  // RLIM_INFINITY: none
+    } cases[] = {
+        {"folder is a file", file + "/list.ps", RLIM_INFINITY},
+        {"file may not grow", m_dir.Path() + "/list.ps", 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintTo(c.path);
+        ScopedMessageBoxRecorder boxes;
+        CPrinterObject printer;
+        ASSERT_EQ(printer.GetConnected(), 1);
+        for (int i = 0; i < 500; ++i)
+            printer.AddLine(CString("line-" + std::to_string(i)).GetString());
+        DWORD code = 0;
+        {
+            FileSizeLimit limit(c.sizeLimit);
+            code = printer.ExecutePrint("NoName");
+        }
+        EXPECT_NE(code, 0u);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+        EXPECT_FALSE(std::filesystem::exists(c.path + ".partial"));
+    }
     EXPECT_EQ(ReadFile(file), "not a folder");
 }
 
