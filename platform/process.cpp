@@ -69,7 +69,7 @@ public:
             if (TryWait()) return true;
             int timeout = -1;
             if (!forever) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
                 if (left <= 0) return false;
                 timeout = int(std::min<long long>(left, INT_MAX));
             }
