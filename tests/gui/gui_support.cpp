@@ -39,7 +39,8 @@ public:
         wxApp::SetInstance(new wxApp);
         if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
             // Without a display the toolkit cannot start: every window test
-            // of this run is skipped, the others still run.
+            // of this run is skipped (or fails, when a display was named),
+            // the others still run.
             m_failed = true;
             return false;
         }
@@ -66,6 +67,14 @@ bool StartToolkit()
 bool ToolkitStarted()
 {
     return g_environment->m_started;
+}
+
+bool DisplayGiven()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds)

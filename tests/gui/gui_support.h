@@ -9,16 +9,22 @@
 
 #include <gtest/gtest.h>
 
-// Starts the toolkit if needed; false when it cannot start (no display).
+// Starts the toolkit if needed; false when it cannot start.
 bool StartToolkit();
 // True once the toolkit runs.
 bool ToolkitStarted();
+// True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool DisplayGiven();
 // Every window test starts with it (in its SetUp or its body): the toolkit
-// starts, or without a display the test is skipped with a message.
-#define ZAV_START_TOOLKIT_OR_SKIP()                                                            \
-    do {                                                                                       \
-        if (!StartToolkit())                                                                   \
-            GTEST_SKIP() << "no display for the window tests: run them under xvfb-run";         \
+// starts; without a display the test is skipped with a message, and a
+// display named that the toolkit cannot use fails the test.
+#define ZAV_START_TOOLKIT_OR_SKIP()                                                                 \
+    do {                                                                                            \
+        if (!StartToolkit()) {                                                                      \
+            if (DisplayGiven())                                                                     \
+                FAIL() << "the toolkit did not start on the display named in the environment";      \
+            GTEST_SKIP() << "no display for the window tests: run them under xvfb-run";              \
+        }                                                                                           \
     } while (false)
 // Runs the event loop until `done` answers true or `milliseconds` passed;
 // the result is `done`'s last answer (without a toolkit: at once).

@@ -57,7 +57,9 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
     options.waitBoxPolls = 3;  // a box every third poll while the client runs
     RecordedBoxes boxes;
     auto* dialog = new CVigiloDlg(options, &boxes);
-    Pump(500);
+    // The box comes at the third poll that finds the client running: the
+    // dialog has waited that long.
+    EXPECT_TRUE(PumpUntil([&] { return !boxes.asked.empty(); }, 10000));
     EXPECT_FALSE(dialog->Finished());
     EXPECT_EQ(Label(dialog, kIdWaitingText), "Waiting for <Docketry> to shut down...");
     SaveScreenshot(dialog, "vigilo_waiting");
