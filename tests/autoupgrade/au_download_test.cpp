@@ -7,11 +7,11 @@
 #include <cstring>
 #include <thread>
 
-#include "support/wait_until.h"
 #include "autoupgrade/au_fixture.h"
 #include "autoupgrade/patchwell.h"
 #include "common/registry.h"
 #include "common/version_info.h"
+#include "support/wait_until.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#include "support/wait_until.h"
 #include "autoupgrade/au_fixture.h"
 #include "common/registry.h"
+#include "support/wait_until.h"
 
 namespace {
 

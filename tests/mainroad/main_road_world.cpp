@@ -21,8 +21,8 @@
 
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
-#include "support/versioned_binary.h"
 #include "support/table_ports.h"
+#include "support/versioned_binary.h"
 #include "support/wait_until.h"
 
 namespace fs = std::filesystem;

@@ -16,9 +16,9 @@
 
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
-#include "upgradecycle/cycle_fixture.h"
 #include "support/file_opens.h"
 #include "support/wait_until.h"
+#include "upgradecycle/cycle_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -17,8 +17,8 @@
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
 #include "platform/registry_api.h"
-#include "ui/server_selection.h"
 #include "support/wait_until.h"
+#include "ui/server_selection.h"
 
 namespace {
 

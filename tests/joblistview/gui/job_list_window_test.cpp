@@ -15,8 +15,8 @@
 #include "joblist/main_frame.h"
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_view.h"
-#include "ui/wx_list_ctrl.h"
 #include "support/wait_until.h"
+#include "ui/wx_list_ctrl.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
