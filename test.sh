@@ -23,6 +23,18 @@ if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
 fi
 # Each test runs once: a test that fails fails the run.
 "${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 "$@"
+# The rights reloaded on one thread while another queries, once more with
+# ThreadSanitizer, which sees the data races AddressSanitizer cannot (a full
+# run of the suite only): that one test program, in a build folder of its
+# own, against this build's testserver program.
+if (($# == 0)); then
+  cd "$root"
+  tsan=${ZAV_TSAN_BUILD_DIR:-build-tsan}
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_TESTS=ON \
+    -DZAV_TSAN_TESTSERVER="$(realpath "$build")/testserver/testserver"
+  cmake --build "$tsan" -j "${ZAV_JOBS:-$(nproc)}" --target test_rightsclosed_threads
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} timeout 300 "$tsan/tests/rightsclosed/test_rightsclosed_threads"
+fi
 # The short fuzz pass (a full run of the suite only): every fuzz target
 # built with clang and run for a few seconds on its seeds.
 if (($# == 0)); then

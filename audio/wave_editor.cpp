@@ -385,6 +385,8 @@ long CZAVWaveObject2::AddChunkToFile(const char* path, const char* name, const c
 long CZAVWaveObject2::AddChunk(const char* name, const char* data, long size)
 {
     long status = CheckConsistent("CZAVWaveObject2::AddChunk");
+    if (status == 0)
+        status = MergeLeftovers("CZAVWaveObject2::AddChunk");
     if (status != 0)
         return status;
     const int i = FindChunkPosition(name);
@@ -441,11 +443,16 @@ long CZAVWaveObject2::AppendChunkToEOF(const char* name, const char* data, long 
 // Replaces the file's last chunk so that at every moment the file reads as
 // the old or the new version, without touching the chunks before it (no
 // copy of the audio).  The space of an earlier version is kept as a "JUNK"
-// chunk directly before the last chunk and used again: a new version that
-// fits into it is written there (behind a JUNK header that covers the rest)
-// and switched on by writing its size and code; one that does not is
-// appended behind the last chunk, taken in by the RIFF size, and switched
-// on by renaming the old version to "JUNK", which then joins the free space.
+// chunk directly before the last chunk and used again.  A new version that
+// fits into it is written there, behind it a JUNK header that covers the
+// rest and the old version, and switched on by one 8-byte write of its
+// header: the file then holds as many sub-chunks as before, and the old
+// version is cut off.  One that does not fit is appended behind the last
+// chunk and taken in by the RIFF size; one 4-byte write then lets the free
+// space swallow the old version.  Only between these two writes does the
+// file hold one sub-chunk more (both versions, the old one found first), and
+// the next edit or recovery takes such a left-over back; a file that has no
+// room for it is written anew beside itself instead.
 long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
 {
     static const char* const kRoutine = "CZAVWaveObject2::UpdateChunkAtEOF";
@@ -461,9 +468,10 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
                                        : -1;
         int64_t live = static_cast<int64_t>(cur.dwDataOffset) - 8;
         const int64_t need = 8 + size + (size & 1);
-        if (freeStart < 0 && m_nCount >= kMaxEntries) {
-            // No room for the free space as a chunk of its own: the file is
-            // written anew beside itself.
+        const bool fits = freeStart >= 0 && need + 8 <= live - freeStart;
+        if (!fits && m_nCount >= kMaxEntries) {
+            // No room for a sub-chunk more, not even for a moment: the file
+            // is written anew beside itself.
             status = Rebuild(index, 0,
                              [&](RiffFile& out) -> long {
                                  return out.Write(data, size) == size ? 0 : -485;
@@ -472,7 +480,7 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
             MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
             return status;
         }
-        if (freeStart < 0 || need + 8 > live - freeStart) {
+        if (!fits) {
             const int64_t at = PaddedEnd(cur);
             const int64_t newEnd = at + need;
             status = WriteChunkAtEnd(at, code, data, size, -485, "write", GetChunkName(code).GetString(), kRoutine);
@@ -481,38 +489,40 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
                 status = PutDword(4, static_cast<DWORD>(newEnd - 8), code, kRoutine);
             if (status == 0)
                 status = SyncOrFail(code, kRoutine);
-            // The switch: the old version becomes free space.
-            if (status == 0)
-                status = PutDword(live, kJunkCode, code, kRoutine);
+            // The switch: the old version becomes free space, joined to the
+            // free space before it when there is one.
             if (status == 0 && freeStart >= 0)
-                status = PutDword(freeStart + 4, static_cast<DWORD>(at - freeStart - 8), code,
-                                  kRoutine);
+                status = PutDword(freeStart + 4, static_cast<DWORD>(at - freeStart - 8), code, kRoutine);
+            else if (status == 0)
+                status = PutDword(live, kJunkCode, code, kRoutine);
             if (status == 0)
                 status = SyncOrFail(code, kRoutine);
             if (status == 0 && m_file.Length() > newEnd)
                 m_file.Truncate(newEnd);
-            if (freeStart < 0)
-                freeStart = live;
-            live = at;
-        }
-        if (status == 0 && need + 8 <= live - freeStart) {
+        } else {
             // Into the free space: the version and a JUNK header for the rest
-            // are written where nothing is read, then switched on.
+            // and the old version are written where nothing is read, then
+            // switched on by the one write of the version's header.
             const int64_t rest = freeStart + need;
             status = WriteDataAt(freeStart + 8, code, data, size, kRoutine);
             if (status == 0)
                 status = PutDword(rest, kJunkCode, code, kRoutine);
             if (status == 0)
-                status = PutDword(rest + 4, static_cast<DWORD>(live - rest - 8), code, kRoutine);
+                status = PutDword(rest + 4, static_cast<DWORD>(PaddedEnd(cur) - rest - 8), code, kRoutine);
             if (status == 0)
                 status = SyncOrFail(code, kRoutine);
-            if (status == 0)
-                status = PutDword(freeStart + 4, static_cast<DWORD>(size), code, kRoutine);
-            if (status == 0)
-                status = PutDword(freeStart, code, code, kRoutine);
+            if (status == 0) {
+                unsigned char header[8];
+                const DWORD s32 = static_cast<DWORD>(size);
+                for (int k = 0; k < 4; ++k) {
+                    header[k] = static_cast<unsigned char>(code >> (8 * k));
+                    header[4 + k] = static_cast<unsigned char>(s32 >> (8 * k));
+                }
+                status = WriteOrFail(freeStart, header, 8, code, kRoutine);
+            }
             if (status == 0)
                 status = SyncOrFail(code, kRoutine);
-            // The version behind it and the free space go.
+            // The rest and the old version go.
             if (status == 0)
                 status = EndFileAt(rest, code, kRoutine);
         }
@@ -753,6 +763,122 @@ std::vector<int> CZAVWaveObject2::OldestGeneratedChunks(int needed) const
     return drop;
 }
 
+// The chunks whose older versions an interrupted edit may leave behind: not
+// the audio and its format, whose repeats are the recording's own.
+static bool IsEditedChunk(FOURCC code)
+{
+    static const FOURCC kKept[] = {mmioStringToFOURCC("data", 0), mmioStringToFOURCC("fmt ", 0),
+                                   mmioStringToFOURCC("fact", 0), mmioStringToFOURCC("LIST", 0),
+                                   kJunkCode};
+    for (FOURCC k : kKept)
+        if (code == k)
+            return false;
+    return true;
+}
+
+long CZAVWaveObject2::MergeLeftovers(const char* routine)
+{
+    bool changed = false;
+    long status = 0;
+    // The version appended last is the newest whole one: an edit makes its
+    // new version durable before the RIFF size takes it in.
+    for (int i = 1; status == 0 && i < m_nCount; ++i) {
+        if (!IsEditedChunk(m_chunks[i].ckid))
+            continue;
+        bool later = false;
+        for (int j = i + 1; j < m_nCount && !later; ++j)
+            later = m_chunks[j].ckid == m_chunks[i].ckid;
+        if (!later)
+            continue;
+        status = PutDword(static_cast<int64_t>(m_chunks[i].dwDataOffset) - 8, kJunkCode, m_chunks[i].ckid,
+                          routine);
+        m_chunks[i].ckid = kJunkCode;
+        changed = true;
+    }
+    if (status == 0 && changed)
+        status = SyncOrFail(kJunkCode, routine);
+    for (int i = 1; status == 0 && i + 1 < m_nCount; ++i) {
+        if (m_chunks[i].ckid != kJunkCode || m_chunks[i + 1].ckid != kJunkCode)
+            continue;
+        int last = i + 1;
+        while (last + 1 < m_nCount && m_chunks[last + 1].ckid == kJunkCode)
+            ++last;
+        const int64_t size = PaddedEnd(m_chunks[last]) - m_chunks[i].dwDataOffset;
+        if (size & 1)
+            continue;
+        status = PutDword(static_cast<int64_t>(m_chunks[i].dwDataOffset) - 4, static_cast<DWORD>(size),
+                          kJunkCode, routine);
+        changed = true;
+        i = last;
+    }
+    if (status == 0 && changed)
+        status = SyncOrFail(kJunkCode, routine);
+    // Free space at the end (a replacement cut short after its switch) is
+    // cut off, so that the chunk edited last is the last one again.
+    int last = m_nCount - 1;
+    while (last > 1 && m_chunks[last].ckid == kJunkCode)
+        --last;
+    if (status == 0 && last < m_nCount - 1) {
+        status = EndFileAt(PaddedEnd(m_chunks[last]), kJunkCode, routine);
+        if (status == 0)
+            status = SyncOrFail(kJunkCode, routine);
+        changed = true;
+    }
+    if (status == 0 && changed)
+        status = LoadChunkInformation();
+    return status;
+}
+
+long CZAVWaveObject2::CompactChunks(const char* path)
+{
+    static const char* const kRoutine = "CZAVWaveObject2::CompactChunks";
+    MsgOut("%s+", kRoutine);
+    long status = 0;
+    int err = m_file.Open(path, MMIO_READWRITE);
+    if (err != 0) {
+        SetLastErrorFromErrno(err);
+        status = Fail(-443, kRoutine, __LINE__, "Error Opening file <%s> Flags: <%d>", path,
+                      static_cast<int>(MMIO_READWRITE));
+        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+        return status;
+    }
+    SetFilename(path);
+    std::vector<MMCKINFO> all;
+    RiffWalk walk;
+    MMRESULT rc = RiffWalkChunks(m_file, RiffWalkOptions{}, &walk, [&](const MMCKINFO& ck) {
+        all.push_back(ck);
+        return true;
+    });
+    if (rc != 0)
+        status = Fail(-483, kRoutine, __LINE__,
+                      "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
+                      static_cast<int>(kWave), static_cast<int>(rc));
+    std::vector<MMCKINFO> keep;
+    for (size_t i = 0; status == 0 && i < all.size(); ++i) {
+        bool later = false;
+        for (size_t j = i + 1; j < all.size() && !later; ++j)
+            later = all[j].ckid == all[i].ckid;
+        if (all[i].ckid == kJunkCode || (later && IsEditedChunk(all[i].ckid)))
+            continue;
+        keep.push_back(all[i]);
+    }
+    // Still too many: the oldest older versions give way.
+    for (size_t i = 0; status == 0 && i < keep.size() && static_cast<int>(keep.size()) > kMaxEntries - 1;) {
+        if (IsGeneratedName(keep[i].ckid))
+            keep.erase(keep.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+    if (status == 0 && static_cast<int>(keep.size()) > kMaxEntries - 1)
+        status = Fail(-491, kRoutine, __LINE__, "Error adding Chunk to the Internal List (%d)", kMaxEntries);
+    MsgOut("Chunks kept <%d> of <%d>", static_cast<int>(keep.size()), static_cast<int>(all.size()));
+    if (status == 0)
+        status = WriteBeside(keep, -1, 0, {});
+    m_file.Close();
+    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
+    return status;
+}
+
 long CZAVWaveObject2::CopyBytes(RiffFile& out, int64_t offset, int64_t size, const char* routine)
 {
     std::unique_ptr<char[]> block(new char[kBlock]);
@@ -773,6 +899,24 @@ long CZAVWaveObject2::CopyBytes(RiffFile& out, int64_t offset, int64_t size, con
 
 long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& produce,
                               const std::vector<int>& drop)
+{
+    std::vector<MMCKINFO> chunks;
+    int at = -1;
+    for (int i = 1; i < m_nCount; ++i) {
+        bool dropped = m_chunks[i].ckid == kJunkCode && i != index; // free space goes
+        for (int d : drop)
+            dropped = dropped || d == i;
+        if (dropped)
+            continue;
+        if (i == index)
+            at = static_cast<int>(chunks.size());
+        chunks.push_back(m_chunks[i]);
+    }
+    return WriteBeside(chunks, at, appendCode, produce);
+}
+
+long CZAVWaveObject2::WriteBeside(const std::vector<MMCKINFO>& chunks, int index, FOURCC appendCode,
+                                  const Producer& produce)
 {
     static const char* const kRoutine = "CZAVWaveObject2::Rebuild";
     std::string folder = BesideFolderOf(m_strFileName.GetString());
@@ -803,21 +947,16 @@ long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& prod
     if (out.CreateChunk(&riff, MMIO_CREATERIFF) != 0)
         status = Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
                       "RIFF", static_cast<int>(kRiffCode), MMIOERR_CANNOTWRITE);
-    for (int i = 1; status == 0 && i < m_nCount; ++i) {
-        bool dropped = false;
-        for (int d : drop)
-            dropped = dropped || d == i;
-        if (dropped)
-            continue;
-        const MMCKINFO ck = m_chunks[i];
-        if (i == index)
+    for (size_t i = 0; status == 0 && i < chunks.size(); ++i) {
+        const MMCKINFO ck = chunks[i];
+        if (static_cast<int>(i) == index)
             status = writeOne(ck.ckid, [&]() { return produce(out); });
         else
             status = writeOne(ck.ckid, [&]() {
                 return CopyBytes(out, ck.dwDataOffset, ck.cksize, kRoutine);
             });
     }
-    if (status == 0 && index < 0)
+    if (status == 0 && index < 0 && appendCode != 0)
         status = writeOne(appendCode, [&]() { return produce(out); });
     if (status == 0 && out.Ascend(&riff) != 0)
         status = Fail(-484, kRoutine, __LINE__,
@@ -1274,6 +1413,14 @@ long CZAVWaveObject2::RecoverFile(const char* path)
         m_bLockTimedOut = lock.TimedOut();
         long status = m_bLockTimedOut ? Open(path, MMIO_READWRITE) : VerifyFile(path);
         Close();
+        // More sub-chunks than the list holds (what edits cut short used to
+        // leave): the file is compacted first, then checked again.
+        if (status == -491 && !m_bLockTimedOut) {
+            status = CompactChunks(path);
+            if (status == 0)
+                status = VerifyFile(path);
+            Close();
+        }
         if (status == -497)
             status = RecoverInvalidRIFFSize(path);
         MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));

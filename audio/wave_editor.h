@@ -98,9 +98,26 @@ private:
     // sub-chunk in order except those in drop, chunk `index` (when >= 0)
     // with the bytes that produce writes, and a new chunk `appendCode` with
     // produce's bytes at the end when index is -1.
+    // Free space ("JUNK") is left out as well.
     using Producer = std::function<long(RiffFile& out)>;
     long Rebuild(int index, FOURCC appendCode, const Producer& produce,
                  const std::vector<int>& drop);
+    // The same over a list of the open file's chunks: chunks[index] (when
+    // index >= 0) gets produce's bytes, and appendCode (when not 0) is
+    // appended with them when index is -1.
+    long WriteBeside(const std::vector<MMCKINFO>& chunks, int index, FOURCC appendCode,
+                     const Producer& produce);
+    // Takes back what an edit cut short left inside the RIFF chunk: an
+    // earlier chunk of a code that a later one repeats (the older version)
+    // becomes free space, and free space that follows free space joins it.
+    // Each change is one 4-byte write, so the file reads whole at every
+    // moment; the chunk list is loaded again when anything changed.
+    long MergeLeftovers(const char* routine);
+    // Recovery of a file of more sub-chunks than the list holds: the file is
+    // written anew beside itself without free space, without the older of
+    // two chunks of one code and, while it still has too many, without its
+    // oldest generated-name versions.
+    long CompactChunks(const char* path);
     // Copies size bytes from the open file at offset into out.
     long CopyBytes(RiffFile& out, int64_t offset, int64_t size, const char* routine);
     // Oldest generated-name chunks that must give way so that `needed` more

@@ -1,5 +1,5 @@
-// Files and folders of the upgrade: the client and holding folders, the
-// local comparison, and the part files that downloads are written into.
+// Files and folders of the upgrade: the client and holding folders and the
+// local comparison.
 #include "autoupgrade/au_files.h"
 
 #include <fcntl.h>
@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 
 #include "autoupgrade/au_parse.h"
 #include "common/directories.h"
@@ -85,32 +84,6 @@ LocalComparison CompareLocalFile(const std::string& path, const _AutoUpgradePack
         return itemTime > st.st_mtime ? kItemNewer : kLocalCurrent;
     }
     return CompareVersionTexts(record.version, itemVersion) < 0 ? kItemNewer : kLocalCurrent;
-}
-
-int CreatePartFile(int folder, const std::string& name, std::string* partName)
-{
-    std::random_device device;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(device()));
-        *partName = "." + name + "." + suffix + ".part";
-        int fd = ::openat(folder, partName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 }  // namespace patchwell

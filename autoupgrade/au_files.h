@@ -36,10 +36,4 @@ bool FileExists(const std::string& path);
 bool TimestampToTime(const _qdTIMESTAMP_STRUCT& stamp, time_t* t);
 void TimeToTimestamp(time_t t, _qdTIMESTAMP_STRUCT* stamp);
 
-// A new hidden file of mode 0600 in the folder for the download of `name`;
-// its descriptor (the name in *partName), or -1 with errno.
-int CreatePartFile(int folder, const std::string& name, std::string* partName);
-// Writes all bytes; false on any failure.
-bool WriteAll(int fd, const unsigned char* data, size_t size);
-
 }  // namespace patchwell

@@ -25,6 +25,7 @@
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
 #include "common/version_info.h"
+#include "platform/replace_file.h"
 
 using namespace patchwell;
 
@@ -191,10 +192,9 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         progress->Begin(FormatText(kIdsDownloading, {name, CString(version.c_str()), Number(long(raw.size))}),
                         int(raw.size / ZAV_AU_TRANSFER_BLOCK + 1));
 
-    std::string part;
-    int fd = CreatePartFile(holding, name.GetString(), &part);
-    if (fd < 0) {
-        ClientLog("Autoupgrade: cannot create a file in %s (error %d)", target.c_str(), errno);
+    ReplacementFile download(holding, name.GetString(), 0600, false);
+    if (const int error = download.Open()) {
+        ClientLog("Autoupgrade: cannot create a file in %s (error %d)", target.c_str(), error);
         ShowCannotSave(target);
         Abandon(files);
         return 0;
@@ -211,7 +211,7 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
             failed = true;
             break;
         }
-        if (count > 0 && !WriteAll(fd, buffer.data(), count)) {
+        if (count > 0 && download.Write(buffer.data(), count) != 0) {
             failed = cannotWrite = true;
             break;
         }
@@ -234,16 +234,13 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         if (TimestampToTime(raw.modified, &modified)) times[1] = {modified, 0};
         time_t accessed = 0;
         if (TimestampToTime(raw.accessed, &accessed)) times[0] = {accessed, 0};
-        ::futimens(fd, times);
-        if (::fsync(fd) != 0) failed = cannotWrite = true;
+        ::futimens(download.fd(), times);
+        if (const int error = download.Commit()) {
+            ClientLog("Autoupgrade: cannot put %s in place (error %d)", target.c_str(), error);
+            failed = cannotWrite = true;
+        }
     }
-    if (::close(fd) != 0) failed = cannotWrite = true;
-    if (!failed && !cancelled && ::renameat(holding, part.c_str(), holding, name.GetString()) != 0) {
-        ClientLog("Autoupgrade: cannot put %s in place (error %d)", target.c_str(), errno);
-        failed = cannotWrite = true;
-    }
-    if (failed || cancelled) ::unlinkat(holding, part.c_str(), 0);
-    else ::fsync(holding);
+    if (failed || cancelled) download.Abandon();
 
     if (cancelled) {
         Abandon(files);

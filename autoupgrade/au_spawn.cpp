@@ -16,6 +16,7 @@
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 
 using namespace patchwell;
 
@@ -38,10 +39,8 @@ bool CopyBeside(const std::string& from, const std::string& to)
         ::close(in);
         return false;
     }
-    const std::string part = to + ".part";
-    ::unlink(part.c_str());
-    int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0777);
-    bool ok = out >= 0;
+    ReplacementFile out(to, int(st.st_mode & 0777), false);
+    bool ok = out.Open() == 0;
     char buffer[65536];
     while (ok) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -50,16 +49,10 @@ bool CopyBeside(const std::string& from, const std::string& to)
             ok = n == 0;
             break;
         }
-        ok = WriteAll(out, reinterpret_cast<unsigned char*>(buffer), size_t(n));
+        ok = out.Write(buffer, size_t(n)) == 0;
     }
     ::close(in);
-    if (out >= 0) {
-        ok = ok && ::fsync(out) == 0;
-        ok = ::close(out) == 0 && ok;
-    }
-    ok = ok && ::rename(part.c_str(), to.c_str()) == 0;
-    if (!ok) ::unlink(part.c_str());
-    return ok;
+    return ok && out.Commit() == 0;
 }
 
 // The new watcher replaces the old by rename; the old one is kept as

@@ -15,6 +15,7 @@
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_view.h"
 #include "rpc/server_rpc_connection.h"
+#include "ui/sonvale_security.h"
 #include "ui/wx_list_ctrl.h"
 
 #include <wx/app.h>
@@ -87,7 +88,10 @@ Figures RunBaseline(CServerRpcConnection& rpc, CDBPool* pool)
 {
     const _ReportFixedRecord report = BenchReport();
     CJobListManager query;
-    query.SetUpQuery(TRUE, report, &rpc, nullptr, pool);
+    // A loaded user without search masks: every job of the report.
+    SonvaleSecurity rights(CT_DOCKETRY, "", "bench", "", "", 3);
+    rights.LoadUser();
+    query.SetUpQuery(TRUE, report, &rpc, &rights, pool);
     Baseline host;
     CJobListRun run(query, host);
     JobListRunContext context;

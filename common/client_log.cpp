@@ -14,6 +14,7 @@
 
 #include "common/directories.h"
 #include "platform/file_api.h"
+#include "platform/replace_file.h"
 #include "platform/runtime_dir.h"
 
 #include <cerrno>
@@ -62,20 +63,7 @@ std::string ToTextMode(const std::string& line)
     return out;
 }
 
-bool WriteWhole(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool WriteWhole(int fd, const std::string& bytes) { return WriteAll(fd, bytes.data(), bytes.size()); }
 
 int LockFile(int fd, int operation)
 {

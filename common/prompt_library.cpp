@@ -9,6 +9,7 @@
 #include "common/tmv_string.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
+#include "platform/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -100,22 +101,6 @@ int Refuse(const CString& path, DWORD error)
     return 0;
 }
 
-bool WriteAt(int fd, const char* bytes, size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t put = ::pwrite(fd, bytes, length, offset);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += put;
-        length -= static_cast<size_t>(put);
-        offset += put;
-    }
-    return true;
-}
-
 void PutLE32(unsigned char* at, uint32_t value)
 {
     at[0] = static_cast<unsigned char>(value);
@@ -155,20 +140,16 @@ int QuietBuildVoiceLibrary(const char* root, _PromptLibraryFixedRecord* library)
     if (!IsPlainFileName(libraryName.c_str()) || !IsPlainFileName(booksName.c_str()))
         return Refuse(libraryPath, ERROR_INVALID_NAME);
 
-    const std::string target = NativeFileName(libraryPath);
-    std::string temporary = target + ".XXXXXX";
-    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.get() < 0) {
+    // Readable by the voice-response service whatever the umask.
+    ReplacementFile out(NativeFileName(libraryPath), 0644);
+    if (const int err = out.Open()) {
         // The file is new, so "no such entry" can only be its folder.
-        const DWORD error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno);
+        const DWORD error = err == ENOENT ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(err);
         return Refuse(libraryPath, error);
     }
-    ::fchmod(out.get(), 0644);
 
-    auto fail = [&](int err) {
-        ::unlink(temporary.c_str());
-        return Refuse(libraryPath, SetLastErrorFromErrno(err));
-    };
+    // The part file goes with `out` on every early return.
+    auto fail = [&](int err) { return Refuse(libraryPath, SetLastErrorFromErrno(err)); };
 
     const bool big = library->Type == 1;
     const int entries = big ? kVoiceLibraryEntriesType1 : kVoiceLibraryEntriesOther;
@@ -204,8 +185,8 @@ int QuietBuildVoiceLibrary(const char* root, _PromptLibraryFixedRecord* library)
                 break;
             if (dataOffset + copied + static_cast<uint64_t>(got) > 0xFFFFFFFFu)
                 return fail(EFBIG);
-            if (!WriteAt(out.get(), block.data(), static_cast<size_t>(got),
-                         static_cast<off_t>(dataOffset + copied)))
+            if (!WriteAllAt(out.fd(), block.data(), static_cast<size_t>(got),
+                            static_cast<off_t>(dataOffset + copied)))
                 return fail(errno);
             copied += static_cast<uint64_t>(got);
         }
@@ -215,17 +196,13 @@ int QuietBuildVoiceLibrary(const char* root, _PromptLibraryFixedRecord* library)
         dataOffset += copied;
     }
 
-    if (!WriteAt(out.get(), reinterpret_cast<const char*>(index.data()), index.size(), 0))
+    if (!WriteAllAt(out.fd(), index.data(), index.size(), 0))
         return fail(errno);
     // The data area starts at its fixed place even when no prompt was found.
-    if (::ftruncate(out.get(), static_cast<off_t>(dataOffset)) != 0)
+    if (::ftruncate(out.fd(), static_cast<off_t>(dataOffset)) != 0)
         return fail(errno);
-    if (::fsync(out.get()) != 0)
-        return fail(errno);
-    if (::close(out.release()) != 0)
-        return fail(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(errno);
+    if (const int err = out.Commit())
+        return fail(err);
     SetLastError(ERROR_SUCCESS);
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "common/registry.h"
 #include "dbclient/db_utils.h"
 #include "platform/last_error.h"
+#include "platform/replace_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -122,15 +123,14 @@ int CopyFileWithDelays(CString& from, CString& to, int overwrite, unsigned long 
         message.Format("Unable to open TO file <%s>, Error <%ld>", to.GetString(), ERROR_FILE_EXISTS_CODE);
         return 0;
     }
-    std::string temporary = std::string(to.GetString()) + ".copy-XXXXXX";
-    Fd target;
-    target.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (target.fd < 0) {
-        message.Format("Unable to open TO file <%s>, Error <%ld>", to.GetString(), WinError(errno));
+    struct stat sourceStat {};
+    ReplacementFile copy(to.GetString(), ::fstat(source.fd, &sourceStat) == 0 ? int(sourceStat.st_mode & 0777) : 0600,
+                         false);
+    if (const int error = copy.Open()) {
+        message.Format("Unable to open TO file <%s>, Error <%ld>", to.GetString(), WinError(error));
         return 0;
     }
-    struct stat sourceStat {};
-    if (::fstat(source.fd, &sourceStat) == 0) ::fchmod(target.fd, sourceStat.st_mode & 0777);
+    const int targetFd = copy.fd();
 
     bool ok = true;
     long long total = 0;
@@ -143,9 +143,10 @@ int CopyFileWithDelays(CString& from, CString& to, int overwrite, unsigned long 
             ok = total == 0;
             break;
         }
+        // Its own loop: a short write's message counts the bytes written.
         size_t written = 0;
         while (written < size_t(got)) {
-            const ssize_t n = ::write(target.fd, block.data() + written, size_t(got) - written);
+            const ssize_t n = ::write(targetFd, block.data() + written, size_t(got) - written);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 message.Format("Error <%ld> calling WriteFile", WinError(errno));
@@ -167,7 +168,7 @@ int CopyFileWithDelays(CString& from, CString& to, int overwrite, unsigned long 
         if (::fstat(source.fd, &a) != 0) {
             message.Format("Error <%ld> from GetFileSize of FromFile", WinError(errno));
             ok = false;
-        } else if (::fstat(target.fd, &b) != 0) {
+        } else if (::fstat(targetFd, &b) != 0) {
             message.Format("Error <%ld> from GetFileSize of ToFile", WinError(errno));
             ok = false;
         } else if (a.st_size != b.st_size) {
@@ -176,40 +177,22 @@ int CopyFileWithDelays(CString& from, CString& to, int overwrite, unsigned long 
             ok = false;
         }
     }
-    if (ok && ::fsync(target.fd) != 0) {
-        message.Format("Error <%ld> closing To File", WinError(errno));
-        ok = false;
-    }
     if (::close(source.Release()) != 0 && ok) {
         message.Format("Error <%ld> closing From File", WinError(errno));
         ok = false;
     }
-    if (::close(target.Release()) != 0 && ok) {
-        message.Format("Error <%ld> closing To File", WinError(errno));
-        ok = false;
-    }
     if (ok) {
-        // In place in one step; without overwrite, never over a target that
-        // appeared meanwhile.
-        const int r = overwrite ? ::rename(temporary.c_str(), to)
-                                : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to, RENAME_NOREPLACE);
-        if (r != 0) {
-            message.Format("Unable to open TO file <%s>, Error <%ld>", to.GetString(), WinError(errno));
+        // Synced and put in place in one step; without overwrite, never
+        // over a target that appeared meanwhile.
+        if (const int error = copy.Commit(overwrite != 0)) {
+            if (error == EEXIST)
+                message.Format("Unable to open TO file <%s>, Error <%ld>", to.GetString(), WinError(error));
+            else
+                message.Format("Error <%ld> closing To File", WinError(error));
             ok = false;
         }
     }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return 0;
-    }
-    // The new name is durable once its folder is.
-    const std::string folder = std::filesystem::path(to.GetString()).parent_path().string();
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return 1;
+    return ok ? 1 : 0;
 }
 
 int CopyFileWithDelays(CString& from, CString& to, int overwrite, unsigned long delay)

@@ -1,7 +1,8 @@
-// Whole reads and writes on a file descriptor, for the files the database
-// library keeps (image columns taken to and from files, the one-record
-// cache): a short transfer goes on, an interrupted call is retried, and an
-// error or an early end of file fails.
+// Whole reads on a file descriptor, for the files the database library
+// keeps (image columns taken to and from files, the one-record cache): a
+// short read goes on, an interrupted call is retried, and an error or an
+// early end of file fails.  Whole writes are the platform's WriteAll
+// (platform/replace_file.h).
 #pragma once
 
 #include <unistd.h>
@@ -25,11 +26,6 @@ bool Whole(int fd, Byte* at, size_t size, Op op)
         size -= size_t(n);
     }
     return true;
-}
-
-inline bool WriteAll(int fd, const void* data, size_t size)
-{
-    return Whole(fd, static_cast<const char*>(data), size, ::write);
 }
 
 inline bool ReadAll(int fd, void* data, size_t size)

@@ -7,6 +7,7 @@
 
 #include "dbclient/db_connection.h"
 #include "dbclient/fd_io.h"
+#include "platform/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -244,7 +245,7 @@ int CKPXSQLTable::ReadBlobByBlock(int fd, CDBConnection* c, char* buffer, long* 
         if (n <= 0)
             break;
         const long got = std::min(n, block);
-        if (!dbfile::WriteAll(fd, buffer, size_t(got))) {
+        if (!WriteAll(fd, buffer, size_t(got))) {
             *status = KPXSQL_FILE_FAILED;
             c->Cancel();
             *blockSize = total;
@@ -366,24 +367,22 @@ int CKPXSQLTable::ReadBLOB(const char* fileName, CDBConnection* c, char* buffer,
     }
     // Written beside the target and renamed over it once complete, so that
     // the file is the old one or the new one, never a torn one.
-    const std::string target(fileName);
-    const std::string temporary = target + ".part";
-    const int fd = OpenLocked(*this, temporary, fileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                              LOCK_EX, status, osError);
-    if (fd < 0)
-        return 0;
-    int result = WithBlockBuffer(*this, buffer, blockSize,
-                                 [&](char* block) { return ReadBlobByBlock(fd, c, block, blockSize, status); });
-    bool kept = result == 1 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (kept && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        *osError = errno;
+    ReplacementFile part(fileName, 0600, false);
+    if (const int error = part.Open()) {
+        MsgOut("Failed to access file <%s>.  Error <%d, %d>.", fileName, 1, error);
         *status = KPXSQL_FILE_FAILED;
-        kept = false;
-        result = 0;
+        *osError = error;
+        return 0;
     }
-    if (!kept)
-        ::unlink(temporary.c_str());
+    int result = WithBlockBuffer(*this, buffer, blockSize,
+                                 [&](char* block) { return ReadBlobByBlock(part.fd(), c, block, blockSize, status); });
+    if (result == 1) {
+        if (const int error = part.Commit()) {
+            *osError = error;
+            *status = KPXSQL_FILE_FAILED;
+            result = 0;
+        }
+    }
     MsgOut("ReadBlob (%d, %d, %d)-", result, int(*status), int(*osError));
     return result;
 }

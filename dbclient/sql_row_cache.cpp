@@ -2,11 +2,12 @@
 // The rows may hold passwords, so the cache lives in the user's own cache
 // folder ($XDG_CACHE_HOME, else ~/.cache), in a folder of mode 0700; each
 // file (mode 0600) is named by a hash of the table name and the WHERE text,
-// opened without following links, and written beside its final name and
-// renamed over it, so that a reader finds the old record or the new one.
+// opened without following links, and replaced through a part file beside
+// it (ReplacementFile), so that a reader finds the old record or the new one.
 #include "dbclient/sql_table.h"
 
 #include "dbclient/fd_io.h"
+#include "platform/replace_file.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -103,15 +104,9 @@ long CKPXSQLTable::WriteSingleToCache(const void* record, long size)
     const CString name = CacheFileName();
     if (name.IsEmpty() || !record || size < 0 || !MakeFolder(CacheFolder()))
         return KPXSQL_NOT_FOUND;
-    const std::string temporary = name.str() + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const int err = ReplaceFileContents(name.str(), std::string_view(static_cast<const char*>(record), size_t(size)),
+                                        0600, false);
+    if (err != 0)
         return KPXSQL_NOT_FOUND;
-    const bool ok = dbfile::WriteAll(fd, record, size_t(size)) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), name) != 0) {
-        ::unlink(temporary.c_str());
-        return KPXSQL_NOT_FOUND;
-    }
     return 0;
 }

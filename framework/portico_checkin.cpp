@@ -124,8 +124,14 @@ void CPortico::CheckServerThread(std::shared_ptr<CheckinControl> control)
             }
             if (result == 0) {
                 SetLastCheckinResult(0);
-                failures = 0;
-                status = 0;
+                // A reconnection whose rights did not load keeps the
+                // connection down until they do.
+                status = ReloadRightsIfLost();
+                if (control->Stopped()) return;
+                if (status == 0)
+                    failures = 0;
+                else if (++failures <= 2)
+                    status = ZAV_RESULT_GENERAL;
             } else {
                 ++failures;
                 const int verbose = GetVerbose();

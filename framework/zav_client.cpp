@@ -136,6 +136,15 @@ long CZAVClient::Reconnect()
     return RegisterClientAndLoadSecurityInformation(cancelled);
 }
 
+long CZAVClient::ReloadRightsIfLost()
+{
+    if (m_bConnectWithoutLogon || !m_pSecurity || m_pSecurity->UserLoaded()) return 0;
+    const int loaded = m_pSecurity->LoadUser();
+    ClientLog("Loading the rights of <%s> again returns %d.", m_pSecurity->GetLoginName().GetString(),
+              m_pSecurity->GetLastStatus());
+    return loaded ? 0 : ZAV_RESULT_LOGIN_FAILED;
+}
+
 long CZAVClient::RegisterClientAndLoadSecurityInformation(int& cancelled)
 {
     m_strRegistrationName.Format("%s_%s", GetAppName(), static_cast<const char*>(m_strUniqueClientId));

@@ -67,6 +67,11 @@ public:
     // on again, with no hooks, no commander, no prompt and no message box
     // (it runs on the check-in thread).
     long Reconnect();
+    // After a check-in that got through: when the session logs on and its
+    // rights are not loaded (their reload on a reconnection failed), loads
+    // them again.  0 when they are loaded, else -188: the connection counts
+    // as down until the rights are back (runs on the check-in thread).
+    long ReloadRightsIfLost();
     long QueryCommander(int forceDialog, CString& protocol, CString& address, CString& httpAddress);
     long InitializeClientRpcConnection(const char* protocol, const char* addressList, const char* httpAddress);
     long RegisterClientAndLoadSecurityInformation(int& cancelled);

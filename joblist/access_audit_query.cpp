@@ -8,6 +8,7 @@
 
 #include "common/fixed_width_text.h"
 #include "common/timestamp.h"
+#include "joblist/row_date_text.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/schema_classes.h"
 #include "dbclient/schema_records.h"
@@ -158,7 +159,7 @@ AccessAuditRow AccessAuditRowOf(const _AccessAuditFixedRecord& r)
     row.uniqueId = uint32_t(r.UniqueId);
     _qdTIMESTAMP_STRUCT when = r.WhenAccessed;
     row.texts = {Number(long(uint32_t(r.VoiceJobId))),
-                 InternationalFormatDateTimeString(when),
+                 RowDateText(when),
                  AccessObjectText(r.Object),
                  AccessModeText(r.Mode),
                  AccessSystemText(r.OrvantaSystem),

@@ -102,8 +102,8 @@ void ShowDJTValidationDialog()
     int visibility = 0;
     if (CQuilletApp* app = GetQuilletApp())
         if (const SonvaleSecurity* rights = app->GetSecurityObject()) {
-            site = rights->GetRecord().Site.UniqueId;
-            visibility = static_cast<unsigned char>(rights->GetRecord().Site.VisibilityFlag);
+            site = rights->GetSite().UniqueId;
+            visibility = static_cast<unsigned char>(rights->GetSite().VisibilityFlag);
         }
     CDJTValidationDlg dialog(site, visibility, nullptr);
     dialog.DoModal();

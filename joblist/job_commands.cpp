@@ -64,7 +64,8 @@ bool IsJobCommandEnabled(int id, const JobCommandContext& c)
     if (!row || !row->built) return false;
     if (row->gate != JCG_ALWAYS) {
         if (c.listBusy || c.connectionStatus != 0) return false;
-        if (row->gate == JCG_COMMON && row->option >= 0 && c.rights && !c.rights->IsOptionAvailable(row->option, 0))
+        // Without a rights object the user holds no right.
+        if (row->gate == JCG_COMMON && row->option >= 0 && (!c.rights || !c.rights->IsOptionAvailable(row->option, 0)))
             return false;
     }
     if (row->statusBits && !(c.selectionMask & row->statusBits)) return false;

@@ -84,7 +84,7 @@ const JobCommandRow* FindJobCommand(int id);
 struct JobCommandContext {
     int listBusy = 0;
     long connectionStatus = 0;
-    const SonvaleSecurity* rights = nullptr;  // null: every right
+    const SonvaleSecurity* rights = nullptr;  // null: no right
     uint32_t selectionMask = 0;               // as last computed
     int selectedCount = 0;
     uint32_t reportMask = 0;                  // the executed report's DatabaseMask

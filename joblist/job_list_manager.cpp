@@ -34,6 +34,7 @@ CJobListManager::CJobListManager()
 {
     std::memset(&m_report, 0, sizeof m_report);
     std::memset(&m_resultRow, 0, sizeof m_resultRow);
+    std::memset(&m_masks, 0, sizeof m_masks);
 }
 
 CJobListManager::~CJobListManager()
@@ -85,6 +86,7 @@ int CJobListManager::CopyReport(const _ReportFixedRecord& report)
     m_report.DisplayInformation[sizeof m_report.DisplayInformation - 1] = 0;
     m_criteriaState = 0;
     m_criteriaRefused = 0;
+    m_masksState = 0;
     return 0;
 }
 
@@ -104,6 +106,7 @@ void CJobListManager::ResetQuery()
     m_needs = 0;
     m_criteriaState = 0;
     m_criteriaRefused = 0;
+    m_masksState = 0;
 }
 
 void CJobListManager::ParseDisplayList()

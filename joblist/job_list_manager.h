@@ -9,6 +9,12 @@
 // checked again against the filter language before any statement is built,
 // and a criterion that fails refuses the run with the check's message.
 //
+// The user's permission masks restrict every statement of a run.  They are
+// taken from the rights object once per run; without a rights object, or
+// when its masks cannot be had (the rights are not loaded, as after a
+// failed reload), the run is refused with a message and no statement is
+// built, rather than one without the masks.
+//
 // The manager knows nothing of windows; the run (the view) drives it.  The
 // job operations of the same class are built elsewhere on this state.
 #pragma once
@@ -66,6 +72,11 @@ static_assert(offsetof(ResultRow, lockKind) == 8060);
 // query holds (the status of a list too long to fetch).
 constexpr long JLQ_ACCESSION_TOO_MANY = -41;
 
+// The message of a run refused for want of the user's permission masks.
+constexpr const char* kNoPermissionMasksText =
+    "Your user rights could not be loaded from the Corvela Server, so no job list can be shown.  "
+    "Please wait until the connection to the server is back, then refresh the list.";
+
 // The most job ids the accession numbers may add to one query (one WHERE
 // term each).
 constexpr std::size_t kMaxAccessionJobIds = 500;
@@ -94,8 +105,8 @@ public:
     // read's: -143 not found, -153 select failed).
     int SetUpQuery(BOOL useGiven, const _ReportFixedRecord& report, CZAVClient* client, CDBPool* pool);
     // The same with the session's parts: its server connection and its
-    // user rights (either may be null: no token, no accession lookup, no
-    // permission masks).
+    // user rights (a null connection: no token, no accession lookup; null
+    // rights: every query is refused).
     int SetUpQuery(BOOL useGiven, const _ReportFixedRecord& report, CServerRpcConnection* rpc,
                    const SonvaleSecurity* rights, CDBPool* pool);
 
@@ -151,6 +162,9 @@ public:
     // 1 after a criterion was refused, until the query is reset or the
     // report replaced.
     int CriteriaRefused() const { return m_criteriaRefused; }
+    // 1 after the run was refused for want of the permission masks, until
+    // the query is reset or the report replaced.
+    int RightsRefused() const { return m_masksState < 0 ? 1 : 0; }
     CServerRpcConnection* GetRpc() const { return m_pRpc; }
     CDBPool* GetPool() const { return m_pPool; }
 
@@ -190,6 +204,9 @@ protected:
     void SelectResultColumns();
     // Checks every criterion of the report once per query: 1 accepted.
     int CheckCriteria();
+    // Takes the permission masks once per query: 1, or 0 (with the message)
+    // when there are none to be had.
+    int TakePermissionMasks();
     void DeleteJobSelect();
     void ChooseColumn(int jobColumn);
     // The server connection's token, or the thread's id.
@@ -222,6 +239,9 @@ protected:
     // 1 once the criteria were checked and accepted, -1 refused, 0 not yet.
     int m_criteriaState = 0;
     int m_criteriaRefused = 0;
+    // The run's permission masks: 1 taken, -1 refused, 0 not yet.
+    _PermissionMaskStruct m_masks;
+    int m_masksState = 0;
     // Job columns needed besides the chosen ones (JobListNeed bits).
     uint32_t m_needs = 0;
     // The job operations' client type without a client object.

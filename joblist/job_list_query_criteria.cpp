@@ -7,7 +7,9 @@
 // refused; nothing of it reaches a statement.
 #include "joblist/job_list_manager.h"
 
+#include "common/tmv_error.h"
 #include "ui/date_entry.h"
+#include "ui/sonvale_security.h"
 #include "ui/validators.h"
 
 #include <cerrno>
@@ -83,9 +85,25 @@ bool ParseSiteSelection(const char* text, std::vector<int32_t>& ids)
     }
 }
 
+int CJobListManager::TakePermissionMasks()
+{
+    if (m_masksState != 0) return m_masksState > 0;
+    std::memset(&m_masks, 0, sizeof m_masks);
+    if (m_pRights && m_pRights->GetPermissionMask(&m_masks)) {
+        m_masksState = 1;
+        return 1;
+    }
+    std::memset(&m_masks, 0, sizeof m_masks);
+    m_masksState = -1;
+    CTMVError::MessageBoxA(kNoPermissionMasksText, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 1);
+    return 0;
+}
+
 int CJobListManager::CheckCriteria()
 {
     if (m_criteriaState != 0) return m_criteriaState > 0;
+    // Nothing is built without the user's permission masks.
+    if (!TakePermissionMasks()) return 0;
     const _ReportFixedRecord& r = m_report;
     bool ok = true;
     // Numbers: digits and the filter language, whole 32-bit values.

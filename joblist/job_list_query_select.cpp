@@ -107,10 +107,9 @@ void CJobListManager::ChooseColumn(int jobColumn)
 
 void CJobListManager::SelectPermittedColumns()
 {
-    // 1. What the permission masks need.
-    _PermissionMaskStruct masks;
-    std::memset(&masks, 0, sizeof masks);
-    if (m_pRights) m_pRights->GetPermissionMask(&masks);
+    // 1. What the permission masks need (the run's copy; none: no select).
+    if (!TakePermissionMasks()) return;
+    const _PermissionMaskStruct& masks = m_masks;
     if (masks.DictatorSite[0]) m_needs |= NEED_DICTATOR_SITE;
     if (masks.DictatorUserid[0]) m_needs |= NEED_DICTATOR_ID;
     if (masks.TranscriptionistSite[0]) m_needs |= NEED_TRANS_SITE;
@@ -172,10 +171,8 @@ int CJobListManager::AddCriteriaToWhere()
     };
     const _ReportFixedRecord& r = m_report;
 
-    // 1. The permission masks.
-    _PermissionMaskStruct masks;
-    std::memset(&masks, 0, sizeof masks);
-    if (m_pRights) m_pRights->GetPermissionMask(&masks);
+    // 1. The permission masks, as the run took them.
+    const _PermissionMaskStruct& masks = m_masks;
     filter("DictatorSite", Text(masks.DictatorSite));
     filter("DictatorId", Text(masks.DictatorUserid));
     filter("TranscriptionistSite", Text(masks.TranscriptionistSite));

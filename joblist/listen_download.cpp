@@ -12,6 +12,7 @@
 #include "platform/last_error.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 #include "platform/resources.h"
 #include "platform/runtime_dir.h"
 #include "platform/shell_verbs.h"
@@ -44,27 +45,10 @@ void ErrorBox(const CString& text) { CTMVError::MessageBoxA(text, IDS_ERROR_CAPT
 CString MessageOf(long code) { return CTMVError::GetErrorMessage(int(code)); }
 
 // Writes bytes to a new file beside `path` and puts it in place: true when
-// the whole file is there.
+// the whole file is there.  Like the audio, it is its owner's alone.
 bool WriteWholeFile(const CString& path, const char* data, size_t size)
 {
-    std::string part = std::string(static_cast<const char*>(path)) + ".XXXXXX";
-    const int fd = MakeTemporaryNative(&part);
-    if (fd < 0) return false;
-    bool ok = true;
-    while (ok && size > 0) {
-        const ssize_t w = ::write(fd, data, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else {
-            data += w;
-            size -= size_t(w);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && RenameNative(part.c_str(), path) != 0) ok = false;
-    if (!ok) UnlinkNative(part.c_str());
-    return ok;
+    return ReplaceFileContents(NativeFileName(path), std::string_view(data, size), 0600, false) == 0;
 }
 
 }  // namespace
@@ -84,6 +68,10 @@ long PrepareListenFolder(CString& folder)
         if (MkdirNative(path.c_str(), 0700) != 0 && errno != EEXIST) return LISTEN_FILE_FAILED;
     }
     if (StatNative(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || AccessNative(path.c_str(), W_OK | X_OK) != 0)
+        return LISTEN_FILE_FAILED;
+    // A folder made earlier by another road (the skipped jobs' print file)
+    // is closed to others too.
+    if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid() && ::chmod(NativeFileName(path.c_str()).c_str(), 0700) != 0)
         return LISTEN_FILE_FAILED;
     folder = path.c_str();
     return 0;

@@ -247,17 +247,18 @@ bool CQuilletView::OnCreate(wxDocument* doc, long flags)
     // The display bias by mode: the server's zone asked once per window.
     const JobListEnvironment env = Environment();
     // The user's site, whose visible sites the transcriptionist chooser
-    // offers.
+    // offers; a record without a site (none loaded) offers none.
     _SiteFixedRecord userSite;
     std::memset(&userSite, 0, sizeof userSite);
-    if (env.rights) {
-        const _SonvaleSitePart& site = env.rights->GetRecord().Site;
+    const _SonvaleSitePart site = env.rights ? env.rights->GetSite() : _SonvaleSitePart{};
+    if (site.UniqueId != 0) {
         userSite.UniqueId = site.UniqueId;
         std::memcpy(userSite.Id, site.Id, sizeof userSite.Id);
         std::memcpy(userSite.Name, site.Name, sizeof userSite.Name);
         userSite.VisibilityFlag = static_cast<uint8_t>(site.VisibilityFlag);
     }
-    m_pHost = std::make_unique<CJobListHost>(*this, m_pFrame, env.pool, env.rpc, env.rights ? &userSite : nullptr);
+    m_pHost = std::make_unique<CJobListHost>(*this, m_pFrame, env.pool, env.rpc,
+                                             site.UniqueId != 0 ? &userSite : nullptr);
     m_pCommands = std::make_unique<JobCommands>(*m_pHost, m_query, env.pool);
     m_pFrame->SetMenuBar(BuildJobListMenuBar());
     BindCommands();
@@ -551,7 +552,7 @@ void CQuilletView::AttachReport()
     if (env.client)
         m_query.SetUpQuery(doc->IsOneTime(), report, env.client, env.pool);
     else
-        m_query.SetUpQuery(doc->IsOneTime() || report.UniqueId == 0, report, env.rpc, nullptr, env.pool);
+        m_query.SetUpQuery(doc->IsOneTime() || report.UniqueId == 0, report, env.rpc, env.rights, env.pool);
     m_pDisplay->SetDisplayList(report.DisplayInformation);
     m_savedLayout = report.DisplayInformation;
 

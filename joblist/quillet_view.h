@@ -63,7 +63,7 @@ struct JobListEnvironment {
     CString userName;
     int accessionLookup = 0;
     long connectionStatus = 0;
-    // The user's rights (null: every right; the client's when it is set).
+    // The user's rights (null: no right; the client's when it is set).
     const SonvaleSecurity* rights = nullptr;
 };
 using JobListEnvironmentSource = std::function<JobListEnvironment()>;

@@ -29,7 +29,7 @@ void SetReportListContext(ReportListContext* context) { g_context.store(context)
 
 void FillReportListUser(ReportListContext& context, const SonvaleSecurity& security)
 {
-    const _SonvaleSitePart& part = security.GetRecord().Site;
+    const _SonvaleSitePart part = security.GetSite();
     std::memset(&context.site, 0, sizeof context.site);
     context.site.UniqueId = part.UniqueId;
     std::memcpy(context.site.Id, part.Id, sizeof context.site.Id);

@@ -46,13 +46,21 @@ int ReadReportPrivilegeRows(CDBConnection& c, int32_t site, int32_t group, std::
     t.AddToWhere(")");
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
         return 0;
+    int fetched = 0;
     for (;;) {
         std::memset(&r, 0, sizeof r);
-        if (t.SelectNext(&c) != -1)
+        fetched = t.SelectNext(&c);
+        if (fetched != KPXSQL_ROW)
             break;
         rows->push_back({r.ReportPointer, r.AdminGroupPointer, static_cast<uint16_t>(r.PrivilegeMask)});
     }
     t.SelectDone(&c);
+    // Rows cut short are no answer either: a report whose row was not read
+    // would show with full rights.
+    if (fetched != KPXSQL_NO_MORE_ROWS) {
+        rows->clear();
+        return 0;
+    }
     return 1;
 }
 
@@ -106,14 +114,17 @@ uint16_t LoadReportPrivilegeMask(CDBPool* pool, int32_t reportId, int32_t group)
         t.AddToWhere(0, kPrivReport, "=", &reportId);
         t.AddToWhere("AND");
         t.AddToWhere(0, kPrivGroup, "=", &group);
-        if (t.ExecuteSelect(&c, __FILE__, __LINE__) == 1) {
-            const int r = t.SelectNext(&c);
-            t.SelectDone(&c);
-            if (r == -1)
-                return static_cast<uint16_t>(mask);
-        } else {
+        if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1) {
+            // The group's own row may take rights away: without it nothing
+            // is granted (not the default row's rights).
             CTMVError::KVErrorBox(kStepFailed, "%s", "");
+            c.Cancel();
+            return 0;
         }
+        const int r = t.SelectNext(&c);
+        t.SelectDone(&c);
+        if (r == -1)
+            return static_cast<uint16_t>(mask);
     }
     c.Cancel();
     CReportPrivilegeMapTable t;

@@ -26,7 +26,8 @@ struct _ReportPrivilegeItem {
 };
 
 // The privilege rows of `site` for `group` and the default rows (group
-// NULL, read as 0): 1 when the select ran, 0 when it failed.
+// NULL, read as 0): 1 when every row was read, 0 (and no rows) when the
+// select or a fetch failed.
 int ReadReportPrivilegeRows(CDBConnection& c, int32_t site, int32_t group, std::vector<ReportPrivilegeRow>* rows);
 // The reports of `site` (id and name filled, all else zero), outer-joined
 // with the group's rows of a mask other than 0: 1, or 0 when the select
@@ -34,8 +35,7 @@ int ReadReportPrivilegeRows(CDBConnection& c, int32_t site, int32_t group, std::
 int ReadSiteReports(CDBConnection& c, int32_t site, int32_t group,
                     std::vector<std::unique_ptr<_ReportFixedRecord>>* reports);
 // The group's mask of a report: the group's row, else the default row,
-// else 255.  A failed select shows the -153 box; when the second select
-// fails too the mask is 0.
+// else 255.  A failed select shows the -153 box and gives 0.
 uint16_t LoadReportPrivilegeMask(CDBPool* pool, int32_t reportId, int32_t group);
 
 // GetRow's status: 0 found, -143 no such row, -153 the select failed.

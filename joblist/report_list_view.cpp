@@ -173,14 +173,19 @@ void CReportListView::FillReportTree()
     rootData->site = ctx->site;
     const wxTreeItemId root = AppendItem(wxTreeItemId(), ctx->site.Name, std::move(rootData));
 
+    // Without the privilege rows no report's rights are known: the read's
+    // error is shown and the list keeps its root only (every report mask 0)
+    // until a refresh reads them.
     std::vector<ReportPrivilegeRow> rows;
-    if (ReadReportPrivilegeRows(c, ctx->site.UniqueId, ctx->adminGroupId, &rows))
-        for (const ReportPrivilegeRow& row : rows)
-            MergeReportPrivilegeRow(m_privileges, row);
+    const bool rowsRead = ReadReportPrivilegeRows(c, ctx->site.UniqueId, ctx->adminGroupId, &rows) != 0;
     c.Cancel();
+    for (const ReportPrivilegeRow& row : rows)
+        MergeReportPrivilegeRow(m_privileges, row);
 
     std::vector<std::unique_ptr<_ReportFixedRecord>> reports;
-    if (!ReadSiteReports(c, ctx->site.UniqueId, ctx->adminGroupId, &reports)) {
+    if (!rowsRead) {
+        CTMVError::KVErrorBox(kStepFailedStatus, "%s", "");
+    } else if (!ReadSiteReports(c, ctx->site.UniqueId, ctx->adminGroupId, &reports)) {
         CTMVError::KVErrorBox(kStepFailedStatus, "%s", "");
     } else {
         for (auto& report : reports) {

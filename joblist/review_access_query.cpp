@@ -5,6 +5,7 @@
 
 #include "common/fixed_width_text.h"
 #include "common/timestamp.h"
+#include "joblist/row_date_text.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/schema_classes.h"
 #include "dbclient/schema_records.h"
@@ -39,7 +40,7 @@ void Fetch(CKPXSQLTable& table, _ReviewAccessesFixedRecord& r, CDBPool* pool, st
         row.site = ReviewSiteText(pool, f.Site);
         row.user = FieldText(f.Id);
         UnpadString(row.user);
-        row.date = InternationalFormatDateTimeString(f.Date);
+        row.date = RowDateText(f.Date);
         out.push_back(row);
     }
 }

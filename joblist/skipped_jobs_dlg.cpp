@@ -21,34 +21,19 @@
 #include "platform/cstringarray.h"
 #include "platform/last_error.h"
 #include "platform/shell_verbs.h"
+#include "ui/list_export.h"
 #include "ui/sonvale_security.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {
 constexpr int kWidths[] = {50, 50, 50, 150, 800};
 
-// Writes the lines (CR LF, as the list's exports are stored) beside `path`
-// and puts the file in place only when it is whole: an earlier print file
-// is replaced, never left torn.  0, or the errno of the failure.
-int WriteWhole(const CString& path, const std::list<CString>& lines)
+// Writes the lines as the list's CSV export stores them (WriteExportFile):
+// an earlier print file is replaced, never left torn, and a link planted
+// at its name is replaced, not followed.  0, or the Windows code.
+DWORD WriteWhole(const CString& path, const std::list<CString>& lines)
 {
-    const std::string target = path.GetString();
-    const std::string temporary = target + ".new";
-    std::string bytes;
-    for (const CString& line : lines) bytes.append(line.GetString()).append("\r\n");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    int err = 0;
-    for (size_t done = 0; done < bytes.size() && !err;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n >= 0) done += size_t(n);
-        else if (errno != EINTR) err = errno;
-    }
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && std::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
-    if (err) std::remove(temporary.c_str());
-    return err;
+    return WriteExportFile(path, std::vector<CString>(lines.begin(), lines.end()));
 }
 
 // A box naming the file and the system's reason for the failure.
@@ -126,8 +111,8 @@ CString CSkippedJobsDlg::OnPrint()
         return path;
     std::list<CString> lines;
     m_pList->ToCSVList(lines);
-    if (const int err = WriteWhole(path, lines)) {
-        ReportFailure(path, WinErrorFromErrno(err), "written");
+    if (const DWORD code = WriteWhole(path, lines)) {
+        ReportFailure(path, code, "written");
         return CString();
     }
     SHELLEXECUTEINFOA info{};
@@ -147,8 +132,8 @@ void ShowSkippedJobsDialog()
     SkippedJobsUserSite site;
     if (CQuilletApp* app = GetQuilletApp())
         if (const SonvaleSecurity* rights = app->GetSecurityObject()) {
-            site.uniqueId = rights->GetRecord().Site.UniqueId;
-            site.visibility = static_cast<unsigned char>(rights->GetRecord().Site.VisibilityFlag);
+            site.uniqueId = rights->GetSite().UniqueId;
+            site.visibility = static_cast<unsigned char>(rights->GetSite().VisibilityFlag);
         }
     CSkippedJobsDlg dialog(site, nullptr);
     dialog.DoModal();

@@ -8,6 +8,7 @@
 
 #include "common/directories.h"
 #include "common/timestamp.h"
+#include "joblist/row_date_text.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/schema_classes.h"
 #include "dbclient/schema_tables.h"
@@ -115,7 +116,7 @@ std::vector<CString> SkippedJobRowTexts(const SkippedJobFetch& f)
                                                      FieldText(f.strings[2]), FieldText(f.strings[3]),
                                                      FieldText(f.strings[4]), FieldText(f.strings[5])};
     const CString pattern = FieldText(f.formatString);
-    return {seq, FieldText(f.who), job, InternationalFormatDateTimeString(date),
+    return {seq, FieldText(f.who), job, RowDateText(date),
             FillAuditFormatString(pattern, strings)};
 }
 
@@ -147,7 +148,10 @@ CString SkippedJobsPrintPath()
     if (base.empty())
         return CString();
     const std::string folder = base + "/Orvanta/Docketry";
-    CreateDirectoryTree(folder.c_str());
+    // The folder is the Listen folder, which holds dictations: its own
+    // level is made for its owner only.
+    CreateDirectoryTree((base + "/Orvanta").c_str());
+    ::mkdir(folder.c_str(), 0700);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return CString();

@@ -89,48 +89,97 @@ std::string Utf8From1252(std::string_view text)
     return out;
 }
 
+// Strict decoding of UTF-8 and of the Java virtual machine's modified
+// UTF-8: a sequence counts only in its shortest form (the one exception is
+// the modified form C0 80 of U+0000), a surrogate only as the first half of
+// a pair in two three-byte forms followed by the second half, and nothing
+// above U+10FFFF.  A sequence that breaks a rule becomes one replacement and
+// decoding goes on at the first byte that cannot belong to it, so no ASCII
+// byte is ever taken into a bad sequence and none is made from one.
+namespace {
+// The continuation bytes at text[i + 1 ...] of a sequence of `len` bytes
+// (at most 4) that starts at i: how many are there.
+size_t Continuations(std::string_view text, size_t i, size_t len)
+{
+    size_t k = 1;
+    while (k < len && i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80)
+        ++k;
+    return k - 1;
+}
+
+// The second half of a surrogate pair in its three-byte form at j: its
+// value, or 0xFFFFFFFF; *taken the bytes it takes when it is one.
+char32_t DecodeLowHalf(std::string_view text, size_t j, size_t* taken)
+{
+    if (j + 3 > text.size() || static_cast<unsigned char>(text[j]) != 0xED)
+        return 0xFFFFFFFF;
+    const auto b1 = static_cast<unsigned char>(text[j + 1]);
+    const auto b2 = static_cast<unsigned char>(text[j + 2]);
+    if (b1 < 0xB0 || b1 > 0xBF || (b2 & 0xC0) != 0x80)
+        return 0xFFFFFFFF;
+    *taken = 3;
+    return 0xD000 | (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+}
+
+// Decodes one sequence at i: its code point (0xFFFFFFFF when malformed) and
+// the bytes it takes.
+char32_t DecodeOne(std::string_view text, size_t i, size_t* taken)
+{
+    constexpr char32_t kBad = 0xFFFFFFFF;
+    const auto b = static_cast<unsigned char>(text[i]);
+    *taken = 1;
+    if (b < 0x80)
+        return b;
+    size_t len;
+    char32_t cp;
+    char32_t least;
+    if ((b & 0xE0) == 0xC0) {
+        len = 2, cp = b & 0x1F, least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, cp = b & 0x0F, least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, cp = b & 0x07, least = 0x10000;
+    } else {
+        return kBad; // a continuation byte without a lead, or F8-FF
+    }
+    const size_t have = Continuations(text, i, len);
+    *taken = 1 + have;
+    if (have + 1 < len)
+        return kBad; // cut short
+    for (size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (len == 2 && cp == 0)
+        return 0; // the modified form of U+0000
+    if (cp < least || cp > 0x10FFFF)
+        return kBad; // overlong, or beyond Unicode
+    if (cp >= 0xDC00 && cp <= 0xDFFF)
+        return kBad; // a second half without a first
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        // A first half: only with its second half directly behind it.
+        size_t next = 0;
+        const char32_t low = DecodeLowHalf(text, i + 3, &next);
+        if (low == kBad)
+            return kBad;
+        *taken = 3 + next;
+        return 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    return cp;
+}
+} // namespace
+
 std::string Cp1252FromUtf8(std::string_view text, char replacement)
 {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        char32_t cp;
-        size_t len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        } else {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        bool ok = i + len <= text.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        int byte = ByteOf(cp);
+        size_t taken = 1;
+        const char32_t cp = DecodeOne(text, i, &taken);
+        // U+0000 (a zero byte or its modified form) would end the text
+        // where the system reads it, and has no Windows-1252 form here.
+        const int byte = cp == 0 || cp == 0xFFFFFFFF ? -1 : ByteOf(cp);
         out += byte < 0 ? replacement : static_cast<char>(byte);
-        i += len;
+        i += taken;
     }
     return out;
 }

@@ -15,6 +15,9 @@ ZAV_API bool IsAlpha1252(char c);
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same
 // number, as Windows itself converts them.
 ZAV_API std::string Utf8From1252(std::string_view text);
-// A character without a Windows-1252 form, or a malformed UTF-8 sequence,
-// becomes `replacement`.
+// Strict: reads standard UTF-8 and the Java virtual machine's modified form
+// (U+0000 as C0 80, a supplementary character as two three-byte halves).
+// A character without a Windows-1252 form (U+0000 among them), an overlong
+// form, a surrogate out of its pair and a sequence cut short each become one
+// `replacement`; ASCII bytes are never taken into or made from a sequence.
 ZAV_API std::string Cp1252FromUtf8(std::string_view text, char replacement = '?');

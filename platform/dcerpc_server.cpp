@@ -76,6 +76,14 @@ public:
         total_ -= held_;
         held_ = 0;
     }
+    // Gives back part of what is held (buffers freed before the rest).
+    void GiveBack(uint64_t bytes)
+    {
+        bytes = std::min(bytes, held_);
+        total_ -= bytes;
+        held_ -= bytes;
+    }
+    uint64_t held() const { return held_; }
 
 private:
     std::atomic<uint64_t>& total_;
@@ -560,20 +568,33 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
             fault = kNcaOpRangeError;
         } else {
             const NdrProcedure& proc = reg->table->procedures[call.opnum];
-            fault = frame.Unmarshal(proc, call.stub.data(), call.stub.size());
-            // The buffers of the call's arguments count against the budget
-            // while its handler runs; a call they would overflow is not run.
-            if (!fault && !answerHold.Take(frame.StorageBytes())) {
-                fault = RPC_S_SERVER_TOO_BUSY;
-                notExecuted = kFlagDidNotExecute;
-            }
+            // The buffers of the call's arguments are taken from the budget
+            // before they are allocated and held while its handler runs and
+            // its answer goes out; a call they would overflow is not run.
+            fault = frame.Unmarshal(proc, call.stub.data(), call.stub.size(),
+                                    [&](size_t bytes) { return answerHold.Take(bytes); });
+            if (fault == RPC_S_SERVER_TOO_BUSY) notExecuted = kFlagDidNotExecute;
             if (!fault) {
                 try {
                     uint32_t result = reg->handlers[call.opnum](frame);
-                    // A sealed answer is encrypted whole, so is built whole.
-                    fault = frame.Marshal(proc, result, &out, security ? nullptr : &lent);
+                    // What the handler added (pointer vectors) counts too.
+                    const size_t storage = frame.StorageBytes();
+                    if (storage > answerHold.held() && !answerHold.Take(storage - answerHold.held()))
+                        fault = RPC_S_SERVER_TOO_BUSY;
+                    // A sealed answer is encrypted whole, so is built whole:
+                    // the room for it is taken first.
+                    const size_t whole = storage + 4096;
+                    if (!fault && security && !answerHold.Take(whole)) fault = RPC_S_SERVER_TOO_BUSY;
+                    if (!fault) fault = frame.Marshal(proc, result, &out, security ? nullptr : &lent);
+                    // The bytes of the answer that are not sent from the frame.
+                    const size_t built = out.capacity();
+                    const size_t room = security ? whole : 0;
+                    if (!fault && built > room && !answerHold.Take(built - room)) fault = RPC_S_SERVER_TOO_BUSY;
                 } catch (const StructuredException& e) {
                     fault = e.code ? e.code : RPC_S_CALL_FAILED;
+                } catch (const ConnectionLost&) {
+                    c->busy = false;
+                    return;
                 } catch (...) {
                     fault = RPC_S_CALL_FAILED;
                 }
@@ -582,21 +603,33 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         // The request's bytes are no longer needed.
         std::vector<uint8_t>().swap(call.stub);
         reassembly.Release();
-        if (fault) lent = NdrLentBytes{};
+        if (fault) {
+            lent = NdrLentBytes{};
+            out.clear();
+            GiveBackIfLarge(out);
+        }
         // The frame's buffers are given back once the answer is out when
         // it is sent from one of them.
-        if (!lent.length) frame.GiveBackStorage(kKeptBuffer);
-        answerHold.Release();
+        if (!lent.length) {
+            const size_t before = frame.StorageBytes();
+            frame.GiveBackStorage(kKeptBuffer);
+            answerHold.GiveBack(before - frame.StorageBytes());
+        }
+        if (fault) answerHold.Release();
         const StubView stub{out.data(), out.size(), lent};
         const size_t chunk =
             security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
                      : (sendFrag - kResponseHeaderSize) & ~size_t(7);
-        const size_t wireBytes = stub.size() + (stub.size() / chunk + 1) * (sendFrag - chunk);
+        const size_t headerBytes = (stub.size() / chunk + 1) * (sendFrag - chunk);
+        // A sealed answer is copied into the fragments; a plain one goes out
+        // from where it lies behind headers of its own.
+        const size_t wireBytes = security ? stub.size() + headerBytes : headerBytes;
         // An answer that the budget cannot hold is not sent: the client may
-        // try again once others have taken theirs.  Sent from the frame,
-        // it holds the frame's buffers until it is out.
-        const size_t held = lent.length ? out.size() + frame.StorageBytes() : stub.size();
-        if (!fault && !answerHold.Take(held + wireBytes)) fault = RPC_S_SERVER_TOO_BUSY;
+        // try again once others have taken theirs.
+        if (!fault && !answerHold.Take(wireBytes)) {
+            fault = RPC_S_SERVER_TOO_BUSY;
+            answerHold.Release();
+        }
         bool ok;
         if (fault) {
             ok = send(EncodeFault(call.callId, call.contextId, fault, notExecuted));

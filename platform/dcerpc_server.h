@@ -28,6 +28,10 @@ namespace dcerpc {
 // raised inside (RaiseException) becomes a fault with that code.
 using RpcHandler = std::function<uint32_t(NdrServerFrame& frame)>;
 
+// Thrown by a handler (test equipment): the call is lost with its
+// connection, as when the network fails mid-call; no answer is sent.
+struct ConnectionLost {};
+
 // Faults to inject, for tests.
 struct FaultInjection {
     bool refuse = false;          // every connection is reset as soon as it is accepted

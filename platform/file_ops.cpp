@@ -1,11 +1,11 @@
 // File operations over POSIX calls (platform/file_ops.h).  Copies never
-// write into the target: the data goes to a part file made with mkostemp
-// in the target's folder (mode 0600 until it is complete), is synced, takes
-// the source's permissions and modification time, and is renamed over the
-// target; the folder is synced after the rename.
+// write into the target: the data goes to a ReplacementFile beside it
+// (platform/replace_file.h), which takes the source's permissions and
+// modification time before it is renamed over the target.
 #include "platform/file_ops.h"
 
 #include "platform/last_error.h"
+#include "platform/replace_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -56,21 +56,6 @@ void SyncFolder(const std::string& folder)
     close(fd);
 }
 
-// Writes all of `count` bytes, retrying short writes.
-bool WriteAll(int fd, const char* data, size_t count)
-{
-    while (count > 0) {
-        ssize_t n = write(fd, data, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        count -= size_t(n);
-    }
-    return true;
-}
-
 // Renames `from` to `to`; with noReplace an existing `to` stays and the
 // answer is EEXIST.  0 or the errno value.
 int RenameOver(const std::string& from, const std::string& to, bool noReplace)
@@ -111,11 +96,8 @@ DWORD CopyInto(const std::string& src, const std::string& dst, bool failIfExists
         return WinErrorFromErrno(err);
     }
 
-    const std::string folder = FolderOf(dst);
-    std::string part = folder + "/." + BaseOf(dst) + ".part-XXXXXX";
-    int out = mkostemp(part.data(), O_CLOEXEC);
-    if (out < 0) {
-        int err = errno;
+    ReplacementFile out(dst, int(st.st_mode & 07777), false);
+    if (int err = out.Open()) {
         close(in);
         return err == ENOENT ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(err);
     }
@@ -130,23 +112,16 @@ DWORD CopyInto(const std::string& src, const std::string& dst, bool failIfExists
             err = errno;
         } else if (n == 0) {
             break;
-        } else if (!WriteAll(out, buffer, size_t(n))) {
-            err = errno;
+        } else {
+            err = out.Write(buffer, size_t(n));
         }
     }
     std::free(buffer);
     close(in);
-    if (!err) {
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0 || fsync(out) != 0) err = errno;
-    }
-    if (close(out) != 0 && !err) err = errno;
-    if (!err) err = RenameOver(part, dst, failIfExists);
-    if (err) {
-        unlink(part.c_str());
-        return err == EEXIST ? ERROR_FILE_EXISTS : WinErrorFromErrno(err);
-    }
-    SyncFolder(folder);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!err && futimens(out.fd(), times) != 0) err = errno;
+    if (!err) err = out.Commit(!failIfExists);
+    if (err) return err == EEXIST ? ERROR_FILE_EXISTS : WinErrorFromErrno(err);
     return 0;
 }
 

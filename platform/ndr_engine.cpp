@@ -383,8 +383,11 @@ uint32_t Unmarshal(const NdrProcedure& proc, void* const* args, const uint8_t* s
 
 }  // namespace
 
-uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length)
+uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length,
+                                   const Reserve& reserve)
 {
+    // A buffer's bytes are asked for before they are allocated.
+    auto take = [&](size_t bytes) { return !reserve || reserve(bytes); };
     const size_t n = proc.paramCount;
     // Buffers are kept from call to call: a connection's frame reuses them.
     storage_.resize(n);
@@ -423,6 +426,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
         switch (p.kind) {
         case NDR_U8: case NDR_U16: case NDR_U32: case NDR_U64: case NDR_DOUBLE: {
             size_t k = NdrScalarSize(p.kind);
+            if (!take(8)) return RPC_S_SERVER_TOO_BUSY;
             s.assign(8, 0);
             r.Align(k);
             if (!r.Bytes(s.data(), k)) return RPC_X_BAD_STUB_DATA;
@@ -440,6 +444,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
                 if (declared > dcerpc::kMaxStubSize) return RPC_X_BAD_STUB_DATA;
                 capacity = std::max(capacity, declared);
             }
+            if (!take(capacity)) return RPC_S_SERVER_TOO_BUSY;
             s.assign(capacity, 0);
             GetString(r, p.kind == NDR_STRING, reinterpret_cast<char*>(s.data()), capacity, &actual);
             break;
@@ -460,6 +465,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             if (!r.ok() || !ByteSize(count, p.size, &have) || !ByteSize(max, p.size, &full)) return RPC_X_BAD_STUB_DATA;
             r.Align(ElementAlign(p));
             if (have > r.left()) return RPC_X_BAD_STUB_DATA;
+            if (!take(std::max<size_t>(full, 1))) return RPC_S_SERVER_TOO_BUSY;
             s.assign(std::max<size_t>(full, 1), 0);
             r.Bytes(s.data(), have);
             maxCount[i] = max;
@@ -467,6 +473,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             break;
         }
         case NDR_RECORD:
+            if (!take(std::max<size_t>(p.size, 1))) return RPC_S_SERVER_TOO_BUSY;
             s.assign(std::max<size_t>(p.size, 1), 0);
             r.Align(ElementAlign(p));
             if (!r.Bytes(s.data(), p.size)) return RPC_X_BAD_STUB_DATA;
@@ -495,6 +502,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             uint64_t declared = sizeValue(p.sizeIs);
             if (declared > dcerpc::kMaxStubSize) return RPC_X_BAD_STUB_DATA;
             if (storage_[i].size() < declared) {
+                if (!take(size_t(declared) - storage_[i].size())) return RPC_S_SERVER_TOO_BUSY;
                 storage_[i].resize(size_t(declared), 0);
                 capacity_[i] = storage_[i].size();
                 args_[i] = storage_[i].data();
@@ -523,6 +531,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
         case NDR_RECORD: bytes = p.size; break;
         default: bytes = 8; break;
         }
+        if (!take(std::max<size_t>(bytes, 1))) return RPC_S_SERVER_TOO_BUSY;
         storage_[i].resize(std::max<size_t>(bytes, 1));  // empty or zeroed before: all zero
         capacity_[i] = bytes;
         args_[i] = storage_[i].data();

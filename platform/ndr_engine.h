@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,12 @@ public:
     // Capacity of parameter i's buffer in bytes (strings, arrays).
     size_t capacity(size_t i) const { return capacity_[i]; }
 
-    uint32_t Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length);
+    // With `reserve`, every buffer of the call is asked of it before it is
+    // allocated (its size in bytes); one it refuses ends the unmarshalling
+    // with RPC_S_SERVER_TOO_BUSY before that memory is taken.
+    using Reserve = std::function<bool(size_t bytes)>;
+    uint32_t Unmarshal(const NdrProcedure& proc, const uint8_t* stub, size_t length,
+                       const Reserve& reserve = {});
     // With `lent`, a large out array may be left in the frame's buffer and
     // described there instead of being copied: the stub is then *stub with
     // lent->length bytes at lent->data inserted at lent->at, valid until

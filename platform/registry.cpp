@@ -548,7 +548,10 @@ static LONG AnswerName(std::string_view found, char* name, DWORD* size)
 {
     if (*size < found.size() + 1)
         return ERROR_MORE_DATA;
-    std::memcpy(name, found.data(), found.size());
+    // The default value's name is empty: no bytes to copy (the column then
+    // gives no pointer at all).
+    if (!found.empty())
+        std::memcpy(name, found.data(), found.size());
     name[found.size()] = '\0';
     *size = static_cast<DWORD>(found.size());
     return ERROR_SUCCESS;

@@ -5,6 +5,7 @@
 #include "platform/riff_file.h"
 
 #include "platform/file_api.h"
+#include "platform/replace_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -382,15 +383,8 @@ int CopyInto(int from, int to)
             return errno;
         if (n == 0)
             break;
-        ssize_t done = 0;
-        while (done < n) {
-            ssize_t w = ::pwrite(to, block + done, static_cast<size_t>(n - done), at + done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return w < 0 ? errno : EIO;
-            done += w;
-        }
+        if (!WriteAllAt(to, block, static_cast<size_t>(n), at))
+            return errno;
         at += n;
     }
     return ::ftruncate(to, at) == 0 ? 0 : errno;
@@ -398,6 +392,11 @@ int CopyInto(int from, int to)
 
 } // namespace
 
+// Not a ReplacementFile: a wave file's new content is built beside it by
+// the chunk writers (seeks and size fields patched afterwards) in the folder
+// of the file a link names, and a dictation reached through a symbolic link
+// or several hard links must stay one file for all of them, so the link is
+// followed and a multiply linked file is rewritten where it lies.
 int InstallBesideFile(int besideFd, const char* beside, const char* target)
 {
     if (besideFd < 0 || !beside || !target || !*target)

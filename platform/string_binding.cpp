@@ -15,7 +15,7 @@ namespace {
 void AppendEscaped(std::string& out, const std::string& part, const char* specials)
 {
     for (char c : part) {
-        if (std::strchr(specials, c)) out += '\\';
+        if (c && std::strchr(specials, c)) out += '\\';
         out += c;
     }
 }
@@ -26,14 +26,27 @@ size_t ReadPart(const std::string& text, size_t pos, const char* stops, std::str
     part->clear();
     while (pos < text.size()) {
         char c = text[pos];
-        if (c == '\\' && pos + 1 < text.size() && std::strchr("@:[],\\", text[pos + 1])) {
+        if (c == '\\' && pos + 1 < text.size() && text[pos + 1] && std::strchr("@:[],\\", text[pos + 1])) {
             *part += text[pos + 1];
             pos += 2;
             continue;
         }
-        if (std::strchr(stops, c)) return pos;
+        if (c && std::strchr(stops, c)) return pos;
         *part += c;
         ++pos;
+    }
+    return std::string::npos;
+}
+
+// The first `c` that no backslash escapes.
+size_t FindUnescaped(const std::string& text, char c)
+{
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        if (text[pos] == '\\' && pos + 1 < text.size() && text[pos + 1] && std::strchr("@:[],\\", text[pos + 1])) {
+            ++pos;
+            continue;
+        }
+        if (text[pos] == c) return pos;
     }
     return std::string::npos;
 }
@@ -64,7 +77,7 @@ std::string ComposeStringBinding(const StringBindingParts& parts)
         AppendEscaped(out, parts.endpoint, "[],\\");
         if (!parts.options.empty()) {
             out += ',';
-            AppendEscaped(out, parts.options, "[]");
+            AppendEscaped(out, parts.options, "[]\\");
         }
         out += ']';
     }
@@ -74,8 +87,8 @@ std::string ComposeStringBinding(const StringBindingParts& parts)
 uint32_t ParseStringBinding(const std::string& text, StringBindingParts* out)
 {
     *out = StringBindingParts{};
-    size_t at = text.find('@');
-    size_t colon = text.find(':');
+    size_t at = FindUnescaped(text, '@');
+    size_t colon = FindUnescaped(text, ':');
     size_t pos = 0;
     if (at != std::string::npos && (colon == std::string::npos || at < colon)) {
         out->objectUuid = text.substr(0, at);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_api.h"
+#include "platform/replace_file.h"
 #include "rpc/server_rpc_connection.h"
 
 namespace {
@@ -23,18 +24,6 @@ constexpr long kAudioExhausted = -317;
 constexpr long kCancelled = -448;
 // Empty blocks in a row after which the server is taken to be stuck.
 constexpr int kMaxEmptyBlocks = 64;
-
-bool WriteAll(int fd, const unsigned char* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
 
 // Reads the session's blocks into fd: 0, a block's status, -91 or -448.
 long ReadBlocks(CServerRpcConnection& c, LONG value, int fd, const AudioDownloadSteps& steps)
@@ -74,24 +63,20 @@ long DownloadLockedJobAudio(CServerRpcConnection& c, LONG value, DWORD jobId, un
                             const char* path, const AudioDownloadSteps& steps)
 {
     if (!path || !*path) return kFileFailed;
-    // The path is in the system's text; the part file's name is too.
-    std::string part = std::string(path) + ".XXXXXX";
-    int fd = MakeTemporaryNative(&part);
-    if (fd < 0) return kFileFailed;
+    // The path is in the system's text.  The audio is its owner's alone.
+    ReplacementFile part(NativeFileName(path), 0600, false);
+    if (part.Open() != 0) return kFileFailed;
     LONG sessionOut = 0, size = 0;
     long result = c.InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD(value), jobId, encoding, &sessionOut,
                                                                        &size, 1);
     if (result == 0) {
         if (steps.opened) steps.opened(size);
-        result = ReadBlocks(c, value, fd, steps);
+        result = ReadBlocks(c, value, part.fd(), steps);
         // The session is closed whatever the blocks did; its answer changes
         // nothing.
         DWORD closed = 0;
         c.CloseAudioFileDownloadSession(value, &closed);
     }
-    if (result == 0 && ::fsync(fd) != 0) result = kFileFailed;
-    if (::close(fd) != 0 && result == 0) result = kFileFailed;
-    if (result == 0 && RenameNative(part.c_str(), path) != 0) result = kFileFailed;
-    if (result != 0) UnlinkNative(part.c_str());
+    if (result == 0 && part.Commit() != 0) result = kFileFailed;
     return result;
 }

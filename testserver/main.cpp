@@ -3,6 +3,7 @@
 // given with --port) on 127.0.0.1, answers the management interface and the
 // registered interfaces, and injects faults on request.  Runs until SIGINT
 // or SIGTERM.
+#include <malloc.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "platform/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
 #include "testserver/jobs_db.h"
+#include "testserver/main_interface.h"
 #include "testserver/remote_db_faults.h"
 #include "testserver/package_store.h"
 #include "testserver/remote_db_sessions.h"
@@ -97,6 +99,10 @@ void Usage(FILE* out)
         "  --checkin-script LIST  answer the check-ins from LIST (N a status, \"log\" asks for\n"
         "                       the client log, \"fault:N\" loses the call), then 0\n"
         "  --checkin-log FILE   write every uploaded client log to FILE (imploded)\n"
+        "  --rights-script LIST  answer the user-rights fetches from LIST (0 the record, N\n"
+        "                       refused with N, \"fault:N\" fails the call, \"lost\" loses\n"
+        "                       the call with its connection, \"slow:MS\" the record after\n"
+        "                       MS ms), then with the record\n"
         "  --checkin-sessions   answer -9 to a check-in from a token not handed out here\n"
         "  --help               show this text\n"
         "\n"
@@ -120,6 +126,10 @@ bool Number(const char* text, unsigned long max, unsigned long* out)
 
 int main(int argc, char** argv)
 {
+    // Buffers of a quarter megabyte and more (large answers) are taken from
+    // the system and given back to it as soon as they are freed, so that a
+    // burst of large calls leaves no memory held afterwards.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // A peer that drops a TLS connection mid-handshake must not end the
     // server: writes to a closed socket fail with EPIPE instead.
     ::signal(SIGPIPE, SIG_IGN);
@@ -327,6 +337,12 @@ int main(int argc, char** argv)
         } else if (a == "--checkin-script" && value) {
             if (!SetCheckinScriptSwitch(value)) {
                 std::fprintf(stderr, "testserver: %s needs a list of statuses, log and fault:N\n", a.c_str());
+                return 2;
+            }
+            ++i;
+        } else if (a == "--rights-script" && value) {
+            if (!SetRightsScriptSwitch(value)) {
+                std::fprintf(stderr, "testserver: %s needs a list of statuses, fault:N and lost\n", a.c_str());
                 return 2;
             }
             ++i;

@@ -18,6 +18,7 @@
 #include "platform/wintypes.h"
 #include "rpc/burn_password.h"
 #include "rpc/server_main_procedures.h"
+#include "testserver/answer_script.h"
 #include "testserver/jobs_db.h"
 #include "testserver/main_handlers.h"
 #include "testserver/service_checkin.h"
@@ -39,6 +40,7 @@ std::set<std::string> g_refusedIds;
 std::map<uint32_t, uint16_t> g_tokenClientTypes;
 constexpr int32_t kIdInUse = -353;
 std::atomic<uint32_t> g_traceMask{0x11};
+AnswerScript g_rightsScript;
 constexpr uint32_t kBurnNumber = 4242;
 
 uint32_t U32(void* p);
@@ -86,6 +88,7 @@ struct SampleUser {
     int32_t autoReconnect;
     bool loggedOn;
     int32_t uniqueId;  // the user's row in the seeded VoiceUserBio table
+    const char* dictatorSiteMask = "";  // the group's search mask on the dictator's site
 };
 std::mutex g_usersMutex;
 std::map<std::string, SampleUser>& Users()
@@ -97,6 +100,8 @@ std::map<std::string, SampleUser>& Users()
         {"bwhite", {"Today33", 9, "Transcription", 0x3u, "Beth", 6, 1, 0, 0, 0, false, 0}},
         // Without the right to run the job-list program (no seeded row).
         {"guest", {"Visitor77", 11, "Visitors", 0x4u, "Gus", 6, 0, -1, 0, 0, false, 0}},
+        // A group that may search the jobs of site 1 only (no seeded row).
+        {"rgreen", {"Clerk1Only", 13, "Site One Clerks", 0x1u, "Rita", 6, 0, -1, 0, 0, false, 0, "1"}},
     };
     // The demonstration world's user holds every right of the job list; it
     // exists only when its password is given from outside.
@@ -128,6 +133,7 @@ int32_t FillSecurityRecord(const char* login, void* out)
     r.Group.Docketry = u.docketry;
     r.Group.PasswordMinLength = u.minLength;
     r.Group.AutoReconnect = char(u.autoReconnect);
+    CopyText(r.Group.MaskDictatorSite, sizeof r.Group.MaskDictatorSite, u.dictatorSiteMask);
     // The demonstration's group names its first two id fields; the others
     // keep the client's default captions.
     if (u.groupId == 1) {
@@ -316,6 +322,11 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     h[kOpUploadMSINFOLog] = [](NdrServerFrame& f) { return ReceiveUploadedLog(f); };
     h[kOpUploadEnvironmentData] = [](NdrServerFrame& f) { return f.args()[1] ? 1u : 0u; };
     h[kOpGetSonvaleSecurityRecord] = [](NdrServerFrame& f) {
+        ScriptedAnswer answer;
+        if (g_rightsScript.Next(&answer)) {
+            ActOnScriptedAnswer(answer);
+            if (answer.kind == ScriptedAnswer::kStatus && answer.value != 0) return answer.value;
+        }
         return uint32_t(FillSecurityRecord(static_cast<const char*>(f.args()[2]), f.args()[3]));
     };
     h[kOpGetSonvaleSecurityRecordWithNoLock] = h[kOpGetSonvaleSecurityRecord];
@@ -528,6 +539,8 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     AddDatabaseHandlers(h);
     server.RegisterInterface(ServerMainTestInterface(), std::move(h));
 }
+
+bool SetRightsScriptSwitch(const char* text) { return g_rightsScript.Set(text, true); }
 
 bool SampleUserDocketry(const char* login, uint32_t* word)
 {

@@ -26,9 +26,12 @@
 //                     "Secret1", group 7 "Physicians", permission word
 //                     0x2D, minimum length 6, mix rule 1, 12 days left,
 //                     reconnects), "asmith" ("Typist22", group 9), "bwhite"
-//                     (a password that expires today) and "guest"
+//                     (a password that expires today), "guest"
 //                     ("Visitor77", group 11, word 0x4: without the right
-//                     to run the job-list program);
+//                     to run the job-list program) and "rgreen"
+//                     ("Clerk1Only", group 13 "Site One Clerks", word 0x1,
+//                     dictator-site search mask "1": the jobs of site 1
+//                     only);
 //                     GetSonvaleSecurityRecord(WithNoLock) fills their
 //                     record, VerifyLogonClientUser checks the password (for
 //                     a token registered with client type 115 or 116 the
@@ -37,7 +40,13 @@
 //                     marks the user logged on (IsUserLoggedOn then 0, else
 //                     1), UpdateUserPassword / UpdateExpiredUserPassword need
 //                     the old password (-263) and the minimum length (-264);
-//                     an unknown login answers -263
+//                     an unknown login answers -263; with the rights script
+//                     (--rights-script LIST) the fetches of the record are
+//                     answered from the list first: 0 the record, N
+//                     refused with N (record left zero), "fault:N" the
+//                     call fails with fault N, "lost" the call is lost
+//                     with its connection, "slow:MS" the record after MS
+//                     milliseconds; after the list, the record
 //   GetServerTimestamp 2026-03-14 10:15:09.265 (biased: 15:15:09.265),
 //                     GetServerTZBias 300, IsServerFeatureEnabled 0 for
 //                     features 7 and 49, else 1
@@ -89,6 +98,9 @@ const NdrInterface& ServerMainTestInterface();
 
 // Registers the main interface with its sample handlers and the probe.
 void RegisterMainInterface(dcerpc::RpcServer& server);
+
+// "LIST" of --rights-script: false for an item it does not know.
+bool SetRightsScriptSwitch(const char* text);
 
 // The job-list permission word of sample user `login` (the word its rights
 // record carries); false for an unknown login.

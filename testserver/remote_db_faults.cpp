@@ -2,6 +2,8 @@
 // what the channel's sessions were sent (see the header).
 #include "testserver/remote_db_faults.h"
 
+#include "platform/replace_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -138,14 +140,7 @@ void LogStatement(uint32_t handle, std::string_view operation, std::string_view 
     line += notes;
     line += '\n';
     // One write per line, so that a reader never sees half of one.
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left) {
-        ssize_t n = ::write(g_logFd, p, left);
-        if (n <= 0) break;
-        p += n;
-        left -= size_t(n);
-    }
+    WriteAll(g_logFd, line.data(), line.size());
 }
 
 }  // namespace remotedb

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbclient/schema_tables.h"
+#include "platform/replace_file.h"
 #include "testserver/jobs_state.h"
 #include "testserver/seed_manifest.h"
 #include "testserver/tsql/tsql_session.h"
@@ -41,16 +42,7 @@ const char* TypeText(const tagKPXSQLFIELDNODE& n, char* buffer, size_t size)
 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    return !ec;
+    return ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) == 0;
 }
 
 std::string TrimmedText(const tsql::Value& v)

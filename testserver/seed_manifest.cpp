@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "testserver/schema_databases.h"
 #include "testserver/tsql/tsql_session.h"
 
@@ -231,16 +233,12 @@ bool WriteIfMissing(const std::string& path, const std::string& bytes)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return true;
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    return !ec;
+    // Two servers may seed one folder at once: the first file stays.  The
+    // seed is made again when lost, so thousands of files are not synced.
+    ReplacementFile file(path);
+    if (file.Open() != 0 || file.Write(bytes) != 0) return false;
+    const int err = file.Commit(false, false);
+    return err == 0 || err == EEXIST;
 }
 
 }  // namespace

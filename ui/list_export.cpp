@@ -3,12 +3,9 @@
 
 #include "platform/file_api.h"
 #include "platform/last_error.h"
+#include "platform/replace_file.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 CString CellAt(const ListRowTexts& row, size_t column)
@@ -98,41 +95,12 @@ DWORD WriteExportFile(const CString& path, const std::vector<CString>& lines)
 {
     if (path.IsEmpty())
         return ERROR_INVALID_PARAMETER;
-    const std::string target = NativeFileName(path);
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return WinErrorFromErrno(errno);
     std::string bytes;
     for (const CString& line : lines)
         bytes.append(line.str()).append("\r\n");
-    int err = 0;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
     // An export is a user's file, not a private temporary one: a replaced
-    // file keeps its mode, a new one is readable by others.
-    if (!err) {
-        struct stat old {};
-        const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-            err = errno;
-    }
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
+    // file keeps its mode and owner, a new one gets what the umask gives.
+    if (const int err = ReplaceFileContents(NativeFileName(path), bytes))
         return WinErrorFromErrno(err);
-    }
     return 0;
 }

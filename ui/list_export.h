@@ -34,4 +34,4 @@ std::vector<CString> CsvLines(const ListRowTexts& headers, const std::vector<Lis
 // stored, into a new file beside `path` and puts it in place of `path` only
 // when every line reached the disk.  0, or the Windows code of the failure
 // (nothing is left at `path` that was not there before).
-DWORD WriteExportFile(const CString& path, const std::vector<CString>& lines);
+ZAV_API DWORD WriteExportFile(const CString& path, const std::vector<CString>& lines);

@@ -80,13 +80,17 @@ SonvaleSecurity::SonvaleSecurity(const _RPC_AdminGroupFixedRecord* group)
 
 SonvaleSecurity::SonvaleSecurity(const SonvaleSecurity& other)
 {
+    std::memset(&m_record, 0, sizeof m_record);
+    std::lock_guard<std::mutex> lock(other.m_lock);
     CopyFrom(other);
 }
 
 SonvaleSecurity& SonvaleSecurity::operator=(const SonvaleSecurity& other)
 {
-    if (this != &other)
+    if (this != &other) {
+        std::scoped_lock lock(m_lock, other.m_lock);
         CopyFrom(other);
+    }
     return *this;
 }
 
@@ -106,6 +110,7 @@ void SonvaleSecurity::CopyFrom(const SonvaleSecurity& other)
 
 SonvaleSecurity::~SonvaleSecurity()
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     m_bLoaded = 0;
     m_nClientType = CT_NONE;
     WipeRecord();
@@ -117,24 +122,93 @@ void SonvaleSecurity::WipeRecord()
     WipeMemory(&m_record, sizeof m_record);
 }
 
-int SonvaleSecurity::GetSonvaleSecurityRecord()
+int SonvaleSecurity::GetSonvaleSecurityRecord(const CString&, const CString&, _SonvaleSecurityRecord*)
 {
     return 0;
 }
 
 int SonvaleSecurity::LoadUser()
 {
-    WipeRecord();
-    m_bLoaded = 0;
-    m_nLastStatus = 0;
-    m_nLastStatus = GetSonvaleSecurityRecord();
-    if (m_nLastStatus == 0) {
+    CString domain, login;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        domain = m_strDomain;
+        login = m_strLogin;
+    }
+    // The fetch may take long (or fail half way): it fills a record of its
+    // own while the held one goes on answering.
+    struct FreshRecord {
+        _SonvaleSecurityRecord record;
+        FreshRecord() { std::memset(&record, 0, sizeof record); }
+        ~FreshRecord() { WipeMemory(&record, sizeof record); }
+    } fresh;
+    const int status = GetSonvaleSecurityRecord(domain, login, &fresh.record);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_nLastStatus = status;
+    if (status == 0) {
+        std::memcpy(&m_record, &fresh.record, sizeof m_record);
         m_bLoaded = 1;
         LoadFieldSubst();
     } else {
+        // A failed fetch leaves no rights behind, not even the old ones.
         WipeRecord();
+        m_bLoaded = 0;
     }
     return m_bLoaded;
+}
+
+int SonvaleSecurity::UserLoaded() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bLoaded;
+}
+
+int SonvaleSecurity::GetSecurityClientKind() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nClientType;
+}
+
+int SonvaleSecurity::GetLastStatus() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nLastStatus;
+}
+
+int SonvaleSecurity::GetReserved() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nReserved;
+}
+
+CString SonvaleSecurity::GetDomainName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strDomain;
+}
+
+CString SonvaleSecurity::GetLoginName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strLogin;
+}
+
+CString SonvaleSecurity::GetServerName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strServer;
+}
+
+_SonvaleSecurityRecord SonvaleSecurity::GetRecord() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_record;
+}
+
+_SonvaleSitePart SonvaleSecurity::GetSite() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_record.Site;
 }
 
 void SonvaleSecurity::LoadFieldSubst()
@@ -148,6 +222,7 @@ void SonvaleSecurity::LoadFieldSubst()
 
 int SonvaleSecurity::SetClientType(int kind)
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     if (kind >= CT_NONE && kind <= CT_KIND_LAST) {
         m_nClientType = kind;
         return 1;
@@ -159,6 +234,7 @@ int SonvaleSecurity::SetClientType(int kind)
 
 int SonvaleSecurity::GetFieldSubst(int field, char* buffer) const
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     if (!m_bLoaded || !buffer || field < 0 || field >= ZAV_ID_FIELDS)
         return 0;
     CopySlot(buffer, m_szFieldSubst[field], ZAV_FIELD_SUBST_SIZE);
@@ -170,6 +246,7 @@ int SonvaleSecurity::GetPermissionMask(_PermissionMaskStruct* masks) const
     if (!masks)
         return 0;
     std::memset(masks, 0, sizeof *masks);
+    std::lock_guard<std::mutex> lock(m_lock);
     if (m_bLoaded) {
         // The ten mask columns lie one after the other in the record, in the
         // order of the structure.
@@ -187,11 +264,13 @@ int SonvaleSecurity::GetPermissionMask(_PermissionMaskStruct* masks) const
 
 int SonvaleSecurity::GetAdminGroupUniqueId() const
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_bLoaded ? m_record.Group.UniqueId : 0;
 }
 
 int SonvaleSecurity::GetPrivilegeInformation(_RPC_AdminGroupFixedRecord* group) const
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     if (m_bLoaded && group)
         std::memcpy(group, &m_record.Group, sizeof *group);
     return m_bLoaded;
@@ -215,6 +294,7 @@ int SonvaleSecurity::GetWorkingWord(const _RPC_AdminGroupFixedRecord* group, int
 
 int SonvaleSecurity::GetWorkingWord(int kind, uint32_t* word, _PrivilegeStruct* row, int option) const
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     return GetWorkingWord(&m_record.Group, kind, word, row, option);
 }
 
@@ -236,18 +316,27 @@ int SonvaleSecurity::IsOptionAvailable(const _RPC_AdminGroupFixedRecord* group, 
 
 int SonvaleSecurity::IsOptionAvailable(int kind, int option, int show) const
 {
-    if (!m_bLoaded)
-        return 0;
-    return IsOptionAvailable(&m_record.Group, m_strLogin.GetString(), kind, option, show);
+    // The test (and its message box) runs on copies, without the lock.
+    _RPC_AdminGroupFixedRecord group;
+    CString login;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_bLoaded)
+            return 0;
+        std::memcpy(&group, &m_record.Group, sizeof group);
+        login = m_strLogin;
+    }
+    return IsOptionAvailable(&group, login.GetString(), kind, option, show);
 }
 
 int SonvaleSecurity::IsOptionAvailable(int option, int show) const
 {
-    return IsOptionAvailable(m_nClientType, option, show);
+    return IsOptionAvailable(GetSecurityClientKind(), option, show);
 }
 
 void SonvaleSecurity::SetOption(int option)
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     const _PrivilegeStruct& row = GetClientPrivileges(m_nClientType, option);
     const int offset = GetPermissionWordOffset(m_nClientType, row.nWordKind);
     if (row.nStringId == 0 || offset < 0)
@@ -258,6 +347,7 @@ void SonvaleSecurity::SetOption(int option)
 
 void SonvaleSecurity::ClearOption(int option)
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     const _PrivilegeStruct& row = GetClientPrivileges(m_nClientType, option);
     const int offset = GetPermissionWordOffset(m_nClientType, row.nWordKind);
     if (row.nStringId == 0 || offset < 0)
@@ -315,77 +405,116 @@ int SonvaleSecurity::PasswordMatchesAdminPassword() const
 
 int SonvaleSecurity::VerifyAndValidateUser(int option, const char* login, const char* password)
 {
-    m_strLogin = login ? login : "";
-    ReplaceSecret(m_strPassword, password);
-    LoadUser();
-    return m_bLoaded && !m_strLogin.IsEmpty() && (option < 0 || IsOptionAvailable(option, 0));
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strLogin = login ? login : "";
+        ReplaceSecret(m_strPassword, password);
+    }
+    if (!LoadUser())
+        return 0;
+    return !GetLoginName().IsEmpty() && (option < 0 || IsOptionAvailable(option, 0));
 }
 
 int SonvaleSecurity::VerifyAndValidateUser(int option)
 {
-    LoadUser();
-    return m_bLoaded && !m_strLogin.IsEmpty() && PasswordMatchesAdminPassword() &&
-           (option < 0 || IsOptionAvailable(option, 0)) && m_record.Group.Status == 0 &&
-           m_record.User.AdminStatus == 0;
+    if (!LoadUser())
+        return 0;
+    bool accountUsable = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        accountUsable = m_bLoaded && !m_strLogin.IsEmpty() && PasswordMatchesAdminPassword() &&
+                        m_record.Group.Status == 0 && m_record.User.AdminStatus == 0;
+    }
+    return accountUsable && (option < 0 || IsOptionAvailable(option, 0));
 }
 
 int SonvaleSecurity::ExecuteValidated(int option, const char* appName) const
 {
     if (IsOptionAvailable(option, 0))
         return 1;
-    Warn(FormatStringId(IDS_NO_APP_PERMISSION, {m_strLogin, CString(appName ? appName : "")}));
+    Warn(FormatStringId(IDS_NO_APP_PERMISSION, {GetLoginName(), CString(appName ? appName : "")}));
     return 0;
 }
 
+// The checks below answer from the state as it is and show their message
+// without the lock.
 int SonvaleSecurity::CheckLoaded() const
 {
-    if (m_bLoaded)
-        return 1;
-    Warn(FormatStringId(IDS_NO_VALID_ACCOUNT, {m_strLogin, NumberText(m_nLastStatus)}));
+    CString login;
+    int status = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bLoaded)
+            return 1;
+        login = m_strLogin;
+        status = m_nLastStatus;
+    }
+    Warn(FormatStringId(IDS_NO_VALID_ACCOUNT, {login, NumberText(status)}));
     return 0;
 }
 
 int SonvaleSecurity::CheckPassword()
 {
-    if (PasswordMatchesAdminPassword())
-        return 1;
-    m_nLastStatus = ZAV_STATUS_BAD_PASSWORD;
-    Warn(FormatStringId(IDS_BAD_PASSWORD, {m_strLogin, NumberText(ZAV_STATUS_BAD_PASSWORD)}));
+    CString login;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (PasswordMatchesAdminPassword())
+            return 1;
+        m_nLastStatus = ZAV_STATUS_BAD_PASSWORD;
+        login = m_strLogin;
+    }
+    Warn(FormatStringId(IDS_BAD_PASSWORD, {login, NumberText(ZAV_STATUS_BAD_PASSWORD)}));
     return 0;
 }
 
 int SonvaleSecurity::CheckGroupEnabled(const char*) const
 {
-    if (m_record.Group.Status == 0)
-        return 1;
-    Warn(FormatStringId(IDS_ADMIN_DISABLED, {m_strLogin}));
+    CString login;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_record.Group.Status == 0)
+            return 1;
+        login = m_strLogin;
+    }
+    Warn(FormatStringId(IDS_ADMIN_DISABLED, {login}));
     return 0;
 }
 
 int SonvaleSecurity::CheckAdminEnabled(const char*) const
 {
-    if (m_record.User.AdminStatus == 0)
-        return 1;
-    Warn(FormatStringId(IDS_ADMIN_DISABLED, {m_strLogin}));
+    CString login;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_record.User.AdminStatus == 0)
+            return 1;
+        login = m_strLogin;
+    }
+    Warn(FormatStringId(IDS_ADMIN_DISABLED, {login}));
     return 0;
 }
 
 int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
 {
     _LogonDialogData data;
-    SetLogonText(data.szDomainName, m_strDomain.GetString());
-    SetLogonText(data.szLoginName, m_strLogin.GetString());
-    SetLogonText(data.szPassword, m_strPassword.GetString());
-    SetLogonText(data.szServerName, m_strServer.GetString());
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        SetLogonText(data.szDomainName, m_strDomain.GetString());
+        SetLogonText(data.szLoginName, m_strLogin.GetString());
+        SetLogonText(data.szPassword, m_strPassword.GetString());
+        SetLogonText(data.szServerName, m_strServer.GetString());
+    }
     const int result = runner ? runner(&data) : RunLogonDialog(&data, nullptr);
     if (result != IDOK) {
         WipeLogonData(data);
         return 0;
     }
-    m_strDomain = SlotText(data.szDomainName, sizeof data.szDomainName);
-    m_strLogin = SlotText(data.szLoginName, sizeof data.szLoginName);
-    ReplaceSecret(m_strPassword, "");
-    m_strPassword = SlotText(data.szPassword, sizeof data.szPassword);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strDomain = SlotText(data.szDomainName, sizeof data.szDomainName);
+        m_strLogin = SlotText(data.szLoginName, sizeof data.szLoginName);
+        ReplaceSecret(m_strPassword, "");
+        m_strPassword = SlotText(data.szPassword, sizeof data.szPassword);
+    }
     WipeLogonData(data);
     LoadUser();
     return 1;
@@ -402,8 +531,21 @@ CClientSonvaleSecurity::~CClientSonvaleSecurity() = default;
 
 int CClientSonvaleSecurity::UpdateRPCClientInformation(CServerRpcConnection* rpc)
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     m_pRpc = rpc;
     return 1;
+}
+
+CServerRpcConnection* CClientSonvaleSecurity::GetRpcConnection() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_pRpc;
+}
+
+void CClientSonvaleSecurity::SetRecordFetch(SecurityRecordFetch fetch)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_fetch = std::move(fetch);
 }
 
 int CClientSonvaleSecurity::ExecuteValidated(int option) const
@@ -411,11 +553,19 @@ int CClientSonvaleSecurity::ExecuteValidated(int option) const
     return SonvaleSecurity::ExecuteValidated(option, GetFullAppNamesString(static_cast<int>(m_dwAppCode)));
 }
 
-int CClientSonvaleSecurity::GetSonvaleSecurityRecord()
+int CClientSonvaleSecurity::GetSonvaleSecurityRecord(const CString& domain, const CString& login,
+                                                     _SonvaleSecurityRecord* record)
 {
-    if (m_fetch)
-        return m_fetch(m_strDomain.GetString(), m_strLogin.GetString(), &m_record);
-    if (!m_pRpc || !g_fetcher)
+    SecurityRecordFetch fetch;
+    CServerRpcConnection* rpc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        fetch = m_fetch;
+        rpc = m_pRpc;
+    }
+    if (fetch)
+        return fetch(domain.GetString(), login.GetString(), record);
+    if (!rpc || !g_fetcher)
         return ZAV_STATUS_NO_BINDING;
-    return g_fetcher(m_pRpc, m_strDomain.GetString(), m_strLogin.GetString(), &m_record);
+    return g_fetcher(rpc, domain.GetString(), login.GetString(), record);
 }

@@ -3,6 +3,12 @@
 // CClientSonvaleSecurity fetches the record from the server.  The record and
 // the password are never logged or written anywhere and are wiped when the
 // object lets go of them.
+//
+// The object is shared by the user-interface thread (every test) and the
+// check-in thread (the reload after a reconnection): its state is read and
+// written under its lock, and a reload fetches into a record of its own that
+// replaces the held one only once it came back whole, so that no reader
+// ever sees a record half written or wiped for the fetch.
 #pragma once
 
 #include "platform/cstring.h"
@@ -13,6 +19,7 @@
 #include "ui/user_rights.h"
 
 #include <functional>
+#include <mutex>
 
 class CServerRpcConnection;
 
@@ -35,23 +42,27 @@ public:
     SonvaleSecurity& operator=(const SonvaleSecurity& other);
     virtual ~SonvaleSecurity();
 
-    // Fetches the record anew; the loaded flag.
+    // Fetches the record anew into a record of its own; status 0 puts it in
+    // place of the held one, any other status leaves the object not loaded.
+    // The loaded flag.
     int LoadUser();
-    int UserLoaded() const { return m_bLoaded; }
+    int UserLoaded() const;
     // -1..13 are taken (1); anything else gives kind -1, status -235 and 0.
     int SetClientType(int kind);
-    int GetSecurityClientKind() const { return m_nClientType; }
-    int GetLastStatus() const { return m_nLastStatus; }
-    int GetReserved() const { return m_nReserved; }
-    const CString& GetDomainName() const { return m_strDomain; }
-    const CString& GetLoginName() const { return m_strLogin; }
-    const CString& GetServerName() const { return m_strServer; }
+    int GetSecurityClientKind() const;
+    int GetLastStatus() const;
+    int GetReserved() const;
+    CString GetDomainName() const;
+    CString GetLoginName() const;
+    CString GetServerName() const;
 
     int GetFieldSubst(int field, char* buffer) const;
     int GetPermissionMask(_PermissionMaskStruct* masks) const;
     int GetAdminGroupUniqueId() const;
     int GetPrivilegeInformation(_RPC_AdminGroupFixedRecord* group) const;
-    const _SonvaleSecurityRecord& GetRecord() const { return m_record; }
+    // Copies of the record and of its site part as they are now.
+    _SonvaleSecurityRecord GetRecord() const;
+    _SonvaleSitePart GetSite() const;
 
     int IsOptionAvailable(int option, int show) const;
     int IsOptionAvailable(int kind, int option, int show) const;
@@ -79,9 +90,15 @@ public:
     int LoginPrompt(const LogonPromptRunner& runner = nullptr);
 
 protected:
-    // Fills m_record; the base leaves it zero and answers 0.
-    virtual int GetSonvaleSecurityRecord();
+    // Fills `record` (zero on entry) for the domain and login; the base
+    // leaves it zero and answers 0.  Runs without the object's lock.
+    virtual int GetSonvaleSecurityRecord(const CString& domain, const CString& login,
+                                         _SonvaleSecurityRecord* record);
+    // With the lock held.
     void WipeRecord();
+
+    // Guards every member below.
+    mutable std::mutex m_lock;
 
     _SonvaleSecurityRecord m_record;
     CString m_strDomain;
@@ -95,13 +112,14 @@ protected:
     char m_szFieldSubst[ZAV_ID_FIELDS][ZAV_FIELD_SUBST_SIZE];
 
 private:
+    // The three below with the lock held.
     void CopyFrom(const SonvaleSecurity& other);
     void LoadFieldSubst();
+    int PasswordMatchesAdminPassword() const;
     int CheckLoaded() const;
     int CheckPassword();
     int CheckGroupEnabled(const char* unused) const;
     int CheckAdminEnabled(const char* unused) const;
-    int PasswordMatchesAdminPassword() const;
 };
 
 // How the record is fetched through a server connection: fills the
@@ -123,15 +141,16 @@ public:
     ~CClientSonvaleSecurity() override;
 
     int UpdateRPCClientInformation(CServerRpcConnection* rpc);
-    CServerRpcConnection* GetRpcConnection() const { return m_pRpc; }
+    CServerRpcConnection* GetRpcConnection() const;
     DWORD GetAppCode() const { return m_dwAppCode; }
     using SonvaleSecurity::ExecuteValidated;
     int ExecuteValidated(int option) const;
     // A fetch of this object's own, used before the process-wide one.
-    void SetRecordFetch(SecurityRecordFetch fetch) { m_fetch = std::move(fetch); }
+    void SetRecordFetch(SecurityRecordFetch fetch);
 
 protected:
-    int GetSonvaleSecurityRecord() override;
+    int GetSonvaleSecurityRecord(const CString& domain, const CString& login,
+                                 _SonvaleSecurityRecord* record) override;
 
 private:
     DWORD m_dwAppCode = 0;

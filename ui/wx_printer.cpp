@@ -4,6 +4,7 @@
 #include "common/tmv_error.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
+#include "platform/replace_file.h"
 #include "ui/postscript_file.h"
 #include "ui/print_layout.h"
 #include "ui/resource_format.h"
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 
@@ -63,27 +65,29 @@ CPrinterObject::PrinterChooser CPrinterObject::PostScriptFileChooser(const CStri
                                                                     bool selectionOnly)
 {
     return [path, selectionOnly](PrinterChoice& choice) {
-        const std::string target = NativeFileName(path);
-        const std::string partial = target + ".partial";
+        // The toolkit writes the document by name into the part file that
+        // is made beside the target, which is put in place once printed.
+        auto part = std::make_shared<ReplacementFile>(NativeFileName(path));
+        if (part->Open() != 0)
+            return false;
         wxPrintData data;
         data.SetPrintMode(wxPRINT_MODE_FILE);
-        data.SetFilename(wxString::FromUTF8(partial));
+        data.SetFilename(wxString::FromUTF8(part->PartPath()));
         data.SetPaperId(wxPAPER_A4);
         choice.dc = std::make_unique<wxPostScriptDC>(data);
         choice.selectionOnly = selectionOnly;
-        choice.finish = [target, partial](bool printed, size_t pages) -> DWORD {
+        choice.finish = [part](bool printed, size_t pages) -> DWORD {
+            if (!printed) {
+                part->Abandon();
+                return ERROR_GEN_FAILURE;
+            }
             // A file that lost its end to a failed write is not put in place.
-            errno = 0;
-            const bool whole = printed && ::access(partial.c_str(), F_OK) == 0;
-            if (whole && !PostScriptFileIsWhole(partial, pages)) {
-                ::unlink(partial.c_str());
+            if (!PostScriptFileIsWhole(part->PartPath(), pages)) {
+                part->Abandon();
                 return ERROR_WRITE_FAULT;
             }
-            if (whole && std::rename(partial.c_str(), target.c_str()) == 0)
-                return 0;
-            const int err = errno;
-            ::unlink(partial.c_str());
-            return printed ? WinErrorFromErrno(err ? err : EIO) : ERROR_GEN_FAILURE;
+            const int err = part->Commit();
+            return err ? WinErrorFromErrno(err) : 0;
         };
         return choice.dc->IsOk();
     };

@@ -1,6 +1,8 @@
 // The watcher's file helpers (see vigilo_files.h).
 #include "watcher/vigilo_files.h"
 
+#include "platform/replace_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -59,16 +61,10 @@ int WriteCopy(const std::string& from, const std::string& temp, const CopyLook& 
             break;
         }
         if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                error = w < 0 ? errno : EIO;
-                break;
-            }
-            done += w;
+        if (!WriteAll(out, buffer.data(), size_t(n))) {
+            error = errno;
+            break;
         }
-        if (error) break;
         *copied += uint64_t(n);
     }
     ::close(in);

@@ -25,6 +25,10 @@ struct CopyLook {
 };
 
 // Copies `from` to `temp` (created anew, synced), with the look given.
+// The watcher's part files are not ReplacementFiles: the watcher runs alone
+// (its mutex), a staged copy must outlive a kill until the journal puts it
+// in place, and a later run removes what a killed one left, so every part
+// file has a fixed name that the journal implies.
 // errno-style code, 0 on success; `*copied` is the byte count.
 int WriteCopy(const std::string& from, const std::string& temp, const CopyLook& look, uint64_t* copied);
 // Renames `temp` over `to` and syncs the folder; 0 or the errno.

@@ -3,6 +3,8 @@
 // in the folder) and accepts only what the writer produces.
 #include "watcher/vigilo_journal.h"
 
+#include "platform/replace_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,18 +57,6 @@ bool Number(std::string_view word, uint64_t limit, uint64_t* value)
         v = v * 10 + digit;
     }
     *value = v;
-    return true;
-}
-
-bool WriteAllFd(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
     return true;
 }
 
@@ -181,11 +171,15 @@ int ReadJournal(const std::string& holdingFolder, Journal* journal)
 bool WriteJournal(const std::string& holdingFolder, const Journal& journal)
 {
     const std::string path = holdingFolder + "/" + kJournalName;
+    // Not a ReplacementFile: the watcher runs alone (its mutex) and a run
+    // after a kill must find the part file a killed run left, so its name
+    // is fixed.
     const std::string part = path + ".part";
     ::unlink(part.c_str());
     int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAllFd(fd, FormatJournal(journal)) && ::fsync(fd) == 0;
+    const std::string text = FormatJournal(journal);
+    bool ok = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(part.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(part.c_str());

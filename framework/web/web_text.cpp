@@ -3,7 +3,7 @@
 // Windows-1252 holds (all lie in the basic plane, and a C text holds no
 // zero byte), so the standard conversion is exact on the way in; on the way
 // back, the modified forms of U+0000 and of supplementary characters have no
-// Windows-1252 form and become '?'.
+// Windows-1252 form and become '?', so a Java string is never cut short.
 #include "framework/web/web_text.h"
 
 #include <string>
@@ -26,5 +26,5 @@ CString JavaStringText(JNIEnv* env, jstring text)
     }
     std::string converted = Cp1252FromUtf8(utf);
     env->ReleaseStringUTFChars(text, utf);
-    return CString(converted.c_str());
+    return CString(converted.data(), static_cast<int>(converted.size()));
 }

@@ -109,7 +109,7 @@ TEST_F(Files, aCopyKilledMidwayLeavesTheOldTargetWhole)
         [&] {
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(dir_, ec))
-                if (e.path().filename().string().rfind("to.wav.", 0) == 0 && fs::file_size(e.path(), ec) >= 32768)
+                if (e.path().filename().string().rfind(".to.wav.part-", 0) == 0 && fs::file_size(e.path(), ec) >= 32768)
                     return true;
             return false;
         },

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -30,8 +31,6 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        if (bytes == RLIM_INFINITY)
-            return;
         m_active = getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_previous;
@@ -41,9 +40,8 @@ public:
     }
     ~FileSizeLimit()
     {
-        if (!m_active)
-            return;
-        setrlimit(RLIMIT_FSIZE, &m_previous);
+        if (m_active)
+            setrlimit(RLIMIT_FSIZE, &m_previous);
         std::signal(SIGXFSZ, m_handler);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
@@ -125,41 +123,37 @@ TEST_F(Printer, cancelledPrinterQueuesStringsButPrintsNothing)
 }
 
 // Printing fails for certain, whatever the rights of the tests (they run as
-// root): the file's folder is a file, or the file may not grow past a few
-// bytes (a full disk does the same).  The failure is reported once and
-// nothing is left under the name.
+// root): the file may not grow past a few bytes, as on a full disk.  The
+// failure is reported once and nothing is left under the name.
 TEST_F(Printer, aFailedPrintIsReportedAndLeavesNoFile)
 {
+    const std::string path = m_dir.Path() + "/list.ps";
+    PrintTo(path);
+    ScopedMessageBoxRecorder boxes;
+    CPrinterObject printer;
+    ASSERT_EQ(printer.GetConnected(), 1);
+    for (int i = 0; i < 500; ++i)
+        printer.AddLine(CString("line-" + std::to_string(i)).GetString());
+    DWORD code = 0;
+    {
+        FileSizeLimit limit(4096);
+        code = printer.ExecutePrint("NoName");
+    }
+    EXPECT_NE(code, 0u);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path())) << "a part file is left";
+
+    // A file whose folder is a file cannot even be begun: the printer does
+    // not open, and nothing is made.
     const std::string file = m_dir.Path() + "/plain-file";
     std::ofstream(file) << "not a folder";
-    const struct {
-        const char* name;
-        std::string path;
-        rlim_t sizeLimit;  // RLIM_INFINITY: none
-    } cases[] = {
-        {"folder is a file", file + "/list.ps", RLIM_INFINITY},
-        {"file may not grow", m_dir.Path() + "/list.ps", 4096},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PrintTo(c.path);
-        ScopedMessageBoxRecorder boxes;
-        CPrinterObject printer;
-        ASSERT_EQ(printer.GetConnected(), 1);
-        for (int i = 0; i < 500; ++i)
-            printer.AddLine(CString("line-" + std::to_string(i)).GetString());
-        DWORD code = 0;
-        {
-            FileSizeLimit limit(c.sizeLimit);
-            code = printer.ExecutePrint("NoName");
-        }
-        EXPECT_NE(code, 0u);
-        ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
-        EXPECT_FALSE(std::filesystem::exists(c.path));
-        EXPECT_FALSE(std::filesystem::exists(c.path + ".partial"));
-    }
+    PrintTo(file + "/list.ps");
+    CPrinterObject unopened;
+    EXPECT_EQ(unopened.GetConnected(), 0);
     EXPECT_EQ(ReadFile(file), "not a folder");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // program's demonstration world, with recording scripts as the desktop's
 // player and viewer: what the programs are given, the files on disk, the
 // windows' steps, the messages, and the locks the server holds afterwards.
+#include "support/loaded_rights.h"
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -296,6 +297,7 @@ TEST(ListenEnabling, oneRowNotPurgedForListenAReportWithoutPurgedForDownload)
     };
     for (const Case& c : cases) {
         JobCommandContext context;
+        context.rights = &EveryJobListRight();
         context.selectedCount = c.selected;
         context.selectionMask = c.selection;
         context.reportMask = c.report;

@@ -3,6 +3,7 @@
 // row search, Cancel between jobs, the dialogs that end a command, the
 // rows redrawn from the job as the server left it, the sticky note in the
 // SQL table, and the enabling rules.
+#include "support/loaded_rights.h"
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -257,6 +258,7 @@ TEST_F(Commands, stickyNoteWrittenReplacedAndCleared)
 TEST(JobCommandRules, enabling)
 {
     JobCommandContext c;
+    c.rights = &EveryJobListRight();
     c.selectedCount = 1;
     c.selectionMask = JobStatusBit(JOB_STATUS_READY);
     EXPECT_TRUE(IsJobCommandEnabled(ID_JOB_MARK_TRANSFERRED, c));

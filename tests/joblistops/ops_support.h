@@ -6,6 +6,7 @@
 // of a given status that no other test of the suite has touched.
 #pragma once
 
+#include "support/loaded_rights.h"
 #include "dbexec/exec_support.h"
 #include "dbclient/job_record_ops.h"
 #include "joblist/job_list_manager.h"
@@ -56,7 +57,7 @@ protected:
         report.DatabaseMask = 0xdf;
         report.P_Site = 1;
         std::snprintf(report.DisplayInformation, sizeof report.DisplayInformation, "%s", "0,10,1,10,14,10");
-        ASSERT_EQ(manager_.SetUpQuery(TRUE, report, &rpc_, nullptr, pool()), 0);
+        ASSERT_EQ(manager_.SetUpQuery(TRUE, report, &rpc_, &EveryJobListRight(), pool()), 0);
     }
     void TearDown() override
     {

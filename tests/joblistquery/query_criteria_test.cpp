@@ -3,6 +3,7 @@
 // statement written by hand, with the term the server received; the status
 // mask (purged jobs only); the refusal of criteria that are not of the
 // filter language; the totals.
+#include "support/loaded_rights.h"
 #include "joblistquery/query_support.h"
 
 #include "ui/sonvale_security.h"
@@ -93,7 +94,7 @@ void Criteria::aSavedReportIsReadByItsId()
     _ReportFixedRecord r = MakeReport();
     r.UniqueId = 9;
     CJobListManager m;
-    ASSERT_EQ(m.SetUpQuery(FALSE, r, &rpc_, nullptr, pool()), 0);
+    ASSERT_EQ(m.SetUpQuery(FALSE, r, &rpc_, &EveryJobListRight(), pool()), 0);
     EXPECT_STREQ(m.GetReport().Name, "Jane Doe's jobs");
     EXPECT_STREQ(m.GetReport().UserId, "jdoe");
     EXPECT_EQ(m.GetDisplayTokens(), (std::vector<int>{0, 1, 2, 19, 13}));
@@ -104,7 +105,7 @@ void Criteria::aSavedReportIsReadByItsId()
                                          "'                     jdoe' AND CurrentAudioTableIndex <> 5")));
     r.UniqueId = 999;
     CJobListManager missing;
-    EXPECT_EQ(missing.SetUpQuery(FALSE, r, &rpc_, nullptr, pool()), -143);
+    EXPECT_EQ(missing.SetUpQuery(FALSE, r, &rpc_, &EveryJobListRight(), pool()), -143);
 }
 
 void Criteria::countsTheJobsTheConditionSelects(const CriterionCase& k)

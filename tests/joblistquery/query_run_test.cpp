@@ -4,6 +4,7 @@
 // sort by a column not on display, the row limit, the accession numbers,
 // and what a run leaves on the session (no table, no row limit), failed
 // runs included.
+#include "support/loaded_rights.h"
 #include "joblistquery/query_support.h"
 
 #include "joblist/job_list_query_columns.h"
@@ -213,7 +214,7 @@ void Runs::aTableLeftByAnEarlierRunIsDroppedQuietlyFirst()
 
     // Without a server token the table is named after the thread.
     CJobListManager local;
-    ASSERT_EQ(local.SetUpQuery(TRUE, r, static_cast<CServerRpcConnection*>(nullptr), nullptr, pool()), 0);
+    ASSERT_EQ(local.SetUpQuery(TRUE, r, static_cast<CServerRpcConnection*>(nullptr), &EveryJobListRight(), pool()), 0);
     QueryRun second = Run(local, c);
     EXPECT_EQ(second.rows.size(), 4u);
     char name[32];

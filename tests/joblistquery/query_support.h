@@ -5,6 +5,7 @@
 // server's statement log.
 #pragma once
 
+#include "support/loaded_rights.h"
 #include "support/exec_server_test.h"
 #include "support/select_number.h"
 #include "joblist/job_list_manager.h"
@@ -72,7 +73,7 @@ protected:
     }
 
     // The manager over a given report, set up as the run sets it up.
-    int Prepare(CJobListManager& m, const _ReportFixedRecord& r, const SonvaleSecurity* rights = nullptr)
+    int Prepare(CJobListManager& m, const _ReportFixedRecord& r, const SonvaleSecurity* rights = &EveryJobListRight())
     {
         return m.SetUpQuery(TRUE, r, &rpc_, rights, pool());
     }

@@ -1,6 +1,7 @@
 // The job list run against the testserver program's demonstration world:
 // count, caption and cells of a saved report; Escape; a row limit; lock
 // marks; run-time prompts; the statements a run leaves behind.
+#include "support/loaded_rights.h"
 #include "run_support.h"
 
 #include "ui/date_entry.h"
@@ -29,7 +30,7 @@ TEST_F(JobListRunTest, aSavedReportIsReadAgainCountedFetchedAndCaptioned)
     doc.UniqueId = 10;
     SetText(doc.Name, "Stale copy");
     CJobListManager m;
-    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, nullptr, pool()), 0);
+    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
     RecordingHost host;
     CJobListRun run(m, host);
     const size_t mark = LogMark();
@@ -82,7 +83,7 @@ TEST_F(JobListRunTest, escapeKeepsTheFetchedRowsAndMarksTheCaption)
 {
     _ReportFixedRecord doc = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10,19,10");
     CJobListManager m;
-    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, nullptr, pool()), 0);
+    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
     RecordingHost host;
     host.cancelAtRow = 10;
     CJobListRun run(m, host);
@@ -104,7 +105,7 @@ TEST_F(JobListRunTest, aLimitOfOneHundredOnFiveHundredMatches)
     SetText(doc.JobId, "20001-20500");
     doc.SelectRowCount = 100;
     CJobListManager m;
-    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, nullptr, pool()), 0);
+    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
     RecordingHost host;
     CJobListRun run(m, host);
     EXPECT_EQ(run.ExecuteReport(Context(&doc, 1)), 100);
@@ -128,7 +129,7 @@ TEST_F(JobListRunTest, aLockedJobIsMarkedOnItsFirstRowOnly)
     ASSERT_EQ(other.VerifyLogonClientUser("jdoe", "Secret1"), 0);
     ASSERT_EQ(other.LockAudioJobOnly(1, 5001, 0), 0);
     CJobListManager m;
-    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, nullptr, pool()), 0);
+    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
     RecordingHost host;
     CJobListRun run(m, host);
     EXPECT_EQ(run.ExecuteReport(Context(&doc, 1)), 4);
@@ -149,7 +150,7 @@ TEST_F(JobListRunTest, aPromptedReportAsksAtEveryRunAndKeepsItsMarker)
     SetText(doc.DateRangeDictated, "?P");
     SetText(doc.JobId, "20001-20500");
     CJobListManager m;
-    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, nullptr, pool()), 0);
+    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
     RecordingHost host;
     CJobListRun run(m, host);
     // A range before every demo job: nothing matches.
@@ -233,7 +234,7 @@ TEST_F(JobListRunTest, theAuditPairFramesEveryRunThatReachesTheFetch)
         SetText(doc.Name, c.name);
         SetText(doc.DateRangeDictated, c.prompt);
         CJobListManager m;
-        ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, nullptr, pool()), 0);
+        ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
         RecordingHost host;
         host.cancelAtRow = c.cancelAtRow;
         CJobListRun run(m, host);

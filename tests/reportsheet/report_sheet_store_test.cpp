@@ -3,6 +3,7 @@
 // changed report with its privilege rows, modes that store nothing (the
 // rows of report pointer 0 survive), atomicity under the server's fault
 // switch, and a stored report read back by the job list query.
+#include "support/loaded_rights.h"
 #include "reportlist/reportlist_support.h"
 
 #include "dbclient/db_utils.h"
@@ -197,7 +198,7 @@ TEST_F(SheetStore, aStoredReportIsReadBackByTheJobListQuery)
     ASSERT_EQ(StoreReportAndPrivileges(pool(), 0, &r, &list_), 1);
 
     CJobListManager m;
-    ASSERT_EQ(m.SetUpQuery(FALSE, r, client_.rpc(), nullptr, pool()), 0);
+    ASSERT_EQ(m.SetUpQuery(FALSE, r, client_.rpc(), &EveryJobListRight(), pool()), 0);
     EXPECT_STREQ(m.GetReport().Name, "Sheet query");
     EXPECT_EQ(m.GetDisplayTokens(), (std::vector<int>{0, 1, 2, 5, 6, 7, 25, 12}));
     CDBConnection c(pool());

@@ -121,7 +121,9 @@ TEST_F(EditorTest, replacementAfterAnInterruptedOneLeavesOneCurrentChunk)
     WriteBytes(path, b);
     ASSERT_EQ(editor.AddChunkToFile(path.c_str(), "VORN", "the third", 9), 0)
         << editor.GetLastErrorString().GetString();
-    EXPECT_EQ(Ids(path), (std::vector<std::string>{"fmt ", "data", "EX1 ", "NOTE", "EX0 ", "VORN"}));
+    // The left-over first version becomes free space (it takes no
+    // generated name), the second one gives way to the third.
+    EXPECT_EQ(Ids(path), (std::vector<std::string>{"fmt ", "data", "JUNK", "NOTE", "JUNK", "VORN"}));
     CZAVWaveFile wave;
     CZAVWaveChunk chunk;
     ASSERT_EQ(wave.GetChunkFromFile(path.c_str(), "VORN", &chunk), 0);

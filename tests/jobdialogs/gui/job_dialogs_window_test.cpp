@@ -4,6 +4,7 @@
 // coupled boxes and the transcriptionist lock; a new external job of each
 // status code and the list loaded again; the statistics of zero, one and
 // three rows.  Screenshots go into the build tree.
+#include "support/loaded_rights.h"
 #include "joblistview/run_support.h"
 
 #include "common/tmv_error.h"
@@ -80,6 +81,7 @@ protected:
         FillColumnCaptions();
         OpenJobListWindow([this] {
             JobListEnvironment env;
+            env.rights = &EveryJobListRight();
             env.rpc = &rpc_;
             env.pool = pool();
             env.userName = "jdoe";

@@ -3,6 +3,7 @@
 // selected, the commands run through the window's command routing, the
 // recording player and viewer given the files, the Operation Status window
 // of the download.
+#include "support/loaded_rights.h"
 #include <gtest/gtest.h>
 
 #include "gui/gui_support.h"
@@ -34,6 +35,7 @@ protected:
         FillCriteriaCaptions();
         OpenJobListWindow([this] {
             JobListEnvironment env;
+            env.rights = &EveryJobListRight();
             env.rpc = &rpc_;
             env.pool = client_.pool();
             env.userName = "demo";

@@ -6,6 +6,7 @@
 // enabling of a few selections; the time-zone command with the dates, the
 // status line and the settings; Find; and the administration commands with
 // their dialogs.  Message boxes are recorded and answered Yes.
+#include "support/loaded_rights.h"
 #include <gtest/gtest.h>
 
 #include "gui/gui_support.h"
@@ -62,6 +63,7 @@ protected:
         boxes_.SetDefaultAnswer(IDYES);
         OpenJobListWindow([this] {
             JobListEnvironment env;
+            env.rights = &EveryJobListRight();
             env.rpc = &rpc_;
             env.pool = pool();
             env.userName = "demo";

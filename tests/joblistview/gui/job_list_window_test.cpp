@@ -5,6 +5,7 @@
 // the layout saved into the report row's layout column alone; Escape on the
 // keyboard during a fetch; sorting and sizing over the rows' records.
 // Screenshots go into the build tree.
+#include "support/loaded_rights.h"
 #include "run_support.h"
 
 #include "common/registry.h"
@@ -62,6 +63,7 @@ protected:
         FillColumnCaptions();
         OpenJobListWindow([this] {
             JobListEnvironment env;
+            env.rights = &EveryJobListRight();
             env.rpc = &rpc_;
             env.pool = pool();
             env.userName = "jdoe";
@@ -292,6 +294,7 @@ TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
     ASSERT_EQ(rpc.RegisterClient("", "station-escape", "HOST", "jdoe", 3, 1, &token), 0);
     auto outer = SetJobListEnvironmentSource([&] {
         JobListEnvironment env;
+        env.rights = &EveryJobListRight();
         env.rpc = &rpc;
         env.pool = client.pool();
         env.userName = "jdoe";
