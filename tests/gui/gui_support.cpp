@@ -69,14 +69,6 @@ bool ToolkitStarted()
     return g_environment->m_started;
 }
 
-bool DisplayGiven()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(name); value && *value)
-            return true;
-    return false;
-}
-
 bool PumpUntil(const std::function<bool()>& done, int milliseconds)
 {
     if (!ToolkitStarted())

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/display.h"
+
 // Starts the toolkit if needed; false when it cannot start.
 bool StartToolkit();
 // True once the toolkit runs.
 bool ToolkitStarted();
-// True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
-bool DisplayGiven();
 // Every window test starts with it (in its SetUp or its body): the toolkit
 // starts; without a display the test is skipped with a message, and a
 // display named that the toolkit cannot use fails the test.

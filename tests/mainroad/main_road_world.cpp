@@ -21,6 +21,7 @@
 
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
+#include "support/display.h"
 #include "support/table_ports.h"
 #include "support/versioned_binary.h"
 #include "support/wait_until.h"
@@ -97,6 +98,7 @@ std::string ProgramRun::Text() const
 
 void MainRoadWorld::SetUp()
 {
+    if (!DisplayGiven()) GTEST_SKIP() << "no display for the program's windows: run it under xvfb-run";
     char dir[] = "/tmp/mainroad_XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     folder_ = dir;
@@ -147,6 +149,8 @@ void MainRoadWorld::SetUp()
 
 void MainRoadWorld::TearDown()
 {
+    // Skipped before anything was set up.
+    if (folder_.empty()) return;
     StopServer();
     // A process of the installation left behind (a watcher still waiting)
     // belongs to this test.

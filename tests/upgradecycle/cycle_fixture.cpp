@@ -22,6 +22,7 @@
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
+#include "support/display.h"
 #include "support/versioned_binary.h"
 #include "support/wait_until.h"
 
@@ -75,6 +76,7 @@ std::string ClientRun::Text() const
 
 void UpgradeCycleWorld::SetUp()
 {
+    if (!DisplayGiven()) GTEST_SKIP() << "no display for the program's windows: run it under xvfb-run";
     ASSERT_TRUE(registry_.Create("upgradecycle_"));
     root_ = registry_.path();
     install_ = root_ + "/install";
@@ -107,6 +109,8 @@ void UpgradeCycleWorld::SetUp()
 
 void UpgradeCycleWorld::TearDown()
 {
+    // Skipped before anything was set up.
+    if (install_.empty()) return;
     // A watcher still waiting is ended: it belongs to this test.
     for (pid_t pid : WatcherPids()) ::kill(pid, SIGKILL);
     WaitForWatcher(2000);

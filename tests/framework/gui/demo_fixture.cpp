@@ -14,6 +14,7 @@
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
+#include "support/display.h"
 #include "support/table_ports.h"
 #include "support/wait_until.h"
 
@@ -74,6 +75,7 @@ std::string DemoRun::Text() const
 
 void DemoWorld::SetUp()
 {
+    if (!DisplayGiven()) GTEST_SKIP() << "no display for the program's windows: run it under xvfb-run";
     ASSERT_TRUE(registry_.Create("framework_"));
     folder_ = registry_.path();
     // Each test's own mutexes, log and client folder.
