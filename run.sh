@@ -84,13 +84,19 @@ if [[ -z "$offset" ]]; then
   exit 1
 fi
 
+# The demonstration's packager key, made with minisign: its public key is
+# the installation's trusted upgrade key, so only files signed with it are
+# installed (the demonstration's server offers no package of its own).
+minisign -G -W -f -p "$demo/upgrade.pub" -s "$demo/upgrade.key" >/dev/null
+trusted_key=$(sed -n 2p "$demo/upgrade.pub")
+
 # The desktop's programs for downloaded audio ("Play") and notes ("Open").
 player=""
 for p in pw-play paplay aplay; do
   if command -v "$p" >/dev/null; then player=$(command -v "$p"); break; fi
 done
 viewer=$(command -v xdg-open || true)
-"$build/joblist/quillet_demo_setup" --port-offset "$offset" --login demo \
+"$build/joblist/quillet_demo_setup" --port-offset "$offset" --login demo --trusted-key "$trusted_key" \
   ${player:+--player "$player"} ${viewer:+--viewer "$viewer"}
 
 echo "Test server on 127.0.0.1, ports shifted by $offset; settings in $demo"

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "autoupgrade/au_interface.h"
+#include "autoupgrade/au_trust.h"
 #include "autoupgrade/patchwell_export.h"
 #include "platform/cstring.h"
 #include "platform/cstringarray.h"
@@ -80,6 +81,9 @@ public:
     void IncrementFilesDownloaded() { ++m_nFilesDownloaded; }
     int GetUpdatedFileCount() const { return m_nFilesDownloaded; }
     int IsCancelled() const { return m_bCancelled; }
+    // A file of this step was refused for its signature: nothing of the
+    // step is installed and no further package is read.
+    int IsUntrusted() const { return m_bUntrusted; }
     void SetMajorRpcVersionToUpgradeTo(unsigned short v) { m_wMajorToUpgradeTo = v; }
     void SetMinorRpcVersionToUpgradeTo(unsigned short v) { m_wMinorToUpgradeTo = v; }
     unsigned short GetMajorRpcVersionToUpgradeTo() const { return m_wMajorToUpgradeTo; }
@@ -104,8 +108,20 @@ private:
     void Init(const char* uniqueClientName);
     // Marks the step as abandoned: nothing of it may reach the watcher.
     void Abandon(CStringArray& files);
+    // Downloads one item into the holding folder.  With `trust` it is a
+    // file of the upgrade: checked against its signature before it takes
+    // its name, then listed and counted; without, it is a signature file.
     int DownloadItem(const _AutoUpgradePackageItem& item, const CString& name, int holdingFolder,
-                     CStringArray& files);
+                     CStringArray& files, const patchwell::UpgradeTrust* trust);
+    // Fetches the signature of an item (`signature` null when the package
+    // has none); false when the item must not be fetched.
+    bool FetchSignature(const std::string& name, const std::string& version,
+                        const _AutoUpgradePackageItem* signature, const patchwell::UpgradeTrust& trust,
+                        int holdingFolder, CStringArray& files);
+    // Refuses the step for a file that cannot be trusted: logged, its
+    // downloads removed, the user told once.
+    void RefuseUntrusted(const std::string& name, const std::string& version, const std::string& reason,
+                         int holdingFolder, CStringArray& files);
 
     int m_bConnected = 0;
     // Auto-reset; set by StopCommunications, consumed by a wait.
@@ -118,6 +134,7 @@ private:
     int m_bShowProgressDialogs = 1;
     int m_nFilesDownloaded = 0;
     int m_bCancelled = 0;
+    int m_bUntrusted = 0;
 };
 
 // An exported class without members; nothing uses it.

@@ -12,8 +12,6 @@
 namespace patchwell {
 
 constexpr const char* kHoldingFolderName = "UPD_TEMP";
-// The journal a watcher run keeps in the holding folder until it ends.
-constexpr const char* kWatcherJournalName = ".vigilo-journal";
 constexpr const char* kCodecFolderName = "ziduzor";
 
 // The client's folder without a trailing '/': $ORVANTA_CLIENT_DIR when

@@ -1,9 +1,12 @@
 // The package work of an upgrade step: the chain of packages, one package
 // compared item by item with the client's files, and the download of one
 // item in 32 KB blocks into a hidden part file of the holding folder,
-// renamed to the item's name only when every block arrived and the total
-// is the item's size.  A step that fails or is cancelled is abandoned
-// whole: its file list is emptied, so a half set never reaches the watcher.
+// renamed to the item's name only when every block arrived, the total is
+// the item's size and the bytes verify against the item's signature (the
+// item "NAME.minisig", fetched with it and kept beside it).  A step that
+// fails or is cancelled is abandoned whole, and so is a step with a file
+// that cannot be trusted: its file list is emptied, so a half set or an
+// unsigned file never reaches the watcher.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -22,6 +25,7 @@
 #include "autoupgrade/au_parse.h"
 #include "autoupgrade/au_platform.h"
 #include "autoupgrade/au_progress.h"
+#include "autoupgrade/au_trust.h"
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
 #include "common/version_info.h"
@@ -65,6 +69,18 @@ std::string Unquoted(const CString& entry)
     std::string s = entry.GetString();
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
     return s;
+}
+
+// The item of the block that is `name`'s signature, or null.
+const _AutoUpgradePackageItem* FindSignatureItem(const _AutoUpgradePackageBlock& block, uint32_t count,
+                                                 const std::string& name)
+{
+    const std::string wanted = SignatureName(name);
+    for (uint32_t i = 0; i < count; ++i) {
+        PackageItem item;
+        if (ReadPackageItem(block.items[i], &item) == ItemVerdict::Use && item.name == wanted) return &block.items[i];
+    }
+    return nullptr;
 }
 
 void ShowCannotSave(const std::string& path)
@@ -113,7 +129,7 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
 {
     const std::string client = ClientFolder();
     Descriptor holding{OpenHoldingFolder(client)};
-    if (m_bCancelled || status == kStatusDeclined) return 0;
+    if (m_bCancelled || m_bUntrusted || status == kStatusDeclined) return 0;
     if (holding.fd < 0) {
         ClientLog("Autoupgrade: the holding folder %s/%s cannot be used (error %d)", client.c_str(),
                   kHoldingFolderName, errno);
@@ -132,9 +148,10 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
         if (block->count > count)
             ClientLog("Autoupgrade: package %s/%s lists %u items; only the first %u are read", product,
                       application, unsigned(block->count), unsigned(count));
+        const UpgradeTrust trust = LoadUpgradeTrust();
         bool asked = false;
         int answer = kStatusDownload;
-        for (uint32_t i = 0; i < count && !m_bCancelled; ++i) {
+        for (uint32_t i = 0; i < count && !m_bCancelled && !m_bUntrusted; ++i) {
             const _AutoUpgradePackageItem& raw = block->items[i];
             PackageItem item;
             ItemVerdict verdict = ReadPackageItem(raw, &item);
@@ -144,6 +161,8 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
                           product, application);
                 continue;
             }
+            // A signature comes with its item and is never installed itself.
+            if (IsSignatureName(item.name)) continue;
             // A program or library of ours has its own file name here
             // ("QUILLET.EXE" is "quillet"), as the watcher will place it.
             const bool codec = IsCodecItemName(item.name.c_str());
@@ -170,7 +189,10 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
                           item.name.c_str(), item.version.c_str());
                 continue;
             }
-            if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files)) {
+            if (!FetchSignature(item.name, item.version, FindSignatureItem(*block, count, item.name), trust, holding.fd,
+                                files))
+                continue;
+            if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files, &trust)) {
                 RememberDownload(item.name, raw, item.version);
                 downloaded = 1;
             }
@@ -180,14 +202,58 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
     return m_bCancelled ? 0 : downloaded;
 }
 
+bool CAutoUpgradeRpcConnection::FetchSignature(const std::string& name, const std::string& version,
+                                               const _AutoUpgradePackageItem* signature, const UpgradeTrust& trust,
+                                               int holding, CStringArray& files)
+{
+    const std::string file = SignatureName(name);
+    // No older signature may stand in for this one.
+    ::unlinkat(holding, file.c_str(), 0);
+    if (!signature) {
+        if (trust.allowUnsigned) return true;
+        RefuseUntrusted(name, version, "it has no signature", holding, files);
+        return false;
+    }
+    if (trust.keys.empty() && !trust.allowUnsigned) {
+        RefuseUntrusted(name, version,
+                        trust.keysDamaged ? "the trusted key setting is not a list of keys"
+                                          : "this computer trusts no key",
+                        holding, files);
+        return false;
+    }
+    if (signature->size > kMaxSignatureFileSize) {
+        RefuseUntrusted(name, version, "its signature file is too large", holding, files);
+        return false;
+    }
+    return DownloadItem(*signature, CString(file.c_str()), holding, files, nullptr) != 0;
+}
+
+void CAutoUpgradeRpcConnection::RefuseUntrusted(const std::string& name, const std::string& version,
+                                                const std::string& reason, int holding, CStringArray& files)
+{
+    ClientLog("Autoupgrade: %s v%s is not installed: %s; nothing of this upgrade is installed", name.c_str(),
+              version.c_str(), reason.c_str());
+    m_bUntrusted = 1;
+    for (const CString& entry : files) {
+        const std::string listed = Unquoted(entry);
+        ::unlinkat(holding, listed.c_str(), 0);
+        ::unlinkat(holding, SignatureName(listed).c_str(), 0);
+        ForgetDownload(listed);
+    }
+    ::unlinkat(holding, SignatureName(name).c_str(), 0);
+    files.RemoveAll();
+    // Once a run of the program, in plain words; the log has the details.
+    TellUntrustedOnce();
+}
+
 int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, const CString& name, int holding,
-                                            CStringArray& files)
+                                            CStringArray& files, const UpgradeTrust* trust)
 {
     const std::string target = ClientFolder() + "/" + kHoldingFolderName + "/" + name.GetString();
     std::string version;
     FieldText(raw.version, sizeof raw.version, &version);
     std::unique_ptr<DownloadProgress> progress;
-    if (m_bShowProgressDialogs) progress = MakeProgressWindow();
+    if (m_bShowProgressDialogs && trust) progress = MakeProgressWindow();
     if (progress)
         progress->Begin(FormatText(kIdsDownloading, {name, CString(version.c_str()), Number(long(raw.size))}),
                         int(raw.size / ZAV_AU_TRANSFER_BLOCK + 1));
@@ -235,6 +301,23 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         time_t accessed = 0;
         if (TimestampToTime(raw.accessed, &accessed)) times[0] = {accessed, 0};
         ::futimens(download.fd(), times);
+        // The bytes as written are checked before the file takes its name.
+        std::string untrusted;
+        if (trust) {
+            const std::string signature =
+                ClientFolder() + "/" + kHoldingFolderName + "/" + SignatureName(name.GetString());
+            const TrustVerdict verdict =
+                CheckFileTrust(*trust, download.fd(), target, signature, name.GetString(), &version);
+            if (verdict.trust == FileTrust::Refused) untrusted = verdict.reason;
+            else if (verdict.trust == FileTrust::Unsigned)
+                ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
+                          name.GetString(), version.c_str(), verdict.reason.c_str());
+        }
+        if (!untrusted.empty()) {
+            download.Abandon();
+            RefuseUntrusted(name.GetString(), version, untrusted, holding, files);
+            return 0;
+        }
         if (const int error = download.Commit()) {
             ClientLog("Autoupgrade: cannot put %s in place (error %d)", target.c_str(), error);
             failed = cannotWrite = true;
@@ -252,6 +335,7 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         Abandon(files);
         return 0;
     }
+    if (!trust) return 1;
     files.Add("\"" + name + "\"");
     IncrementFilesDownloaded();
     return 1;

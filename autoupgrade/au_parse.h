@@ -14,21 +14,12 @@
 #include <string_view>
 
 #include "autoupgrade/au_interface.h"
+#include "autoupgrade/au_plain_name.h"
 
 namespace patchwell {
 
 inline constexpr char kRequiredMark[] = "REQUIRED!";
 inline constexpr size_t kRequiredMarkLength = sizeof kRequiredMark - 1;
-
-// A name that can become a file name in the holding folder: not empty, no
-// separator of either kind, no "..", no leading '-', not ".".
-inline bool IsPlainItemName(std::string_view name)
-{
-    if (name.empty() || name == "." || name.front() == '-') return false;
-    if (name.find_first_of("/\\") != std::string_view::npos) return false;
-    if (name.find("..") != std::string_view::npos) return false;
-    return true;
-}
 
 // The number of items a block really describes: never more than it holds.
 inline uint32_t PackageItemCount(const _AutoUpgradePackageBlock& block)

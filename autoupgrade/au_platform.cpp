@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string_view>
 #include <type_traits>
@@ -98,6 +99,12 @@ int Box(const char* text, const char* caption, UINT style)
     std::fprintf(stderr, "%s: %s\n", caption, text);
     const UINT buttons = style & 0xF;
     return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
+}
+
+void TellUntrustedOnce()
+{
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) Box(LoadText(kIdsUntrusted), LoadText(kIdsWarning), MB_OK | MB_ICONWARNING);
 }
 
 void JoinProcessChain()

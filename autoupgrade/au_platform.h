@@ -23,6 +23,7 @@ enum StringId : int {
     kIdsCopyFailed = 17105,
     kIdsWarning = 17106,
     kIdsCancel = 17107,
+    kIdsUntrusted = 17108,
 };
 
 // The text of an id: the process's chain, else Patchwell's table.
@@ -32,6 +33,9 @@ CString FormatText(int id, std::initializer_list<CString> args);
 CString Number(long value);
 // A message box of the process; returns the button pressed.
 int Box(const char* text, const char* caption, UINT style);
+// Tells the user, once a run of the program, that files of an upgrade were
+// not installed because they cannot be trusted.
+void TellUntrustedOnce();
 // Registers Patchwell's table in the process's chain (when it has one).
 void JoinProcessChain();
 

@@ -1,7 +1,9 @@
 // The start of the upgrade watcher: its argument vector from the file list
 // (the list's quotes stripped; no shell ever sees it), a downloaded watcher
-// put in place by rename with the old one kept as its backup, and the
-// watcher started detached in the client folder.
+// checked against its signature and put in place by rename with the old one
+// kept as its backup, and the watcher started detached in the client
+// folder.  A journal left by a killed run starts the watcher for its
+// recovery, unless it cannot be read: it is then set aside.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +15,12 @@
 #include "autoupgrade/au_files.h"
 #include "autoupgrade/au_names.h"
 #include "autoupgrade/au_platform.h"
+#include "autoupgrade/au_trust.h"
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
+#include "watcher/vigilo_journal.h"
 
 using namespace patchwell;
 
@@ -55,14 +59,30 @@ bool CopyBeside(const std::string& from, const std::string& to)
     return ok && out.Commit() == 0;
 }
 
-// The new watcher replaces the old by rename; the old one is kept as
-// "BACKUP_" and its name.  The holding folder's copy is gone afterwards.
-void RefreshWatcher(const std::string& client)
+// The new watcher replaces the old by rename once its bytes verify against
+// its signature; the old one is kept as "BACKUP_" and its name.  The
+// holding folder's copy and its signature are gone afterwards.  False when
+// the new watcher cannot be trusted (nothing is then put in place).
+bool RefreshWatcher(const std::string& client)
 {
     const std::string name = ProgramFile(kWatcherName);
     const std::string current = client + "/" + name;
     const std::string backup = client + "/BACKUP_" + name;
     const std::string fresh = client + "/" + kHoldingFolderName + "/" + kWatcherName;
+    const std::string signature = client + "/" + kHoldingFolderName + "/" + SignatureName(kWatcherName);
+    const TrustVerdict verdict = CheckFileTrust(LoadUpgradeTrust(), -1, fresh, signature, kWatcherName, nullptr);
+    if (verdict.trust == FileTrust::Refused) {
+        ClientLog("Autoupgrade: the new watcher %s is not put in place: %s; nothing of this upgrade is installed",
+                  fresh.c_str(), verdict.reason.c_str());
+        ::unlink(fresh.c_str());
+        ::unlink(signature.c_str());
+        TellUntrustedOnce();
+        return false;
+    }
+    if (verdict.trust == FileTrust::Unsigned)
+        ClientLog("Autoupgrade: the new watcher is taken unsigned (%s): the administrator allows unsigned upgrades",
+                  verdict.reason.c_str());
+    ::unlink(signature.c_str());
     CopyBeside(current, backup);
     // A download is the user's file of mode 0600; the watcher must run.
     ::chmod(fresh.c_str(), 0755);
@@ -74,6 +94,7 @@ void RefreshWatcher(const std::string& client)
             LoadText(kIdsWarning), MB_OK | MB_ICONWARNING);
         ::unlink(fresh.c_str());
     }
+    return true;
 }
 
 }  // namespace
@@ -89,7 +110,7 @@ int SpawnUpgradeWatch(CStringArray& files, int clientType)
         else names.push_back(Unquoted(entry));
     }
     if (watcher) {
-        RefreshWatcher(client);
+        if (!RefreshWatcher(client)) return 0;
         if (names.empty()) return 0;
     }
     std::vector<std::string> argv;
@@ -107,9 +128,16 @@ int SpawnUpgradeWatch(CStringArray& files, int clientType)
 
 int UpgradeJournalPresent()
 {
-    const std::string journal = ClientFolder() + "/" + kHoldingFolderName + "/" + kWatcherJournalName;
-    struct stat st;
-    return ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+    const std::string client = ClientFolder();
+    vigilo::Journal journal;
+    const int found = vigilo::ReadJournal(client, &journal);
+    if (found >= 0) return found;
+    // A journal that cannot be read says nothing the watcher could follow:
+    // it never stops a start.
+    const std::string aside = vigilo::SetJournalAside(client);
+    ClientLog("Autoupgrade: the upgrade journal in %s cannot be read; it is set aside as %s and not followed",
+              client.c_str(), aside.empty() ? "(removed)" : aside.c_str());
+    return 0;
 }
 
 int SpawnUpgradeWatchForRecovery(int clientType)

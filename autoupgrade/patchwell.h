@@ -15,11 +15,13 @@ PATCHWELL_API int CompareVersionStrings(const char* a, const char* b);
 // Nonzero for the codec's files, with their sub-folder of the client folder.
 PATCHWELL_API int GetIsACodecFile(const char* name, CString& subFolder);
 // Starts the upgrade watcher for the downloaded files (entries in double
-// quotes); 1 when it was started.  A downloaded watcher is first put in
-// place of the old one (which is kept as its backup).
+// quotes); 1 when it was started.  A downloaded watcher is first checked
+// against its signature and put in place of the old one (which is kept as
+// its backup); one that cannot be trusted starts nothing.
 PATCHWELL_API int SpawnUpgradeWatch(CStringArray& files, int clientType);
-// Whether the holding folder holds the journal of a watcher run that did
-// not finish (it was killed, or the machine stopped).
+// Whether the client folder holds the journal of a watcher run that did
+// not finish (it was killed, or the machine stopped).  A journal that
+// cannot be read is set aside (kept, logged) and counts as none.
 PATCHWELL_API int UpgradeJournalPresent();
 // Starts the watcher with the client type only, so that it finishes the
 // run its journal describes; 1 when it was started.

@@ -2,11 +2,16 @@
 // folders "DIR/<product>/<application>" (a '\' of the application is a
 // sub-folder) holding the item files and a manifest "manifest.tsv", read
 // anew at every Connect.  A manifest line (tab-separated):
-//   name  version  required  modified  created  accessed  [file]
+//   name  version  required  modified  created  accessed  [file  [serve]]
+// name may carry "\xHH" escapes (a hostile server's control characters);
 // required is 0 or 1 (1 sends the name with "REQUIRED!" in front); times
 // are GMT "YYYY-MM-DD HH:MM:SS", or "-" for the file's own modification
 // time; file is the item's data file in the folder (default: the name),
-// "-" for none (an empty item).  '#' lines are comments.
+// "-" for none (an empty item); serve "flip" sends the data with its
+// middle byte inverted (altered on its way), "-" as it is.  A signed
+// package carries "NAME.minisig" items beside its items; a hostile one
+// leaves them out, alters them, or serves another item's or key's (the
+// file column).  '#' lines are comments.
 //
 // Fault switches: Connect answers a status; a transfer fails after N
 // blocks; every block is slowed; the block count reports more items than

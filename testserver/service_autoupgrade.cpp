@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,7 @@ struct StoreItem {
     std::string plainName;
     uint64_t offset = 0;
     long blocks = 0;
+    bool flip = false;  // the middle byte goes out inverted
 };
 
 struct Session {
@@ -86,6 +88,22 @@ std::string PackageFolder(const char* product, const char* application)
     return g_folder + "/" + path;
 }
 
+// A manifest name with its "\xHH" escapes decoded.
+std::string ManifestName(const std::string& text)
+{
+    std::string name;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() && std::isxdigit((unsigned char)text[i + 2]) &&
+            std::isxdigit((unsigned char)text[i + 3])) {
+            name += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            name += text[i];
+        }
+    }
+    return name;
+}
+
 bool LoadManifest(const std::string& folder, std::vector<StoreItem>* items)
 {
     std::ifstream in(folder + "/manifest.tsv");
@@ -99,12 +117,13 @@ bool LoadManifest(const std::string& folder, std::vector<StoreItem>* items)
         while (std::getline(cells, cell, '\t')) f.push_back(cell);
         if (f.size() < 6) continue;
         StoreItem item;
-        item.plainName = f[0];
+        item.plainName = ManifestName(f[0]);
+        item.flip = f.size() > 7 && f[7] == "flip";
         std::string file = f.size() > 6 ? f[6] : f[0];
         item.file = file == "-" ? std::string() : folder + "/" + file;
         struct stat st = {};
         if (!item.file.empty() && ::stat(item.file.c_str(), &st) != 0) continue;
-        CopyText(item.record.name, sizeof item.record.name, (f[2] == "1" ? "REQUIRED!" : "") + f[0]);
+        CopyText(item.record.name, sizeof item.record.name, (f[2] == "1" ? "REQUIRED!" : "") + item.plainName);
         CopyText(item.record.version, sizeof item.record.version, f[1]);
         item.record.size = uint32_t(st.st_size);
         if (!ParseStamp(f[3], st.st_mtime, &item.record.modified) ||
@@ -140,6 +159,9 @@ long NextBlock(StoreItem& item, uint8_t* buffer, uint32_t size)
     in.seekg(std::streamoff(item.offset));
     in.read(reinterpret_cast<char*>(buffer), std::streamsize(size));
     long n = long(in.gcount());
+    const uint64_t middle = item.record.size / 2;
+    if (item.flip && middle >= item.offset && middle < item.offset + uint64_t(n))
+        buffer[middle - item.offset] = uint8_t(~buffer[middle - item.offset]);
     item.offset += uint64_t(n);
     return n;
 }

@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+
+#include "autoupgrade/au_plain_name.h"
 
 namespace vigilo {
 
@@ -71,22 +74,23 @@ bool SyncFolder(const std::string& folder)
 
 }  // namespace
 
-bool IsPlainName(std::string_view name)
+bool IsPlainName(std::string_view name) { return patchwell::IsPlainItemName(name); }
+
+bool IsJournalHash(std::string_view text)
 {
-    if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
-    if (name[0] == '-' || name[0] == '.') return false;
-    for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
 
 std::string FormatJournal(const Journal& journal)
 {
-    std::string text = "vigilo-journal 1\nclient " + std::to_string(journal.clientType) + "\nphase " +
+    std::string text = "vigilo-journal 2\nclient " + std::to_string(journal.clientType) + "\nphase " +
                        PhaseWord(journal.phase) + "\n";
     for (const JournalEntry& e : journal.entries)
         text += std::string("file ") + StateWord(e.state) + (e.hadOld ? " 1 " : " 0 ") + std::to_string(e.size) +
-                " " + e.name + "\n";
+                " " + e.newHash + " " + (e.oldHash.empty() ? "-" : e.oldHash) + " " + e.name + "\n";
     return text + "end\n";
 }
 
@@ -103,7 +107,7 @@ bool ParseJournal(std::string_view text, Journal* journal)
         if (end) return false;  // nothing after "end"
         std::string_view word = Word(line);
         if (!header) {
-            if (word != "vigilo-journal" || line != "1") return false;
+            if (word != "vigilo-journal" || line != "2") return false;
             header = true;
         } else if (word == "client" && !client) {
             uint64_t v = 0;
@@ -128,6 +132,10 @@ bool ParseJournal(std::string_view text, Journal* journal)
             if (had != "0" && had != "1") return false;
             e.hadOld = had == "1";
             if (!Number(Word(line), UINT64_MAX, &e.size)) return false;
+            const std::string_view newHash = Word(line), oldHash = Word(line);
+            if (!IsJournalHash(newHash) || (oldHash != "-" && !IsJournalHash(oldHash))) return false;
+            e.newHash = std::string(newHash);
+            if (oldHash != "-") e.oldHash = std::string(oldHash);
             if (!IsPlainName(line)) return false;
             e.name = std::string(line);
             out.entries.push_back(std::move(e));
@@ -143,9 +151,9 @@ bool ParseJournal(std::string_view text, Journal* journal)
     return true;
 }
 
-int ReadJournal(const std::string& holdingFolder, Journal* journal)
+int ReadJournal(const std::string& clientFolder, Journal* journal)
 {
-    const std::string path = holdingFolder + "/" + kJournalName;
+    const std::string path = clientFolder + "/" + kJournalName;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno == ENOENT ? 0 : -1;
     std::string text;
@@ -168,9 +176,9 @@ int ReadJournal(const std::string& holdingFolder, Journal* journal)
     return ParseJournal(text, journal) ? 1 : -1;
 }
 
-bool WriteJournal(const std::string& holdingFolder, const Journal& journal)
+bool WriteJournal(const std::string& clientFolder, const Journal& journal)
 {
-    const std::string path = holdingFolder + "/" + kJournalName;
+    const std::string path = clientFolder + "/" + kJournalName;
     // Not a ReplacementFile: the watcher runs alone (its mutex) and a run
     // after a kill must find the part file a killed run left, so its name
     // is fixed.
@@ -183,14 +191,37 @@ bool WriteJournal(const std::string& holdingFolder, const Journal& journal)
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(part.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(part.c_str());
-    return ok && SyncFolder(holdingFolder);
+    return ok && SyncFolder(clientFolder);
 }
 
-bool RemoveJournal(const std::string& holdingFolder)
+bool RemoveJournal(const std::string& clientFolder)
 {
-    const std::string path = holdingFolder + "/" + kJournalName;
+    const std::string path = clientFolder + "/" + kJournalName;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
-    return SyncFolder(holdingFolder);
+    return SyncFolder(clientFolder);
+}
+
+std::string SetJournalAside(const std::string& clientFolder)
+{
+    const std::string path = clientFolder + "/" + kJournalName;
+    const time_t now = ::time(nullptr);
+    struct tm fields = {};
+    ::gmtime_r(&now, &fields);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &fields);
+    for (int n = 0; n < 100; ++n) {
+        std::string aside = path + ".set-aside-" + stamp;
+        if (n) aside += "-" + std::to_string(n);
+        // link() refuses an existing name, so no earlier one is lost.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            SyncFolder(clientFolder);
+            return aside;
+        }
+        if (errno != EEXIST) break;
+    }
+    RemoveJournal(clientFolder);
+    return "";
 }
 
 }  // namespace vigilo

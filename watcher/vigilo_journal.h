@@ -1,15 +1,22 @@
 // The watcher's journal: what each file's step is and whether the run has
-// reached its clean-up.  It lives in the holding folder as ".vigilo-journal",
-// is written beside itself, synced and renamed over the old one (the folder
-// synced too), so after a kill it is one whole version.  A watcher that
-// finds it recovers from it before anything else.
+// reached its clean-up.  It lives in the client folder as ".vigilo-journal"
+// (never in the holding folder, where downloads are written, and no
+// download can carry a hidden name), is written beside itself, synced and
+// renamed over the old one (the folder synced too), so after a kill it is
+// one whole version.  A watcher that finds it recovers from it before
+// anything else, but only when the files are the ones it names: each
+// download and each replaced file by its hash, the backups by the old
+// file's hash.  A journal that cannot be read or does not match is set
+// aside (renamed, kept for the administrator) and not followed.
 //
 // Text form, one record a line:
-//   vigilo-journal 1
+//   vigilo-journal 2
 //   client <type>
 //   phase <replace|installers|cleanup>
-//   file <state> <had-old 0|1> <size> <name>      (name to the line's end)
+//   file <state> <had-old 0|1> <size> <new hash> <old hash or -> <name>
+//                                                  (name to the line's end)
 //   end
+// Hashes are BLAKE2b-256 in lower-case hex.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +39,8 @@ struct JournalEntry {
     uint64_t size = 0; // the download's size at the check
     FileState state = FileState::Pending;
     bool hadOld = false;  // a destination existed and was backed up
+    std::string newHash;  // of the download, checked against its signature
+    std::string oldHash;  // of the old file (its backup), "" when none yet
 };
 
 struct Journal {
@@ -51,11 +60,18 @@ bool ParseJournal(std::string_view text, Journal* journal);
 // (hidden names are the tools' own part files and this journal).
 bool IsPlainName(std::string_view name);
 
-// Reads the journal of the holding folder: 1 read, 0 none, -1 unreadable
+// A hash as the journal writes it: 64 lower-case hex digits.
+bool IsJournalHash(std::string_view text);
+
+// Reads the journal of the client folder: 1 read, 0 none, -1 unreadable
 // or damaged.
-int ReadJournal(const std::string& holdingFolder, Journal* journal);
+int ReadJournal(const std::string& clientFolder, Journal* journal);
 // Writes it beside, syncs, renames over, syncs the folder.  False on failure.
-bool WriteJournal(const std::string& holdingFolder, const Journal& journal);
-bool RemoveJournal(const std::string& holdingFolder);
+bool WriteJournal(const std::string& clientFolder, const Journal& journal);
+bool RemoveJournal(const std::string& clientFolder);
+// Renames the journal aside (".vigilo-journal.set-aside-<UTC time>",
+// kept for the administrator); the name it now has, or "" when it could
+// not be moved (it is then removed, so that it never stops a start).
+std::string SetJournalAside(const std::string& clientFolder);
 
 }  // namespace vigilo

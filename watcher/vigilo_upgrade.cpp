@@ -1,6 +1,6 @@
 // The watcher's steps (see vigilo_upgrade.h).  Every change to the client
-// folder is a synced copy renamed over its target, and the journal in the
-// holding folder is rewritten after each, so a run killed anywhere is
+// folder is a synced copy renamed over its target, and the journal (in the
+// client folder) is rewritten after each, so a run killed anywhere is
 // finished (or rolled back) by the next one.
 #include "watcher/vigilo_upgrade.h"
 
@@ -20,6 +20,7 @@
 #include "watcher/vigilo_client_names.h"
 #include "watcher/vigilo_files.h"
 #include "watcher/vigilo_kill_points.h"
+#include "watcher/vigilo_trust.h"
 
 namespace vigilo {
 
@@ -136,6 +137,27 @@ std::string CVigiloUpgrade::Source(const JournalEntry& e) const
     return Holding() + "/" + (found.empty() ? e.name : found);
 }
 
+std::string CVigiloUpgrade::SignatureOf(const JournalEntry& e) const
+{
+    const std::string name = patchwell::SignatureName(e.name);
+    const std::string found = FindNameNoCase(Holding(), name);
+    return Holding() + "/" + (found.empty() ? name : found);
+}
+
+bool CVigiloUpgrade::VerifiedAs(const JournalEntry& e, const std::string& path, std::string* why) const
+{
+    const FileCheck check = CheckFile(m_trust, path, SignatureOf(e), e.name);
+    if (!check.Accepted()) {
+        *why = check.verdict.reason;
+        return false;
+    }
+    if (check.hash != e.newHash) {
+        *why = "its bytes are not those of the checked download";
+        return false;
+    }
+    return true;
+}
+
 std::string CVigiloUpgrade::Destination(const JournalEntry& e, bool create) const
 {
     std::string folder = m_options.clientFolder;
@@ -170,7 +192,7 @@ std::string CVigiloUpgrade::JournalFailureText() const
     return Format("There has been an error (%d) writing the file <%s> as part of the autoupgrade process.  Please "
                   "make sure that all ZAV clients applications are currently closed down, and then press Retry to "
                   "try again.",
-                  std::to_string(errno), Holding() + "/" + kJournalName);
+                  std::to_string(errno), m_options.clientFolder + "/" + kJournalName);
 }
 
 void CVigiloUpgrade::RemoveLeftovers(const JournalEntry& e) const
@@ -183,8 +205,8 @@ void CVigiloUpgrade::RemoveLeftovers(const JournalEntry& e) const
 
 bool CVigiloUpgrade::SaveJournal()
 {
-    if (!WriteJournal(Holding(), m_journal)) {
-        m_ui.Status("Cannot write the upgrade journal in " + Holding() + ": " + std::strerror(errno));
+    if (!WriteJournal(m_options.clientFolder, m_journal)) {
+        m_ui.Status("Cannot write the upgrade journal in " + m_options.clientFolder + ": " + std::strerror(errno));
         return false;
     }
     m_journalWritten = true;
@@ -233,6 +255,7 @@ void CVigiloUpgrade::DoWaitClient()
 void CVigiloUpgrade::DoHousekeeping()
 {
     m_ui.Status("Corvela auto upgrade is completing the upgrade process.");
+    m_trust = patchwell::LoadUpgradeTrust();
     DoRestore();
     m_state = State::Recover;
 }
@@ -268,39 +291,59 @@ void CVigiloUpgrade::DoRestore()
     if (m_state == State::Restore) Finish(m_exit);
 }
 
+std::string CVigiloUpgrade::JournalMismatch() const
+{
+    for (const JournalEntry& e : m_journal.entries) {
+        const std::string destination = Destination(e, false);
+        std::string why;
+        if (e.state == FileState::Replaced) {
+            if (HashFile(destination) != e.newHash) return Format("<%s> is not the file put in place", destination);
+        } else {
+            struct stat st;
+            if (!RegularFile(Source(e), &st) || uint64_t(st.st_size) != e.size)
+                return Format("the download <%s> is gone", e.name);
+            if (!VerifiedAs(e, Source(e), &why)) return Format("the download <%s>: %s", e.name, why);
+        }
+        if (e.state != FileState::Pending && e.hadOld && HashFile(Backup(destination)) != e.oldHash)
+            return Format("<%s> is not the backup of the old file", Backup(destination));
+    }
+    return "";
+}
+
 void CVigiloUpgrade::DoRecover()
 {
     Journal journal;
-    const int found = ReadJournal(Holding(), &journal);
+    const int found = ReadJournal(m_options.clientFolder, &journal);
     if (found == 0) {
         m_state = State::Check;
         return;
     }
     if (found < 0) {
-        // Without a readable journal nothing can be said about the files;
-        // they are left as they are (each is whole, old or new).
-        m_ui.Ask("There has been an error in the autoupgrade process.  Please close the application and try again.",
-                 kBoxCaption, BoxKind::Ok);
-        Finish(kExitJournalDamaged);
+        // Nothing can be said about the files: they are left as they are
+        // (each is whole, old or new), and the journal never stops a start.
+        const std::string aside = SetJournalAside(m_options.clientFolder);
+        m_ui.Status(Format("The upgrade journal cannot be read; it is set aside as <%s> and not followed.",
+                           aside.empty() ? std::string("(removed)") : aside));
+        m_exit = m_options.names.empty() ? kExitJournalDamaged : kExitDone;
+        m_state = State::Check;
         return;
     }
-    m_ui.Status("Recovering the interrupted upgrade...");
     m_journal = std::move(journal);
     m_journalWritten = true;
     if (m_journal.phase == Phase::Cleanup) {
+        m_ui.Status("Recovering the interrupted upgrade...");
         m_state = State::Cleanup;
         return;
     }
-    // Every file not yet in place needs its download, whole.
-    for (const JournalEntry& e : m_journal.entries) {
-        if (e.state == FileState::Replaced) continue;
-        struct stat st;
-        if (!RegularFile(Source(e), &st) || uint64_t(st.st_size) != e.size) {
-            m_ui.Status(Format("The download <%s> is gone; the upgrade is rolled back.", e.name));
-            RollBack();
-            return;
-        }
+    // Rolled forward only when every file is the one the journal names,
+    // each download verified again; else rolled back where it can be.
+    const std::string mismatch = JournalMismatch();
+    if (!mismatch.empty()) {
+        m_ui.Status("The upgrade journal does not match the files (" + mismatch + "); the upgrade is rolled back.");
+        RollBack();
+        return;
     }
+    m_ui.Status("Recovering the interrupted upgrade...");
     m_index = 0;
     m_state = m_journal.phase == Phase::Replace ? State::Replace : State::Register;
 }
@@ -316,10 +359,22 @@ void CVigiloUpgrade::DoCheck()
         JournalEntry e;
         e.name = name;
         struct stat st;
-        bool ok = IsPlainName(name);
+        bool ok = IsPlainName(name) && !patchwell::IsSignatureName(name);
         ok = ok && !FindNameNoCase(Holding(), name).empty() && RegularFile(Source(e), &st) && st.st_size > 0;
-        if (!ok) {
+        FileCheck check;
+        if (ok) {
+            check = CheckFile(m_trust, Source(e), SignatureOf(e), name);
+            if (!check.Accepted())
+                m_ui.Status(Format("The download <%s> is not installed: %s.", name, check.verdict.reason));
+            else if (check.verdict.trust == patchwell::FileTrust::Unsigned)
+                m_ui.Status(Format("The download <%s> is installed unsigned (%s): the administrator allows unsigned "
+                                   "upgrades.",
+                                   name, check.verdict.reason));
+            ok = check.Accepted() && RegularFile(Source(e), &st) && st.st_size > 0;
+        } else {
             m_ui.Status(Format("The download <%s> is missing, empty or not a plain file name.", name));
+        }
+        if (!ok) {
             m_ui.Ask("There has been an error in the autoupgrade process.  Please close the application and try "
                      "again.",
                      kBoxCaption, BoxKind::Ok);
@@ -328,6 +383,7 @@ void CVigiloUpgrade::DoCheck()
             return;
         }
         e.size = uint64_t(st.st_size);
+        e.newHash = check.hash;
         m_journal.entries.push_back(e);
     }
     if (m_journal.entries.empty()) {
@@ -385,6 +441,15 @@ void CVigiloUpgrade::DoReplace()
                                      std::to_string(error), destination, backup));
                 return;
             }
+        }
+        // What a roll-back may put back is the backup with this hash.
+        e.oldHash = hasOld ? HashFile(backup) : "";
+        if (hasOld && e.oldHash.empty()) {
+            AttemptFailed(Format("There has been an error (%d) copying the file <%s> to <%s> as part of the "
+                                 "autoupgrade process.  Please make sure that all ZAV clients applications are "
+                                 "currently closed down, and then press Retry to try the copy again.",
+                                 std::to_string(EIO), destination, backup));
+            return;
         }
         e.hadOld = hasOld;
         e.state = FileState::BackedUp;
@@ -447,6 +512,14 @@ void CVigiloUpgrade::DoReplace()
             e.state = FileState::BackedUp;
             return;
         }
+        // The bytes that go into place are checked as they lie on disk.
+        std::string why;
+        if (!VerifiedAs(e, temp, &why)) {
+            ::unlink(temp.c_str());
+            m_ui.Status(Format("<%s> is not put in place: %s; the upgrade is rolled back.", destination, why));
+            RollBack();
+            return;
+        }
         if (int error = RenameInto(temp, destination)) {
             AttemptFailed(Format("There has been an error (%d) renaming the file <%s> to <%s> as part of the "
                                  "autoupgrade process.  Please make sure that all ZAV clients applications are "
@@ -471,16 +544,24 @@ void CVigiloUpgrade::DoReplace()
 }
 
 // Undoes every file from its backup (or removes a file that was new), in
-// reverse order; then the journal and the downloads go.
+// reverse order, but only where the journal proves what to restore: the
+// backup has the old file's hash, or the file to remove has the new one's.
+// A file that cannot be proved is left as it is (whole, old or new) and
+// the journal is then set aside for the administrator; else the journal
+// and the downloads go.
 void CVigiloUpgrade::RollBack()
 {
+    bool unproven = false;
     for (size_t i = m_journal.entries.size(); i-- > 0;) {
         JournalEntry& e = m_journal.entries[i];
         const std::string destination = Destination(e, false);
         RemoveLeftovers(e);
         if (e.state != FileState::Staged && e.state != FileState::Replaced) continue;
-        if (e.hadOld) {
-            const std::string backup = Backup(destination);
+        const std::string now = HashFile(destination);
+        const std::string backup = Backup(destination);
+        if (e.hadOld ? now == e.oldHash : now.empty()) {
+            // Still (or again) the old file.
+        } else if (e.hadOld && HashFile(backup) == e.oldHash) {
             int error = 0;
             for (int attempt = 0; attempt < m_options.retryLimit; ++attempt) {
                 if ((error = CopyBeside(backup, destination)) == 0) break;
@@ -497,15 +578,29 @@ void CVigiloUpgrade::RollBack()
                 m_state = State::Restore;
                 return;
             }
-        } else {
+        } else if (!e.hadOld && now == e.newHash) {
             ::unlink(destination.c_str());
             SyncFolderOf(destination);
+        } else {
+            m_ui.Status(Format("<%s> is left as it is: the journal does not prove what it was.", destination));
+            unproven = true;
+            continue;
         }
         e.state = FileState::Pending;
         if (m_journalWritten) SaveJournal();
     }
-    for (const JournalEntry& e : m_journal.entries) ::unlink(Source(e).c_str());
-    RemoveJournal(Holding());
+    if (unproven) {
+        const std::string aside = SetJournalAside(m_options.clientFolder);
+        m_ui.Status(Format("The upgrade journal is set aside as <%s>.", aside.empty() ? std::string("(removed)") : aside));
+        m_exit = kExitJournalDamaged;
+        m_state = State::Restore;
+        return;
+    }
+    for (const JournalEntry& e : m_journal.entries) {
+        ::unlink(Source(e).c_str());
+        ::unlink(SignatureOf(e).c_str());
+    }
+    RemoveJournal(m_options.clientFolder);
     ::rmdir(Holding().c_str());
     m_exit = kExitRolledBack;
     m_state = State::Restore;
@@ -548,8 +643,13 @@ void CVigiloUpgrade::RunInstaller(const char* windowsName, const std::vector<std
     m_ui.Status(Format("Launching <%s>...", path));
     struct stat st;
     DWORD error = 0;
+    std::string why;
     if (entry->state != FileState::Replaced || !RegularFile(path, &st) || uint64_t(st.st_size) != entry->size ||
         !(st.st_mode & S_IXUSR)) {
+        error = ERROR_ACCESS_DENIED;
+    } else if (!VerifiedAs(*entry, path, &why)) {
+        // Run only as the signature and the checked download say.
+        m_ui.Status(Format("<%s> is not run: %s.", path, why));
         error = ERROR_ACCESS_DENIED;
     } else {
         std::vector<std::string> argv{path};
@@ -601,10 +701,11 @@ void CVigiloUpgrade::DoCleanup()
         const std::string source = Source(e);
         m_ui.Status(Format("Deleting <%s>...", source));
         ::unlink(source.c_str());
+        ::unlink(SignatureOf(e).c_str());
         RemoveLeftovers(e);
     }
-    RemoveJournal(Holding());
-    ::unlink((Holding() + "/" + kJournalName + ".part").c_str());
+    RemoveJournal(m_options.clientFolder);
+    ::unlink((m_options.clientFolder + "/" + kJournalName + ".part").c_str());
     ::rmdir(Holding().c_str());
     SyncFolderOf(Holding());
     m_state = State::Restore;

@@ -3,8 +3,11 @@
 // timer (or a loop without a display, or a test) drives it.
 //
 // Order: take "ZAVVigiloMutex"; wait until the client's mutex is gone;
-// housekeeping; recovery from a journal left by a killed run; checks;
-// backing up and replacing each file (journal written after every step);
+// housekeeping; recovery from a journal left by a killed run (only when
+// its files are the ones it names); checks (each download verified against
+// its signature and the machine's trusted keys); backing up and replacing
+// each file (the staged copy verified again before it is renamed into
+// place; journal written after every step);
 // the registration pass; installers; clean-up; restoring the client
 // programs.  Files are never moved aside: each is replaced by a synced copy
 // renamed over it, so every program stays present at every moment.
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "autoupgrade/au_trust.h"
 #include "platform/handles.h"
 #include "watcher/vigilo_journal.h"
 #include "watcher/vigilo_ui.h"
@@ -28,7 +32,9 @@ enum VigiloExit : int {
     kExitRolledBack = 2,     // cancelled or unrecoverable: the old files are back
     kExitOtherWatcher = 3,   // another watcher holds "ZAVVigiloMutex"
     kExitBadClientType = 4,  // no client-program row for the number
-    kExitJournalDamaged = 5, // a journal that cannot be read; nothing touched
+    kExitJournalDamaged = 5, // a journal that cannot be read or does not match the
+                             // files: set aside, rolled back only where it proves
+                             // what to restore
 };
 
 struct VigiloOptions {
@@ -86,8 +92,14 @@ private:
     // limit ask Retry/Cancel; Cancel rolls back.
     void AttemptFailed(const std::string& text);
     void RollBack();
+    // Why the journal's files are not the ones it names ("" when they are).
+    std::string JournalMismatch() const;
+    // Whether the file at `path` verifies against the signature of `e`
+    // and has its hash; the reason in *why when not.
+    bool VerifiedAs(const JournalEntry& e, const std::string& path, std::string* why) const;
     std::string Holding() const;
     std::string Source(const JournalEntry& e) const;
+    std::string SignatureOf(const JournalEntry& e) const;
     std::string Destination(const JournalEntry& e, bool create) const;
     std::string Backup(const std::string& destination) const;
     std::string Temp(const std::string& destination) const;
@@ -106,6 +118,7 @@ private:
     size_t m_index = 0;
     int m_failures = 0;
     bool m_journalWritten = false;
+    patchwell::UpgradeTrust m_trust;
 };
 
 }  // namespace vigilo

@@ -1,8 +1,9 @@
 // quillet_demo_setup: writes the settings of the demonstration (./run.sh)
 // into the registry that ORVANTA_REGISTRY_DIR names: the default server
 // "Demo" at 127.0.0.1 over TCP/IP, the port offset of the test server's
-// ports, the login to propose, and the desktop's "Play" and "Open"
-// associations of downloaded audio and notes.
+// ports, the login to propose, the desktop's "Play" and "Open"
+// associations of downloaded audio and notes, and the public key that
+// upgrade files must be signed with (the machine's trusted key).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +18,10 @@ namespace {
 void Usage()
 {
     std::fputs("usage: quillet_demo_setup --port-offset N [--login NAME] [--player PROGRAM] [--viewer PROGRAM]\n"
-               "Writes the demonstration's server, port offset, login and associations into the\n"
-               "registry of ORVANTA_REGISTRY_DIR.  Programs must be absolute paths.\n",
+               "                          [--trusted-key KEY]\n"
+               "Writes the demonstration's server, port offset, login, associations and trusted\n"
+               "upgrade key (a minisign public key) into the registry of ORVANTA_REGISTRY_DIR.\n"
+               "Programs must be absolute paths.\n",
                stderr);
 }
 
@@ -44,7 +47,7 @@ bool Associate(const char* extension, const char* verb, const std::string& progr
 int main(int argc, char** argv)
 {
     long offset = -1;
-    std::string login = "demo", player, viewer;
+    std::string login = "demo", player, viewer, trustedKey;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -65,6 +68,8 @@ int main(int argc, char** argv)
             player = value;
         } else if (a == "--viewer") {
             viewer = value;
+        } else if (a == "--trusted-key") {
+            trustedKey = value;
         } else {
             Usage();
             return 2;
@@ -82,6 +87,8 @@ int main(int argc, char** argv)
     ok = ok && SetDefaultServer("Demo") && SaveServersForAllUsers();
     ok = ok && SetText(HKEY_CURRENT_USER, "SOFTWARE\\Orvanta\\Sonvale\\Client", "LastSuccessfulLogin", login);
     ok = ok && Associate(".WAV", "Play", player) && Associate(".TXT", "Open", viewer);
+    if (!trustedKey.empty())
+        ok = ok && SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Sonvale\\Client", "UpgradeTrustedKeys", trustedKey);
     if (!ok) {
         std::fprintf(stderr, "quillet_demo_setup: the settings could not be written under %s\n", dir);
         return 1;

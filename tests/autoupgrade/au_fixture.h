@@ -18,6 +18,7 @@
 #include "autoupgrade/au_connection.h"
 #include "platform/message_box.h"
 #include "support/testserver_process.h"
+#include "support/upgrade_signing.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,9 @@ protected:
         fs::create_directories(client);
         fs::create_directories(store);
         setenv("ORVANTA_CLIENT_DIR", client.c_str(), 1);
+        // These tests are of the packages and their transfer: the machine
+        // allows unsigned packages (the signatures have tests of their own).
+        ASSERT_TRUE(UpgradeSigner::SetTrust("", true));
     }
     void TearDown() override
     {

@@ -126,6 +126,10 @@ void MainRoadWorld::SetUp()
     // The program finds its folder from its own file, as installed.
     unsetenv("ORVANTA_CLIENT_DIR");
     unsetenv("LC_ALL");
+    // The packager's key, trusted by the installation's settings.
+    RegCloseHives();
+    ASSERT_TRUE(signer_.Create(folder_ + "/packager"));
+    ASSERT_TRUE(signer_.TrustThisKey());
     // The recording player: it notes the file it was given and whether the
     // file was there.
     WriteFile(folder_ + "/player.sh",
@@ -239,6 +243,7 @@ void MainRoadWorld::Offer(const std::string& name, const std::string& version, c
     const std::string folder = packages_ + "/ZAV/Clients";
     WriteFile(folder + "/" + name, bytes);
     std::ofstream(folder + "/manifest.tsv", std::ios::app) << name << '\t' << version << "\t0\t-\t-\t-\n";
+    ASSERT_TRUE(signer_.SignItem(folder, name, version)) << name;
 }
 
 bool MainRoadWorld::Launch(ProgramRun& run) { return run.Start({install_ + "/quillet", "/lang:useng"}); }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rpc/child_process.h"
+#include "support/upgrade_signing.h"
 
 // One start of the installed program and the lines it wrote.
 class ProgramRun {
@@ -93,6 +94,7 @@ protected:
 
     std::string folder_, install_, packages_, played_;
     int offset_ = 0;
+    UpgradeSigner signer_;
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;

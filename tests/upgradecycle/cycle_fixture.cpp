@@ -103,6 +103,9 @@ void UpgradeCycleWorld::SetUp()
         user.SetValue("DontAskMeAgain", 1UL);
     }
     RegCloseHives();
+    // The packager's key, trusted by the installation's settings.
+    ASSERT_TRUE(signer_.Create(root_ + "/packager"));
+    ASSERT_TRUE(signer_.TrustThisKey());
     // Watchers whose program ended become this process's children.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 }
@@ -143,6 +146,13 @@ void UpgradeCycleWorld::Install(const std::string& version, const char* watcher)
 
 void UpgradeCycleWorld::Offer(const std::string& name, const std::string& version, bool required,
                               const std::string& bytes, const std::string& modified)
+{
+    OfferUnsigned(name, version, required, bytes, modified);
+    ASSERT_TRUE(signer_.SignItem(packages_ + "/ZAV/Clients", name, version)) << name;
+}
+
+void UpgradeCycleWorld::OfferUnsigned(const std::string& name, const std::string& version, bool required,
+                                      const std::string& bytes, const std::string& modified)
 {
     const std::string folder = packages_ + "/ZAV/Clients";
     WriteBytes(folder + "/" + name, bytes);

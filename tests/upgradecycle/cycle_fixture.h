@@ -16,6 +16,7 @@
 
 #include "rpc/child_process.h"
 #include "support/testserver_process.h"
+#include "support/upgrade_signing.h"
 
 // One start of the installed program: its output lines ("window ...",
 // "status N", "result N"), its exit code, and the client log it wrote.
@@ -45,9 +46,14 @@ protected:
     bool WriteProgram(const std::string& path, const std::string& version) const;
     bool WriteFrameworkLibrary(const std::string& path, const std::string& version) const;
 
-    // One item of the package ZAV/Clients: its bytes and manifest line.
+    // One item of the package ZAV/Clients: its bytes and manifest line,
+    // and its signature (the item NAME.minisig) made with the packager's
+    // key, which the installation trusts.
     void Offer(const std::string& name, const std::string& version, bool required, const std::string& bytes,
                const std::string& modified = "-");
+    // The item alone, without a signature.
+    void OfferUnsigned(const std::string& name, const std::string& version, bool required, const std::string& bytes,
+                       const std::string& modified = "-");
 
     // Starts the server with the package store and `extra` on a free block
     // of ports, and points the registry at it.
@@ -87,6 +93,7 @@ protected:
     std::vector<std::string> HoldingFiles() const;
 
     std::string root_, install_, packages_;
+    UpgradeSigner signer_;
 
 private:
     std::vector<pid_t> WatcherPids() const;

@@ -199,7 +199,7 @@ TEST_F(UpgradeCycle, theWatcherWaitsForTheProgramItWasStartedForAndProceedsWhenI
     EXPECT_GE(looks.WaitFor(2, 20000), 2);
     EXPECT_TRUE(WatcherProcessExists());
     EXPECT_TRUE(WatcherMutexExists());
-    EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
+    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
     ExpectFiles(Snapshot(), old, "while the program runs");
 
     // However the program ends, the watcher goes on soon after.
@@ -240,7 +240,7 @@ TEST_F(UpgradeCycle, aProgramKilledWhileDownloadingHandsNothingToTheWatcher)
     // watcher, the installation as it was.  The program has ended and been
     // reaped: a watcher it started would exist by now (a program started
     // is running when its start returns), and what it wrote is on disk.
-    EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
+    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
     EXPECT_FALSE(Exists(Holding("QUILLET.EXE")));
     EXPECT_FALSE(WatcherProcessExists());
     EXPECT_FALSE(WatcherMutexExists());
@@ -256,7 +256,7 @@ TEST_F(UpgradeCycle, aProgramKilledWhileDownloadingHandsNothingToTheWatcher)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const Files expected = Upgraded(old, fresh_);
     ExpectFiles(Snapshot(), expected, "after the second start's upgrade");
-    EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
+    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
     EXPECT_FALSE(Exists(Holding("QUILLET.EXE")));
     ExpectQuietStart(expected, "the start after");
 }
@@ -290,7 +290,7 @@ TEST_P(UpgradeRecovery, theNextStartRestartsAKilledWatcherWhichFinishesTheUpgrad
     int status = WaitForWatcher(40000);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when << ": watcher status " << status << "\n"
                                                                     << DescribeWatchers();
-    ASSERT_TRUE(Exists(Holding(".vigilo-journal"))) << when;
+    ASSERT_TRUE(Exists(install_ + "/.vigilo-journal")) << when;
     // Every file is its old or its new self; no program is missing.
     const Files killed = Snapshot();
     for (const char* program : {"quillet", "libPortico.so", "vigilo"})

@@ -28,6 +28,15 @@ const char* kDownloads[][2] = {{"QUILLET.EXE", "quillet"},
                                {"ZIDUZOR.ACM", "ziduzor/ZIDUZOR.ACM"},
                                {"notes.dat", "notes.dat"}};
 
+// The files without the tools' hidden part files.
+Files Visible(const Files& files)
+{
+    Files visible;
+    for (const auto& [rel, text] : files)
+        if (fs::path(rel).filename().string()[0] != '.') visible[rel] = text;
+    return visible;
+}
+
 class WatcherCrash : public WatcherFixture {
 protected:
     void Prepare()
@@ -36,7 +45,7 @@ protected:
         fs::create_directories(client + "/ziduzor");
         fs::create_directories(Holding());
         for (const auto& [rel, text] : kOld) WriteFile(client + "/" + rel, text, 0755);
-        for (const auto& d : kDownloads) WriteFile(Holding(d[0]), kNew.at(d[1]), 0600);
+        for (const auto& d : kDownloads) WriteDownload(d[0], kNew.at(d[1]), 0600);
     }
     // Every file is old or new, every program is there, and nothing else
     // appears but backups and the tools' hidden part files.
@@ -88,7 +97,7 @@ TEST_F(WatcherCrash, killedAtEveryJournalPointRecoversToTheNewFolder)
         ASSERT_EQ(code, 128u + SIGKILL) << when;
         ++points;
         ExpectOldOrNew(when);
-        ASSERT_TRUE(fs::exists(Holding(".vigilo-journal"))) << when;
+        ASSERT_TRUE(fs::exists(Journal())) << when;
         // The next start recovers from the journal, with or without names.
         EXPECT_EQ(Run({"/2"}), 0u) << when;
         ExpectWhollyNew(when);
@@ -120,11 +129,13 @@ TEST_F(WatcherCrash, killedFromOutsideAfterARandomDelayRecovers)
         CloseHandle(watcher);
         const std::string when = "outside kill, run " + std::to_string(run);
         ExpectOldOrNew(when);
-        if (fs::exists(Holding(".vigilo-journal"))) {
+        if (fs::exists(Journal())) {
             EXPECT_EQ(Run({"/2"}), 0u) << when;
             ExpectWhollyNew(when);
-        } else if (Snapshot() != kOld) {
+        } else if (Visible(Snapshot()) != kOld) {
             // Killed after the clean-up removed the journal: already new.
+            // (A journal's part file may stay where a kill cut its write
+            // short; the next journal replaces it.)
             EXPECT_EQ(Snapshot().at("notes.dat"), kNew.at("notes.dat")) << when;
         }
     }

@@ -1,6 +1,8 @@
 // The watcher tests' fixture: a client folder with its holding folder in a
 // fresh temporary folder, a run-time folder of its own (so the named
-// mutexes of parallel tests never meet), and the watcher run as a program.
+// mutexes of parallel tests never meet), a registry of its own whose
+// machine setting trusts a signing key made here with minisign, downloads
+// signed with it, and the watcher run as a program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/wait.h"
+#include "support/upgrade_signing.h"
 #include "support/wait_until.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +39,11 @@ protected:
         fs::create_directories(root + "/run");
         ::chmod((root + "/run").c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        fs::create_directories(root + "/registry");
+        ::setenv("ORVANTA_REGISTRY_DIR", (root + "/registry").c_str(), 1);
+        RegCloseHives();
+        ASSERT_TRUE(signer.Create(root + "/key"));
+        ASSERT_TRUE(signer.TrustThisKey());
         // The program runs without a display here: its boxes are answered
         // by rule (the window has its own tests).
         ::unsetenv("DISPLAY");
@@ -43,6 +51,8 @@ protected:
     }
     void TearDown() override
     {
+        RegCloseHives();
+        ::unsetenv("ORVANTA_REGISTRY_DIR");
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -59,6 +69,15 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // A download as the auto-upgrade client leaves it: the file in the
+    // holding folder and its signature beside it.
+    void WriteDownload(const std::string& name, const std::string& text, mode_t mode = 0600,
+                       const std::string& version = "1.0.0.0") const
+    {
+        WriteFile(Holding(name), text, mode);
+        ASSERT_TRUE(signer.Sign(Holding(name), name, version)) << name;
+    }
+    std::string Journal() const { return client + "/.vigilo-journal"; }
     std::string Holding(const std::string& name = "") const
     {
         return client + "/UPD_TEMP" + (name.empty() ? "" : "/" + name);
@@ -107,4 +126,5 @@ protected:
     }
 
     std::string root, client;
+    UpgradeSigner signer;
 };

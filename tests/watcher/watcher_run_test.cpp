@@ -11,7 +11,7 @@ class WatcherRun : public WatcherFixture {};
 TEST_F(WatcherRun, waitsForTheClientMutexAndProceedsSoonAfterItsEnd)
 {
     WriteFile(client + "/quillet", "old", 0755);
-    WriteFile(Holding("QUILLET.EXE"), "new");
+    WriteDownload("QUILLET.EXE", "new");
     // Client type 2 is the client whose mutex is named "Docketry".
     HANDLE holder = nullptr;
     ASSERT_EQ(StartProcess({ZAV_MUTEX_HOLDER_PATH, "Docketry", "60000"}, client, 0, &holder), 0u);
@@ -43,9 +43,9 @@ TEST_F(WatcherRun, waitsForTheClientMutexAndProceedsSoonAfterItsEnd)
 TEST_F(WatcherRun, replacesEachFileOnceKeepingModeOwnerAndTheItemsTime)
 {
     WriteFile(client + "/quillet", "old program", 0750);
-    WriteFile(Holding("QUILLET.EXE"), "new program", 0600);
-    WriteFile(Holding("notes.dat"), "notes", 0600);
-    WriteFile(Holding("ZIVI.INF"), "codec setup", 0600);
+    WriteDownload("QUILLET.EXE", "new program", 0600);
+    WriteDownload("notes.dat", "notes", 0600);
+    WriteDownload("ZIVI.INF", "codec setup", 0600);
     const auto itemTime = fs::file_time_type::clock::now() - std::chrono::hours(48);
     fs::last_write_time(Holding("QUILLET.EXE"), itemTime);
     EXPECT_EQ(Run({"/2", "QUILLET.EXE", "notes.dat", "quillet.exe", "ZIVI.INF", "QUILLET.EXE"}), 0u);
@@ -65,7 +65,7 @@ TEST_F(WatcherRun, replacesEachFileOnceKeepingModeOwnerAndTheItemsTime)
 TEST_F(WatcherRun, findsTheDestinationWhateverTheCaseOfItsName)
 {
     WriteFile(client + "/Notes.DAT", "old");
-    WriteFile(Holding("notes.dat"), "new");
+    WriteDownload("notes.dat", "new");
     EXPECT_EQ(Run({"/2", "notes.dat"}), 0u);
     EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"Notes.DAT", "new"}, {"BACKUP_Notes.DAT", "old"}}));
 }
@@ -93,23 +93,23 @@ TEST_F(WatcherRun, missingEmptyOrUnplainDownloadReplacesNothing)
         fs::remove_all(client);
         fs::create_directories(Holding("folder.dat"));
         WriteFile(client + "/quillet", "old", 0755);
-        WriteFile(Holding("QUILLET.EXE"), "new");
-        WriteFile(Holding("empty.dat"), "");
+        WriteDownload("QUILLET.EXE", "new");
+        WriteDownload("empty.dat", "");
         fs::create_symlink(client + "/quillet", Holding("link.dat"));
         std::vector<std::string> args{"/2"};
         args.insert(args.end(), names.begin(), names.end());
         EXPECT_EQ(Run(args), 1u) << names[1];
         EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"quillet", "old"}})) << names[1];
         EXPECT_EQ(ReadFile(Holding("QUILLET.EXE")), "new");
-        EXPECT_FALSE(fs::exists(Holding(".vigilo-journal")));
+        EXPECT_FALSE(fs::exists(Journal()));
     }
 }
 
 TEST_F(WatcherRun, journalThatCannotBeWrittenReplacesNothing)
 {
     WriteFile(client + "/quillet", "old", 0755);
-    WriteFile(Holding("QUILLET.EXE"), "new");
-    fs::create_directories(Holding(".vigilo-journal.part/x"));  // its part file cannot be made
+    WriteDownload("QUILLET.EXE", "new");
+    fs::create_directories(client + "/.vigilo-journal.part/x");  // its part file cannot be made
     EXPECT_EQ(Run({"/2", "QUILLET.EXE"}), 1u);
     EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"quillet", "old"}}));
     EXPECT_EQ(ReadFile(Holding("QUILLET.EXE")), "new");
@@ -118,9 +118,9 @@ TEST_F(WatcherRun, journalThatCannotBeWrittenReplacesNothing)
 TEST_F(WatcherRun, unwritableDestinationGivesBoundedRetriesThenRollsBack)
 {
     WriteFile(client + "/quillet", "old program", 0755);
-    WriteFile(Holding("QUILLET.EXE"), "new program");
+    WriteDownload("QUILLET.EXE", "new program");
     fs::create_directories(client + "/notes.dat/inside");  // a folder where the file must go
-    WriteFile(Holding("notes.dat"), "notes");
+    WriteDownload("notes.dat", "notes");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run({"/2", "QUILLET.EXE", "notes.dat"}), 2u);
     const auto took = std::chrono::steady_clock::now() - start;
@@ -130,7 +130,7 @@ TEST_F(WatcherRun, unwritableDestinationGivesBoundedRetriesThenRollsBack)
     EXPECT_EQ(ReadFile(client + "/quillet"), "old program");
     EXPECT_EQ(ReadFile(client + "/BACKUP_quillet"), "old program");
     EXPECT_TRUE(fs::is_directory(client + "/notes.dat/inside"));
-    EXPECT_FALSE(fs::exists(Holding(".vigilo-journal")));
+    EXPECT_FALSE(fs::exists(Journal()));
 }
 
 TEST_F(WatcherRun, runsOnlyTheInstallerItPutInPlaceByItsAbsolutePath)
@@ -144,7 +144,7 @@ TEST_F(WatcherRun, runsOnlyTheInstallerItPutInPlaceByItsAbsolutePath)
     EXPECT_EQ(Run({"/2", "VCREDIST.EXE"}), 1u);
     EXPECT_FALSE(fs::exists(root + "/decoy-ran"));
     // Downloaded: the installed copy runs, with its arguments.
-    WriteFile(Holding("VCREDIST.EXE"), "#!/bin/sh\necho \"$0 $*\" > \"" + root + "/installer-ran\"\n", 0600);
+    WriteDownload("VCREDIST.EXE", "#!/bin/sh\necho \"$0 $*\" > \"" + root + "/installer-ran\"\n", 0600);
     EXPECT_EQ(Run({"/2", "VCREDIST.EXE"}), 0u);
     EXPECT_EQ(ReadFile(root + "/installer-ran"), client + "/vcredist /q /r:n\n");
     EXPECT_FALSE(fs::exists(root + "/decoy-ran"));
@@ -153,7 +153,7 @@ TEST_F(WatcherRun, runsOnlyTheInstallerItPutInPlaceByItsAbsolutePath)
 TEST_F(WatcherRun, secondWatcherEndsAtOnceAndUnknownClientTypeTouchesNothing)
 {
     WriteFile(client + "/quillet", "old", 0755);
-    WriteFile(Holding("QUILLET.EXE"), "new");
+    WriteDownload("QUILLET.EXE", "new");
     HANDLE holder = nullptr;
     ASSERT_EQ(StartProcess({ZAV_MUTEX_HOLDER_PATH, "ZAVVigiloMutex", "60000"}, client, 0, &holder), 0u);
     ASSERT_TRUE(WaitForMutex("ZAVVigiloMutex", 10000));

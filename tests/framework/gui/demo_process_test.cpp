@@ -17,6 +17,7 @@
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
 #include "platform/registry_api.h"
+#include "support/upgrade_signing.h"
 #include "support/wait_until.h"
 #include "ui/server_selection.h"
 
@@ -145,6 +146,10 @@ TEST_F(DemoProcess, aNewerPackageIsDownloadedTheWatcherStartedAndTheProgramEndsW
     std::filesystem::create_directories(packages + "/ZAV/Clients");
     WriteFile(packages + "/ZAV/Clients/DEMO.TXT", "new contents\n");
     WriteFile(packages + "/ZAV/Clients/manifest.tsv", "DEMO.TXT\t1.0\t0\t-\t-\t-\n");
+    UpgradeSigner signer;
+    ASSERT_TRUE(signer.Create(folder_ + "/packager"));
+    ASSERT_TRUE(signer.TrustThisKey());
+    ASSERT_TRUE(signer.SignItem(packages + "/ZAV/Clients", "DEMO.TXT", "1.0"));
     ASSERT_TRUE(StartServer({"--packages", packages}));
 
     DemoRun run = Run("newer software=yes|must be restarted=ok");
@@ -161,7 +166,7 @@ TEST_F(DemoProcess, aNewerPackageIsDownloadedTheWatcherStartedAndTheProgramEndsW
     EXPECT_NE(log.find("Spawning vigilo application to move files on application exit."), std::string::npos);
     // The watcher waits for the program's end, then puts the file in place.
     EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000)) << ReadFileText(client + "/DEMO.TXT");
-    EXPECT_TRUE(WaitForGone(client + "/UPD_TEMP/.vigilo-journal", 10000));
+    EXPECT_TRUE(WaitForGone(client + "/.vigilo-journal", 10000));
 }
 
 TEST_F(DemoProcess, theCheckInThreadsUpgradeAsksOnTheWindowThreadAndItsMinus12EndsTheProgram)
@@ -175,6 +180,10 @@ TEST_F(DemoProcess, theCheckInThreadsUpgradeAsksOnTheWindowThreadAndItsMinus12En
     std::filesystem::create_directories(packages + "/ZAV/Clients");
     WriteFile(packages + "/ZAV/Clients/DEMO.TXT", "new contents\n");
     WriteFile(packages + "/ZAV/Clients/manifest.tsv", "DEMO.TXT\t1.0\t0\t-\t-\t-\n");
+    UpgradeSigner signer;
+    ASSERT_TRUE(signer.Create(folder_ + "/packager"));
+    ASSERT_TRUE(signer.TrustThisKey());
+    ASSERT_TRUE(signer.SignItem(packages + "/ZAV/Clients", "DEMO.TXT", "1.0"));
     ASSERT_TRUE(StartServer({"--packages", packages, "--checkin-script", "-469,-469"}));
 
     // Declined at start; after the failed check-in the thread's upgrade step
@@ -204,6 +213,10 @@ TEST_F(DemoProcess, theLanguagesTranslationPackageIsAskedForAtTheUpgradeStep)
     std::filesystem::create_directories(package);
     WriteFile(package + "/DEUTSCH.TXT", "Deutsch\n");
     WriteFile(package + "/manifest.tsv", "DEUTSCH.TXT\t1.0\t1\t-\t-\t-\n");
+    UpgradeSigner signer;
+    ASSERT_TRUE(signer.Create(folder_ + "/packager"));
+    ASSERT_TRUE(signer.TrustThisKey());
+    ASSERT_TRUE(signer.SignItem(package, "DEUTSCH.TXT", "1.0"));
     ASSERT_TRUE(StartServer({"--packages", packages}));
     DemoRun run = Run("must be restarted=ok", {}, 30000, {"/con:127.0.0.1", "/lang:german"});
     ASSERT_TRUE(run.ended) << run.Text();
@@ -220,10 +233,18 @@ TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12
     const std::string client = ClientFolder();
     std::filesystem::copy_file(ZAV_VIGILO_PATH, client + "/vigilo");
     std::filesystem::create_directories(client + "/UPD_TEMP");
-    // A run killed while replacing: the download is there, nothing done.
+    // A run killed while replacing: the download is there with its
+    // signature, nothing done.
+    UpgradeSigner signer;
+    ASSERT_TRUE(signer.Create(folder_ + "/packager"));
+    ASSERT_TRUE(signer.TrustThisKey());
     WriteFile(client + "/DEMO.TXT", "old contents\n");
     WriteFile(client + "/UPD_TEMP/DEMO.TXT", "new contents\n");
-    WriteFile(client + "/UPD_TEMP/.vigilo-journal", "vigilo-journal 1\nclient 2\nphase replace\nfile pending 1 13 DEMO.TXT\nend\n");
+    ASSERT_TRUE(signer.Sign(client + "/UPD_TEMP/DEMO.TXT", "DEMO.TXT", "1.0"));
+    // The download's hash (BLAKE2b-256) as the journal holds it.
+    WriteFile(client + "/.vigilo-journal",
+              "vigilo-journal 2\nclient 2\nphase replace\nfile pending 0 13 "
+              "055461251be20ed3c67c7a1200ac7d8cf5bc21b0a282a3418666c2c6c00d42d5 - DEMO.TXT\nend\n");
     ASSERT_TRUE(StartServer());
     DemoRun run = Run("");
     ASSERT_TRUE(run.ended) << run.Text();
@@ -231,13 +252,13 @@ TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12
     EXPECT_TRUE(run.Windows().empty()) << run.Text();
     EXPECT_NE(LogText().find("An interrupted upgrade left its journal"), std::string::npos);
     EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000));
-    EXPECT_TRUE(WaitForGone(client + "/UPD_TEMP/.vigilo-journal", 10000));
+    EXPECT_TRUE(WaitForGone(client + "/.vigilo-journal", 10000));
 
     // With the watcher's mutex held the program ends at once: the watcher
     // runs, nothing is started twice and the server is not asked.
     HANDLE watcher = CreateMutexA(nullptr, TRUE, "ZAVVigiloMutex");
     ASSERT_NE(watcher, nullptr);
-    WriteFile(client + "/UPD_TEMP/.vigilo-journal", "vigilo-journal 1\nclient 2\nphase cleanup\nend\n");
+    WriteFile(client + "/.vigilo-journal", "vigilo-journal 2\nclient 2\nphase cleanup\nend\n");
     DemoRun held = Run("");
     EXPECT_EQ(held.Result(), -12) << held.Text();
     EXPECT_TRUE(held.Windows().empty()) << held.Text();

@@ -12,6 +12,7 @@
 
 #include "gui/gui_support.h"
 #include "platform/named_mutex.h"
+#include "support/upgrade_signing.h"
 #include "watcher/vigilo_dlg.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,14 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
     ::setenv("XDG_RUNTIME_DIR", (temp.Path() + "/run").c_str(), 1);
     std::ofstream(client + "/quillet") << "old";
     std::ofstream(client + "/UPD_TEMP/QUILLET.EXE") << "new";
+    // The download is signed with the key the machine trusts.
+    fs::create_directories(temp.Path() + "/registry");
+    ::setenv("ORVANTA_REGISTRY_DIR", (temp.Path() + "/registry").c_str(), 1);
+    RegCloseHives();
+    UpgradeSigner signer;
+    ASSERT_TRUE(signer.Create(temp.Path() + "/packager"));
+    ASSERT_TRUE(signer.TrustThisKey());
+    ASSERT_TRUE(signer.Sign(client + "/UPD_TEMP/QUILLET.EXE", "QUILLET.EXE", "1.0.1.0"));
 
     HANDLE clientMutex = CreateOwnedMutex("Docketry");  // client type 2 still runs
     ASSERT_NE(clientMutex, nullptr);
@@ -80,6 +89,8 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
         if (box.find("cannot proceed") == std::string::npos) ADD_FAILURE() << box;
     dialog->Destroy();
     Pump(100);
+    RegCloseHives();
+    ::unsetenv("ORVANTA_REGISTRY_DIR");
 }
 
 }  // namespace

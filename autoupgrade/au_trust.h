@@ -1,0 +1,50 @@
+// Which upgrade files may be installed: the machine's trusted keys and its
+// administrator's choice on unsigned packages (HKLM
+// "SOFTWARE\Orvanta\Sonvale\Client": "UpgradeTrustedKeys", minisign public
+// keys separated by blanks, commas or new lines; "AllowUnsignedUpgrades",
+// 1 to take files that come without a signature), and the check of one
+// file against the signature kept beside it.  The auto-upgrade client
+// checks each download; the watcher checks again from the bytes on disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "autoupgrade/au_signature.h"
+
+namespace patchwell {
+
+constexpr const char* kTrustKey = "SOFTWARE\\Orvanta\\Sonvale\\Client";
+constexpr const char* kTrustedKeysValue = "UpgradeTrustedKeys";
+constexpr const char* kAllowUnsignedValue = "AllowUnsignedUpgrades";
+// The signature of item NAME is the item NAME + this.
+constexpr const char* kSignatureSuffix = ".minisig";
+
+struct UpgradeTrust {
+    std::vector<MinisignKey> keys;
+    bool allowUnsigned = false;
+    bool keysDamaged = false;  // the setting holds something that is not a key list
+};
+
+// The machine's setting, read anew.
+UpgradeTrust LoadUpgradeTrust();
+
+bool IsSignatureName(std::string_view name);
+std::string SignatureName(std::string_view name);
+
+enum class FileTrust { Signed, Unsigned, Refused };
+struct TrustVerdict {
+    FileTrust trust = FileTrust::Refused;
+    std::string reason;   // why refused, or why taken unsigned
+    std::string version;  // the signed version
+};
+
+// The file at `path` (item `name`) against the signature file at
+// `signaturePath` (a missing one is no signature); with `version`, the
+// signature must be for exactly that version.  The file is read from its
+// start through `fd` when it is not -1, else opened by its path.
+TrustVerdict CheckFileTrust(const UpgradeTrust& trust, int fd, const std::string& path,
+                            const std::string& signaturePath, std::string_view name, const std::string* version);
+
+}  // namespace patchwell
