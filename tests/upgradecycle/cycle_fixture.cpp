@@ -202,7 +202,9 @@ void UpgradeCycleWorld::Finish(ChildProcess& child, ClientRun& run, int timeoutM
         run.lines.push_back(line);
     }
     run.ended = run.Result() != kNoResult;
-    run.exitCode = child.Wait(run.ended ? 10000 : 100);
+    // Its exit follows its result line; the sanitizer's checks at exit take a
+    // while on a loaded machine.
+    run.exitCode = child.Wait(run.ended ? 60000 : 100);
     // What the program wrote to its error output, for the failure's text.
     for (int i = 0; i < 200 && child.ReadLine(&line, 10, true); ++i) run.errors += line + "\n";
     run.log = ReadBytes(root_ + "/Orvanta/ZAVClientLog/GeneralLog.txt");

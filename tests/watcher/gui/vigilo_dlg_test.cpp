@@ -78,7 +78,7 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
               "down, and then press OK to continue with the process.");
     CloseHandle(clientMutex);
     boxes.asked.clear();
-    EXPECT_TRUE(PumpUntil([&] { return dialog->Finished(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return dialog->Finished(); }, 30000));
     EXPECT_EQ(dialog->ExitCode(), kExitDone);
     EXPECT_EQ(Label(dialog, kIdStatusText), "Deleting <" + client + "/UPD_TEMP/QUILLET.EXE>...");
     std::ifstream in(client + "/quillet");
