@@ -11,6 +11,7 @@
 #include "autoupgrade/patchwell.h"
 #include "common/registry.h"
 #include "common/version_info.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -272,8 +273,16 @@ TEST_F(AutoUpgradeDownload, serverKilledMidTransferLeavesNothing)
 {
     AddItem("ZAV", "Slow", "big.dat", "1.0.0.0", true, TestBytes(6 * 32768));
     ASSERT_TRUE(StartServer({"--au-slow-ms", "150"}));
+    // Killed once the download has written part of its file.
     std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        WaitUntil(
+            [&] {
+                std::error_code ec;
+                for (const std::string& name : HoldingFiles())
+                    if (fs::file_size(Holding(name), ec) > 0 && !ec) return true;
+                return false;
+            },
+            20000, 5);
         server.child.Stop(SIGKILL);
     });
     Strings files = RunPackage("Slow");

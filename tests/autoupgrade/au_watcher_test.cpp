@@ -11,6 +11,8 @@
 #include "autoupgrade/patchwell.h"
 #include "common/registry.h"
 #include "rpc/child_process.h"
+#include "support/running_processes.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -28,8 +30,7 @@ protected:
     std::string Record() const { return root + "/watcher-args"; }
     Strings WaitForRecord()
     {
-        for (int i = 0; i < 100 && !fs::exists(Record()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitUntil([&] { return fs::exists(Record()); }, 10000, 20);
         Strings lines;
         std::ifstream in(Record());
         for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -54,7 +55,9 @@ TEST_F(AutoUpgradeWatcher, emptyListStartsNothing)
     InstallRecordingWatcher(client + "/vigilo");
     CStringArray files;
     EXPECT_EQ(SpawnUpgradeWatch(files, 2), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A watcher is started before the call returns: none runs now, and none
+    // has run (it would have written its record before it ended).
+    EXPECT_FALSE(ProcessMentioning(client + "/vigilo"));
     EXPECT_FALSE(fs::exists(Record()));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/named_mutex.h"
 #include "platform/registry_api.h"
 #include "support/upgrade_signing.h"
+#include "support/wait_until.h"
 #include "ui/server_selection.h"
 
 namespace {
@@ -30,23 +31,13 @@ int ExitCodeOf(long result) { return int(static_cast<unsigned char>(result)); }
 
 bool WaitForFile(const std::string& path, const std::string& content, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ReadFileText(path) == content) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return ReadFileText(path) == content; }, timeoutMs, 100);
 }
 
 bool WaitForGone(const std::string& path, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     struct stat st;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::lstat(path.c_str(), &st) != 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return ::lstat(path.c_str(), &st) != 0; }, timeoutMs, 100);
 }
 
 void WriteFile(const std::string& path, const std::string& text)
