@@ -205,6 +205,7 @@ void CVigiloUpgrade::RemoveLeftovers(const JournalEntry& e) const
 
 bool CVigiloUpgrade::SaveJournal()
 {
+    if (!m_journalWritten) KillPointBeforeJournal();
     if (!WriteJournal(m_options.clientFolder, m_journal)) {
         m_ui.Status("Cannot write the upgrade journal in " + m_options.clientFolder + ": " + std::strerror(errno));
         return false;
