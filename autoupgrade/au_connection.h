@@ -6,6 +6,7 @@
 // work itself (au_package.cpp) is part of the class.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -55,8 +56,10 @@ public:
                                        unsigned long* count);
 
     // Sets the stop event (any thread): the current or next wait between
-    // retries ends at once.
+    // retries ends at once, and the upgrade step ends after the call it is
+    // in (nothing of it is installed; not a cancellation).
     PATCHWELL_API void StopCommunications();
+    bool IsStopped() const { return m_bStopRequested; }
     // Waits on the stop event for ms; nonzero when it was set.
     int CheckForInterrupt(int ms) const override;
 
@@ -119,7 +122,7 @@ private:
     // Removes the step's listed downloads and their signatures (and the
     // signature of `name`) from the holding folder and empties the list.
     void DropStep(int holdingFolder, const std::string& name, CStringArray& files);
-    bool StepEnded() const { return m_bCancelled || m_bUntrusted || m_bDownloadFailed; }
+    bool StepEnded() const { return m_bCancelled || m_bUntrusted || m_bDownloadFailed || m_bStopRequested; }
     // Downloads one item into the holding folder.  With `trust` it is a
     // file of the upgrade: checked against its signature before it takes
     // its name, then listed and counted; without, it is a signature file.
@@ -141,6 +144,8 @@ private:
     mutable std::mutex m_stopLock;
     mutable std::condition_variable m_stopSignal;
     mutable bool m_bStopSet = false;
+    // Stays set: the step is to end.
+    std::atomic<bool> m_bStopRequested{false};
     CString m_strUniqueClientName;
     unsigned short m_wMajorToUpgradeTo = 0;
     unsigned short m_wMinorToUpgradeTo = 0;

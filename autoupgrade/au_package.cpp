@@ -155,7 +155,7 @@ void CAutoUpgradeRpcConnection::DropStep(int holding, const std::string& name, C
         ::unlinkat(holding, listed.c_str(), 0);
         ::unlinkat(holding, SignatureName(listed).c_str(), 0);
     }
-    ::unlinkat(holding, SignatureName(name).c_str(), 0);
+    if (!name.empty()) ::unlinkat(holding, SignatureName(name).c_str(), 0);
     files.RemoveAll();
 }
 
@@ -258,6 +258,8 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
                 downloaded = 1;
         }
     }
+    // A step stopped between two items hands nothing on.
+    if (m_bStopRequested) DropStep(holding.fd, std::string(), files);
     Disconnect();
     // A step abandoned whole has downloaded nothing that counts.
     return StepEnded() ? 0 : downloaded;
@@ -322,9 +324,13 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
     }
     std::vector<unsigned char> buffer(ZAV_AU_TRANSFER_BLOCK);
     uint64_t received = 0;
-    bool failed = false, cannotWrite = false, cancelled = false;
+    bool failed = false, cannotWrite = false, cancelled = false, stopped = false;
     CString cause;
     for (;;) {
+        if (m_bStopRequested) {
+            stopped = true;
+            break;
+        }
         unsigned long count = 0;
         long result = TransferBuffer2(name, buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
         if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, raw.size)) {
@@ -350,11 +356,11 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (count != ZAV_AU_TRANSFER_BLOCK) break;
     }
-    if (!failed && !cancelled && received != raw.size) {
+    if (!failed && !cancelled && !stopped && received != raw.size) {
         cause.Format("it ended after %llu of %u bytes", (unsigned long long)received, unsigned(raw.size));
         failed = true;
     }
-    if (!failed && !cancelled) {
+    if (!failed && !cancelled && !stopped) {
         time_t modified = 0;
         struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
         if (TimestampToTime(raw.modified, &modified)) times[1] = {modified, 0};
@@ -393,7 +399,15 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
             failed = cannotWrite = true;
         }
     }
-    if (failed || cancelled) download.Abandon();
+    if (failed || cancelled || stopped) download.Abandon();
+
+    if (stopped) {
+        // The program ends: the step is dropped without a word to the user.
+        ClientLog("Autoupgrade: the download of %s stopped: the program ends; nothing of this upgrade is installed",
+                  name.GetString());
+        DropStep(holding, name.GetString(), files);
+        return 0;
+    }
 
     if (cancelled) {
         Abandon(files);

@@ -149,7 +149,6 @@ CPortico::~CPortico()
     WipeString(m_strPassword);
     SetClientStatusSource(nullptr);
     UninstallWindowMessageBoxes();
-    if (m_bDetached) AbandonConnection();
     CPortico* self = this;
     g_app.compare_exchange_strong(self, nullptr);
 }

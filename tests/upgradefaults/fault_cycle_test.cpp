@@ -178,3 +178,69 @@ TEST_F(FaultCycle, aWatcherKilledBeforeItsJournalExistedLeavesTheNextStartToUpgr
 }
 
 }  // namespace
+
+namespace {
+
+// The milliseconds of the log line "The check-in thread ended N ms after
+// its stop.", or -1.
+long JoinMs(const std::string& log)
+{
+    const std::string mark = "The check-in thread ended ";
+    const size_t at = log.rfind(mark);
+    return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
+}
+
+TEST_F(FaultCycle, theCheckInThreadsUpgradeIsJoinedInsideASlowCallAndTouchesNoWindowOffItsThread)
+{
+    Install("1.0.0.0", ZAV_VIGILO_PATH);
+    const Files old = Snapshot();
+    OfferProgram("1.0.1.0", "1.0.1.0");
+    // Every block takes 1.5 s; the second check-in fails, so the thread
+    // runs the upgrade step, and the program ends (5 s after the first
+    // check-in's status) while the thread downloads.
+    constexpr long kBlockMs = 1500;
+    ASSERT_TRUE(StartServer({"--au-slow-ms", std::to_string(kBlockMs), "--checkin-script", "0,-469"}));
+    setenv("PORTICO_DEMO_RUN_MS", "5000", 1);
+    ClientRun run = Start(std::string("newer software=no|newer software=yes|") + kAnswers, 60000);
+    setenv("PORTICO_DEMO_RUN_MS", "300", 1);
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(LinesWith(run, "newer software"), 2) << "asked at the start and by the thread\n" << run.Text();
+    EXPECT_TRUE(run.Has("Autoupgrade: the download of QUILLET.EXE stopped: the program ends")) << run.Text();
+    // The end waited for the call the thread was in, not for the download.
+    const long joined = JoinMs(run.log);
+    EXPECT_GE(joined, 0) << run.Text();
+    EXPECT_LT(joined, kBlockMs + 1500) << run.Text();
+    // No window was asked for off the user-interface thread, and the
+    // sanitizer saw nothing use the program's object after its end.
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+    EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
+    EXPECT_FALSE(run.Has("Spawning vigilo")) << run.Text();
+    EXPECT_FALSE(WatcherProcessExists());
+    EXPECT_TRUE(Snapshot() == old) << "the installation changed";
+    EXPECT_FALSE(Exists(Holding("QUILLET.EXE")));
+}
+
+TEST_F(FaultCycle, aFaultyDownloadOfTheCheckInThreadLeavesTheProgramRunning)
+{
+    Install("1.0.0.0", ZAV_VIGILO_PATH);
+    const Files old = Snapshot();
+    OfferProgram("1.0.1.0", "1.0.1.0", "cut:40000");
+    ASSERT_TRUE(StartServer({"--checkin-script", "-469"}));
+    setenv("PORTICO_DEMO_RUN_MS", "6000", 1);
+    ClientRun run = Start(std::string("newer software=no|newer software=yes|could not be downloaded=ok|") + kAnswers,
+                          60000);
+    setenv("PORTICO_DEMO_RUN_MS", "300", 1);
+    ASSERT_TRUE(run.ended) << run.Text();
+    // The program ran its time and ended of itself: the thread's failed
+    // step neither quit it nor said cancelled.
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_TRUE(run.Has("it ended after 40000 of")) << run.Text();
+    EXPECT_EQ(LinesWith(run, kFailedBox), 1) << run.Text();
+    EXPECT_FALSE(run.Has("cancelled")) << run.Text();
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+    EXPECT_TRUE(Snapshot() == old) << "the installation changed";
+}
+
+}  // namespace
