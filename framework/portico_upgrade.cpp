@@ -13,6 +13,7 @@
 #include "common/client_log.h"
 #include "common/registry.h"
 #include "common/tmv_error.h"
+#include "common/tmv_string.h"
 #include "framework/client_text.h"
 #include "framework/portico.h"
 #include "framework/portico_web_address.h"
@@ -29,7 +30,7 @@ constexpr int IDS_ALREADY_RUNNING = 26141;
 constexpr int IDS_INFORMATION_CAPTION = 25201;
 constexpr int IDS_CONNECT_FAILED = 26111;
 
-const char kAutoUpgradeNote[] = "Connecting to Corvela Auto Upgrade...";
+constexpr int IDS_AUTO_UPGRADE_NOTE = 24015;  // "Connecting to Corvela Auto Upgrade..."
 const char kMachineKey[] = "SOFTWARE\\Orvanta\\Sonvale";
 const char kClientKey[] = "SOFTWARE\\Orvanta\\Sonvale\\Client";
 
@@ -165,7 +166,7 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
                 CString plain = description;
                 description.Format("%s [no commander]", static_cast<const char*>(plain));
             }
-            ShowInfoMsg(kAutoUpgradeNote, auProtocol.Left(10) == "ncacn_http" ? http : auAddresses, description);
+            ShowInfoMsg(CTMVString(IDS_AUTO_UPGRADE_NOTE, 1), auProtocol.Left(10) == "ncacn_http" ? http : auAddresses, description);
             CAutoUpgradeRpcConnection au(nullptr);
             // Progress windows only where windows may be made.
             au.SetShowProgressDialogs(userInterface ? 1 : 0);

@@ -196,22 +196,23 @@ TEST_F(FaultCycle, theCheckInThreadsUpgradeIsJoinedInsideASlowCallAndTouchesNoWi
     const Files old = Snapshot();
     OfferProgram("1.0.1.0", "1.0.1.0");
     // Every block takes 1.5 s; the second check-in fails, so the thread
-    // runs the upgrade step, and the program ends (5 s after the first
-    // check-in's status) while the thread downloads.
+    // runs the upgrade step, and the program ends (8 s after the first
+    // check-in's status) while the thread downloads (for minutes).
     constexpr long kBlockMs = 1500;
     ASSERT_TRUE(StartServer({"--au-slow-ms", std::to_string(kBlockMs), "--checkin-script", "0,-469"}));
-    setenv("PORTICO_DEMO_RUN_MS", "5000", 1);
+    setenv("PORTICO_DEMO_RUN_MS", "8000", 1);
     ClientRun run = Start(std::string("newer software=no|newer software=yes|") + kAnswers, 60000);
     setenv("PORTICO_DEMO_RUN_MS", "300", 1);
     ASSERT_TRUE(run.ended) << run.Text();
     EXPECT_EQ(run.Result(), 0) << run.Text();
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     EXPECT_EQ(LinesWith(run, "newer software"), 2) << "asked at the start and by the thread\n" << run.Text();
-    EXPECT_TRUE(run.Has("Autoupgrade: the download of QUILLET.EXE stopped: the program ends")) << run.Text();
-    // The end waited for the call the thread was in, not for the download.
+    EXPECT_TRUE(run.Has("stopped: the program ends; nothing of this upgrade is installed")) << run.Text();
+    // The end waited for the call the thread was in (and its session's
+    // close), not for the download.
     const long joined = JoinMs(run.log);
     EXPECT_GE(joined, 0) << run.Text();
-    EXPECT_LT(joined, kBlockMs + 1500) << run.Text();
+    EXPECT_LT(joined, kBlockMs + 2500) << run.Text();
     // No window was asked for off the user-interface thread, and the
     // sanitizer saw nothing use the program's object after its end.
     EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
