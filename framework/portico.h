@@ -78,7 +78,8 @@ public:
     // Closes the program's documents without asking (ShutdownClient's last
     // step).  Empty here; a document program closes its documents.
     virtual void CloseAllDocuments(BOOL endSession);
-    // Closes one document of the program (CheckAndHandleRPCError's -198).
+    // Closes one document of the program (CheckAndHandleRPCError's -198):
+    // `document` is a wxDocument, closed through its manager.
     // Empty here.
     virtual void CloseDocument(void* document);
     // The standard help commands: the help file's contents, its index, and
