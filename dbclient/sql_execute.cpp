@@ -1,7 +1,7 @@
 // CKPXSQLTable: running the composed statements on a borrowed connection:
 // the statement loop (repeated while the server asks, a bounded number of
 // times), INSERT with the new identity, UPDATE from a record or from the
-// SET clause, DELETE, the row count, CREATE and DROP of tables and indexes.
+// SET clause and the rows it changed, DELETE, the row count, CREATE and DROP of tables and indexes.
 #include "dbclient/sql_table.h"
 
 #include "dbclient/db_connection.h"
@@ -62,12 +62,8 @@ int CKPXSQLTable::RunStatement(CDBConnection* c, const CString& text)
     }
 }
 
-long CKPXSQLTable::GetIdentity(int table, CDBConnection* c)
+long CKPXSQLTable::ReadOneInteger(CDBConnection* c, const CString& text)
 {
-    if (!IsValidTableIndex(table) || m_tables[size_t(table)]->identityColumn < 0 || !Usable(c))
-        return -1;
-    CString text;
-    text.Format("SELECT @@IDENTITY FROM %s", static_cast<const char*>(m_tables[size_t(table)]->tableName));
     if (RunStatement(c, text) != 1)
         return -1;
     int32_t value = -1;
@@ -80,6 +76,22 @@ long CKPXSQLTable::GetIdentity(int table, CDBConnection* c)
     }
     c->Cancel();
     return r == -1 ? long(value) : -1;
+}
+
+long CKPXSQLTable::GetIdentity(int table, CDBConnection* c)
+{
+    if (!IsValidTableIndex(table) || m_tables[size_t(table)]->identityColumn < 0 || !Usable(c))
+        return -1;
+    CString text;
+    text.Format("SELECT @@IDENTITY FROM %s", static_cast<const char*>(m_tables[size_t(table)]->tableName));
+    return ReadOneInteger(c, text);
+}
+
+long CKPXSQLTable::GetLastRowCount(CDBConnection* c)
+{
+    // The server keeps the count per session; the statement before this
+    // one ran on the same borrowed connection.
+    return Usable(c) ? ReadOneInteger(c, "SELECT @@ROWCOUNT") : -1;
 }
 
 int CKPXSQLTable::LoadIdentityValue(CDBConnection* c, void* record)

@@ -297,6 +297,9 @@ public:
     int DeleteTable(CDBConnection* c, const char* file = "", unsigned long line = 0);
     long GetIdentity(int table, CDBConnection* c);
     long GetIdentity(int table, CDBConnection& c) { return GetIdentity(table, &c); }
+    // The rows that the connection's last statement changed (@@ROWCOUNT on
+    // the same server session), -1 when it could not be read.
+    long GetLastRowCount(CDBConnection* c);
     int SetRowCount(CDBConnection* c, unsigned long rows);
 
     // Image columns whole.  ReadBLOB returns a buffer from std::malloc
@@ -340,6 +343,9 @@ protected:
     // Cancel, send, execute; repeated while the server asks, at most
     // kStatementAttempts times.  The ExecuteAndGetResults result.
     int RunStatement(CDBConnection* c, const CString& text);
+    // Runs a statement whose one row holds one integer: the integer, -1
+    // when it failed.
+    long ReadOneInteger(CDBConnection* c, const CString& text);
     int LoadIdentityValue(CDBConnection* c, void* record);
     int DoSERB(CDBConnection* c, const char* text);
     int BindFields(CDBConnection* c);

@@ -52,9 +52,21 @@ int SaveJobListLayout(CServerRpcConnection* rpc, CDBPool* pool, int32_t reportId
         int32_t id = reportId;
         report.UniqueId = reportId;
         table.AddToWhere(0, 0, "=", &id);
-        if (table.Update(&c, &report, kReportDisplayColumn, __FILE__, __LINE__) != 1) {
+        if (savedLayout) {
+            table.AddToWhere("AND");
+            table.AddToWhere(0, kReportDisplayColumn, "=", savedLayout);
+        }
+        long changed = -1;
+        if (table.Update(&c, &report, kReportDisplayColumn, __FILE__, __LINE__) == 1)
+            changed = table.GetLastRowCount(&c);
+        if (changed < 0) {
             CTMVError::KVErrorBox(-153, -1, nullptr, nullptr);
             result = JOB_LAYOUT_FAILED;
+        } else if (changed == 0) {
+            // The row no longer holds the layout this window read: the newer
+            // one stays, and this window's change is dropped.
+            ClientLog("Job list layout of report %d not saved: the report's layout changed meanwhile.", reportId);
+            result = JOB_LAYOUT_KEPT_NEWER;
         }
     }
     if (rpc) {

@@ -2,16 +2,19 @@
 // window rectangle.
 #include "joblist/main_frame.h"
 
-#include <wx/artprov.h>
 #include <wx/menu.h>
 #include <wx/mdi.h>
+#include <wx/statusbr.h>
 
+#include <iterator>
 #include <utility>
 
 #include "common/tmv_string.h"
 #include "common/window_placement.h"
 #include "framework/zav_client.h"
 #include "joblist/quillet_ids.h"
+#include "joblist/quillet_pictures.h"
+#include "ui/wx_bitmap_button.h"
 #include "ui/wx_text.h"
 
 std::atomic<int> ListBusyFlag{0};
@@ -57,17 +60,19 @@ wxMenu* MakeMenu(const MenuRow (&rows)[N])
     return menu;
 }
 
-struct ToolRow {
-    int command;
-    const char* art;
-};
-// The toolbar's four buttons: New, Print, Help Contents, Refresh.
-const ToolRow kTools[] = {
-    {ID_FILE_NEW, wxART_NEW},
-    {ID_FILE_PRINT, wxART_PRINT},
-    {ID_HELP_CONTENTS, wxART_HELP},
-    {ID_VIEW_REFRESH, wxART_REDO},
-};
+// The toolbar's four buttons, in the order of their pictures in bitmap 128:
+// New, Print, Help Contents, Refresh.
+const int kTools[] = {ID_FILE_NEW, ID_FILE_PRINT, ID_HELP_CONTENTS, ID_VIEW_REFRESH};
+
+// Button `index`'s picture from the toolbar's strip.
+wxBitmap ToolPicture(const wxBitmap& strip, int index)
+{
+    const wxRect place(index * QUILLET_PICTURE_SIZE, 0, QUILLET_PICTURE_SIZE, QUILLET_PICTURE_SIZE);
+    if (!strip.IsOk() || place.GetRight() >= strip.GetWidth()) return wxBitmap(QUILLET_PICTURE_SIZE, QUILLET_PICTURE_SIZE);
+    wxBitmap picture = strip.GetSubBitmap(place);
+    picture.SetMask(new wxMask(picture, QUILLET_PICTURE_MASK));
+    return picture;
+}
 
 }  // namespace
 
@@ -85,6 +90,8 @@ BOOL CMainFrame::LoadFrame(CMainFrameOwner* owner, wxWindow* parent)
     if (CClientMDIFrame::OnCreate(parent, Text(IDR_MAINFRAME), wxDefaultPosition, wxSize(900, 640)) != 0)
         return FALSE;
     SetWindowStyleFlag(GetWindowStyleFlag() | wxDEFAULT_FRAME_STYLE);
+    // The program's bitmaps: the toolbar's (128) and the report tree's (272).
+    RegisterQuilletPictures();
     BuildMenus();
     if (CreateMainToolBar() != 0) return FALSE;
     BindCommands();
@@ -106,11 +113,14 @@ int CMainFrame::CreateMainToolBar()
     // (59392) is not its window id.
     wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TOP, wxID_ANY);
     if (!bar) return -1;
-    for (const ToolRow& t : kTools) {
+    bar->SetToolBitmapSize(wxSize(QUILLET_PICTURE_SIZE, QUILLET_PICTURE_SIZE));
+    const wxBitmap strip = FindBitmapResource(QUILLET_TOOLBAR_BITMAP);
+    for (int i = 0; i < int(std::size(kTools)); ++i) {
+        const int command = kTools[i];
         wxString prompt, tip;
-        PromptAndTip(t.command, &prompt, &tip);
-        bar->AddTool(WxId(t.command), tip, wxArtProvider::GetBitmap(t.art, wxART_TOOLBAR), tip, wxITEM_NORMAL);
-        bar->SetToolLongHelp(WxId(t.command), prompt);
+        PromptAndTip(command, &prompt, &tip);
+        bar->AddTool(WxId(command), tip, ToolPicture(strip, i), tip, wxITEM_NORMAL);
+        bar->SetToolLongHelp(WxId(command), prompt);
     }
     if (!bar->Realize()) return -1;
     m_pToolBar = bar;
@@ -141,6 +151,19 @@ void CMainFrame::BindCommands()
     }, WxId(ID_FILE_NEW));
     for (int id : {ID_FILE_CLOSE, ID_APP_EXIT})
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(CloseOrExitEnabled()); }, WxId(id));
+    // View > Toolbar and View > Status Bar show and hide the frame's bars.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowBar(m_pToolBar, !(m_pToolBar && m_pToolBar->IsShown())); },
+         WxId(ID_VIEW_TOOLBAR));
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(m_pToolBar && m_pToolBar->IsShown()); },
+         WxId(ID_VIEW_TOOLBAR));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        ShowBar(GetStatusBar(), !(GetStatusBar() && GetStatusBar()->IsShown()));
+    }, WxId(ID_VIEW_STATUS_BAR));
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
+         WxId(ID_VIEW_STATUS_BAR));
+    // The tabbed frame has no child windows to cascade, tile or arrange.
+    for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, WxId(id));
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
         RememberNormalRect();
@@ -149,6 +172,13 @@ void CMainFrame::BindCommands()
         e.Skip();
         RememberNormalRect();
     });
+}
+
+void CMainFrame::ShowBar(wxWindow* bar, bool show)
+{
+    if (!bar || bar->IsShown() == show) return;
+    bar->Show(show);
+    SendSizeEvent();
 }
 
 void CMainFrame::RememberNormalRect()
@@ -165,6 +195,13 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
         RECT r = m_normal;
         SaveMainWindowPlacement(QUILLET_APP_INDEX, &r);
         m_bSaved = true;
+    }
+    // The documents close first, so that each saves its window's layout
+    // while the window is there; the frame and its children go after.
+    const bool mayRefuse = event.CanVeto();
+    if (m_pOwner && !m_pOwner->CloseDocumentsBeforeExit(mayRefuse) && mayRefuse) {
+        event.Veto();
+        return;
     }
     event.Skip();
 }

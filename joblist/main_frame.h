@@ -32,6 +32,10 @@ public:
     virtual BOOL CreateDBPool() = 0;
     // Closes every document without asking.
     virtual void CloseAllDocuments() = 0;
+    // Closes every document before the program ends, while its windows
+    // still exist (each saves what it saves); with mayRefuse a document that
+    // cannot close yet stops the closing: false then.
+    virtual bool CloseDocumentsBeforeExit(bool mayRefuse) = 0;
     virtual void OnFileNew() = 0;
     // The connection status: 0 up, -9 retrying, other values down.
     virtual long GetConnectionStatus() const = 0;
@@ -48,7 +52,8 @@ public:
     // bar and toolbar: TRUE, or FALSE when it could not be made.
     BOOL LoadFrame(CMainFrameOwner* owner, wxWindow* parent = nullptr);
     wxToolBar* GetToolBar() const override { return m_pToolBar; }
-    // The close handler: saves the rectangle, then closes the frame.
+    // The close handler: saves the rectangle, closes the documents while
+    // their windows exist, then closes the frame.
     void OnClose();
     void OnFileConnect();
     // The normal (not maximised, not minimised) rectangle of the window.
@@ -63,6 +68,9 @@ private:
     void BuildMenus();
     void BindCommands();
     void RememberNormalRect();
+    // Shows or hides the toolbar or the status bar, the client area taking
+    // the room.
+    void ShowBar(wxWindow* bar, bool show);
     void OnCloseWindow(wxCloseEvent& event);
 
     CMainFrameOwner* m_pOwner = nullptr;

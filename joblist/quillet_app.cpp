@@ -87,7 +87,10 @@ BOOL CQuilletApp::InitInstance()
 
 int CQuilletApp::OnExit()
 {
-    // The documents and their views go before the framework's shutdown.
+    // The documents and their views go before the framework's shutdown;
+    // the main frame's close has closed them, unless the message loop ended
+    // without it (then their windows are still there now).
+    CloseDocumentsBeforeExit(false);
     delete m_pDocManager;
     m_pDocManager = nullptr;
     m_pJobListTemplate = nullptr;
@@ -141,6 +144,11 @@ void CQuilletApp::CloseAllDocuments(BOOL endSession)
 {
     if (m_bKeepDocuments || !m_pDocManager) return;
     m_pDocManager->CloseDocuments(true);
+}
+
+bool CQuilletApp::CloseDocumentsBeforeExit(bool mayRefuse)
+{
+    return !m_pDocManager || m_pDocManager->CloseDocuments(!mayRefuse);
 }
 
 void CQuilletApp::ResetDependentConnections()

@@ -65,6 +65,7 @@ public:
     // CMainFrameOwner.
     long SelectNewServerConnection() override { return CPortico::SelectNewServerConnection(); }
     void CloseAllDocuments() override { CloseAllDocuments(FALSE); }
+    bool CloseDocumentsBeforeExit(bool mayRefuse) override;
     long GetConnectionStatus() const override { return CPortico::GetConnectionStatus(); }
 
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }

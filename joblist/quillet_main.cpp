@@ -20,6 +20,12 @@
 //   joblist "<title>" rows <n> selected <row>,<row>...
 // followed by its first three rows as
 //   row <i> "<cell>" "<cell>"...
+// the open windows (documents), once there is one, as
+//   mdi <n> "<title>" "<title>"... active "<title of the active window>"
+// the main frame's bars as
+//   bars toolbar <0|1> statusbar <0|1>
+// the help viewer, once it shows a page, as
+//   help "<the page's title>" source <1 when it shows the page's markup>
 // and an Operation Status window as
 //   opstatus "<success>" "<failure>" "<total>" ok <0|1> focus <window id>
 #include "joblist/quillet_app.h"
@@ -30,9 +36,14 @@
 
 #include <wx/docview.h>
 #include <wx/filefn.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
+#include <wx/mdi.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include "dbclient/db_rpc_pool.h"
@@ -101,6 +112,12 @@ private:
                                      std::to_string(status.GetStatusIcon());
             if (line != m_statusLine) RobotSay(m_statusLine = line);
         }
+        {
+            const std::string bars = std::string("bars toolbar ") +
+                                     (frame->GetToolBar() && frame->GetToolBar()->IsShown() ? "1" : "0") +
+                                     " statusbar " + (frame->GetStatusBar() && frame->GetStatusBar()->IsShown() ? "1" : "0");
+            if (bars != m_barsLine) RobotSay(m_barsLine = bars);
+        }
         if (CReportListView* reports = GetReportListView(); reports && reports->GetTree()) {
             wxTreeCtrl* tree = reports->GetTree();
             std::string line = "reportlist";
@@ -113,6 +130,14 @@ private:
                     line += " " + Quoted(tree->GetItemText(item));
             }
             if (line != m_reportLine) RobotSay(m_reportLine = line);
+        }
+        if (GetDocManager() && !GetDocManager()->GetDocumentsVector().empty()) {
+            const auto documents = GetDocManager()->GetDocumentsVector();
+            std::string line = "mdi " + std::to_string(documents.size());
+            for (wxDocument* doc : documents) line += " " + Quoted(doc->GetUserReadableName());
+            wxMDIChildFrame* active = frame->GetActiveChild();
+            line += " active " + Quoted(active ? active->GetTitle() : wxString());
+            if (line != m_mdiLine) RobotSay(m_mdiLine = line);
         }
         if (ListBusyFlag.load() == 0 && GetDocManager()) {
             std::string lists;
@@ -156,6 +181,19 @@ private:
             opLine = "opstatus " + text(IDC_OPSTATUS_SUCCESS_COUNT) + " " + text(IDC_OPSTATUS_FAILURE_COUNT) + " " +
                      text(IDC_OPSTATUS_TOTAL) + " ok " + std::to_string(ok && ok->IsEnabled() ? 1 : 0) + " focus " +
                      std::to_string(focus ? focus->GetId() : 0);
+        }
+        std::string helpLine;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* help = dynamic_cast<wxHtmlHelpFrame*>(window);
+            if (!help || !help->IsShown() || !help->GetHelpWindow()) continue;
+            wxHtmlWindow* page = help->GetHelpWindow()->GetHtmlWindow();
+            if (!page || page->GetOpenedPage().empty()) continue;
+            helpLine = "help " + Quoted(page->GetOpenedPageTitle()) + " source " +
+                       std::to_string(page->ToText().Contains("<h1>") ? 1 : 0);
+        }
+        if (helpLine != m_helpLine) {
+            m_helpLine = helpLine;
+            if (!helpLine.empty()) RobotSay(helpLine);
         }
         if (opLine != m_opLine) {
             m_opLine = opLine;
@@ -212,7 +250,7 @@ private:
 
     DemoRobot* m_robot = nullptr;
     wxTimer m_watch;
-    std::string m_statusLine, m_listLines, m_reportLine, m_opLine;
+    std::string m_statusLine, m_listLines, m_reportLine, m_opLine, m_mdiLine, m_helpLine, m_barsLine;
     wxTimer m_close;
     bool m_started = false;
     bool m_tokenSaid = false;

@@ -289,6 +289,7 @@ void CQuilletView::BindCommands()
         {wxACCEL_NORMAL, WXK_F2, WxId(ID_VIEW_SIZE_TO_FIT)},
         {wxACCEL_SHIFT, WXK_F2, WxId(ID_VIEW_SIZE_TO_FIT_DATA)},
         {wxACCEL_CTRL, static_cast<int>('P'), WxId(ID_FILE_PRINT)},
+        {wxACCEL_CTRL, static_cast<int>('N'), WxId(ID_FILE_NEW)},
     };
     m_pFrame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
     BindJobCommands();
@@ -311,8 +312,26 @@ void CQuilletView::BindCommands()
             e.Veto();
             return;
         }
+        MeasureColumnWidths();
         m_run.ForgetPromptAnswers();
         e.Skip();
+    });
+    // A dragged column edge: the width is kept at once, so that the layout
+    // saved later never needs the list.
+    m_pList->Bind(wxEVT_LIST_COL_END_DRAG, [this, alive = m_alive](wxListEvent& e) {
+        e.Skip();
+        CallAfter([this, alive] {
+            if (*alive) MeasureColumnWidths();
+        });
+    });
+    // The window may go before the view (the main frame destroyed with its
+    // children): the view forgets its windows and touches them no more.
+    m_pFrame->Bind(wxEVT_DESTROY, [this, alive = m_alive, frame = m_pFrame](wxWindowDestroyEvent& e) {
+        e.Skip();
+        if (!*alive || e.GetEventObject() != frame) return;
+        m_pList = nullptr;
+        m_pStatus = nullptr;
+        m_pFrame = nullptr;
     });
 }
 
@@ -561,6 +580,7 @@ void CQuilletView::AttachReport()
     wxClientDC dc(m_pList);
     dc.SetFont(m_pList->GetFont());
     const int average = std::max(1, dc.GetCharWidth());
+    m_charWidth = average;
     for (int i = 0; i < m_pDisplay->GetDisplayCount(); ++i) {
         _ListCtrlDisplayItem item{};
         int width = 20 * average;
@@ -887,7 +907,19 @@ void CQuilletView::OnColumnClick(int column)
     m_pList->SortItemsByColumn(column, JobColumnPadWidth(token));
 }
 
-void CQuilletView::OnSizeToFit(int withHeader) { m_pList->SizeToFit(withHeader); }
+void CQuilletView::OnSizeToFit(int withHeader)
+{
+    m_pList->SizeToFit(withHeader);
+    MeasureColumnWidths();
+}
+
+void CQuilletView::MeasureColumnWidths()
+{
+    if (!m_pList || !m_attached) return;
+    const int columns = std::min(m_pDisplay->GetDisplayCount(), m_pList->GetColumnCount());
+    for (int i = 0; i < columns; ++i)
+        m_pDisplay->SetColumnWidth(i, ColumnWidthInCharacters(m_pList->GetColumnWidth(i), m_charWidth));
+}
 
 void CQuilletView::OnFilePrint()
 {
@@ -911,16 +943,16 @@ unsigned long CQuilletView::OnSaveAsCSV() { return m_pList->SaveAsCSV("DocketryO
 int CQuilletView::SaveReportDisplayList()
 {
     CQuilletDoc* doc = Doc();
-    if (!doc || doc->IsOneTime() || !m_attached || !m_pList) return JOB_LAYOUT_UNCHANGED;
+    if (!doc || doc->IsOneTime() || !m_attached) return JOB_LAYOUT_UNCHANGED;
     wxBusyCursor wait;
-    wxClientDC dc(m_pList);
-    dc.SetFont(m_pList->GetFont());
-    const int average = std::max(1, dc.GetCharWidth());
-    for (int i = 0; i < m_pDisplay->GetDisplayCount(); ++i)
-        m_pDisplay->SetColumnWidth(i, ColumnWidthInCharacters(m_pList->GetColumnWidth(i), average));
+    // The widths as the list shows them now; without the list, as they
+    // were last measured.
+    MeasureColumnWidths();
     const JobListEnvironment env = Environment();
     const int result = SaveJobListLayout(env.rpc, env.pool, doc->GetReport().UniqueId, *m_pDisplay, m_savedLayout);
-    if (result == JOB_LAYOUT_SAVED) {
+    if (result == JOB_LAYOUT_SAVED || result == JOB_LAYOUT_KEPT_NEWER) {
+        // Settled either way: a second close of the same document writes
+        // nothing.
         char layout[1501] = {};
         if (m_pDisplay->GetDisplayList(layout, sizeof layout)) m_savedLayout = layout;
     }

@@ -161,6 +161,9 @@ public:
 
     // The layout save when a saved report's window closes.
     int SaveReportDisplayList();
+    // Keeps the list's column widths (in average characters) in the column
+    // display; nothing once the list is gone.
+    void MeasureColumnWidths();
 
     // The time display.
     int GetTimeZoneMode() const { return m_display.mode; }
@@ -208,6 +211,9 @@ private:
     int m_showOffset = 1;
     CString m_title;
     CString m_savedLayout;
+    // The average character width of the list's font, measured when the
+    // report is attached.
+    int m_charWidth = 1;
     int m_progressFetched = 0;
     uint64_t m_progressMatched = 0;
     // The rows' records by key index, and the rows fetched but not yet

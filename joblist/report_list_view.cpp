@@ -6,13 +6,16 @@
 #include "dbclient/db_connection.h"
 #include "dbclient/db_utils.h"
 #include "joblist/doc_template.h"
+#include "joblist/quillet_ids.h"
 #include "joblist/report_list_context.h"
+#include "joblist/report_list_menu.h"
 #include "joblist/report_list_store.h"
 #include "joblist/report_list_texts.h"
 #include "platform/message_box.h"
 #include "ui/wx_bitmap_button.h"
 #include "ui/wx_text.h"
 
+#include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/docmdi.h>
 #include <wx/imaglist.h>
@@ -20,6 +23,7 @@
 #include <wx/utils.h>
 
 #include <atomic>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -103,6 +107,14 @@ bool CReportListView::OnCreate(wxDocument* doc, long flags)
     wxDocMDIChildFrame* frame = CreateQuilletChildFrame(doc, this);
     if (!frame)
         return false;
+    frame->SetMenuBar(BuildReportListMenuBar());
+    // The main accelerator table's keys that act here: F5 refreshes the
+    // list, Ctrl+N (File > New) comes back to it.
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_NORMAL, WXK_F5, WxMenuIdOfCommand(ID_REPORT_REFRESH)},
+        {wxACCEL_CTRL, static_cast<int>('N'), WxMenuIdOfCommand(ID_FILE_NEW)},
+    };
+    frame->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
     CreateTree(frame);
     frame->Show(true);
     return true;

@@ -6,6 +6,7 @@
 
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
+#include <wx/sysopt.h>
 
 #include <memory>
 
@@ -33,6 +34,11 @@ int OpenBook(const CString& file, int context, HWND owner)
 
 void InstallHtmlHelp()
 {
+    // The toolkit's file system types a page by its name through the
+    // desktop's MIME database, where Debian's shared-mime-info also maps
+    // *.htm and *.html to application/xhtml+xml; the help viewer then shows
+    // the page's source.  Its own table types them text/html.
+    wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
     SetHelpOpener(&OpenBook);
 }
 

@@ -7,12 +7,14 @@
 #include "ui/list_find.h"
 #include "ui/list_sort.h"
 #include "ui/resource_format.h"
+#include "ui/save_folder.h"
 #include "ui/wx_text.h"
 
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/settings.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <cstring>
@@ -30,7 +32,12 @@ CKPXListCtrl::SaveAsChooser g_chooser;
 bool ToolkitSaveAs(wxWindow* owner, const CString& initialName, const char* defaultExt,
                    const char* filter, CString& path)
 {
-    wxFileDialog dialog(owner, wxString(), wxString(), WxText(initialName), WxText(filter),
+    // The dialog starts where the user saved last, else in the documents
+    // folder, never in the process's working folder (under ./run.sh the
+    // source checkout).
+    const std::string documents = wxStandardPaths::Get().GetDocumentsDir().utf8_string();
+    const std::string folder = ChooseSaveStartFolder(LastSaveFolder(), documents);
+    wxFileDialog dialog(owner, wxString(), wxString::FromUTF8(folder), WxText(initialName), WxText(filter),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return false;
@@ -49,8 +56,10 @@ bool ChooseSavePath(wxWindow* owner, const CString& initialName, const char* def
         std::lock_guard<std::mutex> guard(g_chooserLock);
         chooser = g_chooser;
     }
-    return chooser ? chooser(owner, initialName, defaultExt, filter, path)
-                   : ToolkitSaveAs(owner, initialName, defaultExt, filter, path);
+    const bool chosen = chooser ? chooser(owner, initialName, defaultExt, filter, path)
+                                : ToolkitSaveAs(owner, initialName, defaultExt, filter, path);
+    if (chosen) RememberSavedFile(path.GetString());
+    return chosen;
 }
 }
 

@@ -164,6 +164,13 @@ BOOL CPasswordStatus::OnInitDialog()
     }
     m_bCountdown = ReadPasswordCountdown();
     UpdateData(FALSE);
+    // Enter takes the notice (OK), not Change Password Now, the first
+    // control.
+    if (auto* ok = dynamic_cast<wxButton*>(FindWindow(IDOK))) {
+        ok->SetDefault();
+        ok->SetFocus();
+        return FALSE;
+    }
     return TRUE;
 }
 

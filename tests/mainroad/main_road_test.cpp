@@ -8,7 +8,8 @@
 // downloaded and listened to; the list is saved as CSV through the save
 // dialog; the server stops and comes back without a
 // prompt; the job list window closes, writing only its column layout; the
-// program ends cleanly.  Every key reaches the real windows through
+// report is run again and the program ends cleanly with File > Exit while
+// its job list is open.  Every key reaches the real windows through
 // xdotool; every step leaves a screenshot.
 #include <algorithm>
 #include <chrono>
@@ -200,16 +201,6 @@ protected:
             if (!WaitForWindow("^Operation Status$", 100)) return true;
         }
         return false;
-    }
-    // The report row's columns by name.
-    std::vector<std::pair<std::string, std::string>> ReportRow(const std::string& name) const
-    {
-        std::vector<std::pair<std::string, std::string>> row;
-        const auto columns = Sql("SonvUserConfig", "PRAGMA table_info(Report)");
-        const auto values = Sql("SonvUserConfig", "SELECT * FROM Report WHERE Name COLLATE BINARY = '" + name + "'");
-        if (values.size() != 1 || values[0].size() != columns.size()) return row;
-        for (size_t c = 0; c < columns.size(); ++c) row.emplace_back(columns[c][1], values[0][c]);
-        return row;
     }
 };
 
@@ -515,7 +506,17 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     EXPECT_EQ(SqlCount("SonvAudit", audits + "Event = 300005 AND RTRIM(String1) COLLATE BINARY = '" + kReport + "'"), 1);
     EXPECT_EQ(SqlCount("SonvAudit", audits + "Event = 300006 AND RTRIM(String1) COLLATE BINARY = '" + kReport + "'"), 1);
 
-    // The program closed with File > Exit.
+    // 9. The report run again, and the program closed with File > Exit
+    // while its job list is open.
+    mark = run.lines().size();
+    Focus(main);
+    Click(main, 600, 520);
+    Type("Ready");
+    Keys({"Return"});
+    ASSERT_TRUE(run.WaitFor(listLine, 60000, mark)) << run.Text();
+    ASSERT_TRUE(run.WaitFor("row 2 ", 10000, mark)) << run.Text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Shot("9_job_list_again"));
     const size_t logBefore = ClientLog().size();
     Focus(main);
     Keys({"alt+f"});
@@ -530,7 +531,9 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     EXPECT_EQ(SqlCount("SonvAudit", "SELECT COUNT(*) FROM AuditEntries WHERE Event = 100001"), 1);
     // No process of the installation is left.
     EXPECT_EQ(InstalledProcesses(), 0);
-    EXPECT_TRUE(Shot("8_program_closed"));
+    // The window changed nothing: the layout saved before stays.
+    EXPECT_EQ(ReportRow(kReport), reportAfter);
+    EXPECT_TRUE(Shot("9_program_closed"));
 }
 
 }  // namespace

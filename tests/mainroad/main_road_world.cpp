@@ -2,6 +2,7 @@
 // xdotool, screenshots and the server's rows.
 #include "mainroad/main_road_world.h"
 
+#include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -309,6 +310,23 @@ void MainRoadWorld::Click(unsigned long window, int x, int y)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
+bool MainRoadWorld::AskToClose(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, Window(window), False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent != 0;
+}
+
 bool MainRoadWorld::Shot(const std::string& name)
 {
     GdkWindow* root = gdk_get_default_root_window();
@@ -350,6 +368,37 @@ std::vector<std::vector<std::string>> MainRoadWorld::Sql(const std::string& db, 
     sqlite3_finalize(statement);
     sqlite3_close(handle);
     return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> MainRoadWorld::ReportRow(const std::string& name) const
+{
+    std::string literal = "'";
+    for (char c : name) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    literal += "'";
+    std::vector<std::pair<std::string, std::string>> row;
+    const auto columns = Sql("SonvUserConfig", "PRAGMA table_info(Report)");
+    const auto values = Sql("SonvUserConfig", "SELECT * FROM Report WHERE Name COLLATE BINARY = " + literal);
+    if (values.size() != 1 || values[0].size() != columns.size()) return row;
+    for (size_t c = 0; c < columns.size(); ++c) row.emplace_back(columns[c][1], values[0][c]);
+    return row;
+}
+
+bool MainRoadWorld::SqlChange(const std::string& db, const std::string& sql) const
+{
+    sqlite3* handle = nullptr;
+    const std::string path = folder_ + "/db/" + db + ".db";
+    bool ran = false;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(handle, 5000);
+        char* error = nullptr;
+        ran = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+        if (!ran) ADD_FAILURE() << sql << ": " << (error ? error : "failed");
+        sqlite3_free(error);
+    } else {
+        ADD_FAILURE() << path << ": " << (handle ? sqlite3_errmsg(handle) : "cannot open");
+    }
+    sqlite3_close(handle);
+    return ran;
 }
 
 long MainRoadWorld::SqlCount(const std::string& db, const std::string& sql) const

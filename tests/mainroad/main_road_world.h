@@ -77,6 +77,8 @@ protected:
     static void Type(const std::string& text);
     static void Keys(const std::vector<std::string>& keys);
     static void Click(unsigned long window, int x, int y);
+    // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
+    static bool AskToClose(unsigned long window);
 
     // Saves the display as screenshots/mainroad_<name>.png in the build tree.
     static bool Shot(const std::string& name);
@@ -85,6 +87,12 @@ protected:
     // <db>.db), each row's columns as text (NULL as "(null)").
     std::vector<std::vector<std::string>> Sql(const std::string& db, const std::string& sql) const;
     long SqlCount(const std::string& db, const std::string& sql) const;
+    // The row of the saved report of that name, its columns by name
+    // (empty when there is not exactly one).
+    std::vector<std::pair<std::string, std::string>> ReportRow(const std::string& name) const;
+    // Runs a changing statement on one of the server's databases, as
+    // another client would change the row: true when it ran.
+    bool SqlChange(const std::string& db, const std::string& sql) const;
 
     std::string ClientLog() const;
     bool WatcherRuns() const;

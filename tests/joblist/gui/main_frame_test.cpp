@@ -7,12 +7,19 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/accel.h>
 #include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/mdi.h>
 #include <wx/statusbr.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +28,8 @@
 #include "framework/zav_client.h"
 #include "gui/gui_support.h"
 #include "joblist/job_list_doc_template.h"
+#include "joblist/job_list_menu.h"
+#include "joblist/report_list_menu.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_db_pool.h"
 #include "joblist/quillet_ids.h"
@@ -39,7 +48,7 @@ struct FrameOwner : CMainFrameOwner {
     long connectResult = 0;
     BOOL poolResult = TRUE;
     long status = 0;
-    int connects = 0, pools = 0, closes = 0, news = 0;
+    int connects = 0, pools = 0, closes = 0, news = 0, exitCloses = 0;
     long SelectNewServerConnection() override
     {
         ++connects;
@@ -51,6 +60,11 @@ struct FrameOwner : CMainFrameOwner {
         return poolResult;
     }
     void CloseAllDocuments() override { ++closes; }
+    bool CloseDocumentsBeforeExit(bool) override
+    {
+        ++exitCloses;
+        return true;
+    }
     void OnFileNew() override { ++news; }
     long GetConnectionStatus() const override { return status; }
     void WinHelp(DWORD data, UINT command) override { help.push_back({data, command}); }
@@ -126,6 +140,77 @@ TEST_F(QuilletWindows, mainFrameHasItsMenusToolbarAndStatusBar)
     EXPECT_EQ(tools->GetToolLongHelp(WxId(ID_FILE_PRINT)), "Print the active window");
     EXPECT_NE(frame_->GetClientStatus().GetStatusBar(), nullptr);
     EXPECT_TRUE(SaveScreenshot(frame_, "joblist_main_frame"));
+}
+
+TEST_F(QuilletWindows, menuItemsShowTheKeysOfTheirCommands)
+{
+    MakeFrame();
+    std::unique_ptr<wxMenuBar> jobList(BuildJobListMenuBar());
+    std::unique_ptr<wxMenuBar> reportList(BuildReportListMenuBar());
+    const struct {
+        const char* window;
+        wxMenuBar* bar;
+        int command;
+        const char* key;
+        int flags;
+        int code;
+    } cases[] = {
+        {"main frame", frame_->GetMenuBar(), ID_FILE_NEW, "Ctrl+N", wxACCEL_CTRL, 'N'},
+        {"job list", jobList.get(), ID_FILE_NEW, "Ctrl+N", wxACCEL_CTRL, 'N'},
+        {"job list", jobList.get(), ID_FILE_PRINT, "Ctrl+P", wxACCEL_CTRL, 'P'},
+        {"job list", jobList.get(), ID_VIEW_REFRESH, "F5", wxACCEL_NORMAL, WXK_F5},
+        {"job list", jobList.get(), 32803, "F2", wxACCEL_NORMAL, WXK_F2},
+        {"job list", jobList.get(), 32802, "Shift+F2", wxACCEL_SHIFT, WXK_F2},
+        {"report list", reportList.get(), ID_VIEW_REFRESH, "F5", wxACCEL_NORMAL, WXK_F5},
+    };
+    for (const auto& c : cases) {
+        wxMenuItem* item = c.bar->FindItem(WxId(c.command));
+        ASSERT_NE(item, nullptr) << c.window << " " << c.command;
+        EXPECT_TRUE(item->GetItemLabel().EndsWith(wxString("\t") + c.key)) << c.window << " " << item->GetItemLabel();
+        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        ASSERT_NE(accel, nullptr) << c.window << " " << c.command;
+        EXPECT_EQ(accel->GetFlags(), c.flags) << c.window << " " << c.key;
+        EXPECT_EQ(accel->GetKeyCode(), c.code) << c.window << " " << c.key;
+    }
+}
+
+TEST_F(QuilletWindows, reportListMenusAreMenu130AndTheTabbedFrameDisablesTheArrangements)
+{
+    MakeFrame();
+    auto* child = new wxMDIChildFrame(frame_, wxID_ANY, "Report List");
+    child->SetMenuBar(BuildReportListMenuBar());
+    child->Show();
+    Pump(50);
+    wxMenuBar* bar = child->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    const std::vector<std::vector<std::string>> expected = {
+        {"&Close", "Co&nnect...", "E&xit", "&Upload client log"},
+        {"&Toolbar", "&Status Bar"},
+        {"&Cascade", "&Tile", "&Arrange Icons", "&Refresh\tF5"},
+        {"Contents", "Using Help", "&About..."}};
+    const char* titles[] = {"File", "View", "Window", "Help"};
+    for (size_t m = 0; m < expected.size(); ++m) {
+        EXPECT_EQ(bar->GetMenuLabelText(m), titles[m]);
+        std::vector<std::string> labels;
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) labels.push_back(item->GetItemLabel().utf8_string());
+        EXPECT_EQ(labels, expected[m]) << titles[m];
+        bar->GetMenu(m)->UpdateUI(child);
+    }
+    for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+        EXPECT_FALSE(bar->IsEnabled(WxId(id))) << id;
+    for (int id : {ID_VIEW_REFRESH, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_APP_EXIT})
+        EXPECT_TRUE(bar->IsEnabled(WxId(id))) << id;
+    EXPECT_TRUE(bar->IsChecked(WxId(ID_VIEW_TOOLBAR)));
+    EXPECT_TRUE(bar->IsChecked(WxId(ID_VIEW_STATUS_BAR)));
+    // View > Toolbar from the child's menu hides the main frame's bar.
+    wxCommandEvent toggle(wxEVT_MENU, WxId(ID_VIEW_TOOLBAR));
+    toggle.SetEventObject(child);
+    child->ProcessWindowEvent(toggle);
+    EXPECT_FALSE(frame_->GetToolBar()->IsShown());
+    bar->GetMenu(1)->UpdateUI(child);
+    EXPECT_FALSE(bar->IsChecked(WxId(ID_VIEW_TOOLBAR)));
+    child->Destroy();
+    Pump(50);
 }
 
 TEST_F(QuilletWindows, commandsFollowTheBusyFlagAndTheConnection)
@@ -249,8 +334,22 @@ TEST_F(QuilletWindows, helpBookOpensAtEveryContextOfItsPages)
     const std::string book = std::string(ZAV_QUILLET_HELP_DIR) + "/" + QUILLET_HELP_BOOK;
     ASSERT_TRUE(std::filesystem::exists(book));
     SetHelpFilePath(book.c_str());
-    for (std::size_t i = 0; i < g_quilletHelpPages_count; ++i)
+    // What the viewer shows: the page rendered (its title taken from its
+    // markup), not the markup as text.
+    auto shown = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* help = dynamic_cast<wxHtmlHelpFrame*>(w); help && help->GetHelpWindow())
+                return help->GetHelpWindow()->GetHtmlWindow();
+        return static_cast<wxHtmlWindow*>(nullptr);
+    };
+    for (std::size_t i = 0; i < g_quilletHelpPages_count; ++i) {
         EXPECT_EQ(OpenHelpContext(g_quilletHelpPages[i].context, nullptr), 1) << g_quilletHelpPages[i].title;
+        Pump(20);
+        wxHtmlWindow* page = shown();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetOpenedPageTitle(), wxString::FromUTF8(g_quilletHelpPages[i].title));
+        EXPECT_FALSE(page->ToText().Contains("<h1>")) << page->ToText();
+    }
     EXPECT_EQ(OpenHelpContext(9999, nullptr), 0);
     Pump(200);
     for (wxWindow* w : wxTopLevelWindows)

@@ -13,6 +13,7 @@
 #include "support/job_list_window_host.h"
 #include "joblist/dlg_enter_date.h"
 #include "joblist/job_list_doc_template.h"
+#include "joblist/job_list_layout.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_view.h"
@@ -237,6 +238,37 @@ TEST_F(JobListWindow, closingSavesOnlyTheChangedLayoutColumn)
     EXPECT_EQ(update.find("DateRange"), std::string::npos) << update;
     EXPECT_EQ(ReportColumn("Name"), nameBefore);
     EXPECT_EQ(ReportColumn("CONVERT(varchar(20), DatabaseMask)"), maskBefore);
+}
+
+TEST_F(JobListWindow, closingKeepsALayoutChangedMeanwhileAndSaysNothing)
+{
+    CQuilletView* view = Open(SavedReport10(), 0);
+    ASSERT_NE(view, nullptr);
+    wxClientDC dc(view->GetList());
+    dc.SetFont(view->GetList()->GetFont());
+    view->GetList()->SetColumnWidth(0, 30 * dc.GetCharWidth());
+    // Another writer changes the report's layout while the window is open.
+    {
+        CDBConnection c(pool());
+        ASSERT_TRUE(c.Cmd("UPDATE SonvUserConfig.dbo.Report SET DisplayInformation = '0,9,1,9' WHERE UniqueId = 10"));
+        ASSERT_EQ(c.ExecuteAndGetResults(), 1);
+    }
+    const size_t boxesBefore = boxes_.Calls().size();
+    size_t mark = LogMark();
+    EXPECT_EQ(view->SaveReportDisplayList(), JOB_LAYOUT_KEPT_NEWER);
+    EXPECT_EQ(ReportColumn("DisplayInformation"), "0,9,1,9");
+    EXPECT_EQ(boxes_.Calls().size(), boxesBefore);
+    // The write named the layout the window had read.
+    std::string update;
+    for (const std::string& s : Statements(mark))
+        if (s.find("UPDATE") != std::string::npos) update = s;
+    EXPECT_NE(update.find("DisplayInformation = '0,10,1,25,2,25,19,8,13,8'"), std::string::npos) << update;
+    // The window's close then writes nothing more.
+    mark = LogMark();
+    view->GetDocument()->Close();
+    Pump(50);
+    EXPECT_EQ(CountWith(mark, "UPDATE"), 0u);
+    EXPECT_EQ(ReportColumn("DisplayInformation"), "0,9,1,9");
 }
 
 TEST_F(JobListWindow, aPromptIsAskedInTheEnterDateDialogAndCancelEndsTheRun)

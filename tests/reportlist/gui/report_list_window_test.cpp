@@ -8,10 +8,14 @@
 #include "joblist/report_list_doc.h"
 #include "joblist/report_list_texts.h"
 #include "joblist/report_list_view.h"
+#include "joblist/quillet_pictures.h"
 
 #include <wx/docview.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
+
+#include <set>
 
 class ReportListWindow : public ReportListGuiTest {
 protected:
@@ -24,6 +28,7 @@ protected:
         doc_ = new CReportListDocument;
         view_ = new CReportListView;
         view_->SetDocument(doc_);
+        RegisterQuilletPictures();
         view_->CreateTree(frame_);
         frame_->Show();
         Pump(50);
@@ -117,6 +122,35 @@ TEST_F(ReportListWindow, treeHoldsTheReportsTheGroupMaySee)
     EXPECT_STREQ(TextFromWx(doc_->GetTitle()), "Report List");
     EXPECT_TRUE(boxes_.Calls().empty());
     EXPECT_TRUE(SaveScreenshot(frame_, "reportlist_tree"));
+}
+
+TEST_F(ReportListWindow, treeShowsTheSiteAndReportPictures)
+{
+    wxImageList* images = tree()->GetImageList();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->GetImageCount(), 28);
+    EXPECT_EQ(tree()->GetItemImage(tree()->GetRootItem()), 15);
+    wxTreeItemIdValue cookie;
+    int children = 0;
+    for (wxTreeItemId i = tree()->GetFirstChild(tree()->GetRootItem(), cookie); i.IsOk();
+         i = tree()->GetNextChild(tree()->GetRootItem(), cookie), ++children)
+        EXPECT_EQ(tree()->GetItemImage(i), 9) << tree()->GetItemText(i);
+    EXPECT_GT(children, 1);
+    // Pictures, not plain colours: each of the two shows several colours
+    // where its mask lets it through, and they differ.
+    auto colours = [images](int index) {
+        const wxImage image = images->GetBitmap(index).ConvertToImage();
+        std::set<unsigned long> seen;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (!image.HasMask() || !image.IsTransparent(x, y))
+                    seen.insert((unsigned long)image.GetRed(x, y) << 16 | image.GetGreen(x, y) << 8 | image.GetBlue(x, y));
+        return seen;
+    };
+    EXPECT_GE(colours(15).size(), 3u);
+    EXPECT_GE(colours(9).size(), 3u);
+    EXPECT_NE(colours(15), colours(9));
+    EXPECT_TRUE(SaveScreenshot(frame_, "reportlist_pictures"));
 }
 
 TEST_F(ReportListWindow, menusFollowTheItemAndTheRights)
