@@ -2,8 +2,8 @@
 // functions of the bytes: the items of a package block (count held to the
 // block's room, names terminated within their field and checked to be
 // plain file names), the answer to one block of a download, and version
-// texts compared number by number.  Header-only so that the fuzz targets
-// run exactly this code.
+// texts compared by their counts, then number by number.  Header-only so
+// that the fuzz targets run exactly this code.
 #pragma once
 
 #include <strings.h>
