@@ -115,15 +115,12 @@ namespace {
 template <class Map, class T>
 void Append(Map& map, DWORD thread, T* element)
 {
-    map.Lock();
     try {
+        const auto held = map.Hold();
         map.Need(thread)->push_back(element);
     } catch (...) {
-        map.Unlock();
         delete element;
-        return;
     }
-    map.Unlock();
 }
 
 BOOL FormatEnumCallback(HACMDRIVERID driver, ACMFORMATDETAILSA* details, DWORD_PTR instance, DWORD)
@@ -135,14 +132,13 @@ BOOL FormatEnumCallback(HACMDRIVERID driver, ACMFORMATDETAILSA* details, DWORD_P
         element->SetDriverShortName(acmDriverDetailsA(driver, &described, 0) == MMSYSERR_NOERROR
                                         ? described.szShortName
                                         : "");
-        FormatDetailsInfoMap().Lock();
+        const auto held = FormatDetailsInfoMap().Hold();
         try {
             FormatDetailsInfoMap().Need(static_cast<DWORD>(instance))->push_back(element);
         } catch (...) {
             element->FreeFormat();
             delete element;
         }
-        FormatDetailsInfoMap().Unlock();
     } catch (...) {
     }
     return TRUE;
@@ -219,28 +215,21 @@ long CZAVWaveConvert::SearchFormats(CZAVACMFormatDetails** array, int& count, WA
     acmFormatEnumA(nullptr, &details, FormatEnumCallback, thread, flags);
     buffer.reset();
     CZAVFormatDetailsInfoMap& map = FormatDetailsInfoMap();
-    map.Lock();
-    try {
-        if (auto* list = map.Lookup(thread); list && !list->empty()) {
-            auto* out = new CZAVACMFormatDetails[list->size()];
-            size_t made = 0;
-            try {
-                for (; made < list->size(); ++made)
-                    out[made] = CZAVACMFormatDetails((*list)[made]);
-            } catch (...) {
-                CZAVACMFormatDetails::FreeArray(out, static_cast<int>(made));
-                throw;
-            }
-            *array = out;
-            count = static_cast<int>(list->size());
+    const CZAVFormatDetailsInfoMap::EntryRemoval removal(map, thread);
+    const auto held = map.Hold();
+    if (auto* list = map.Lookup(thread); list && !list->empty()) {
+        auto* out = new CZAVACMFormatDetails[list->size()];
+        size_t made = 0;
+        try {
+            for (; made < list->size(); ++made)
+                out[made] = CZAVACMFormatDetails((*list)[made]);
+        } catch (...) {
+            CZAVACMFormatDetails::FreeArray(out, static_cast<int>(made));
+            throw;
         }
-    } catch (...) {
-        map.Unlock();
-        RemoveFormatDetailsInfoMapEntry(thread);
-        throw;
+        *array = out;
+        count = static_cast<int>(list->size());
     }
-    map.Unlock();
-    RemoveFormatDetailsInfoMapEntry(thread);
     return 0;
 }
 
@@ -271,22 +260,15 @@ long CZAVWaveConvert::GetFormatTagDetails(CZAVACMFormatTagDetails** array, int& 
         details.cbStruct = sizeof details;
         acmFormatTagEnumA(nullptr, &details, FormatTagEnumCallback, thread, 0);
         CZAVFormatTagDetailsInfoMap& map = FormatTagDetailsInfoMap();
-        map.Lock();
-        try {
-            if (auto* list = map.Lookup(thread); list && !list->empty()) {
-                auto* out = new CZAVACMFormatTagDetails[list->size()];
-                for (size_t i = 0; i < list->size(); ++i)
-                    out[i] = *(*list)[i];
-                *array = out;
-                count = static_cast<int>(list->size());
-            }
-        } catch (...) {
-            map.Unlock();
-            RemoveFormatTagDetailsInfoMapEntry(thread);
-            throw;
+        const CZAVFormatTagDetailsInfoMap::EntryRemoval removal(map, thread);
+        const auto held = map.Hold();
+        if (auto* list = map.Lookup(thread); list && !list->empty()) {
+            auto* out = new CZAVACMFormatTagDetails[list->size()];
+            for (size_t i = 0; i < list->size(); ++i)
+                out[i] = *(*list)[i];
+            *array = out;
+            count = static_cast<int>(list->size());
         }
-        map.Unlock();
-        RemoveFormatTagDetailsInfoMapEntry(thread);
         return 0;
     });
 }
@@ -301,21 +283,14 @@ long CZAVWaveConvert::EnumerateDriverDetails(void** array, int& count)
         if (acmDriverEnum(DriverEnumCallback, thread, 0) != MMSYSERR_NOERROR)
             return 0;
         CZAVDriverDetailsInfoMap& map = DriverDetailsInfoMap();
-        map.Lock();
-        try {
-            auto* list = map.Lookup(thread);
-            count = list ? static_cast<int>(list->size()) : 0;
-            auto* out = new CZAVACMDriverDetails[count > 0 ? count : 0];
-            for (int i = 0; i < count; ++i)
-                out[i] = CZAVACMDriverDetails(*(*list)[static_cast<size_t>(i)]);
-            *array = out;
-        } catch (...) {
-            map.Unlock();
-            RemoveDriverDetailsInfoMapEntry(thread);
-            throw;
-        }
-        map.Unlock();
-        RemoveDriverDetailsInfoMapEntry(thread);
+        const CZAVDriverDetailsInfoMap::EntryRemoval removal(map, thread);
+        const auto held = map.Hold();
+        auto* list = map.Lookup(thread);
+        count = list ? static_cast<int>(list->size()) : 0;
+        auto* out = new CZAVACMDriverDetails[count > 0 ? count : 0];
+        for (int i = 0; i < count; ++i)
+            out[i] = CZAVACMDriverDetails(*(*list)[static_cast<size_t>(i)]);
+        *array = out;
         return 0;
     });
 }

@@ -97,8 +97,22 @@ public:
     CZAVDetailsInfoMap(const CZAVDetailsInfoMap&) = delete;
     CZAVDetailsInfoMap& operator=(const CZAVDetailsInfoMap&) = delete;
 
-    void Lock() { m_lock.lock(); }
-    void Unlock() { m_lock.unlock(); }
+    // The lock, held until the answer goes out of scope (also when an
+    // exception leaves it).
+    [[nodiscard]] std::unique_lock<std::mutex> Hold() { return std::unique_lock<std::mutex>(m_lock); }
+    // Removes the thread's entry when it goes out of scope, after any Hold
+    // made later has let the lock go.
+    class EntryRemoval {
+    public:
+        EntryRemoval(CZAVDetailsInfoMap& map, DWORD thread) : m_map(map), m_thread(thread) {}
+        ~EntryRemoval() { m_map.RemoveEntry(m_thread); }
+        EntryRemoval(const EntryRemoval&) = delete;
+        EntryRemoval& operator=(const EntryRemoval&) = delete;
+
+    private:
+        CZAVDetailsInfoMap& m_map;
+        DWORD m_thread;
+    };
     // With the lock held: the thread's list, or null.
     List* Lookup(DWORD thread)
     {

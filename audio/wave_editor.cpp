@@ -1,13 +1,16 @@
-// The in-place chunk editor of wave files (see wave_editor.h).  Every chunk
+// The in-place chunk editor of wave files (see wave_editor.h): loading and
+// checking the chunk list, and editing chunks where they lie.  Every chunk
 // size is checked against the RIFF chunk and the file's real length when the
 // chunk list is loaded, so later reads and writes stay inside the file.
-// Changes that would move the chunks after the one edited (inserting into or
-// removing from a chunk that is not the last) write the file anew beside
-// itself and rename it over the file, so no following chunk is overwritten,
-// cut or hidden.
+// Changes that would move the chunks after the one edited write the file
+// anew beside itself (wave_editor_rebuild.cpp); chunks to and from other
+// files are in wave_editor_files.cpp, checking and recovery in
+// wave_editor_recover.cpp.
 #include "audio/wave_editor.h"
 
+#include "audio/wave_editor_parts.h"
 #include "audio/wave_guard.h"
+#include "audio/wave_trace.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/riff_chunks.h"
@@ -25,37 +28,7 @@
 
 IMPLEMENT_DYNAMIC(CZAVWaveObject2, CMsgOut)
 
-namespace {
-
-constexpr long kBlock = 32768;
-constexpr long kExportBlock = 32764;
-const FOURCC kWave = mmioStringToFOURCC("WAVE", 0);
-const FOURCC kRiffCode = mmioStringToFOURCC("RIFF", 0);
-// Free space left by an earlier version of the last chunk.
-const FOURCC kJunkCode = mmioStringToFOURCC("JUNK", 0);
-
-int64_t ChunkEnd(const MMCKINFO& ck) { return static_cast<int64_t>(ck.dwDataOffset) + ck.cksize; }
-
-int64_t PaddedEnd(const MMCKINFO& ck) { return ChunkEnd(ck) + (ck.cksize & 1); }
-
-int64_t PathLength(const char* path)
-{
-    struct stat st {};
-    if (!path || StatNative(path, &st) != 0)
-        return 0;
-    return st.st_size;
-}
-
-bool IsGeneratedName(FOURCC code)
-{
-    char t[5];
-    FourccToText(code, t);
-    if (t[0] != 'E' || t[1] != 'X' || t[2] < '0' || t[2] > '9')
-        return false;
-    return t[3] == ' ' || (t[3] >= '0' && t[3] <= '9');
-}
-
-} // namespace
+using namespace wave_editor_parts;
 
 CZAVWaveObject2::CZAVWaveObject2() { std::memset(m_chunks, 0, sizeof m_chunks); }
 
@@ -360,7 +333,7 @@ long CZAVWaveObject2::AddChunkToFile(const char* path, const char* name, const c
 {
     static const char* const kRoutine = "CZAVWaveObject2::AddChunkToFile";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        MsgOut("%s+", kRoutine);
+        const WaveTrace trace(*this, kRoutine);
         long status;
         if (size < 0 || (size > 0 && !data)) {
             status = Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
@@ -377,8 +350,7 @@ long CZAVWaveObject2::AddChunkToFile(const char* path, const char* name, const c
             if (status == 0)
                 status = closed;
         }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return trace.Return(status);
     });
 }
 
@@ -423,7 +395,7 @@ long CZAVWaveObject2::AddChunk(const char* name, const char* data, long size)
 long CZAVWaveObject2::AppendChunkToEOF(const char* name, const char* data, long size)
 {
     static const char* const kRoutine = "CZAVWaveObject2::AppendChunkToEOF";
-    MsgOut("%s+", kRoutine);
+    const WaveTrace trace(*this, kRoutine);
     long status = 0;
     const FOURCC code = mmioStringToFOURCC(name, 0);
     if (!m_file.IsOpen()) {
@@ -436,8 +408,7 @@ long CZAVWaveObject2::AppendChunkToEOF(const char* name, const char* data, long 
         if (status == 0)
             status = LoadChunkInformation();
     }
-    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-    return status;
+    return trace.Return(status);
 }
 
 // Replaces the file's last chunk so that at every moment the file reads as
@@ -456,7 +427,7 @@ long CZAVWaveObject2::AppendChunkToEOF(const char* name, const char* data, long 
 long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
 {
     static const char* const kRoutine = "CZAVWaveObject2::UpdateChunkAtEOF";
-    MsgOut("%s+", kRoutine);
+    const WaveTrace trace(*this, kRoutine);
     long status = 0;
     if (!m_file.IsOpen() || index <= 0 || index >= m_nCount) {
         status = Fail(-459, kRoutine, __LINE__, "Wave file not opened");
@@ -477,8 +448,7 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
                                  return out.Write(data, size) == size ? 0 : -485;
                              },
                              {});
-            MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-            return status;
+            return trace.Return(status);
         }
         if (!fits) {
             const int64_t at = PaddedEnd(cur);
@@ -529,8 +499,7 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
         if (status == 0)
             status = LoadChunkInformation();
     }
-    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-    return status;
+    return trace.Return(status);
 }
 
 // A chunk of unchanged size.  Overwriting the only copy would leave it torn
@@ -539,7 +508,7 @@ long CZAVWaveObject2::UpdateChunkAtEOF(int index, const char* data, long size)
 long CZAVWaveObject2::UpdateChunkInPlace(int index, const char* data, long size)
 {
     static const char* const kRoutine = "CZAVWaveObject2::UpdateChunkInPlace";
-    MsgOut("%s+", kRoutine);
+    const WaveTrace trace(*this, kRoutine);
     long status = 0;
     const MMCKINFO ck = m_chunks[index];
     if (static_cast<long>(ck.cksize) != size) {
@@ -553,8 +522,7 @@ long CZAVWaveObject2::UpdateChunkInPlace(int index, const char* data, long size)
     } else {
         status = ReplaceByAppending(index, GetChunkName(ck.ckid), data, size);
     }
-    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-    return status;
+    return trace.Return(status);
 }
 
 // Keeps the old chunk under a generated name.  The new version is appended
@@ -621,18 +589,8 @@ long CZAVWaveObject2::ReplaceByAppending(int index, const char* name, const char
         // Roll back: the old chunk keeps its name, the appended one goes.
         CString keep = m_strLastError;
         m_file.Truncate(oldLength);
-        unsigned char le[4] = {static_cast<unsigned char>(oldRiffSize),
-                               static_cast<unsigned char>(oldRiffSize >> 8),
-                               static_cast<unsigned char>(oldRiffSize >> 16),
-                               static_cast<unsigned char>(oldRiffSize >> 24)};
-        m_file.Seek(4, SEEK_SET);
-        m_file.Write(le, 4);
-        unsigned char code[4] = {static_cast<unsigned char>(old.ckid),
-                                 static_cast<unsigned char>(old.ckid >> 8),
-                                 static_cast<unsigned char>(old.ckid >> 16),
-                                 static_cast<unsigned char>(old.ckid >> 24)};
-        m_file.Seek(old.dwDataOffset - 8, SEEK_SET);
-        m_file.Write(code, 4);
+        m_file.WriteDwordAt(4, oldRiffSize);
+        m_file.WriteDwordAt(static_cast<int64_t>(old.dwDataOffset) - 8, old.ckid);
         m_strLastError = keep;
     }
     return status;
@@ -641,7 +599,7 @@ long CZAVWaveObject2::ReplaceByAppending(int index, const char* name, const char
 long CZAVWaveObject2::RenameChunkToUniqueName(int index, const char* root, CString* chosen)
 {
     static const char* const kRoutine = "CZAVWaveObject2::RenameChunkToUniqueName";
-    MsgOut("%s+", kRoutine);
+    const WaveTrace trace(*this, kRoutine);
     long status = 0;
     const int rootLength = static_cast<int>(std::strlen(root));
     int candidates = 0;
@@ -672,15 +630,14 @@ long CZAVWaveObject2::RenameChunkToUniqueName(int index, const char* root, CStri
         if (status == 0 && chosen)
             *chosen = found;
     }
-    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-    return status;
+    return trace.Return(status);
 }
 
 long CZAVWaveObject2::RenameChunk(MMCKINFO* chunk, const char* newName)
 {
     static const char* const kRoutine = "CZAVWaveObject2::RenameChunk";
     return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        MsgOut("%s+", kRoutine);
+        const WaveTrace trace(*this, kRoutine);
         long status = 0;
         const FOURCC newCode = mmioStringToFOURCC(newName, 0);
         CString oldName = chunk ? GetChunkName(chunk->ckid) : CString();
@@ -747,8 +704,7 @@ long CZAVWaveObject2::RenameChunk(MMCKINFO* chunk, const char* newName)
                 }
             }
         }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return trace.Return(status);
     });
 }
 
@@ -761,233 +717,6 @@ std::vector<int> CZAVWaveObject2::OldestGeneratedChunks(int needed) const
     if (static_cast<int>(drop.size()) < needed)
         drop.clear();
     return drop;
-}
-
-// The chunks whose older versions an interrupted edit may leave behind: not
-// the audio and its format, whose repeats are the recording's own.
-static bool IsEditedChunk(FOURCC code)
-{
-    static const FOURCC kKept[] = {mmioStringToFOURCC("data", 0), mmioStringToFOURCC("fmt ", 0),
-                                   mmioStringToFOURCC("fact", 0), mmioStringToFOURCC("LIST", 0),
-                                   kJunkCode};
-    for (FOURCC k : kKept)
-        if (code == k)
-            return false;
-    return true;
-}
-
-long CZAVWaveObject2::MergeLeftovers(const char* routine)
-{
-    bool changed = false;
-    long status = 0;
-    // The version appended last is the newest whole one: an edit makes its
-    // new version durable before the RIFF size takes it in.
-    for (int i = 1; status == 0 && i < m_nCount; ++i) {
-        if (!IsEditedChunk(m_chunks[i].ckid))
-            continue;
-        bool later = false;
-        for (int j = i + 1; j < m_nCount && !later; ++j)
-            later = m_chunks[j].ckid == m_chunks[i].ckid;
-        if (!later)
-            continue;
-        status = PutDword(static_cast<int64_t>(m_chunks[i].dwDataOffset) - 8, kJunkCode, m_chunks[i].ckid,
-                          routine);
-        m_chunks[i].ckid = kJunkCode;
-        changed = true;
-    }
-    if (status == 0 && changed)
-        status = SyncOrFail(kJunkCode, routine);
-    for (int i = 1; status == 0 && i + 1 < m_nCount; ++i) {
-        if (m_chunks[i].ckid != kJunkCode || m_chunks[i + 1].ckid != kJunkCode)
-            continue;
-        int last = i + 1;
-        while (last + 1 < m_nCount && m_chunks[last + 1].ckid == kJunkCode)
-            ++last;
-        const int64_t size = PaddedEnd(m_chunks[last]) - m_chunks[i].dwDataOffset;
-        if (size & 1)
-            continue;
-        status = PutDword(static_cast<int64_t>(m_chunks[i].dwDataOffset) - 4, static_cast<DWORD>(size),
-                          kJunkCode, routine);
-        changed = true;
-        i = last;
-    }
-    if (status == 0 && changed)
-        status = SyncOrFail(kJunkCode, routine);
-    // Free space at the end (a replacement cut short after its switch) is
-    // cut off, so that the chunk edited last is the last one again.
-    int last = m_nCount - 1;
-    while (last > 1 && m_chunks[last].ckid == kJunkCode)
-        --last;
-    if (status == 0 && last < m_nCount - 1) {
-        status = EndFileAt(PaddedEnd(m_chunks[last]), kJunkCode, routine);
-        if (status == 0)
-            status = SyncOrFail(kJunkCode, routine);
-        changed = true;
-    }
-    if (status == 0 && changed)
-        status = LoadChunkInformation();
-    return status;
-}
-
-long CZAVWaveObject2::CompactChunks(const char* path)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::CompactChunks";
-    MsgOut("%s+", kRoutine);
-    long status = 0;
-    int err = m_file.Open(path, MMIO_READWRITE);
-    if (err != 0) {
-        SetLastErrorFromErrno(err);
-        status = Fail(-443, kRoutine, __LINE__, "Error Opening file <%s> Flags: <%d>", path,
-                      static_cast<int>(MMIO_READWRITE));
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
-    }
-    SetFilename(path);
-    std::vector<MMCKINFO> all;
-    RiffWalk walk;
-    MMRESULT rc = RiffWalkChunks(m_file, RiffWalkOptions{}, &walk, [&](const MMCKINFO& ck) {
-        all.push_back(ck);
-        return true;
-    });
-    if (rc != 0)
-        status = Fail(-483, kRoutine, __LINE__,
-                      "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                      static_cast<int>(kWave), static_cast<int>(rc));
-    std::vector<MMCKINFO> keep;
-    for (size_t i = 0; status == 0 && i < all.size(); ++i) {
-        bool later = false;
-        for (size_t j = i + 1; j < all.size() && !later; ++j)
-            later = all[j].ckid == all[i].ckid;
-        if (all[i].ckid == kJunkCode || (later && IsEditedChunk(all[i].ckid)))
-            continue;
-        keep.push_back(all[i]);
-    }
-    // Still too many: the oldest older versions give way.
-    for (size_t i = 0; status == 0 && i < keep.size() && static_cast<int>(keep.size()) > kMaxEntries - 1;) {
-        if (IsGeneratedName(keep[i].ckid))
-            keep.erase(keep.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
-    }
-    if (status == 0 && static_cast<int>(keep.size()) > kMaxEntries - 1)
-        status = Fail(-491, kRoutine, __LINE__, "Error adding Chunk to the Internal List (%d)", kMaxEntries);
-    MsgOut("Chunks kept <%d> of <%d>", static_cast<int>(keep.size()), static_cast<int>(all.size()));
-    if (status == 0)
-        status = WriteBeside(keep, -1, 0, {});
-    m_file.Close();
-    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-    return status;
-}
-
-long CZAVWaveObject2::CopyBytes(RiffFile& out, int64_t offset, int64_t size, const char* routine)
-{
-    std::unique_ptr<char[]> block(new char[kBlock]);
-    m_file.Seek(offset, SEEK_SET);
-    while (size > 0) {
-        long want = size > kBlock ? kBlock : static_cast<long>(size);
-        if (!m_file.ReadExact(block.get(), want))
-            return Fail(-58, routine, __LINE__, "Failed to Read file <%s, %s, %d>.  Error <%d>.",
-                        m_strFileName.GetString(), __FILE_NAME__, __LINE__,
-                        MMIOERR_CANNOTREAD);
-        if (out.Write(block.get(), want) != want)
-            return Fail(-110, routine, __LINE__, "Failed to Write file <%s, %d>.  Error <%d>.",
-                        m_strFileName.GetString(), __LINE__, MMIOERR_CANNOTWRITE);
-        size -= want;
-    }
-    return 0;
-}
-
-long CZAVWaveObject2::Rebuild(int index, FOURCC appendCode, const Producer& produce,
-                              const std::vector<int>& drop)
-{
-    std::vector<MMCKINFO> chunks;
-    int at = -1;
-    for (int i = 1; i < m_nCount; ++i) {
-        bool dropped = m_chunks[i].ckid == kJunkCode && i != index; // free space goes
-        for (int d : drop)
-            dropped = dropped || d == i;
-        if (dropped)
-            continue;
-        if (i == index)
-            at = static_cast<int>(chunks.size());
-        chunks.push_back(m_chunks[i]);
-    }
-    return WriteBeside(chunks, at, appendCode, produce);
-}
-
-long CZAVWaveObject2::WriteBeside(const std::vector<MMCKINFO>& chunks, int index, FOURCC appendCode,
-                                  const Producer& produce)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::Rebuild";
-    std::string folder = BesideFolderOf(m_strFileName.GetString());
-    char beside[4096];
-    int fd = MakeTemporaryFile(folder.c_str(), ".ZAVWave", beside, sizeof beside);
-    if (fd < 0)
-        return Fail(-460, kRoutine, __LINE__, "Failed to created Temporary file <%s>",
-                    folder.c_str());
-    RiffFile out;
-    out.Attach(fd);
-    long status = 0;
-    MMCKINFO riff{};
-    riff.fccType = kWave;
-    auto writeOne = [&](FOURCC code, const std::function<long()>& body) -> long {
-        MMCKINFO ck{};
-        ck.ckid = code;
-        if (out.CreateChunk(&ck, 0) != 0)
-            return Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
-                        GetChunkName(code).GetString(), static_cast<int>(code),
-                        MMIOERR_CANNOTWRITE);
-        long s = body();
-        if (s == 0 && out.Ascend(&ck) != 0)
-            s = Fail(-484, kRoutine, __LINE__,
-                     "Failed to ascend from created chunk <%s, %d>.  Error <%d>.",
-                     GetChunkName(code).GetString(), static_cast<int>(code), MMIOERR_CANNOTWRITE);
-        return s;
-    };
-    if (out.CreateChunk(&riff, MMIO_CREATERIFF) != 0)
-        status = Fail(-461, kRoutine, __LINE__, "Failed to create chunk <%s, %d>.  Error <%d>.",
-                      "RIFF", static_cast<int>(kRiffCode), MMIOERR_CANNOTWRITE);
-    for (size_t i = 0; status == 0 && i < chunks.size(); ++i) {
-        const MMCKINFO ck = chunks[i];
-        if (static_cast<int>(i) == index)
-            status = writeOne(ck.ckid, [&]() { return produce(out); });
-        else
-            status = writeOne(ck.ckid, [&]() {
-                return CopyBytes(out, ck.dwDataOffset, ck.cksize, kRoutine);
-            });
-    }
-    if (status == 0 && index < 0 && appendCode != 0)
-        status = writeOne(appendCode, [&]() { return produce(out); });
-    if (status == 0 && out.Ascend(&riff) != 0)
-        status = Fail(-484, kRoutine, __LINE__,
-                      "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                      static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-    // In the file's place with its owner, group and mode (through a link:
-    // the file it names; a file of several hard links is written where it
-    // lies).
-    if (status == 0) {
-        int err = InstallBesideFile(out.Fd(), beside, m_strFileName.GetString());
-        if (err != 0)
-            status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
-                          m_strFileName.GetString(), static_cast<int>(WinErrorFromErrno(err)));
-    }
-    if (out.Close() != 0 && status == 0)
-        status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.", beside,
-                      static_cast<int>(WinErrorFromErrno(errno)));
-    if (status != 0) {
-        UnlinkNative(beside);
-        if (status == -485)
-            Fail(-485, kRoutine, __LINE__, "Failed to write chunk <%s, %d>.  Error <%d>.",
-                 GetChunkName(appendCode).GetString(), static_cast<int>(appendCode),
-                 MMIOERR_CANNOTWRITE);
-        return status;
-    }
-    SyncParentFolder(m_strFileName.GetString());
-    // The open handle now refers to the old file; nothing more is written
-    // through it and no cut applies to the new one.
-    m_bCutOnClose = 0;
-    m_bWritten = false;
-    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -1030,536 +759,4 @@ long CZAVWaveObject2::FindChunk(const char* path, const char* name, CZAVWaveChun
         long closed = Close();
         return status != 0 ? status : closed;
     });
-}
-
-// ---------------------------------------------------------------------------
-// Exporting part of a chunk
-
-long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, const char* target)
-{
-    return CreateFileFromChunk(path, name, 0, -1, target);
-}
-
-long CZAVWaveObject2::CreateFileFromChunk(const char* path, const char* name, long offset,
-                                          long length, const char* target)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::CreateFileFromChunk";
-    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        long status = 0;
-        // Creating the target would empty the wave file itself.
-        if (IsSameFile(path, target))
-            return Fail(-239, kRoutine, __LINE__,
-                        "Can not access file <%s>.  The target is the wave file <%s> itself.",
-                        target, path);
-        int out = OpenNative(target, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0) {
-            SetLastErrorString("Can not access file <%s>.  Error <%d>", target ? target : "",
-                               static_cast<int>(WinErrorFromErrno(errno)));
-            MsgOut("%s- (%d)", kRoutine, -239);
-            return -239L;
-        }
-        RiffFile targetFile;
-        targetFile.Attach(out);
-        bool found = false;
-        bool keepTarget = false;
-        {
-            RiffFileLock lock(path, false);
-        m_bLockTimedOut = lock.TimedOut();
-            status = Open(path, MMIO_READ);
-            const FOURCC code = mmioStringToFOURCC(name, 0);
-            const int i = status == 0 ? FindChunkPosition(code) : -1;
-            if (i > 0) {
-                found = true;
-                const MMCKINFO ck = m_chunks[i];
-                if (static_cast<unsigned long>(offset) > ck.cksize) {
-                    status = Fail(-473, kRoutine, __LINE__,
-                                  "Invalid Offset.  Offset <%d>, Chunk Length <%d>.",
-                                  static_cast<int>(offset), static_cast<int>(ck.cksize));
-                } else {
-                    keepTarget = true;
-                    int64_t rest = static_cast<int64_t>(ck.cksize) - offset;
-                    if (length >= 0 && length < rest)
-                        rest = length;
-                    std::unique_ptr<char[]> block(new char[kExportBlock]);
-                    m_file.Seek(static_cast<int64_t>(ck.dwDataOffset) + offset, SEEK_SET);
-                    while (rest > 0 && status == 0) {
-                        long want = rest > kExportBlock ? kExportBlock : static_cast<long>(rest);
-                        long got = m_file.Read(block.get(), want);
-                        if (got != want) {
-                            status = Fail(-110, kRoutine, __LINE__,
-                                          "Failed to Read file <%s, %s, %d>.  Error <%d>.", path,
-                                          __FILE_NAME__, __LINE__, MMIOERR_CANNOTREAD);
-                            break;
-                        }
-                        long wrote = targetFile.Write(block.get(), got);
-                        if (wrote < 0)
-                            status = Fail(-110, kRoutine, __LINE__,
-                                          "Failed to Write file <%s>.  Error <%d>.", target,
-                                          static_cast<int>(WinErrorFromErrno(errno)));
-                        else if (wrote != got)
-                            status = Fail(-110, kRoutine, __LINE__,
-                                          "Failed to Write file <%s>  read <%d> bytes, wrote "
-                                          "<%d>.  Error <%d>.",
-                                          target, static_cast<int>(got), static_cast<int>(wrote),
-                                          static_cast<int>(WinErrorFromErrno(errno)));
-                        rest -= got;
-                    }
-                }
-            }
-            long closed = Close();
-            if (status == 0)
-                status = closed;
-        }
-        if (targetFile.Sync() != 0 && status == 0 && keepTarget)
-            status = Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
-                          target, static_cast<int>(WinErrorFromErrno(errno)));
-        targetFile.Close();
-        if (!found || !keepTarget)
-            UnlinkNative(target);
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
-    });
-}
-
-// ---------------------------------------------------------------------------
-// Writing into a chunk
-
-long CZAVWaveObject2::WriteIntoChunk(const char* routine, const CString& name, long offset,
-                                     const std::function<long(RiffFile&, int64_t*)>& write)
-{
-    const FOURCC code = mmioStringToFOURCC(name, 0);
-    const int i = FindChunkPosition(code);
-    if (i < 0)
-        return Fail(-458, routine, __LINE__, "Failed to find chunk <%s, %d>.  Error <%d>.",
-                    name.GetString(), static_cast<int>(code), MMIOERR_CHUNKNOTFOUND);
-    const MMCKINFO old = m_chunks[i];
-    if (offset < 0 || static_cast<unsigned long>(offset) > old.cksize)
-        return Fail(-473, routine, __LINE__, "Invalid Offset.  Offset <%d>, Chunk Length <%d>.",
-                    static_cast<int>(offset), static_cast<int>(old.cksize));
-    long status = CheckConsistent(routine);
-    if (status != 0)
-        return status;
-    if (i != m_nCount - 1) {
-        // Not the last chunk: the file is written anew so the chunks after
-        // it move instead of being overwritten.
-        return Rebuild(i, 0,
-                       [&](RiffFile& out) -> long {
-                           long s = CopyBytes(out, old.dwDataOffset, offset, routine);
-                           int64_t written = 0;
-                           return s != 0 ? s : write(out, &written);
-                       },
-                       {});
-    }
-    MMCKINFO ck = old;
-    MMCKINFO riff = m_chunks[0];
-    m_bWritten = true;
-    m_file.Seek(static_cast<int64_t>(ck.dwDataOffset) + offset, SEEK_SET);
-    int64_t written = 0;
-    status = write(m_file, &written);
-    if (status == 0) {
-        ck.dwFlags |= MMIO_DIRTY;
-        if (m_file.Ascend(&ck) != 0)
-            status = Fail(-484, routine, __LINE__,
-                          "Failed to ascend from chunk <%s, %d>.  Error <%d>.", name.GetString(),
-                          static_cast<int>(code), MMIOERR_CANNOTWRITE);
-    }
-    if (status == 0) {
-        riff.dwFlags |= MMIO_DIRTY;
-        if (m_file.Ascend(&riff) != 0)
-            status = Fail(-484, routine, __LINE__,
-                          "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                          static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-        // A shorter chunk: the old bytes behind it go at once (not on Close),
-        // so that the file ends where the RIFF size says.
-        if (status == 0 && m_file.Length() > PaddedEnd(ck))
-            m_file.Truncate(PaddedEnd(ck));
-    }
-    return status;
-}
-
-long CZAVWaveObject2::InsertIntoChunk(const char* source, const char* path, const char* name,
-                                      long offset)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::InsertIntoChunk";
-    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        // Reading the file while it grows would never end.
-        if (IsSameFile(source, path))
-            return Fail(-91, kRoutine, __LINE__,
-                        "Failed to open file <%s>.  Error <%d>.  The source is the wave file <%s> "
-                        "itself.",
-                        source, static_cast<int>(ERROR_INVALID_PARAMETER), path);
-        RiffFile src;
-        int err = src.Open(source, MMIO_READ);
-        if (err != 0)
-            return Fail(-91, kRoutine, __LINE__, "Failed to open file <%s>.  Error <%d>.",
-                        source ? source : "", static_cast<int>(WinErrorFromErrno(err)));
-        RiffFileLock lock(path, true);
-        m_bLockTimedOut = lock.TimedOut();
-        long status = Open(path, MMIO_READWRITE);
-        CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
-        if (status == 0)
-            status = WriteIntoChunk(kRoutine, normal, offset,
-                                    [&](RiffFile& out, int64_t* written) -> long {
-                std::unique_ptr<char[]> block(new char[kBlock]);
-                src.Seek(0, SEEK_SET);
-                for (;;) {
-                    long got = src.Read(block.get(), kBlock);
-                    if (got < 0)
-                        return Fail(-58, kRoutine, __LINE__, "Failed to read file <%s>.  Error <%d>.",
-                                    source, static_cast<int>(WinErrorFromErrno(errno)));
-                    if (got == 0)
-                        return 0;
-                    long wrote = out.Write(block.get(), got);
-                    if (wrote != got)
-                        return Fail(-110, kRoutine, __LINE__,
-                                    "Failed to Write file <%s, %s, %d>.  Bytes Read <%d>, Bytes "
-                                    "Written <%d>.  Error <%d>.",
-                                    path, __FILE_NAME__, __LINE__, static_cast<int>(got),
-                                    static_cast<int>(wrote), MMIOERR_CANNOTWRITE);
-                    *written += got;
-                }
-            });
-        long closed = Close();
-        return status != 0 ? status : closed;
-    });
-}
-
-long CZAVWaveObject2::InsertBufferIntoChunk(const char* data, unsigned long size, const char* path,
-                                            const char* name, long offset)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::InsertBufferIntoChunk";
-    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        RiffFileLock lock(path, true);
-        m_bLockTimedOut = lock.TimedOut();
-        long status = Open(path, MMIO_READWRITE);
-        CString normal = GetChunkName(mmioStringToFOURCC(name, 0));
-        if (status == 0)
-            status = WriteIntoChunk(kRoutine, normal, offset,
-                                    [&](RiffFile& out, int64_t* written) -> long {
-                long want = static_cast<long>(size);
-                long wrote = size ? out.Write(data, want) : 0;
-                if (wrote != want)
-                    return Fail(-110, kRoutine, __LINE__,
-                                "Failed to Write file <%s, %s, %d>.  Bytes Read <%d>, Bytes "
-                                "Written <%d>.  Error <%d>.",
-                                path, __FILE_NAME__, __LINE__, static_cast<int>(want),
-                                static_cast<int>(wrote), MMIOERR_CANNOTWRITE);
-                *written = wrote;
-                return 0;
-            });
-        long closed = Close();
-        return status != 0 ? status : closed;
-    });
-}
-
-// ---------------------------------------------------------------------------
-// Removing a range
-
-long CZAVWaveObject2::RemoveFromChunk(const char* path, const char* name, long offset, long length,
-                                      const char* target)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::RemoveFromChunk";
-    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        if (IsSameFile(path, target))
-            return Fail(-239, kRoutine, __LINE__,
-                        "Can not access file <%s>.  The target is the wave file <%s> itself.",
-                        target, path);
-        int outFd = OpenNative(target, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (outFd < 0)
-            return Fail(-110, kRoutine, __LINE__, "Failed to Write file <%s>.  Error <%d>.",
-                        target ? target : "", static_cast<int>(WinErrorFromErrno(errno)));
-        RiffFile out;
-        out.Attach(outFd);
-        bool removedBytesSaved = false;
-        long status;
-        {
-            RiffFileLock lock(path, true);
-        m_bLockTimedOut = lock.TimedOut();
-            status = Open(path, MMIO_READWRITE);
-            const FOURCC code = mmioStringToFOURCC(name, 0);
-            const int i = status == 0 ? FindChunkPosition(code) : -1;
-            if (status == 0 && i < 0)
-                status = Fail(-458, kRoutine, __LINE__,
-                              "Failed to descend into <%s> chunk <%d>.  Error <%d>.",
-                              name ? name : "", static_cast<int>(code), MMIOERR_CHUNKNOTFOUND);
-            MMCKINFO old{};
-            if (status == 0) {
-                old = m_chunks[i];
-                if (offset < 0 || length < 0 ||
-                    static_cast<int64_t>(offset) + length > static_cast<int64_t>(old.cksize))
-                    status = Fail(-473, kRoutine, __LINE__,
-                                  "Invalid Offset.  Offset <%d>, Chunk Length <%d>.",
-                                  static_cast<int>(offset), static_cast<int>(old.cksize));
-            }
-            if (status == 0)
-                status = CheckConsistent(kRoutine);
-            if (status == 0) {
-                // The removed bytes are saved first; the wave file changes
-                // only once they are safely in the target.
-                status = CopyBytes(out, static_cast<int64_t>(old.dwDataOffset) + offset, length,
-                                   kRoutine);
-                if (status == 0 && out.Sync() != 0)
-                    status = Fail(-110, kRoutine, __LINE__,
-                                  "Failed to Write file <%s, %s, %d>.  Error <%d>.", target,
-                                  __FILE_NAME__, __LINE__,
-                                  static_cast<int>(WinErrorFromErrno(errno)));
-                removedBytesSaved = status == 0;
-            }
-            if (status == 0 && i != m_nCount - 1) {
-                status = Rebuild(i, 0,
-                                 [&](RiffFile& o) -> long {
-                                     long s = CopyBytes(o, old.dwDataOffset, offset, kRoutine);
-                                     if (s == 0)
-                                         s = CopyBytes(o,
-                                                       static_cast<int64_t>(old.dwDataOffset) +
-                                                           offset + length,
-                                                       old.cksize - offset - length, kRoutine);
-                                     return s;
-                                 },
-                                 {});
-            } else if (status == 0) {
-                std::unique_ptr<char[]> block(new char[kBlock]);
-                int64_t from = static_cast<int64_t>(old.dwDataOffset) + offset + length;
-                int64_t to = static_cast<int64_t>(old.dwDataOffset) + offset;
-                int64_t rest = static_cast<int64_t>(old.cksize) - offset - length;
-                m_bWritten = true;
-                while (rest > 0 && status == 0) {
-                    long want = rest > kBlock ? kBlock : static_cast<long>(rest);
-                    m_file.Seek(from, SEEK_SET);
-                    if (!m_file.ReadExact(block.get(), want)) {
-                        status = Fail(-58, kRoutine, __LINE__,
-                                      "Failed to Read file <%s, %s, %d>.  Error <%d>.", path,
-                                      __FILE_NAME__, __LINE__, MMIOERR_CANNOTREAD);
-                        break;
-                    }
-                    m_file.Seek(to, SEEK_SET);
-                    if (m_file.Write(block.get(), want) != want)
-                        status = Fail(-110, kRoutine, __LINE__,
-                                      "Failed to Write file <%s, %d>.  Error <%d>.", path, __LINE__,
-                                      MMIOERR_CANNOTWRITE);
-                    from += want;
-                    to += want;
-                    rest -= want;
-                }
-                if (status == 0) {
-                    MMCKINFO ck = old;
-                    MMCKINFO riff = m_chunks[0];
-                    m_file.Seek(to, SEEK_SET);
-                    ck.dwFlags |= MMIO_DIRTY;
-                    if (m_file.Ascend(&ck) != 0)
-                        status = Fail(-484, kRoutine, __LINE__,
-                                      "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
-                                      GetChunkName(code).GetString(), static_cast<int>(code),
-                                      MMIOERR_CANNOTWRITE);
-                    if (status == 0) {
-                        riff.dwFlags |= MMIO_DIRTY;
-                        if (m_file.Ascend(&riff) != 0)
-                            status = Fail(-484, kRoutine, __LINE__,
-                                          "Failed to ascend from RIFF chunk <%s, %d>.  Error <%d>.",
-                                          "WAVE", static_cast<int>(kWave), MMIOERR_CANNOTWRITE);
-                        else if (m_file.Length() > PaddedEnd(ck))
-                            m_file.Truncate(PaddedEnd(ck));
-                    }
-                }
-            }
-            long closed = Close();
-            if (status == 0)
-                status = closed;
-        }
-        out.Close();
-        // A failed removal keeps the removed bytes once they were saved.
-        if (status != 0 && !removedBytesSaved)
-            UnlinkNative(target);
-        return status;
-    });
-}
-
-// ---------------------------------------------------------------------------
-// Verifying and recovering
-
-long CZAVWaveObject2::VerifyFile(const char* path)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::VerifyFile";
-    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        MsgOut("%s+", kRoutine);
-        RiffFileLock lock(path, false);
-        m_bLockTimedOut = lock.TimedOut();
-        const int64_t length = PathLength(path);
-        long status = Open(path, MMIO_READ);
-        if (status == -472 && m_bBeyondFileEnd)
-            status = 0; // a chunk runs past the real end: the size check below says so
-        if (status == 0 && m_file.IsOpen()) {
-            const MMCKINFO& riff = m_chunks[0];
-            if (ChunkEnd(riff) != length || m_bBeyondFileEnd) {
-                SetLastErrorString(
-                    "Invalid RIFF header (Invalid Size).  FileSize<%d>, RIFFSize<%d, (%d + %d)>",
-                    static_cast<int>(length), static_cast<int>(ChunkEnd(riff)),
-                    static_cast<int>(riff.dwDataOffset), static_cast<int>(riff.cksize));
-                status = -497;
-            }
-        }
-        Close();
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
-    });
-}
-
-long CZAVWaveObject2::RecoverFile(const char* path)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::RecoverFile";
-    return ZAV_WAVE_GUARD(kRoutine, [this](const CString& t) { m_strLastError = t; }, [&]() -> long {
-        MsgOut("%s+", kRoutine);
-        RiffFileLock lock(path, true);
-        m_bLockTimedOut = lock.TimedOut();
-        long status = m_bLockTimedOut ? Open(path, MMIO_READWRITE) : VerifyFile(path);
-        Close();
-        // More sub-chunks than the list holds (what edits cut short used to
-        // leave): the file is compacted first, then checked again.
-        if (status == -491 && !m_bLockTimedOut) {
-            status = CompactChunks(path);
-            if (status == 0)
-                status = VerifyFile(path);
-            Close();
-        }
-        if (status == -497)
-            status = RecoverInvalidRIFFSize(path);
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
-    });
-}
-
-// Makes the sizes agree with the file.  The walk goes to the file's real end
-// and takes a header only where it is plausible (a known or registered code),
-// so stale bytes never become a chunk.  Then:
-// - a chunk cut by the end of the file keeps the bytes that are there;
-// - bytes behind the last chunk that start no chunk belong to it when it is
-//   the audio (a recording whose sizes were never written), and are cut
-//   otherwise (what an interrupted edit leaves behind the RIFF end);
-// - a chunk behind the RIFF end that repeats a code already seen, or is free
-//   space, is the left-over of an interrupted replacement: cut from there.
-// A file in which no audio chunk can be found is left as it is.
-long CZAVWaveObject2::RecoverInvalidRIFFSize(const char* path)
-{
-    static const char* const kRoutine = "CZAVWaveObject2::RecoverInvalidRIFFSize";
-    MsgOut("%s+", kRoutine);
-    long status = 0;
-    RiffFile file;
-    int err = file.Open(path, MMIO_READWRITE);
-    if (err != 0) {
-        SetLastErrorString("Error Opening file <%s> Flags: <%d> Error <%d>", path,
-                           static_cast<int>(MMIO_READWRITE),
-                           static_cast<int>(WinErrorFromErrno(err)));
-        MsgOut("%s- (%d)", kRoutine, -443);
-        return -443;
-    }
-    const FOURCC kData = mmioStringToFOURCC("data", 0);
-    std::vector<MMCKINFO> taken;
-    RiffWalkOptions options;
-    options.toFileEnd = true;
-    options.plausibleOnly = true;
-    RiffWalk walk;
-    bool stale = false;
-    auto leftOver = [&](const MMCKINFO& ck) {
-        const int64_t header = static_cast<int64_t>(ck.dwDataOffset) - 8;
-        if (header < walk.RiffEnd())
-            return false;
-        bool seen = ck.ckid == kJunkCode;
-        for (const MMCKINFO& t : taken)
-            seen = seen || t.ckid == ck.ckid;
-        return seen;
-    };
-    MMRESULT rc = RiffWalkChunks(file, options, &walk, [&](const MMCKINFO& ck) {
-        if (leftOver(ck)) {
-            stale = true;
-            return false;
-        }
-        taken.push_back(ck);
-        return true;
-    });
-    const int64_t length = walk.fileLength;
-    MsgOut("FileSize is <%d>.  RIFF header size <%d, (%d + %d)>", static_cast<int>(length),
-           static_cast<int>(ChunkEnd(walk.riff)), static_cast<int>(walk.riff.dwDataOffset),
-           static_cast<int>(walk.riff.cksize));
-    if (rc != 0) {
-        status = Fail(-483, kRoutine, __LINE__,
-                      "Failed to descend into RIFF chunk <%s, %d>.  Error <%d>.", "WAVE",
-                      static_cast<int>(kWave), MMIOERR_CHUNKNOTFOUND);
-        file.Close();
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
-    }
-    // A chunk behind the RIFF end that the file's end cuts is an append that
-    // was interrupted; only audio recorded without its sizes is kept.
-    const bool cutAppend = walk.end == RiffWalkEnd::BeyondFile &&
-                           static_cast<int64_t>(walk.bad.dwDataOffset) - 8 >= walk.RiffEnd() &&
-                           walk.bad.ckid != kData;
-    if (walk.end == RiffWalkEnd::BeyondFile && (leftOver(walk.bad) || cutAppend)) {
-        stale = true;
-    } else if (walk.end == RiffWalkEnd::BeyondFile) {
-        // Cut by the end of the file: the bytes present are kept.
-        MMCKINFO cut = walk.bad;
-        cut.cksize = static_cast<DWORD>(length - cut.dwDataOffset);
-        taken.push_back(cut);
-    }
-    bool haveAudio = false;
-    for (const MMCKINFO& t : taken)
-        haveAudio = haveAudio || t.ckid == kData;
-    MMCKINFO last = taken.empty() ? walk.riff : taken.back();
-    MsgOut("Last valid chunk is: <%d (%s), %d, %d>", static_cast<int>(last.ckid),
-           GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
-           static_cast<int>(last.cksize));
-    if (taken.empty() || !haveAudio) {
-        const MMCKINFO& at = walk.end == RiffWalkEnd::Implausible ? walk.bad : last;
-        status = Fail(-483, kRoutine, __LINE__,
-                      "Failed to descend into chunk <%s, %d>.  Error <%d>.  No audio chunk "
-                      "found; damaged chunk header at <%d>.",
-                      GetChunkName(at.ckid).GetString(), static_cast<int>(at.ckid),
-                      MMIOERR_CHUNKNOTFOUND, static_cast<int>(at.dwDataOffset) - 8);
-        file.Close();
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
-    }
-    int64_t end = ChunkEnd(last);
-    if (!stale && last.ckid == kData && end < length) {
-        // The audio goes on to the end of the file.
-        last.cksize = static_cast<DWORD>(length - last.dwDataOffset);
-        end = length;
-    }
-    const int64_t padded = end + (last.cksize & 1);
-    status = 0;
-    auto put = [&](int64_t at, DWORD value) {
-        unsigned char le[4] = {static_cast<unsigned char>(value),
-                               static_cast<unsigned char>(value >> 8),
-                               static_cast<unsigned char>(value >> 16),
-                               static_cast<unsigned char>(value >> 24)};
-        file.Seek(at, SEEK_SET);
-        return file.Write(le, 4) == 4;
-    };
-    bool ok = put(static_cast<int64_t>(last.dwDataOffset) - 4, last.cksize);
-    if (ok && (last.cksize & 1)) {
-        const char pad = 0;
-        file.Seek(end, SEEK_SET);
-        ok = file.Write(&pad, 1) == 1;
-    }
-    if (ok)
-        MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(last.ckid),
-               GetChunkName(last.ckid).GetString(), static_cast<int>(last.dwDataOffset),
-               static_cast<int>(last.cksize));
-    ok = ok && file.Sync() == 0 && put(4, static_cast<DWORD>(padded - 8));
-    if (ok)
-        MsgOut("chunk <%d (%s)> reset to <%d, %d>", static_cast<int>(walk.riff.ckid),
-               GetChunkName(walk.riff.ckid).GetString(), static_cast<int>(walk.riff.dwDataOffset),
-               static_cast<int>(padded - 8));
-    if (ok && file.Length() > padded)
-        ok = file.Truncate(padded) == 0;
-    if (!ok)
-        status = Fail(-484, kRoutine, __LINE__, "Failed to ascend from chunk <%s, %d>.  Error <%d>.",
-                      GetChunkName(last.ckid).GetString(), static_cast<int>(last.ckid),
-                      MMIOERR_CANNOTWRITE);
-    if (status == 0 && file.Sync() != 0)
-        status = Fail(-482, kRoutine, __LINE__, "Error <%d> closing file <%s>",
-                      static_cast<int>(WinErrorFromErrno(errno)), path);
-    file.Close();
-    MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-    return status;
 }

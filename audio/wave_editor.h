@@ -125,6 +125,10 @@ private:
     std::vector<int> OldestGeneratedChunks(int needed) const;
     long WriteIntoChunk(const char* routine, const CString& name, long offset,
                         const std::function<long(RiffFile& out, int64_t* written)>& write);
+    // Locks and opens path, writes into chunk name at offset through write
+    // (WriteIntoChunk) and closes it again.
+    long InsertLocked(const char* routine, const char* path, const char* name, long offset,
+                      const std::function<long(RiffFile& out, int64_t* written)>& write);
 
     MMCKINFO m_chunks[kMaxEntries];
     int m_nCount = 0;

@@ -5,6 +5,7 @@
 #include "audio/wave_editor.h"
 #include "audio/wave_guard.h"
 #include "audio/wave_object.h"
+#include "audio/wave_trace.h"
 #include "common/vocab.h"
 #include "common/vocab_records.h"
 #include "platform/file_api.h"
@@ -52,7 +53,7 @@ constexpr long kChunkEditFailed = -239;
 template <class Edit>
 long RunEdit(CMsgOut& trace, CString& lastError, const char* routine, bool chunkEditFailed, Edit edit)
 {
-    trace.MsgOut("%s+", routine);
+    const WaveTrace traced(trace, routine);
     CZAVWaveObject2 editor;
     long status = edit(editor);
     if (status != 0) {
@@ -60,8 +61,7 @@ long RunEdit(CMsgOut& trace, CString& lastError, const char* routine, bool chunk
         if (chunkEditFailed)
             status = kChunkEditFailed;
     }
-    trace.MsgOut("%s- (%d)", routine, static_cast<int>(status));
-    return status;
+    return traced.Return(status);
 }
 
 } // namespace
@@ -297,7 +297,7 @@ long CZAVWaveFile::CreateChunkFromFile(const char* path, const char* name, const
 {
     static const char* const kRoutine = "CZAVWaveFile::CreateChunkFromFile";
     return WF_GUARD(kRoutine, [&]() -> long {
-        MsgOut("%s+", kRoutine);
+        const WaveTrace trace(*this, kRoutine);
         long status = 0;
         if (!source || AccessNative(source, F_OK) != 0) {
             SetLastErrorString("Can not access file <%s>.  Error <%d>", source ? source : "",
@@ -334,8 +334,7 @@ long CZAVWaveFile::CreateChunkFromFile(const char* path, const char* name, const
                     status = AddChunkToFile(path, name, buffer.data(), static_cast<long>(got));
             }
         }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return trace.Return(status);
     });
 }
 
@@ -397,7 +396,7 @@ long CZAVWaveFile::VerifyFile(const char* path)
 {
     static const char* const kRoutine = "CZAVWaveFile::VerifyFile";
     return WF_GUARD(kRoutine, [&]() -> long {
-        MsgOut("%s+", kRoutine);
+        const WaveTrace trace(*this, kRoutine);
         CZAVWaveObject2 editor;
         editor.SetMsgOutFunction(GetMsgOutFunction());
         long status = editor.VerifyFile(path);
@@ -405,8 +404,7 @@ long CZAVWaveFile::VerifyFile(const char* path)
             m_strLastError = editor.GetLastErrorString();
             SetLastError(static_cast<DWORD>(status));
         }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return trace.Return(status);
     });
 }
 
@@ -414,7 +412,7 @@ long CZAVWaveFile::RecoverFile(const char* path, int& recovered)
 {
     static const char* const kRoutine = "CZAVWaveFile::RecoverFile";
     return WF_GUARD(kRoutine, [&]() -> long {
-        MsgOut("%s+", kRoutine);
+        const WaveTrace trace(*this, kRoutine);
         recovered = 0;
         CZAVWaveObject2 editor;
         editor.SetMsgOutFunction(GetMsgOutFunction());
@@ -430,8 +428,7 @@ long CZAVWaveFile::RecoverFile(const char* path, int& recovered)
                 recovered = 1;
             }
         }
-        MsgOut("%s- (%d)", kRoutine, static_cast<int>(status));
-        return status;
+        return trace.Return(status);
     });
 }
 

@@ -465,12 +465,7 @@ long CZAVWaveObject::WriteChunksToFile()
     if (status != 0 && !rewrite) {
         // An append that failed is taken back: the file is as it was.
         file.Truncate(oldLength);
-        unsigned char le[4] = {static_cast<unsigned char>(oldRiffSize),
-                               static_cast<unsigned char>(oldRiffSize >> 8),
-                               static_cast<unsigned char>(oldRiffSize >> 16),
-                               static_cast<unsigned char>(oldRiffSize >> 24)};
-        file.Seek(4, SEEK_SET);
-        file.Write(le, 4);
+        file.WriteDwordAt(4, oldRiffSize);
         file.Sync();
     }
     return status;

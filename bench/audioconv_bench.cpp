@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         {"11025 Hz", {WAVE_FORMAT_PCM, 22050, 11025, 16, 1}, "sox.wav", {}, {"rate", "11025"}, Check::Samples},
     };
     std::printf("%.0f s of speech-like 16-bit PCM at 8000 Hz, %d runs each, medians\n", seconds, kRuns);
-    std::printf("%-10s %10s %10s %8s  %s\n", "target", "ours (s)", "sox (s)", "ratio", "output against sox");
+    const ReportTable table(10, "target", "ours (s)", "sox (s)", 3, "output against sox");
     int failures = 0;
     const std::string only = argc > 2 ? argv[2] : ""; // one format by name
     for (Case& c : cases) {
@@ -179,8 +179,7 @@ int main(int argc, char** argv)
                                            : "sample counts " + std::to_string(a.size() / 2) + " / " +
                                                  std::to_string(b.size() / 2);
         }
-        std::printf("%-10s %10.3f %10.3f %8.2f  %s\n", c.name, Median(oursTimes), Median(soxTimes), Median(ratios),
-                    verdict.c_str());
+        table.Row(c.name, Median(oursTimes), Median(soxTimes), Median(ratios), verdict.c_str());
         const std::string measure = "convert to " + std::string(c.name) + ", " + verdict;
         PrintTableLine("bench_audioconv", measure.c_str(), Median(oursTimes), "sox", Median(soxTimes), "s",
                        Median(ratios));

@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     frame->Show();
     wxTheApp->SetTopWindow(frame);
 
-    std::printf("%-10s %-22s %10s %12s %8s\n", "jobs", "step", "window [s]", "baseline [s]", "ratio");
+    const ReportTable table(32, "jobs, step", "window [s]", "baseline [s]", 3);
     double all10k = 0;
     for (int jobs : {10000, 50000}) {
         ExecServer server;
@@ -212,21 +212,19 @@ int main(int argc, char** argv)
         base.all = Median(baseAll);
         window.first50 = Median(windowFirst);
         window.all = Median(windowAll);
-        std::printf("%-10d %-22s %10.3f %12.3f %8.2f\n", jobs, "first 50 rows", window.first50, base.first50,
-                    base.first50 > 0 ? window.first50 / base.first50 : 0.0);
-        std::printf("%-10d %-22s %10.3f %12.3f %8.2f\n", jobs, "all rows", window.all, base.all,
-                    base.all > 0 ? window.all / base.all : 0.0);
         const std::string n = std::to_string(jobs) + " jobs: ";
+        table.Row((n + "first 50 rows").c_str(), window.first50, base.first50);
+        table.Row((n + "all rows").c_str(), window.all, base.all);
         PrintTableLine("bench_joblist", (n + "first 50 rows").c_str(), window.first50 * 1e3,
                        "same statements, no window", base.first50 * 1e3, "ms");
         PrintTableLine("bench_joblist", (n + "all rows").c_str(), window.all * 1e3, "same statements, no window",
                        base.all * 1e3, "ms");
-        std::printf("%-10d %-22s %10.0f %12s %8s   (%d rows)\n", jobs, "bytes per row", window.bytesPerRow, "-", "-",
-                    window.rows);
-        std::printf("%-10d %-22s %10.3f %12s\n", jobs, "first 50 less baseline", window.first50 - base.first50, "");
+        const std::string rowCount = "(" + std::to_string(window.rows) + " rows)";
+        table.Row((n + "bytes per row").c_str(), window.bytesPerRow, -1, -1, rowCount.c_str());
+        table.Row((n + "first 50 less baseline").c_str(), window.first50 - base.first50, -1);
         if (jobs == 10000) all10k = window.all;
         else
-            std::printf("%-10s %-22s %10.2f\n", "50k/10k", "all rows", all10k > 0 ? window.all / all10k : 0.0);
+            table.Row("50k/10k: all rows", all10k > 0 ? window.all / all10k : 0.0, -1);
         rpc.FreeBinding();
         client.Disconnect();
         server.Stop();

@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1040, 760));
     frame->Show();
     const Texts texts = MakeTexts(100000);
-    std::printf("%-28s %10s %10s %8s\n", "step", "ours [s]", "toolkit [s]", "ratio");
+    const ReportTable table(28, "step", "ours [s]", "toolkit [s]", 4);
     for (size_t rows : {size_t(10000), size_t(100000)}) {
         // Best of three runs of each.
         Figures ours{1e9, 1e9, 1e9, 1e9}, plain{1e9, 1e9, 1e9, 1e9};
@@ -213,8 +213,8 @@ int main(int argc, char** argv)
             plain = {std::min(plain.fill, p.fill), std::min(plain.sort, p.sort),
                      std::min(plain.firstPaint, p.firstPaint), std::min(plain.fillSelecting, p.fillSelecting)};
         }
-        auto line = [](const std::string& step, double a, double b) {
-            std::printf("%-28s %10.4f %10.4f %8.2f\n", step.c_str(), a, b, b > 0 ? a / b : 0.0);
+        auto line = [&table](const std::string& step, double a, double b) {
+            table.Row(step.c_str(), a, b);
             PrintTableLine("bench_list", step.c_str(), a * 1e3, "toolkit's virtual list", b * 1e3, "ms");
         };
         const std::string n = std::to_string(rows);

@@ -16,3 +16,35 @@ inline void PrintTableLine(const char* bench, const char* measure, double ours, 
                 unit, ratio);
     std::fflush(stdout);
 }
+
+// A program's own table, read by people: one head, then a row per measure
+// with its label, our figure, the baseline's and their ratio (ours /
+// baseline unless given), each in the head's widths, and an optional note.
+// A row without a baseline (baseline < 0) shows "-" for it and the ratio.
+class ReportTable {
+public:
+    ReportTable(int labelWidth, const char* label, const char* ours, const char* baseline, int decimals,
+                const char* note = "")
+        : m_labelWidth(labelWidth), m_decimals(decimals)
+    {
+        std::printf("%-*s %*s %*s %8s%s%s\n", m_labelWidth, label, kFigureWidth, ours, kFigureWidth, baseline,
+                    "ratio", *note ? "  " : "", note);
+    }
+
+    void Row(const char* label, double ours, double baseline, double ratio = -1, const char* note = "") const
+    {
+        if (baseline < 0) {
+            std::printf("%-*s %*.*f %*s %8s%s%s\n", m_labelWidth, label, kFigureWidth, m_decimals, ours,
+                        kFigureWidth, "-", "-", *note ? "  " : "", note);
+            return;
+        }
+        if (ratio < 0) ratio = baseline > 0 ? ours / baseline : 0.0;
+        std::printf("%-*s %*.*f %*.*f %8.2f%s%s\n", m_labelWidth, label, kFigureWidth, m_decimals, ours,
+                    kFigureWidth, m_decimals, baseline, ratio, *note ? "  " : "", note);
+    }
+
+private:
+    static constexpr int kFigureWidth = 12;
+    int m_labelWidth;
+    int m_decimals;
+};

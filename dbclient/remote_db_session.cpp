@@ -4,6 +4,7 @@
 #include "dbclient/remote_db_session.h"
 
 #include "rpc/http_tunnel.h"
+#include "rpc/remote_db_bind_lengths.h"
 #include "rpc/remote_db_connection.h"
 
 #include <strings.h>
@@ -76,21 +77,7 @@ bool StatementHasIntoClause(const char* text)
     return false;
 }
 
-uint32_t DefaultBindLength(uint32_t type)
-{
-    switch (type) {
-    case 1: case 4: case 5: case 6: case 10: case 11: return 1;
-    case 2: return 2;
-    case 3: case 14: case 15: case 16: return 4;
-    case 7: case 8: case 9: return 8;
-    case 12: return 258;
-    // A varying binary bind takes its target's size, which only the caller
-    // knows here: it must give the length.
-    case 13: return 0;
-    case 17: case 18: case 19: case 20: return 19;
-    default: return 0;
-    }
-}
+uint32_t DefaultBindLength(uint32_t type) { return zav_remote_db::DefaultBindLength(type); }
 
 CRemoteDBSession::CRemoteDBSession(CRemoteDBConnection* channel) : m_pChannel(channel) {}
 

@@ -167,6 +167,12 @@ private:
     // refused when date does not read.
     int CountHistory(CDBConnection& c, const char* date, const CString& sixFive, const CString& sevenOn, long* count,
                      long* error);
+    // The history removal of the server's version: oldDeletes() runs the 6.x
+    // deletes; on 7.0/2000 the ids that select answers go, in rounds, each
+    // through removeOne(id).  Refused when date does not read.
+    template <class OldDeletes, class RemoveOne>
+    int RemoveHistory(CDBConnection& c, const char* date, long rows, long* error, OldDeletes oldDeletes,
+                      const CString& select, RemoveOne removeOne);
 
     CString m_strVersion;
     int m_nVersion = -1;

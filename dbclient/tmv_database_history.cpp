@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "dbclient/sql_table.h"
 #include "dbclient/tmv_database.h"
 #include "dbclient/tmv_database_run.h"
+#include "platform/placeholder_fill.h"
 
 using namespace tmvdb;
 
@@ -60,6 +62,26 @@ int ReadIds(CDBConnection& c, const CString& sql, long* error, std::vector<int32
 void Pause(unsigned long ms, size_t index)
 {
     if (ms && index % kPauseEvery == 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// One statement of a removal: its text, whose "%d" takes the id, and where
+// a query's one number goes (none for a command).
+struct RemovalStep {
+    const char* format;
+    long* number = nullptr;
+};
+
+// Runs the steps for id in order; the first failure ends them.  1 or the
+// failing result.
+int RunSteps(CDBConnection& c, long* error, int id, std::initializer_list<RemovalStep> steps)
+{
+    int r = 1;
+    for (const RemovalStep& step : steps) {
+        const CString sql(FillPlaceholders(step.format, {std::to_string(id)}));
+        r = step.number ? Number(c, sql, error, step.number) : Command(c, sql, error);
+        if (r != 1) break;
+    }
+    return r;
 }
 
 // The 7.0/2000 removal: up to rows sets in rounds of at most kRoundSize,
@@ -192,78 +214,71 @@ int CTMVDatabase::GetRestoreHistoryRecordCount(CDBConnection& c, const char* dat
     return CountHistory(c, date, sixFive, sevenOn, count, error);
 }
 
-int CTMVDatabase::RemoveBackupHistory(CDBConnection& c, const char* database, const char* date, long rows,
-                                      long* error)
+template <class OldDeletes, class RemoveOne>
+int CTMVDatabase::RemoveHistory(CDBConnection& c, const char* date, long rows, long* error, OldDeletes oldDeletes,
+                                const CString& select, RemoveOne removeOne)
 {
     int version = 0, result = 0;
     if (!StartHistory(c, date, error, version, result)) return result;
     if (SixFive(version)) {
-        Deletesysbackupdetail(c, database, date, rows, error);
-        Deletesysbackuphistory(c, database, date, rows, error);
+        oldDeletes();
         return 1;
     }
     if (!SevenOn(version)) return 0;
+    return RemoveInRounds(c, select, rows, m_nPauseMs, error, removeOne);
+}
+
+int CTMVDatabase::RemoveBackupHistory(CDBConnection& c, const char* database, const char* date, long rows,
+                                      long* error)
+{
     CString select;
     select.Format("Select backup_set_id from msdb..backupset %s",
                   Conditions("database_name", database, "backup_finish_date", date).GetString());
+    auto sixFive = [&] {
+        Deletesysbackupdetail(c, database, date, rows, error);
+        Deletesysbackuphistory(c, database, date, rows, error);
+    };
     // One backup set: its restores, its files, the set, and its media set
-    // when no other set uses it.
-    return RemoveInRounds(c, select, rows, m_nPauseMs, error, [&](int id) {
-        int r = 1;
-        CString sql;
-        sql.Format("Delete from msdb..restorefile where restore_history_id in (Select restore_history_id\t\t\t\t"
-                   "from msdb..restorehistory where backup_set_id = %d)",
-                   id);
-        if ((r = Command(c, sql, error)) != 1) return r;
-        sql.Format("Delete from msdb..restorefilegroup where restore_history_id in (Select "
-                   "restore_history_id\t\t\t\tfrom msdb..restorehistory where backup_set_id = %d)",
-                   id);
-        if ((r = Command(c, sql, error)) != 1) return r;
-        sql.Format("Delete from msdb..restorehistory where backup_set_id = %d", id);
-        if ((r = Command(c, sql, error)) != 1) return r;
-        sql.Format("Delete from msdb..backupfile where backup_set_id = %d", id);
-        if ((r = Command(c, sql, error)) != 1) return r;
-        long mediaSet = 0;
-        sql.Format("Select media_set_id from msdb..backupset where backup_set_id = %d", id);
-        if ((r = Number(c, sql, error, &mediaSet)) != 1) return r;
-        sql.Format("Delete from msdb..backupset where backup_set_id = %d", id);
-        if ((r = Command(c, sql, error)) != 1) return r;
-        long others = 0;
-        sql.Format("Select count(*) from msdb..backupset where media_set_id = %d", int(mediaSet));
-        if ((r = Number(c, sql, error, &others)) != 1) return r;
-        if (others == 0) {
-            sql.Format("Delete msdb..backupmediafamily where media_set_id = %d", int(mediaSet));
-            if ((r = Command(c, sql, error)) != 1) return r;
-            sql.Format("Delete msdb..backupmediaset where media_set_id = %d", int(mediaSet));
-            if ((r = Command(c, sql, error)) != 1) return r;
-        }
-        return r;
+    // when no other set uses it.  The two sub-selects carry four tab
+    // characters between restore_history_id and "from": the statement texts
+    // are fixed to the byte, so they stay.
+    return RemoveHistory(c, date, rows, error, sixFive, select, [&](int id) {
+        long mediaSet = 0, others = 0;
+        int r = RunSteps(c, error, id,
+                         {{"Delete from msdb..restorefile where restore_history_id in (Select "
+                           "restore_history_id\t\t\t\tfrom msdb..restorehistory where backup_set_id = %d)"},
+                          {"Delete from msdb..restorefilegroup where restore_history_id in (Select "
+                           "restore_history_id\t\t\t\tfrom msdb..restorehistory where backup_set_id = %d)"},
+                          {"Delete from msdb..restorehistory where backup_set_id = %d"},
+                          {"Delete from msdb..backupfile where backup_set_id = %d"},
+                          {"Select media_set_id from msdb..backupset where backup_set_id = %d", &mediaSet},
+                          {"Delete from msdb..backupset where backup_set_id = %d"}});
+        if (r != 1) return r;
+        r = RunSteps(c, error, int(mediaSet),
+                     {{"Select count(*) from msdb..backupset where media_set_id = %d", &others}});
+        if (r != 1 || others != 0) return r;
+        return RunSteps(c, error, int(mediaSet),
+                        {{"Delete msdb..backupmediafamily where media_set_id = %d"},
+                         {"Delete msdb..backupmediaset where media_set_id = %d"}});
     });
 }
 
 int CTMVDatabase::RemoveRestoreHistory(CDBConnection& c, const char* database, const char* date, long rows,
                                        long* error)
 {
-    int version = 0, result = 0;
-    if (!StartHistory(c, date, error, version, result)) return result;
-    if (SixFive(version)) {
-        Deletesysrestoredetail(c, database, date, rows, error);
-        Deletesysrestorehistory(c, database, date, rows, error);
-        return 1;
-    }
-    if (!SevenOn(version)) return 0;
     CString select;
     select.Format("Select restore_history_id from msdb..restorehistory %s",
                   Conditions("destination_database_name", database, "restore_date", date).GetString());
+    auto sixFive = [&] {
+        Deletesysrestoredetail(c, database, date, rows, error);
+        Deletesysrestorehistory(c, database, date, rows, error);
+    };
     // One restore: its files, its file groups, then the restore itself.
-    return RemoveInRounds(c, select, rows, m_nPauseMs, error, [&](int id) {
-        int r = 1;
-        for (const char* table : {"restorefile", "restorefilegroup", "restorehistory"}) {
-            CString sql;
-            sql.Format("Delete from msdb..%s where restore_history_id = %d", table, id);
-            if ((r = Command(c, sql, error)) != 1) break;
-        }
-        return r;
+    return RemoveHistory(c, date, rows, error, sixFive, select, [&](int id) {
+        return RunSteps(c, error, id,
+                        {{"Delete from msdb..restorefile where restore_history_id = %d"},
+                         {"Delete from msdb..restorefilegroup where restore_history_id = %d"},
+                         {"Delete from msdb..restorehistory where restore_history_id = %d"}});
     });
 }
 

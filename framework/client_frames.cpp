@@ -14,24 +14,20 @@ void StartRefresh(wxWindow* frame, wxTimer& timer, CClientStatus& status)
 
 }  // namespace
 
-CClientMDIFrame::CClientMDIFrame(int createFlag) : m_status(createFlag) {}
+template <class Frame>
+CClientFrameOf<Frame>::CClientFrameOf(int createFlag) : m_status(createFlag) {}
 
-CClientMDIFrame::~CClientMDIFrame() { m_refresh.Stop(); }
+template <class Frame>
+CClientFrameOf<Frame>::~CClientFrameOf() { m_refresh.Stop(); }
 
-int CClientMDIFrame::OnCreate(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
+template <class Frame>
+int CClientFrameOf<Frame>::OnCreate(wxWindow* parent, const wxString& title, const wxPoint& pos,
+                                    const wxSize& size)
 {
-    if (!wxMDIParentFrame::Create(parent, wxID_ANY, title, pos, size)) return -1;
+    if (!Frame::Create(parent, wxID_ANY, title, pos, size)) return -1;
     if (m_status.OnCreate(this) == 0 && m_status.GetStatusBar()) StartRefresh(this, m_refresh, m_status);
     return 0;
 }
 
-CClientFrame::CClientFrame(int createFlag) : m_status(createFlag) {}
-
-CClientFrame::~CClientFrame() { m_refresh.Stop(); }
-
-int CClientFrame::OnCreate(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
-{
-    if (!wxFrame::Create(parent, wxID_ANY, title, pos, size)) return -1;
-    if (m_status.OnCreate(this) == 0 && m_status.GetStatusBar()) StartRefresh(this, m_refresh, m_status);
-    return 0;
-}
+template class PORTICO_API CClientFrameOf<wxMDIParentFrame>;
+template class PORTICO_API CClientFrameOf<wxFrame>;

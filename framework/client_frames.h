@@ -13,10 +13,13 @@
 // The refresh of the framework's panes, in milliseconds.
 constexpr int ZAV_STATUS_REFRESH_MS = 1000;
 
-class PORTICO_API CClientMDIFrame : public wxMDIParentFrame {
+// A main frame of base Frame (wxFrame or wxMDIParentFrame) with the
+// framework's status bar; the two programs' frames differ only in the base.
+template <class Frame>
+class PORTICO_API CClientFrameOf : public Frame {
 public:
-    explicit CClientMDIFrame(int createFlag = 1);
-    ~CClientMDIFrame() override;
+    explicit CClientFrameOf(int createFlag = 1);
+    ~CClientFrameOf() override;
     int AddIndicators(const UINT* ids, int count) { return m_status.AddIndicators(ids, count); }
     void SetStatusBarId(UINT id) { m_status.SetStatusBarId(id); }
     // The frame's creation, then the bar's (a bar that cannot be made
@@ -32,19 +35,9 @@ private:
     wxTimer m_refresh;
 };
 
-class PORTICO_API CClientFrame : public wxFrame {
-public:
-    explicit CClientFrame(int createFlag = 1);
-    ~CClientFrame() override;
-    int AddIndicators(const UINT* ids, int count) { return m_status.AddIndicators(ids, count); }
-    void SetStatusBarId(UINT id) { m_status.SetStatusBarId(id); }
-    int OnCreate(wxWindow* parent, const wxString& title, const wxPoint& pos = wxDefaultPosition,
-                 const wxSize& size = wxDefaultSize);
-    void OnUpdateStatus(wxUpdateUIEvent* ui) { m_status.OnUpdateStatus(ui); }
-    void OnUpdatePing(wxUpdateUIEvent* ui) { m_status.OnUpdatePing(ui); }
-    CClientStatus& GetClientStatus() { return m_status; }
+// Built once in the library (client_frames.cpp).
+extern template class PORTICO_API CClientFrameOf<wxMDIParentFrame>;
+extern template class PORTICO_API CClientFrameOf<wxFrame>;
 
-private:
-    CClientStatus m_status;
-    wxTimer m_refresh;
-};
+using CClientMDIFrame = CClientFrameOf<wxMDIParentFrame>;
+using CClientFrame = CClientFrameOf<wxFrame>;

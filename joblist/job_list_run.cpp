@@ -8,6 +8,7 @@
 #include "platform/ctimespan.h"
 #include "rpc/job_lists.h"
 #include "rpc/server_rpc_connection.h"
+#include "ui/resource_format.h"
 
 #include <cstring>
 #include <vector>
@@ -56,30 +57,7 @@ CString LoadText(UINT id)
 
 // A string-table text with its "%s" and "%d" filled in order by the given
 // texts; the table's text never reaches printf.
-CString Fill(UINT id, std::initializer_list<CString> args)
-{
-    const CString pattern = LoadText(id);
-    CString out;
-    auto next = args.begin();
-    for (int i = 0; i < pattern.GetLength(); ++i) {
-        const char c = pattern[i];
-        if (c == '%' && i + 1 < pattern.GetLength()) {
-            const char k = pattern[i + 1];
-            if (k == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (k == 's' || k == 'd') {
-                if (next != args.end()) out += *next++;
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
+CString Fill(UINT id, std::initializer_list<CString> args) { return FillResourceText(LoadText(id), args); }
 
 CString Number(long long value)
 {

@@ -192,6 +192,14 @@ long RiffFile::Write(const void* buffer, long size)
     return total;
 }
 
+bool RiffFile::WriteDwordAt(int64_t offset, DWORD value)
+{
+    unsigned char le[4];
+    PutLE32(le, value);
+    Seek(offset, SEEK_SET);
+    return Write(le, 4) == 4;
+}
+
 int64_t RiffFile::Length() const
 {
     struct stat st {};

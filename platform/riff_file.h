@@ -89,6 +89,9 @@ public:
     bool ReadExact(void* buffer, long size);
     // Bytes written or -1.
     long Write(const void* buffer, long size);
+    // Writes value as four little-endian bytes at offset (a size or a code
+    // in a chunk header); true when all four were written.
+    bool WriteDwordAt(int64_t offset, DWORD value);
     // The file's real length now, or -1.
     int64_t Length() const;
     int Truncate(int64_t length);

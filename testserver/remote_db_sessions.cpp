@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "rpc/remote_db_bind_lengths.h"
 #include "testserver/remote_db_faults.h"
 #include "testserver/tsql/tsql_session.h"
 #include "testserver/tsql/tsql_tokenizer.h"
@@ -39,19 +40,7 @@ struct Bind {
     uint32_t length;
 };
 
-// The length a bind of length 0 takes from its type (DB-Library's sizes).
-uint32_t DefaultBindLength(uint32_t type)
-{
-    switch (type) {
-    case 1: case 4: case 5: case 6: case 10: case 11: return 1;
-    case 2: return 2;
-    case 3: case 14: case 15: case 16: return 4;
-    case 7: case 8: case 9: return 8;
-    case 12: return 258;
-    case 17: case 18: case 19: case 20: return 19;
-    default: return 0;
-    }
-}
+using zav_remote_db::DefaultBindLength;
 
 struct Session {
     explicit Session(tsql::Catalog& catalog) : sql(catalog) {}

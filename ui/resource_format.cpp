@@ -2,30 +2,18 @@
 #include "ui/resource_format.h"
 
 #include "common/tmv_string.h"
+#include "platform/placeholder_fill.h"
+
+#include <string_view>
+#include <vector>
 
 CString FillResourceText(const CString& pattern, std::initializer_list<CString> args)
 {
-    CString out;
-    auto next = args.begin();
-    for (int i = 0; i < pattern.GetLength(); ++i) {
-        const char c = pattern[i];
-        if (c == '%' && i + 1 < pattern.GetLength()) {
-            const char k = pattern[i + 1];
-            if (k == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (k == 's' || k == 'd') {
-                if (next != args.end())
-                    out += *next++;
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+    std::vector<std::string_view> values;
+    values.reserve(args.size());
+    for (const CString& a : args)
+        values.emplace_back(a.str());
+    return CString(FillPlaceholders(pattern.str(), values));
 }
 
 CString FormatStringId(int id, std::initializer_list<CString> args)

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/named_mutex.h"
+#include "platform/placeholder_fill.h"
 #include "platform/process.h"
 #include "platform/program_names.h"
 #include "watcher/vigilo_client_names.h"
@@ -58,19 +59,7 @@ mode_t NewFileMode(const std::string& name)
 std::string Format(const std::string& format, const std::string& a, const std::string& b = "",
                    const std::string& c = "")
 {
-    const std::string* values[] = {&a, &b, &c};
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd') &&
-            next < 3) {
-            out += *values[next++];
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
+    return FillPlaceholders(format, {a, b, c});
 }
 
 // The hidden part file that CopyBeside writes beside `path`.
