@@ -47,6 +47,13 @@ export ORVANTA_REGISTRY_DIR="$demo/registry" ORVANTA_ROOT="$demo/root" APPDATA="
 export XDG_RUNTIME_DIR="$demo/run"
 
 password=${ZAV_TESTSERVER_DEMO_PASSWORD:-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')}
+# The workstation's NTLM identity for packet privacy (the server accepts it
+# and nothing in clear text), and the poller's RPC-over-HTTP identity, as an
+# installation writes them: files readable by their owner only.
+( umask 077
+  echo "demo-ws:$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')" >"$demo/rpc_identity"
+  echo "MORVALEPT" >"$demo/rpc_http_identity" )
+export ORVANTA_RPC_IDENTITY_FILE="$demo/rpc_identity" ORVANTA_RPC_HTTP_IDENTITY_FILE="$demo/rpc_http_identity"
 server_pid=""
 cleanup() {
   if [[ -n "$server_pid" ]]; then
@@ -66,7 +73,8 @@ for attempt in $(seq 1 20); do
   try=$((20000 + RANDOM % 30000))
   rm -rf "$demo/db" && mkdir -p "$demo/db"
   ZAV_TESTSERVER_DEMO_PASSWORD="$password" "$build/testserver/testserver" --port-offset "$try" \
-    --db-dir "$demo/db" --seed demo >"$demo/server.log" 2>&1 &
+    --db-dir "$demo/db" --seed demo --ntlm-credentials "$demo/rpc_identity" --require-privacy \
+    >"$demo/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 300); do
     if grep -qx ready "$demo/server.log"; then offset=$try; break; fi
@@ -90,14 +98,16 @@ fi
 minisign -G -W -f -p "$demo/upgrade.pub" -s "$demo/upgrade.key" >/dev/null
 trusted_key=$(sed -n 2p "$demo/upgrade.pub")
 
-# The desktop's programs for downloaded audio ("Play") and notes ("Open").
+# The desktop's programs for downloaded audio ("Play"), notes ("Open") and
+# printed lists ("Print", the print spooler's lp where it is installed).
 player=""
 for p in pw-play paplay aplay; do
   if command -v "$p" >/dev/null; then player=$(command -v "$p"); break; fi
 done
 viewer=$(command -v xdg-open || true)
+printer=$(command -v lp || true)
 "$build/joblist/quillet_demo_setup" --port-offset "$offset" --login demo --trusted-key "$trusted_key" \
-  ${player:+--player "$player"} ${viewer:+--viewer "$viewer"}
+  ${player:+--player "$player"} ${viewer:+--viewer "$viewer"} ${printer:+--printer "$printer"}
 
 echo "Test server on 127.0.0.1, ports shifted by $offset; settings in $demo"
 echo "Log on as: demo   password: $password"

@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "platform/dcerpc_server.h"
+#include "platform/ntlm_credentials.h"
+#include "rpc/server_rpc_connection.h"
 #include "rpc/remote_db_connection.h"
 #include "testserver/remote_db_sessions.h"
 #include "testserver/server_interfaces.h"
@@ -29,13 +33,33 @@ struct LoopbackChannel {
         if (mkdtemp(pattern.data())) folder = pattern;
         remotedb::SetCatalogFolder(folder);
         RegisterServerInterfaces(rpc);
+        // The workstation's identity at packet privacy, as shipped.
+        const std::string identity = folder + "/rpc_identity";
+        {
+            std::FILE* f = std::fopen(identity.c_str(), "w");
+            if (f) {
+                std::fputs("bench:Bench-Pass-1\n", f);
+                std::fclose(f);
+            }
+            ::chmod(identity.c_str(), 0600);
+        }
+        setenv("ORVANTA_RPC_IDENTITY_FILE", identity.c_str(), 1);
+        auto store = std::make_shared<ntlm::CredentialStore>();
+        if (ntlm::LoadCredentialFile(identity, store.get()) == 0) rpc.SetAuthentication(store, true);
         rpc.ListenTcp("127.0.0.1", 0, &port);
         rpc.Start();
-        source.SetProtocol("ncacn_ip_tcp");
-        source.SetNetworkAddress("127.0.0.1");
-        source.SetEndpoint(std::to_string(port).c_str());
-        source.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+        for (CClientRpcConnection* c : {static_cast<CClientRpcConnection*>(&source), static_cast<CClientRpcConnection*>(&main)}) {
+            c->SetProtocol("ncacn_ip_tcp");
+            c->SetNetworkAddress("127.0.0.1");
+            c->SetEndpoint(std::to_string(port).c_str());
+            c->SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+        }
         bound = source.CreateBinding() == 0;
+        // The database channel is a registered client's.
+        DWORD token = 0;
+        if (bound && main.CreateBinding() == 0 && main.RegisterClient("", "bench", "HOST", "bench", 3, 1, &token) == 0)
+            source.SetToken(token);
+        main.FreeBinding();
         db = std::make_unique<CRemoteDBConnection>(&source);
     }
     ~LoopbackChannel()
@@ -54,6 +78,7 @@ struct LoopbackChannel {
     dcerpc::RpcServer rpc;
     uint16_t port = 0;
     CClientRpcConnection source;
+    CServerRpcConnection main;
     std::unique_ptr<CRemoteDBConnection> db;
     bool bound = false;
 };

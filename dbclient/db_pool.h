@@ -75,6 +75,10 @@ public:
     void SetLoginTimeout(int seconds) { m_nLoginTimeout = seconds; }
     int GetLoginTimeout() const { return m_nLoginTimeout; }
     int GetWaitCounterTicks() const { return m_nWaitCounterTicks; }
+    // The major version of the pool's server once a statement asked for it
+    // (0 until then); every connection of a pool reaches the same server.
+    int GetServerMajorVersion() const { return m_nServerMajorVersion.load(); }
+    void SetServerMajorVersion(int major) { m_nServerMajorVersion.store(major); }
     void IncrementInUseCount() { m_nInUseCount.fetch_add(1); }
     void DecrementInUseCount() { m_nInUseCount.fetch_sub(1); }
     int GetInUseCount() const { return m_nInUseCount.load(); }
@@ -119,6 +123,7 @@ private:
     int32_t m_nErrorOptions = 0;
     int32_t m_nLoginTimeout = 15;
     int32_t m_nWaitCounterTicks = 0;
+    std::atomic<int32_t> m_nServerMajorVersion{0};
     DBERRHANDLE_PROC m_pErrorHandler = nullptr;
     DBMSGHANDLE_PROC m_pMessageHandler = nullptr;
     bool m_bRegistered = false;

@@ -178,8 +178,15 @@ int CKPXSQLTable::WriteBLOB(CDBConnection* selecting, CDBConnection* writing, co
         if (result != 1)
             break;
     }
+    // The cancels clear the connections' errors: a failed write keeps its own.
+    const long writeError = writing->GetLastConnectionError();
+    const long selectError = selecting->GetLastConnectionError();
     writing->Cancel();
     selecting->Cancel();
+    if (rows > 0 && result != 1) {
+        writing->SetLastConnectionError(writeError);
+        selecting->SetLastConnectionError(selectError);
+    }
     // No row selected: nothing was written, and that must not look saved.
     return rows > 0 && result == 1 ? 1 : 0;
 }

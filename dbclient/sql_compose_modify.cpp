@@ -33,8 +33,13 @@ int CKPXSQLTable::AddNullToWhere(int table, int column, const char* op)
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node || node->type == KPX_FT_END)
         return 0;
+    // T-SQL tests NULL with IS [NOT] NULL; "=" and "<>" are read as those
+    // tests, as a comparison with NULL holds for no row under ANSI_NULLS.
     CString term;
-    term.Format(" %s %s (null) ", node->name, op ? op : "");
+    if (const char* test = kpxsql::NullTestFor(op))
+        term.Format(" %s %s ", node->name, test);
+    else
+        term.Format(" %s %s (null) ", node->name, op ? op : "");
     AppendWhereTerm(term);
     return 1;
 }

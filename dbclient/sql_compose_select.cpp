@@ -305,7 +305,12 @@ const CString& CKPXSQLTable::CreateFromClause(int table)
 
 void CKPXSQLTable::CreateSelectSQLStatement(CString& out)
 {
-    const char* hint = m_fastFirstRow ? " FASTFIRSTROW " : "";
+    // The hint's place between FROM and WHERE stays empty: a word there is
+    // an alias in T-SQL.  The query hint ends the whole statement.
+    const char* hint = "";
+    CString option;
+    if (m_fastFirstRow && m_serverMajorVersion >= 7)
+        option = " OPTION (FAST 1)";
     out.Empty();
     if (m_objectType == SQLTABLE_OT_SINGLE || m_objectType == SQLTABLE_OT_JOIN) {
         if (m_from.IsEmpty())
@@ -313,6 +318,7 @@ void CKPXSQLTable::CreateSelectSQLStatement(CString& out)
         out.Format("%s %s %s %s %s %s %s", static_cast<const char*>(m_select), static_cast<const char*>(m_into),
                    static_cast<const char*>(m_from), hint, static_cast<const char*>(m_where),
                    static_cast<const char*>(m_groupBy), static_cast<const char*>(m_orderBy));
+        out += option;
         return;
     }
     if (m_objectType != SQLTABLE_OT_UNION)
@@ -333,6 +339,7 @@ void CKPXSQLTable::CreateSelectSQLStatement(CString& out)
         united += part;
     }
     out.Format("%s %s", static_cast<const char*>(united), static_cast<const char*>(m_orderBy));
+    out += option;
 }
 
 void CKPXSQLTable::GenerateSelectStatement(CString& out)

@@ -6,7 +6,9 @@
 
 #include "common/timestamp.h"
 #include "dbclient/db_connection.h"
+#include "dbclient/db_pool.h"
 #include "dbclient/sql_text.h"
+#include "dbclient/tmv_database.h"
 
 #include <cstring>
 #include <vector>
@@ -69,6 +71,22 @@ void BuildArrays(const std::vector<_SQLBindField>& fields, BindArrays& out)
     }
 }
 
+// The major version of c's server, asked once per pool; -1 when no answer
+// told it.
+int ServerMajorVersion(CDBConnection& c)
+{
+    CDBPool* pool = c.GetDBPool();
+    if (pool && pool->GetServerMajorVersion() > 0)
+        return pool->GetServerMajorVersion();
+    CTMVDatabase server(c);
+    const int major = CTMVDatabase::GetSQLServerMajorVersion(server.GetSQLServerVersionString());
+    if (major <= 0)
+        return -1;
+    if (pool)
+        pool->SetServerMajorVersion(major);
+    return major;
+}
+
 }  // namespace
 
 int CKPXSQLTable::DoSERB(CDBConnection* c, const char* text)
@@ -97,6 +115,8 @@ int CKPXSQLTable::ExecuteSelect(CDBConnection* c, const char* file, unsigned lon
     c->SetFileExecuteCalledFrom(file ? file : "");
     c->SetLineExecuteCalledFrom(line);
     c->SetLastConnectionError(0);
+    if (m_fastFirstRow && m_serverMajorVersion == 0 && m_specialSelect.IsEmpty())
+        m_serverMajorVersion = ServerMajorVersion(*c);
     CString text;
     GenerateSelectStatement(text);
     const int result = DoSERB(c, text);

@@ -35,14 +35,22 @@ int CKPXSQLField::FormatTerm(const CKPXSQLTable* table, CString& out) const
     if (!name)
         return 0;
     CString value;
-    switch (table->GetFieldType(0, m_nColumn)) {
+    const int type = table->GetFieldType(0, m_nColumn);
+    switch (type) {
     case KPX_FT_CHAR:
         value = m_strValue;
         CKPXSQLTable::VerifyAndCreateTextStatement(value);
         break;
     case KPX_FT_INT:
+    case KPX_FT_INT2:
+    case KPX_FT_IDENTITY:
+    case KPX_FT_TINYINT:
+    case KPX_FT_SMALLINT:
     case KPX_FT_FLOAT:
-        value = m_strValue;
+        // A number of the column's type, written again from its value: no
+        // caller text reaches the statement.
+        if (!kpxsql::NumericLiteral(type, m_strValue, value))
+            return 0;
         break;
     case KPX_FT_DATETIME:
         if (m_strValue.CompareNoCase("(null)") == 0) {
@@ -55,7 +63,8 @@ int CKPXSQLField::FormatTerm(const CKPXSQLTable* table, CString& out) const
         }
         break;
     default:
-        break;
+        // An image column has no value that a term could carry.
+        return 0;
     }
     out.Format(" %s = %s", name, static_cast<const char*>(value));
     return 1;

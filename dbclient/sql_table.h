@@ -113,7 +113,14 @@ public:
     int GetServerToGMTConversionFlag() const { return m_serverToGMTFlag; }
     void SetServerToGMTConversionBias(int minutes) { m_serverToGMTBias = minutes; }
     int GetServerToGMTConversionBias() const { return m_serverToGMTBias; }
+    // 1 asks for the first row fast: the query hint " OPTION (FAST 1)" ends
+    // the select where the server's version reads it (7.0 on), nothing on
+    // older servers or while the version is unknown.
     void SetFastFirstRow(int on) { m_fastFirstRow = on; }
+    // The server's major version for that hint: 0 until known (ExecuteSelect
+    // then asks the connection's pool), -1 when it could not be found.
+    void SetServerMajorVersion(int major) { m_serverMajorVersion = major; }
+    int GetServerMajorVersion() const { return m_serverMajorVersion; }
     // Only while the select list is still empty.
     void SetDistinctSelect(int on);
     int IsFound() const { return m_found; }
@@ -382,6 +389,7 @@ protected:
     CString m_set;
     CString m_groupBy;
     int32_t m_fastFirstRow = 0;
+    int32_t m_serverMajorVersion = 0;
     int32_t m_useIdFieldExpansion = 1;
     int32_t m_useSpaceStripping = 1;
     int32_t m_distinct = 0;

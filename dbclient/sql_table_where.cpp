@@ -61,10 +61,14 @@ int CKPXSQLTable::AddToWhere(int table, int column, const char* op, const void* 
     }
     case KPX_FT_DATETIME: {
         // A date goes in quoted; a text that is not a date is refused, and
-        // an empty one is the absent date, written as INSERT and SET write it.
+        // an empty one is the absent date: "=" and "<>" test it with IS
+        // [NOT] NULL, other operators compare with (null) as SET writes it.
         CString text(static_cast<const char*>(value));
         if (text.IsEmpty()) {
-            term.Format(" %s%s %s (null)", pre, node->name, op);
+            if (const char* test = kpxsql::NullTestFor(op))
+                term.Format(" %s%s %s", pre, node->name, test);
+            else
+                term.Format(" %s%s %s (null)", pre, node->name, op);
         } else {
             if (!kpxsql::IsDateText(text))
                 return 0;

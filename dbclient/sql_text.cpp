@@ -4,7 +4,9 @@
 #include "platform/oledatetime.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace kpxsql {
 
@@ -54,6 +56,94 @@ uint32_t SlotIntegerBindType(const tagKPXSQLFIELDNODE& node)
     if (node.length == 2)
         return 2;
     return 3;
+}
+
+namespace {
+
+std::string_view Trimmed(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+    return v;
+}
+
+bool SameWords(std::string_view a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* NullTestFor(const char* op)
+{
+    std::string_view v = Trimmed(op ? op : "");
+    if (SameWords(v, "=") || SameWords(v, "is"))
+        return "IS NULL";
+    if (SameWords(v, "<>") || SameWords(v, "!="))
+        return "IS NOT NULL";
+    // "is not" with any run of blanks between the words.
+    if (v.size() > 2 && SameWords(v.substr(0, 2), "is") && (v[2] == ' ' || v[2] == '\t')) {
+        if (SameWords(Trimmed(v.substr(2)), "not"))
+            return "IS NOT NULL";
+    }
+    return nullptr;
+}
+
+bool NumericLiteral(int32_t fieldType, const char* text, CString& out)
+{
+    out.Empty();
+    const std::string_view v = Trimmed(text ? text : "");
+    if (v.empty())
+        return false;
+    const char* first = v.data();
+    const char* last = v.data() + v.size();
+    if (fieldType == KPX_FT_FLOAT) {
+        double value = 0;
+        auto r = std::from_chars(first, last, value, std::chars_format::general);
+        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value))
+            return false;
+        // The whole text read as one finite number is a literal of the
+        // server's grammar too: kept as written, with its decimals.
+        out = CString(first, int(v.size()));
+        return true;
+    }
+    long long low = 0, high = 0;
+    switch (fieldType) {
+    case KPX_FT_INT:
+    case KPX_FT_INT2:
+    case KPX_FT_IDENTITY:
+        low = INT32_MIN;
+        high = INT32_MAX;
+        break;
+    case KPX_FT_SMALLINT:
+        low = INT16_MIN;
+        high = INT16_MAX;
+        break;
+    case KPX_FT_TINYINT:
+        low = 0;
+        high = UINT8_MAX;
+        break;
+    default:
+        return false;
+    }
+    long long value = 0;
+    auto r = std::from_chars(first, last, value);
+    if (r.ec != std::errc() || r.ptr != last || value < low || value > high)
+        return false;
+    out.Format("%lld", value);
+    return true;
 }
 
 }  // namespace kpxsql

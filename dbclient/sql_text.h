@@ -21,4 +21,15 @@ int32_t ReadSlotInteger(const tagKPXSQLFIELDNODE& node, const void* record);
 // The bind type that fills exactly the node's length for a tinyint or
 // smallint slot.
 uint32_t SlotIntegerBindType(const tagKPXSQLFIELDNODE& node);
+// The test of a column against NULL that an operator means: "IS NULL" for
+// "=" and "is", "IS NOT NULL" for "<>", "!=" and "is not" (any case, outer
+// blanks ignored); null for any other operator.  A comparison with "="
+// matches nothing on a session with ANSI_NULLS on, so these never use it.
+const char* NullTestFor(const char* op);
+// A numeric column's literal checked against the column's type: a whole
+// number in the range of int, smallint or tinyint, written again in the
+// "C" form, or for a float column the text when all of it reads as one
+// finite number in the "C" form.  False (out empty) when the text is not
+// such a number; outer blanks are ignored.
+bool NumericLiteral(int32_t fieldType, const char* text, CString& out);
 }  // namespace kpxsql

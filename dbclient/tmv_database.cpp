@@ -47,6 +47,23 @@ int CTMVDatabase::GetSQLServerVersion(const char* version)
     return -1;
 }
 
+int CTMVDatabase::GetSQLServerMajorVersion(const char* version)
+{
+    if (!version) return 0;
+    // The build number after " - ", else the first "N.NN" of the text.
+    auto numberAt = [](const char* p) {
+        int major = 0, digits = 0;
+        while (*p >= '0' && *p <= '9' && digits < 4) major = major * 10 + (*p++ - '0'), ++digits;
+        return digits && *p == '.' && p[1] >= '0' && p[1] <= '9' ? major : 0;
+    };
+    for (const char* p = std::strstr(version, " - "); p; p = std::strstr(p + 1, " - "))
+        if (int major = numberAt(p + 3)) return major;
+    for (const char* p = version; *p; ++p)
+        if ((p == version || p[-1] < '0' || p[-1] > '9'))
+            if (int major = numberAt(p)) return major;
+    return 0;
+}
+
 int CTMVDatabase::SetSQLServerVersion(const char* version)
 {
     m_strVersion = version ? version : "";

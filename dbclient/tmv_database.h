@@ -68,6 +68,9 @@ public:
     int GetSQLServerVersion() const { return m_nVersion; }
     const CString& GetSQLServerVersionString() const { return m_strVersion; }
     static int GetSQLServerVersion(const char* version);
+    // The major version number in an answer of "SELECT @@version" (6 for
+    // "... 6.50 - 6.50.201", 8 for "... 2000 - 8.00.194"); 0 when none.
+    static int GetSQLServerMajorVersion(const char* version);
     int SetSQLServerVersion(const char* version);
     // "SELECT @@version": the index of its answer, -1 when none came.
     int FindSQLServerVersion(CDBConnection& c);

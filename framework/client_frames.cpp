@@ -29,5 +29,5 @@ int CClientFrameOf<Frame>::OnCreate(wxWindow* parent, const wxString& title, con
     return 0;
 }
 
-template class PORTICO_API CClientFrameOf<wxMDIParentFrame>;
-template class PORTICO_API CClientFrameOf<wxFrame>;
+template class CClientFrameOf<wxMDIParentFrame>;
+template class CClientFrameOf<wxFrame>;

@@ -26,11 +26,18 @@ bool IsLogonRefusal(long result)
            result == ZAV_RESULT_INVALID_PASSWORD;
 }
 
-CString ConnectFailedText(long code, const char* service, const char* address, const char* protocol)
+// `c` says in plain words when the binding failed for want of privacy.
+CString ConnectFailedText(long code, const char* service, const char* address, const char* protocol,
+                          const CClientRpcConnection& c)
 {
     CString text = FillStringId(IDS_CONNECT_FAILED, {NumberString(code), service, address, protocol});
     text += "\r\n";
     text += CTMVError::GetErrorMessage(int(code));
+    const CString plain = c.GetPrivacyProblem();
+    if (!plain.IsEmpty()) {
+        text += "\r\n";
+        text += plain;
+    }
     return text;
 }
 
@@ -132,7 +139,7 @@ long CZAVClient::QueryCommander(int forceDialog, CString& protocol, CString& add
             result = binding;
         } else {
             result = binding;
-            Error(ConnectFailedText(binding, "ZAV Commander", commanderAddress, commanderProtocol));
+            Error(ConnectFailedText(binding, "ZAV Commander", commanderAddress, commanderProtocol, commander));
         }
     }
     if (noteShown) ClearInfoMsg();
@@ -168,7 +175,7 @@ long CZAVClient::InitializeClientRpcConnection(const char* protocol, const char*
         result = m_pRpc->CreateBinding();
         if (result) {
             m_bRpcStarted = 0;
-            if (last) Error(ConnectFailedText(result, "ZAV Server", item, m_pRpc->GetProtocol()));
+            if (last) Error(ConnectFailedText(result, "ZAV Server", item, m_pRpc->GetProtocol(), *m_pRpc));
             continue;
         }
         if (m_nRegistrationClientType != ZAV_REGISTRATION_TYPE_SILENT)

@@ -188,7 +188,12 @@ void CDlgExternalJob::OnCreate()
     wrap(EJC_DATE_TRANS_START, IDC_EJ_DATE_TRANS_START);
     wrap(EJC_DATE_TRANS_END, IDC_EJ_DATE_TRANS_END);
     CreateExternalJob(m_input, m_context.rpc, edits, m_result);
-    if (m_result.close) EndDialog(IDOK);
+    if (m_result.close) {
+        EndDialog(IDOK);
+        return;
+    }
+    // The job may exist although its answer was lost: the list shows it.
+    if (m_result.mayExist && m_context.refreshJobList) m_context.refreshJobList();
 }
 
 int RunExternalJobDialog(int32_t reportSite, wxWindow* parent, const JobDialogContext& context)

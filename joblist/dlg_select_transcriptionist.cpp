@@ -2,9 +2,11 @@
 #include "joblist/dlg_select_transcriptionist.h"
 
 #include "common/tmv_error.h"
+#include "joblist/job_edit_decision.h"
 #include "joblist/quillet_sites.h"
 #include "joblist/transcriptionist_search.h"
 #include "joblist/job_dialog_buttons.h"
+#include "ui/wx_edit_control.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_small_controls.h"
 
@@ -97,6 +99,11 @@ void CDlgSelectTranscriptionist::OnSearch()
 {
     FreeRows();
     UpdateData(TRUE);
+    // A longer login is refused with the length message, not cut.
+    if (auto* login = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_ST_VOICE_LOGIN))) {
+        CWxEditControl edit(login);
+        if (!ValidateTextLength(m_strVoiceLogin, TRANSCRIPTIONIST_LOGIN_CHARS, &edit)) return;
+    }
     TranscriptionistSearch s;
     s.siteSelected = m_pSite->GetSelection() != wxNOT_FOUND;
     if (s.siteSelected) s.site = int32_t(m_pSite->GetCurData());

@@ -1,6 +1,5 @@
-// The external job's Create: the refusals keep the dialog open; once the
-// fields passed, the dialog closes whatever the server answered, after the
-// failed call's status was shown.
+// The external job's Create: the refusals and the failed server calls keep
+// the dialog open with the values as typed; only a created job closes it.
 #include "joblist/external_job.h"
 
 #include "audio/job_record.h"
@@ -11,6 +10,7 @@
 #include "joblist/job_operations.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
+#include "ui/resource_format.h"
 #include "ui/validators.h"
 
 #include <cstddef>
@@ -32,7 +32,13 @@ void SiteMissing()
     CTMVError::MessageBoxA(JobDialogText(IDS_SITE_MUST_BE_SELECTED), IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
 }
 
-void ShowStatus(long status) { CTMVError::KVErrorBox(int(status), -1, nullptr, nullptr); }
+// What failed, with the server's status in words and its number.
+void ShowFailure(unsigned textId, long status)
+{
+    const CString text = FillResourceText(JobDialogText(textId),
+                                          {CTMVError::GetErrorMessage(int(status)), NumberText(status)});
+    CTMVError::MessageBoxA(text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
+}
 
 // A date without its seconds, into a field of the packed record.
 int ReadDate(const CString& text, IEditControl* edit, long bias, _AudioFixedRecord& record, size_t field)
@@ -45,6 +51,14 @@ int ReadDate(const CString& text, IEditControl* edit, long bias, _AudioFixedReco
 }
 
 }  // namespace
+
+bool IsConnectionFailure(long status)
+{
+    // RPC run-time and socket errors, and the client's own "RPC call
+    // failed" and "retry" after failed attempts: the call may have run.
+    return (status >= 1700 && status < 2000) || (status >= 10000 && status < 12000) || status == -309 ||
+           status == -310;
+}
 
 void CreateExternalJob(const ExternalJobInput& in, CServerRpcConnection* rpc, const ExternalJobControls& edits,
                        ExternalJobResult& out)
@@ -75,14 +89,13 @@ void CreateExternalJob(const ExternalJobInput& in, CServerRpcConnection* rpc, co
         *zeros[n] = count;
     }
 
+    // Without a job number nothing can be created.
+    if (out.jobNumberStatus != 0) return ShowFailure(IDS_EXTERNAL_NO_JOB_NUMBER, out.jobNumberStatus);
+
     LONG bias = 0;
     out.timeZoneStatus = rpc ? rpc->GetServerTZBias(&bias) : kNotConnected;
-    if (out.timeZoneStatus != 0) {
-        // Every date would be hours off: nothing is created.
-        ShowStatus(out.timeZoneStatus);
-        out.close = true;
-        return;
-    }
+    // Every date would be hours off: nothing is created.
+    if (out.timeZoneStatus != 0) return ShowFailure(IDS_EXTERNAL_NO_TIME_ZONE, out.timeZoneStatus);
     out.bias = bias;
 
     if (!ReadDate(in.dateCreated, edits[EJC_DATE_CREATED], bias, r, offsetof(_AudioFixedRecord, DateDictCreated))) return;
@@ -110,13 +123,15 @@ void CreateExternalJob(const ExternalJobInput& in, CServerRpcConnection* rpc, co
         code = EXTERNAL_JOB_SIGNED_OFF_CODE;
     }
 
-    out.close = true;
-    // Without a job number no job is created.
-    if (out.jobNumberStatus != 0) return ShowStatus(out.jobNumberStatus);
     PadJob(&r);
     const CAudioFixedRecord object(&r);
     const CString text = object;
     out.code = code;
     out.changeStatus = rpc->ChangeJobStatus(code, JOB_CHANGE_SOURCE, text, "", JOB_CHANGE_TRAILER);
-    if (out.changeStatus != 0) ShowStatus(out.changeStatus);
+    if (out.changeStatus == 0) {
+        out.close = true;
+        return;
+    }
+    out.mayExist = IsConnectionFailure(out.changeStatus);
+    ShowFailure(out.mayExist ? IDS_EXTERNAL_MAY_EXIST : IDS_EXTERNAL_NOT_CREATED, out.changeStatus);
 }

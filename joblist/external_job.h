@@ -2,8 +2,12 @@
 // outside the system (no audio, only its record) is validated field by
 // field, given a new job number and the server's time-zone bias, and
 // created with one status change (26, or 36 for a job entered as signed
-// off).  A failed server call is shown to the user by its status; a failed
-// time-zone request creates nothing, since every date would be hours off.
+// off).  A failed server call is shown with what failed and the server's
+// status in words, and the dialog stays open with the values as typed; a
+// failed time-zone request creates nothing, since every date would be hours
+// off.  A status change whose answer was lost (the connection failed) may
+// have created the job: the message says so and the caller refreshes its
+// job list; Create again asks for a new job number.
 #pragma once
 
 #include "common/records.h"
@@ -62,7 +66,13 @@ struct ExternalJobResult {
     // The status change sent (0 when none was) and its result.
     uint16_t code = 0;
     long changeStatus = 0;
+    // The status change's connection failed: the job may exist.
+    bool mayExist = false;
 };
+
+// Whether a call's status is a failure of the connection rather than the
+// server's answer (an RPC or socket error): the call may have run.
+bool IsConnectionFailure(long status);
 
 // The steps of Create, in order.
 void CreateExternalJob(const ExternalJobInput& input, CServerRpcConnection* rpc, const ExternalJobControls& edits,

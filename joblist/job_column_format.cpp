@@ -36,17 +36,18 @@ CString Number(long long value)
     return CString(buffer);
 }
 
-// A padded user id without its padding; the padded form of no user ("0"
-// after 24 blanks) is empty.
+// A padded user id without its padding; no user ("0" after 24 blanks, or
+// "0" alone once the row was unpadded: no user id is all zeros) is empty.
 template <std::size_t N>
 CString PaddedUserId(const char (&field)[N])
 {
     std::string id = FieldText(field);
-    if (id == "                        0") return CString();
     const auto first = id.find_first_not_of(' ');
     if (first == std::string::npos) return CString();
     const auto last = id.find_last_not_of(' ');
-    return CString(id.substr(first, last - first + 1).c_str());
+    id = id.substr(first, last - first + 1);
+    if (id == "0") return CString();
+    return CString(id.c_str());
 }
 
 template <std::size_t N>

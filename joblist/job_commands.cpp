@@ -411,12 +411,9 @@ void JobCommands::Run(const RunParameters& p)
             break;
         }
         if (p.kind == Kind::AssignNote) {
-            const int stored = StoreStickyNote(id, p.note);
-            if (stored != 0) {
-                CDBConnection c(m_pPool);
-                CTMVError::MessageBoxA(Filled(StringOf(IDS_STICKY_NOTE_FAILED), {long(id), c.GetLastConnectionError()}, {""}),
-                                       IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
-            }
+            long error = 0;
+            const int stored = StoreStickyNote(id, p.note, &error);
+            if (stored != 0) ShowStickyNoteFailure(id, stored, error);
         }
         RereadJob(id, row);
         UpdateTableChangeAudioRecord(&row.job, newIndex);
@@ -471,8 +468,9 @@ int JobCommands::ReadStickyNote(DWORD jobId, CString& note)
     return 0;
 }
 
-int JobCommands::StoreStickyNote(DWORD jobId, const CString& note)
+int JobCommands::StoreStickyNote(DWORD jobId, const CString& note, long* writeError)
 {
+    if (writeError) *writeError = 0;
     CString old;
     const int read = ReadStickyNote(jobId, old);
     if (read != 0 && read != kRecordNotFound) return kDatabaseStepFailed;
@@ -491,9 +489,22 @@ int JobCommands::StoreStickyNote(DWORD jobId, const CString& note)
         record.JobId = id;
         if (table.Insert(&selecting, &record, __FILE__, __LINE__) != 1) return kDatabaseStepFailed;
     }
-    return table.WriteBLOB(&selecting, &writing, static_cast<const char*>(note), long(note.GetLength())) == 1
-               ? 0
-               : kDatabaseStepFailed;
+    if (table.WriteBLOB(&selecting, &writing, static_cast<const char*>(note), long(note.GetLength())) == 1) return 0;
+    // The error of the connection that failed: the writing one, else the
+    // selecting one.
+    if (writeError)
+        *writeError = writing.GetLastConnectionError() ? writing.GetLastConnectionError()
+                                                       : selecting.GetLastConnectionError();
+    return kStickyNoteWriteFailed;
+}
+
+void JobCommands::ShowStickyNoteFailure(DWORD jobId, int stored, long writeError)
+{
+    if (stored == kStickyNoteWriteFailed)
+        CTMVError::MessageBoxA(Filled(StringOf(IDS_STICKY_NOTE_FAILED), {long(jobId), writeError}, {""}),
+                               IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
+    else
+        CTMVError::KVErrorBox(kDatabaseStepFailed, __LINE__, __FILE__, nullptr);
 }
 
 void JobCommands::OnJobStickyNote()
@@ -511,12 +522,9 @@ void JobCommands::OnJobStickyNote()
     if (!m_host.EditStickyNote(note)) return;
     const bool changed = read == 0 ? note != old : !note.IsEmpty();
     if (!changed) return;
-    if (StoreStickyNote(id, note) != 0) {
-        CDBConnection c(m_pPool);
-        CTMVError::MessageBoxA(
-            Filled(StringOf(IDS_STICKY_NOTE_FAILED), {long(id), c.GetLastConnectionError()}, {""}),
-            IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
-    }
+    long error = 0;
+    const int stored = StoreStickyNote(id, note, &error);
+    if (stored != 0) ShowStickyNoteFailure(id, stored, error);
 }
 
 void JobCommands::OnJobReviewAccess()

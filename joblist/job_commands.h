@@ -204,8 +204,15 @@ public:
     // -143 when the job has none, -153 when the read failed.
     int ReadStickyNote(DWORD jobId, CString& note);
     // Stores the note: writes into the job's row, inserts one only when
-    // there is none, deletes it when the text is empty.  0 or -153.
-    int StoreStickyNote(DWORD jobId, const CString& note);
+    // there is none, deletes it when the text is empty.  0; -153 when the
+    // read, the delete or the insert failed; kStickyNoteWriteFailed when
+    // the text write failed, with the failing connection's error number in
+    // writeError.
+    static constexpr int kStickyNoteWriteFailed = 1;
+    int StoreStickyNote(DWORD jobId, const CString& note, long* writeError = nullptr);
+    // The box of a failed store: -153 with the source location, or string
+    // 131 with the job id and the write's error number.
+    static void ShowStickyNoteFailure(DWORD jobId, int stored, long writeError);
 
     // The status window of the last run (null before the first).
     std::shared_ptr<OperationStatus> LastStatus() const { return m_lastStatus.lock(); }

@@ -92,7 +92,7 @@ void CJobFlagsDlg::Move(wxListBox* from, wxListBox* to)
     const int sel = from->GetSelection();
     auto* item = sel == wxNOT_FOUND ? nullptr : static_cast<JobFlagItem*>(from->GetClientData(unsigned(sel)));
     if (!item) {
-        CTMVError::KVErrorBox(-181, 0, nullptr, nullptr);
+        CTMVError::KVErrorBox(-181, -1, nullptr, nullptr);
         return;
     }
     from->Delete(unsigned(sel));

@@ -29,7 +29,9 @@ bool CJobListHost::AskJobEdit(_AudioFixedRecord& change, uint32_t& mask, uint32_
 
 bool CJobListHost::NewExternalJob()
 {
-    return RunExternalJobDialog(m_view.GetQuery().GetReport().P_Site, nullptr, WindowContext(m_pPool, m_pRpc)) == IDOK;
+    JobDialogContext context = WindowContext(m_pPool, m_pRpc);
+    context.refreshJobList = [this] { ReloadJobList(); };
+    return RunExternalJobDialog(m_view.GetQuery().GetReport().P_Site, nullptr, context) == IDOK;
 }
 
 void CJobListHost::ReloadJobList() { m_view.LoadJobList(); }

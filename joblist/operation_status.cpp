@@ -31,4 +31,8 @@ void OperationStatus::AddSuccess()
 
 void OperationStatus::SetFinished() { m_finished = true; }
 
-void OperationStatus::Cancel() { m_bCancel = 1; }
+void OperationStatus::Cancel()
+{
+    m_bCancel = 1;
+    SetFinished();
+}

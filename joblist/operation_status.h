@@ -21,8 +21,8 @@ public:
     virtual void AddSuccess();
     // The run ended: OK may close the window, Cancel has nothing to stop.
     virtual void SetFinished();
-    // The user's Cancel: the run stops before its next job; OK stays
-    // disabled until the run has ended.
+    // The user's Cancel: the run stops before its next job and the window
+    // is finished at once (OK enabled, Cancel disabled).
     virtual void Cancel();
     // Takes the Cancel button's queued presses (the window reads its
     // queue; the plain state has none).

@@ -150,11 +150,10 @@ void COperationStatusDlg::TakeCancelPresses()
 
 void COperationStatusDlg::OnCancel()
 {
-    // Cancel, Escape and the close box: the run stops before its next job.
-    // OK waits for the run's end.
+    // Cancel, Escape and the close box: the run stops before its next job
+    // and the window is finished (OK enabled, Cancel disabled).
     m_bCancel = 1;
     m_state->Cancel();
-    if (wxWindow* cancel = FindWindow(IDC_OPSTATUS_CANCEL)) cancel->Disable();
 }
 
 void COperationStatusDlg::OnOK()

@@ -21,24 +21,12 @@ ReportListContext* QuilletAppReportListContext()
     if (!app || !app->GetDBPool())
         return nullptr;
     static ReportListContext ctx;
-    static int32_t siteRead = 0;
     ctx.pool = app->GetDBPool();
     ctx.rpc = app->GetRpc();
     app->GetUserNameA(ctx.userName);
-    if (CClientSonvaleSecurity* security = app->GetSecurityObject()) {
-        const _SiteFixedRecord before = ctx.site;
+    // The user's site as the rights record carries it, as every window reads it.
+    if (CClientSonvaleSecurity* security = app->GetSecurityObject())
         FillReportListUser(ctx, *security);
-        // A rights record without the site's name: the site's row gives it.
-        if (ctx.site.Name[0] == '\0' && ctx.site.UniqueId != 0) {
-            if (siteRead != ctx.site.UniqueId) {
-                siteRead = ctx.site.UniqueId;
-                _SiteFixedRecord row;
-                ctx.site = ReadSiteRecord(ctx.pool, ctx.site.UniqueId, &row) == 0 ? row : ctx.site;
-            } else {
-                ctx.site = before;
-            }
-        }
-    }
     ctx.connectionStatus = [app] { return app->GetConnectionStatus(); };
     ctx.listBusy = [] { return ListBusyFlag.load() != 0; };
     // Execute (and a quick report's OK) open the job list document.

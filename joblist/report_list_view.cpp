@@ -9,6 +9,7 @@
 #include "joblist/quillet_ids.h"
 #include "joblist/report_list_context.h"
 #include "joblist/report_list_menu.h"
+#include "joblist/report_name_check.h"
 #include "joblist/report_list_store.h"
 #include "joblist/report_list_texts.h"
 #include "platform/message_box.h"
@@ -382,9 +383,12 @@ void CReportListView::OnEndLabelEdit(wxTreeEvent& event)
     }
     // The label is always set here, never by the toolkit from the typed text.
     event.Veto();
-    CString name;
-    if (!event.IsEditCancelled() && NormalizeReportName(TextFromWx(event.GetLabel()), &name)) {
-        if (RenameReportRecord(ctx->pool, report.UniqueId, name) == 1) {
+    CString name, reason;
+    if (!event.IsEditCancelled()) {
+        if (!CheckReportName(TextFromWx(event.GetLabel()), &name, &reason)) {
+            // A blank or over-long name is refused with its reason.
+            CTMVError::MessageBoxA(reason, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
+        } else if (RenameReportRecord(ctx->pool, report.UniqueId, name) == 1) {
             AuditReport(*ctx, REPORT_AUDIT_CHANGED, name);
             m_tree->SetItemText(item, WxText(name));
         }

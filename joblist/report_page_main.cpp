@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -111,6 +112,8 @@ void CNewReportMainPage::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Text(pDX, IDC_REPORT_NAME, m_strName);
     DDX_Text(pDX, IDC_REPORT_MAX_JOBS, m_nMaxJobs);
+    // A count of jobs: 0 (no limit) or more.
+    DDV_MinMaxInt(pDX, m_nMaxJobs, 0, INT_MAX);
     if (pDX->m_bSaveAndValidate)
         m_nSortOrder = m_pDescending->GetValue() ? 1 : (m_pAscending->GetValue() ? 0 : m_nSortOrder);
     else if (m_nSortOrder == 1)

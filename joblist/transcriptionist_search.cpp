@@ -65,6 +65,7 @@ int SearchTranscriptionists(CDBPool* pool, const TranscriptionistSearch& s,
                             std::vector<_VoiceUserBioFixedRecord>& rows)
 {
     rows.clear();
+    if (s.voiceLogin.GetLength() > TRANSCRIPTIONIST_LOGIN_CHARS) return 0;
     CDBConnection c(pool);
     CVoiceUserBioTable select(SQLTABLE_OT_JOIN);
     const int profile = select.AddTable(GlobalTableNames[DB_VoiceUserProfile], VoiceUserProfileFixedRecordTable);

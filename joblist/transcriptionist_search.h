@@ -16,6 +16,10 @@
 class CDBPool;
 class CServerRpcConnection;
 
+// The stored width of a voice login (a user id): a longer typed login is
+// refused, never cut (cut, it could name another user).
+constexpr int TRANSCRIPTIONIST_LOGIN_CHARS = 25;
+
 struct TranscriptionistSearch {
     bool siteSelected = false;
     int32_t site = 0;   // the site's UniqueId when siteSelected
@@ -25,7 +29,7 @@ struct TranscriptionistSearch {
 };
 
 // The rows found (UserId unpadded): 1 when the select ran, 0 when it failed
-// (rows empty then).
+// or the voice login is longer than its stored width (rows empty then).
 int SearchTranscriptionists(CDBPool* pool, const TranscriptionistSearch& search,
                             std::vector<_VoiceUserBioFixedRecord>& rows);
 

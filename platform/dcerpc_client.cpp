@@ -25,6 +25,8 @@ public:
     // the caller's buffer (its place in *out keeps no bytes).
     uint32_t Request(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in, std::vector<uint8_t>* out,
                      size_t* length, NdrDirectOut* direct);
+    // Whether the association was set up at packet privacy.
+    bool sealed() const { return security_ != nullptr; }
     // Request on an association authenticated at packet privacy.
     uint32_t SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
                            std::vector<uint8_t>* out);
@@ -128,6 +130,8 @@ uint32_t Association::EnsureContext(const SyntaxId& iface, uint16_t offeredFrag,
     if (h.type == kBindNak) {
         broken = true;
         uint16_t reason = pdu.size() >= kHeaderSize + 2 ? uint16_t(pdu[16] | pdu[17] << 8) : 0;
+        // 8 and 9: the server does not take the authentication offered.
+        if (handshake && (reason == 8 || reason == 9)) return RPC_S_UNKNOWN_AUTHN_SERVICE;
         return reason == 1 || reason == 2 ? RPC_S_SERVER_TOO_BUSY : RPC_S_SERVER_UNAVAILABLE;
     }
     if (h.type == kFault) {  // some servers fault an alter_context they do not take
@@ -527,25 +531,59 @@ uint32_t ClientEndpoint::Create(const StringBindingParts& parts, std::shared_ptr
 
 ClientEndpoint::~ClientEndpoint() = default;
 
+namespace {
+
+thread_local bool t_hasCallDeadline = false;
+thread_local std::chrono::steady_clock::time_point t_callDeadline;
+
+// Connect deadlines and whole-call deadlines for each level.
+constexpr int kConnectMs[11] = {1000, 2000, 3000, 5000, 8000, 10000, 15000, 20000, 30000, 60000, 600000};
+constexpr int kCallMs[11] = {2000, 5000, 10000, 20000, 30000, 60000, 120000, 300000, 600000, 1200000, 3600000};
+
+}  // namespace
+
+ScopedCallDeadline::ScopedCallDeadline(std::chrono::steady_clock::time_point when)
+    : hadOuter_(t_hasCallDeadline), outer_(t_callDeadline)
+{
+    if (!t_hasCallDeadline || when < t_callDeadline) t_callDeadline = when;
+    t_hasCallDeadline = true;
+}
+
+ScopedCallDeadline::~ScopedCallDeadline()
+{
+    t_hasCallDeadline = hadOuter_;
+    t_callDeadline = outer_;
+}
+
+bool ScopedCallDeadline::Current(std::chrono::steady_clock::time_point* when)
+{
+    if (t_hasCallDeadline) *when = t_callDeadline;
+    return t_hasCallDeadline;
+}
+
+int ClientEndpoint::CallDeadlineMs(uint32_t level) { return kCallMs[level > 10 ? 10 : level]; }
+
 void ClientEndpoint::SetComTimeout(uint32_t level)
 {
     if (level > 10) level = 10;
-    // Connect deadlines and the longest silence of the server within a call
-    // for each level; level 10 waits without end for the server's answer.
-    static const int kConnectMs[11] = {1000, 2000, 3000, 5000, 8000, 10000, 15000, 20000, 30000, 60000, 600000};
-    static const int kReceiveMs[11] = {2000,   5000,   10000,  20000,   30000, 60000,
-                                       120000, 300000, 600000, 1200000, 0};
     comTimeout_ = level;
     connectTimeoutMs_ = kConnectMs[level];
-    receiveTimeoutMs_ = kReceiveMs[level];
+    callDeadlineMs_ = kCallMs[level];
 }
 
-uint32_t ClientEndpoint::Connect(std::unique_ptr<Association>* out)
+uint32_t ClientEndpoint::Connect(std::unique_ptr<Association>* out, std::chrono::steady_clock::time_point deadline)
 {
     auto a = std::make_unique<Association>();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return RPC_S_CALL_FAILED;
+    const int connectMs = int(std::min<long long>(connectTimeoutMs_, left.count()));
     uint32_t status = localPipe_ ? ConnectLocalPipe(parts_.endpoint, &a->sock)
-                                 : ConnectTcp(parts_.networkAddress, port_, connectTimeoutMs_, &a->sock);
-    if (status == 0 && http_) status = OpenHttpChannel(a->sock, parts_.networkAddress, port_, connectTimeoutMs_);
+                                 : ConnectTcp(parts_.networkAddress, port_, connectMs, &a->sock);
+    a->sock.SetDeadline(deadline);
+    if (status == 0 && http_) {
+        status = OpenHttpChannel(a->sock, parts_.networkAddress, port_, connectMs);
+        if (status && a->sock.TimedOut()) status = RPC_S_CALL_FAILED;
+    }
     if (status) return status;
     *out = std::move(a);
     return 0;
@@ -565,6 +603,9 @@ std::unique_ptr<Association> ClientEndpoint::TakeIdle()
 void ClientEndpoint::GiveBack(std::unique_ptr<Association> a)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    // One set up before the authentication changed is not used again: a
+    // plain association never carries a call of a private binding.
+    if (a->sealed() != (auth_ != nullptr)) return;
     idle_.push_back(std::move(a));
 }
 
@@ -602,14 +643,18 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
 {
     *length = 0;
     if (request.size() > kMaxStubSize) return RPC_X_BAD_STUB_DATA;
+    // One deadline for the whole call, from the binding's time-out level,
+    // or the calling thread's when that comes earlier.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(callDeadlineMs_.load());
+    std::chrono::steady_clock::time_point outer;
+    if (ScopedCallDeadline::Current(&outer) && outer < deadline) deadline = outer;
     std::unique_ptr<Association> a = TakeIdle();
     if (!a) {
-        uint32_t status = Connect(&a);
+        uint32_t status = Connect(&a, deadline);
         if (status) return status;
     }
-    // The server's silence within this call is bounded by the binding's
-    // time-out level.
-    a->sock.SetTimeoutMs(receiveTimeoutMs_);
+    a->sock.SetTimeoutMs(0);
+    a->sock.SetDeadline(deadline);
     uint16_t contextId = 0;
     std::shared_ptr<const ntlm::Credentials> auth;
     {
@@ -618,7 +663,16 @@ uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::
     }
     uint32_t status = a->EnsureContext(iface, maxFrag_, &contextId, auth.get());
     if (status == 0) status = a->Request(contextId, opnum, request, response, length, direct);
-    if (!a->broken) GiveBack(std::move(a));
+    // A call whose time ran out lost its connection, whatever stage it was
+    // at: the association is not used again.
+    if (a->sock.TimedOut()) {
+        a->broken = true;
+        status = RPC_S_CALL_FAILED;
+    }
+    if (!a->broken) {
+        a->sock.ClearDeadline();
+        GiveBack(std::move(a));
+    }
     return status;
 }
 

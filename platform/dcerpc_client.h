@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,24 @@ namespace dcerpc {
 
 class Association;
 
+// A deadline for every call the calling thread makes while the object
+// lives, besides each call's own (the earlier one holds): a caller that
+// makes several attempts keeps them all within one time.  Scopes nest; an
+// inner one cannot lengthen an outer one.
+class ZAV_API ScopedCallDeadline {
+public:
+    explicit ScopedCallDeadline(std::chrono::steady_clock::time_point when);
+    ~ScopedCallDeadline();
+    ScopedCallDeadline(const ScopedCallDeadline&) = delete;
+    ScopedCallDeadline& operator=(const ScopedCallDeadline&) = delete;
+    // The calling thread's deadline; false when it has none.
+    static bool Current(std::chrono::steady_clock::time_point* when);
+
+private:
+    bool hadOuter_;
+    std::chrono::steady_clock::time_point outer_;
+};
+
 // Where a binding leads, and its idle associations.
 class ZAV_API ClientEndpoint {
 public:
@@ -38,13 +57,16 @@ public:
     // Fragment size this side offers (tests lower it to force fragments).
     void SetMaxFragment(uint16_t bytes) { maxFrag_ = bytes < kMinMaxFrag ? kMinMaxFrag : bytes; }
     uint16_t maxFragment() const { return maxFrag_; }
-    // The communication time-out level, 0 (shortest) to 10 (no end), 5 by
-    // default: it sets the deadline of a connect and the longest wait for
-    // the server's next bytes within a call, after which the call fails
-    // with RPC_S_CALL_FAILED.
+    // The communication time-out level, 0 (shortest) to 10 (longest), 5 by
+    // default: it sets the deadline of a connect and the deadline of a
+    // whole call (connect, bind, request and the last byte of the answer),
+    // after which the call fails with RPC_S_CALL_FAILED.
     void SetComTimeout(uint32_t level);
     uint32_t comTimeout() const { return comTimeout_; }
-    int receiveTimeoutMs() const { return receiveTimeoutMs_; }
+    int callDeadlineMs() const { return callDeadlineMs_; }
+    // The deadline of a whole call at a level: 2 s at 0, 60 s at the
+    // default 5, one hour at 10.
+    static int CallDeadlineMs(uint32_t level);
     // NTLM at packet privacy for the associations made from now on (null:
     // none); idle ones, made without it, are dropped.
     void SetAuthentication(std::shared_ptr<const ntlm::Credentials> credentials);
@@ -67,7 +89,7 @@ public:
 
 private:
     ClientEndpoint() = default;
-    uint32_t Connect(std::unique_ptr<Association>* out);
+    uint32_t Connect(std::unique_ptr<Association>* out, std::chrono::steady_clock::time_point deadline);
     std::unique_ptr<Association> TakeIdle();
     void GiveBack(std::unique_ptr<Association> a);
 
@@ -78,7 +100,7 @@ private:
     std::atomic<int> connectTimeoutMs_{10000};
     std::atomic<uint16_t> maxFrag_{kDefaultMaxFrag};
     std::atomic<uint32_t> comTimeout_{5};
-    std::atomic<int> receiveTimeoutMs_{60000};
+    std::atomic<int> callDeadlineMs_{60000};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Association>> idle_;
     std::shared_ptr<const ntlm::Credentials> auth_;

@@ -29,7 +29,11 @@ Socket& Socket::operator=(Socket&& o) noexcept
         Close();
         fd_ = o.fd_;
         o.fd_ = -1;
-        timeoutMs_ = std::exchange(o.timeoutMs_, 0);
+        recvTimeoutMs_ = std::exchange(o.recvTimeoutMs_, 0);
+        sendTimeoutMs_ = std::exchange(o.sendTimeoutMs_, 0);
+        hasDeadline_ = std::exchange(o.hasDeadline_, false);
+        deadline_ = o.deadline_;
+        timedOut_ = std::exchange(o.timedOut_, false);
         ahead_ = std::move(o.ahead_);
         aheadPos_ = std::exchange(o.aheadPos_, 0);
         aheadEnd_ = std::exchange(o.aheadEnd_, 0);
@@ -41,7 +45,8 @@ void Socket::Close()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    timeoutMs_ = 0;
+    recvTimeoutMs_ = sendTimeoutMs_ = 0;
+    hasDeadline_ = timedOut_ = false;
     aheadPos_ = aheadEnd_ = 0;
 }
 
@@ -50,12 +55,64 @@ void Socket::Shutdown()
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
+bool Socket::Wait(short events, int perOpMs)
+{
+    for (;;) {
+        long wait = perOpMs > 0 ? perOpMs : -1;
+        if (hasDeadline_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ -
+                                                                             std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                timedOut_ = true;
+                return false;
+            }
+            // Rounded up, so that the wait does not end just short of it.
+            if (wait < 0 || left.count() + 1 < wait) wait = long(left.count()) + 1;
+        }
+        pollfd p{fd_, events, 0};
+        int n = ::poll(&p, 1, int(wait));
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            // The deadline is checked again at the top: a wait cut short by
+            // its rounding goes on for the last millisecond.
+            if (hasDeadline_ && (perOpMs <= 0 || wait < perOpMs)) continue;
+            timedOut_ = true;
+            return false;
+        }
+        // Ready, or an error or hang-up that the next call reports.
+        return n > 0;
+    }
+}
+
+template <typename Op>
+long Socket::Bounded(short events, int perOpMs, Op op)
+{
+    // Without any bound the call blocks as the descriptor does; with one,
+    // it waits in poll and then does not block.
+    const bool bounded = perOpMs > 0 || hasDeadline_;
+    for (;;) {
+        if (bounded && !Wait(events, perOpMs)) return -1;
+        long n = long(op(bounded ? MSG_DONTWAIT : 0));
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (bounded && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        return -1;
+    }
+}
+
+void Socket::SetDeadline(std::chrono::steady_clock::time_point when)
+{
+    deadline_ = when;
+    hasDeadline_ = true;
+}
+
 bool Socket::SendAll(const void* data, size_t length)
 {
+    timedOut_ = false;
     const char* p = static_cast<const char*>(data);
     while (length) {
-        ssize_t n = ::send(fd_, p, length, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        long n = Bounded(POLLOUT, sendTimeoutMs_,
+                         [&](int flags) { return ::send(fd_, p, length, MSG_NOSIGNAL | flags); });
         if (n <= 0) return false;
         p += n;
         length -= size_t(n);
@@ -65,6 +122,7 @@ bool Socket::SendAll(const void* data, size_t length)
 
 bool Socket::RecvExact(void* data, size_t length)
 {
+    timedOut_ = false;
     char* p = static_cast<char*>(data);
     while (length) {
         if (aheadPos_ < aheadEnd_) {
@@ -77,8 +135,9 @@ bool Socket::RecvExact(void* data, size_t length)
         }
         const bool direct = length >= kReadAhead / 2;
         if (!direct && ahead_.empty()) ahead_.resize(kReadAhead);
-        ssize_t n = direct ? ::recv(fd_, p, length, 0) : ::recv(fd_, ahead_.data(), ahead_.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
+        long n = Bounded(POLLIN, recvTimeoutMs_, [&](int flags) {
+            return direct ? ::recv(fd_, p, length, flags) : ::recv(fd_, ahead_.data(), ahead_.size(), flags);
+        });
         if (n <= 0) return false;
         if (direct) {
             p += n;
@@ -93,6 +152,7 @@ bool Socket::RecvExact(void* data, size_t length)
 
 size_t Socket::RecvScatter(iovec* parts, size_t count)
 {
+    timedOut_ = false;
     if (aheadPos_ < aheadEnd_) return 0;
     if (ahead_.empty()) ahead_.resize(kReadAhead);
     iovec v[kMaxScatter + 1];
@@ -103,20 +163,17 @@ size_t Socket::RecvScatter(iovec* parts, size_t count)
         wanted += parts[i].iov_len;
     }
     v[count] = {ahead_.data(), ahead_.size()};
-    for (;;) {
-        msghdr m{};
-        m.msg_iov = v;
-        m.msg_iovlen = count + 1;
-        ssize_t n = ::recvmsg(fd_, &m, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 0;
-        if (size_t(n) > wanted) {
-            aheadPos_ = 0;
-            aheadEnd_ = size_t(n) - wanted;
-            return wanted;
-        }
-        return size_t(n);
+    msghdr m{};
+    m.msg_iov = v;
+    m.msg_iovlen = count + 1;
+    long n = Bounded(POLLIN, recvTimeoutMs_, [&](int flags) { return ::recvmsg(fd_, &m, flags); });
+    if (n <= 0) return 0;
+    if (size_t(n) > wanted) {
+        aheadPos_ = 0;
+        aheadEnd_ = size_t(n) - wanted;
+        return wanted;
     }
+    return size_t(n);
 }
 
 void Socket::Unread(const uint8_t* data, size_t length)
@@ -132,35 +189,21 @@ void Socket::Unread(const uint8_t* data, size_t length)
 
 void Socket::SetTimeoutMs(int ms)
 {
-    if (ms < 0) ms = 0;
-    if (fd_ < 0 || ms == timeoutMs_) return;
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    timeoutMs_ = ms;
+    recvTimeoutMs_ = sendTimeoutMs_ = ms < 0 ? 0 : ms;
 }
 
-void Socket::SetReceiveTimeoutMs(int ms)
-{
-    if (ms < 0) ms = 0;
-    if (fd_ < 0) return;
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    timeoutMs_ = -1;  // reads and writes differ: the next SetTimeoutMs sets both
-}
+void Socket::SetReceiveTimeoutMs(int ms) { recvTimeoutMs_ = ms < 0 ? 0 : ms; }
 
 bool Socket::FillAhead()
 {
+    timedOut_ = false;
     if (aheadPos_ < aheadEnd_) return true;
     if (ahead_.empty()) ahead_.resize(kReadAhead);
-    for (;;) {
-        ssize_t n = ::recv(fd_, ahead_.data(), ahead_.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        aheadPos_ = 0;
-        aheadEnd_ = size_t(n);
-        return true;
-    }
+    long n = Bounded(POLLIN, recvTimeoutMs_, [&](int flags) { return ::recv(fd_, ahead_.data(), ahead_.size(), flags); });
+    if (n <= 0) return false;
+    aheadPos_ = 0;
+    aheadEnd_ = size_t(n);
+    return true;
 }
 
 bool Socket::ReadableNow() const

@@ -3,6 +3,7 @@
 // reading whole PDUs off either.  Every descriptor is close-on-exec.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,19 +56,38 @@ public:
     // ahead count too): an idle connection in that state is not reused.
     bool ReadableNow() const;
     // The longest wait for the peer within one read or write (0: no end);
-    // a read or write that waits longer fails.  Set only when it changes.
+    // a read or write that waits longer fails.
     void SetTimeoutMs(int ms);
     // The same for reads only; writes keep theirs.
     void SetReceiveTimeoutMs(int ms);
+    // A moment past which no read or write waits, whatever their own
+    // time-outs: one bound for a whole exchange of several PDUs.
+    void SetDeadline(std::chrono::steady_clock::time_point when);
+    void ClearDeadline() { hasDeadline_ = false; }
+    // True when the last read or write failed because its time ran out
+    // (its own time-out or the deadline), not because the peer went.
+    bool TimedOut() const { return timedOut_; }
     // Waits for the peer's next bytes and reads what has arrived into the
     // read-ahead buffer, so that waiting and reading take one system call:
     // false on end of stream, error or the receive time-out.
     bool FillAhead();
 
 private:
+    // Waits until the descriptor is ready for `events`, at most perOpMs (0:
+    // no limit) and not past the deadline; false when the time ran out.
+    bool Wait(short events, int perOpMs);
+    // One system call `op(flags)` bounded by the time-outs: its result, or
+    // -1 on error or time-out.
+    template <typename Op>
+    long Bounded(short events, int perOpMs, Op op);
+
     static constexpr size_t kReadAhead = 65536;
     int fd_ = -1;
-    int timeoutMs_ = 0;
+    int recvTimeoutMs_ = 0;
+    int sendTimeoutMs_ = 0;
+    bool hasDeadline_ = false;
+    bool timedOut_ = false;
+    std::chrono::steady_clock::time_point deadline_{};
     std::vector<uint8_t> ahead_;  // kReadAhead bytes once used, more after a large Unread
     size_t aheadPos_ = 0;
     size_t aheadEnd_ = 0;

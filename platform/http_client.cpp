@@ -245,6 +245,11 @@ DWORD HttpPost(const HttpPostRequest& request, HttpPostReply* reply)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectSeconds));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(stallSeconds));
+    if (request.timeoutMs > 0) {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
+        if (request.timeoutMs < connectSeconds * 1000)
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeoutMs));
+    }
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     if (request.secure) {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -30,6 +30,7 @@ struct HttpPostRequest {
     const void* body = nullptr;
     size_t bodyLength = 0;
     size_t maxReply = 1 << 20;  // a longer reply ends the request (12004)
+    int timeoutMs = 0;          // the whole request, connect to last byte (12002); 0: none of its own
     const HttpCertificatePin* pin = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +15,18 @@
 #include <mutex>
 #include <thread>
 
+#include "common/client_log.h"
 #include "common/registry.h"
 #include "common/seh_exception.h"
+#include "platform/dcerpc_client.h"
 #include "platform/dcerpc_transport.h"
 #include "platform/rpc_runtime.h"
 #include "rpc/binding_slot.h"
 #include "rpc/client_tables.h"
 #include "rpc/endpoint_ports.h"
 #include "rpc/http_tunnel_exchange.h"
+#include "rpc/wire_privacy.h"
+#include "platform/ntlm_credentials.h"
 
 IMPLEMENT_DYNAMIC(CClientRpcConnection, CMsgOut)
 
@@ -50,41 +55,6 @@ void CopyField(char* field, size_t size, const char* text)
 void SleepMs(int ms)
 {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// The identity of client type 13 over "ncacn_http", used as its user name
-// and password: the first line of a file readable by its owner only
-// ($ORVANTA_RPC_HTTP_IDENTITY_FILE, else ~/.config/orvanta/rpc_http_identity),
-// either one word for both or "user:password"; without the file the
-// delivered identity.
-constexpr const char* kDeliveredHttpIdentity = "MORVALEPT";
-
-bool ReadHttpIdentity(std::string* user, std::string* password)
-{
-    std::string path;
-    if (const char* env = std::getenv("ORVANTA_RPC_HTTP_IDENTITY_FILE")) {
-        path = env;
-    } else {
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        const char* home = std::getenv("HOME");
-        if (config && *config) path = std::string(config) + "/orvanta/rpc_http_identity";
-        else if (home && *home) path = std::string(home) + "/.config/orvanta/rpc_http_identity";
-    }
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        *user = *password = kDeliveredHttpIdentity;
-        return true;
-    }
-    // A file others can read holds no secret any more: it is not used.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 077) != 0) return false;
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line) || line.empty()) return false;
-    size_t colon = line.find(':');
-    *user = line.substr(0, colon);
-    *password = colon == std::string::npos ? line : line.substr(colon + 1);
-    std::fill(line.begin(), line.end(), '\0');
-    return !user->empty();
 }
 
 }  // namespace
@@ -150,6 +120,7 @@ CClientRpcConnection& CClientRpcConnection::operator=(const CClientRpcConnection
     m_dwToken = other.m_dwToken.load();
     m_nRetryCount = other.m_nRetryCount.load();
     m_nRetrySleep = other.m_nRetrySleep.load();
+    m_nComTimeout = other.m_nComTimeout.load();
     m_bSocketsInitialised = other.m_bSocketsInitialised.load();
     {
         std::scoped_lock tables(m_interfaceMutex, other.m_interfaceMutex);
@@ -379,6 +350,39 @@ long CClientRpcConnection::CreateRpcBinding()
         made = RpcBindingFromStringBindingA(text, &handle);
         RpcStringFreeA(&text);
     }
+    // Packet privacy from the first call on: the poller's RPC over HTTP with
+    // its configured identity, every other binding with the process's own.
+    // Clear text only where the machine setting allows it, and then logged.
+    // The handle is made private before any thread can call on it.
+    const bool poller = protocol == "ncacn_http" && m_ClientType == CLIENT_TYPE_TEVRA_POLLER;
+    const bool plainAllowed = !poller && PlainRpcAllowedByMachine();
+    long secured = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_protocolMutex);
+        m_strPrivacyProblem.Empty();
+    }
+    if (made == 0) {
+        RpcMgmtSetComTimeout(handle, m_nComTimeout);
+        secured = SecureBinding(handle, poller);
+        if (secured != 0 && !plainAllowed) {
+            if (poller)
+                NotePrivacyProblem("No identity for RPC over HTTP (the identity file %s is missing or readable "
+                                   "by others): the connection to <%s> is not made.",
+                                   PollerHttpIdentityPath().c_str(), m_szNetworkAddress);
+            else
+                NotePrivacyProblem("This workstation has no NTLM identity for encrypted RPC (the identity file %s "
+                                   "is missing or readable by others): the connection to <%s> is not made in "
+                                   "clear text.  Install the identity file, or an administrator allows clear "
+                                   "text with the machine setting %s.",
+                                   ntlm::ProcessIdentityPath().c_str(), m_szNetworkAddress, kPlainRpcSettingName);
+            // No binding remains that could carry a call in clear text.
+            RpcBindingFree(&handle);
+            const CRpcBindingSlot::Held old = m_pBinding->Exchange({});
+            m_bOwnsBinding = TRUE;
+            if (old.handle) ReleaseHeld(old.handle, old.kind);
+            return secured;
+        }
+    }
     // The new binding takes the old one's place before the old one is
     // released (by the kind it was made as), so that calls on other threads
     // move over; when none could be made, no binding remains.
@@ -387,30 +391,45 @@ long CClientRpcConnection::CreateRpcBinding()
     if (old.handle) ReleaseHeld(old.handle, old.kind);
     if (made != 0) return -1;
     if (!VerifyConnection()) return 6;
+    if (secured != 0)
+        ClientLog("RPC to <%s> in clear text: no NTLM identity, and the machine setting %s allows it.",
+                  m_szNetworkAddress, kPlainRpcSettingName);
+    else if (plainAllowed)
+        ClientLog("RPC to <%s> at packet privacy; the machine setting %s would allow clear text.",
+                  m_szNetworkAddress, kPlainRpcSettingName);
 
-    long result = 0;
     long status = 0;
     InquireInterfaces(handle, &status);
-    if (status == long(RPC_S_UNKNOWN_AUTHN_SERVICE)) {
-        if (!VerifyConnection()) return 6;
-        try {
-            RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr,
+    if (secured == 0 && status != 0 && IsAuthenticationRefusal(status)) {
+        if (plainAllowed) {
+            ClientLog("The server at <%s> refused an encrypted binding (error %d); RPC in clear text, as the "
+                      "machine setting %s allows.",
+                      m_szNetworkAddress, int(status), kPlainRpcSettingName);
+            RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_NONE, RPC_C_AUTHN_NONE, nullptr,
                                    RPC_C_AUTHZ_NONE);
-        } catch (const CSEHException& e) {
-            if (RPCEXCEPTIONHANDLER handler = m_pExceptionHandler) handler(e._exception_code(), 1, 1, m_nRetrySleep);
+            secured = -1;
+            InquireInterfaces(handle, &status);
+        } else {
+            NotePrivacyProblem("The server at <%s> did not accept an encrypted (NTLM packet privacy) RPC binding "
+                               "with this workstation's identity (error %d): no connection in clear text is made.",
+                               m_szNetworkAddress, int(status));
         }
-        if (!VerifyConnection()) return 6;
-        InquireInterfaces(handle, &status);
-        if (status != 0) MsgOut("Authenticated RpcMgmtInqIfIds failed.  Error <%d>", int(status));
-        result = status;
-    } else if (status != 0) {
-        MsgOut("Non authenticated RpcMgmtInqIfIds failed.  Error <%d>", int(status));
-        result = status;
     }
-    if (protocol == "ncacn_http" && m_ClientType == CLIENT_TYPE_TEVRA_POLLER) {
-        // The configured identity, explicitly, as user name and password.
-        std::string user, password;
-        if (ReadHttpIdentity(&user, &password)) {
+    if (status != 0) {
+        if (secured == 0) MsgOut("Authenticated RpcMgmtInqIfIds failed.  Error <%d>", int(status));
+        else MsgOut("Non authenticated RpcMgmtInqIfIds failed.  Error <%d>", int(status));
+    }
+    return status;
+}
+
+long CClientRpcConnection::SecureBinding(void* handle, bool poller)
+{
+    long status = 0;
+    try {
+        if (poller) {
+            // The configured identity, explicitly, as user name and password.
+            std::string user, password;
+            if (!ReadPollerHttpIdentity(&user, &password)) return long(RPC_S_INVALID_AUTH_IDENTITY);
             SEC_WINNT_AUTH_IDENTITY_A identity{};
             identity.User = reinterpret_cast<unsigned char*>(user.data());
             identity.UserLength = uint32_t(user.size());
@@ -419,12 +438,46 @@ long CClientRpcConnection::CreateRpcBinding()
             identity.Password = reinterpret_cast<unsigned char*>(password.data());
             identity.PasswordLength = uint32_t(password.size());
             identity.Flags = SEC_WINNT_AUTH_IDENTITY_ANSI;
-            RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, &identity,
-                                   RPC_C_AUTHZ_NONE);
+            status = RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT,
+                                            &identity, RPC_C_AUTHZ_NONE);
+            ntlm::SecureZero(&password);
+        } else {
+            status = RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT,
+                                            nullptr, RPC_C_AUTHZ_NONE);
         }
-        std::fill(password.begin(), password.end(), '\0');
+    } catch (const CSEHException& e) {
+        status = long(e._exception_code());
     }
-    return result;
+    return status;
+}
+
+bool CClientRpcConnection::IsAuthenticationRefusal(long status)
+{
+    // The server took no NTLM on the bind, refused the bind for its
+    // authentication, or did not accept the identity.
+    return status == long(RPC_S_UNKNOWN_AUTHN_SERVICE) || status == long(RPC_S_UNKNOWN_AUTHN_LEVEL) ||
+           status == long(ERROR_ACCESS_DENIED);
+}
+
+void CClientRpcConnection::NotePrivacyProblem(const char* format, ...)
+{
+    char text[900];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    {
+        std::lock_guard<std::mutex> lock(m_protocolMutex);
+        m_strPrivacyProblem = text;
+    }
+    MsgOut("%s", text);
+    ClientLog("%s", text);
+}
+
+CString CClientRpcConnection::GetPrivacyProblem() const
+{
+    std::lock_guard<std::mutex> lock(m_protocolMutex);
+    return m_strPrivacyProblem;
 }
 
 long CClientRpcConnection::FreeBinding()
@@ -467,6 +520,10 @@ long CClientRpcConnection::GetComTimeout(unsigned* timeout)
 {
     const CRpcBindingSlot::Held held = m_pBinding->Get();
     if (held.kind == CRpcBindingSlot::kTunnel) return long(RPC_S_INVALID_BINDING);
+    if (!held.handle) {
+        if (timeout) *timeout = m_nComTimeout;
+        return 0;
+    }
     return RpcMgmtInqComTimeout(held.handle, timeout);
 }
 
@@ -474,8 +531,13 @@ long CClientRpcConnection::SetComTimeout(unsigned timeout)
 {
     const CRpcBindingSlot::Held held = m_pBinding->Get();
     if (held.kind == CRpcBindingSlot::kTunnel) return long(RPC_S_INVALID_BINDING);
-    return RpcMgmtSetComTimeout(held.handle, timeout);
+    if (timeout > 10) return long(RPC_S_INVALID_TIMEOUT);
+    long status = held.handle ? RpcMgmtSetComTimeout(held.handle, timeout) : 0;
+    if (status == 0) m_nComTimeout = timeout;
+    return status;
 }
+
+int CClientRpcConnection::CallDeadlineMs() const { return dcerpc::ClientEndpoint::CallDeadlineMs(m_nComTimeout); }
 
 int CClientRpcConnection::QueryInterfaceVersion(unsigned short& major, unsigned short& minor)
 {
@@ -581,6 +643,10 @@ long CClientRpcConnection::CallStubWithRetry(const NdrInterface& iface, uint16_t
     unsigned int code = 0;
     long result = 0;
     SetTranslator();
+    // All attempts of one call, and the pauses between them, within the
+    // one deadline of the connection's time-out level.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallDeadlineMs());
+    dcerpc::ScopedCallDeadline bounded(deadline);
     for (;;) {
         code = 0;
         try {
@@ -600,6 +666,11 @@ long CClientRpcConnection::CallStubWithRetry(const NdrInterface& iface, uint16_t
             if (plainSleep) SleepMs(pause);
             else if (CheckForInterrupt(pause)) return result;
             if (result != kTryAgain || attempt >= maxAttempts) break;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                result = long(RPC_S_CALL_FAILED);
+                code = RPC_S_CALL_FAILED;
+                break;
+            }
         }
     }
     // The last attempt's failure is the answer, never the handler's verdict.

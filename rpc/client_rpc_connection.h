@@ -141,12 +141,27 @@ public:
     void SetProtocol(const char* protocol);
     static void GetEndpointByProtocal(char* endpoint, CLIENT_TYPES type, const char* protocol);
     void SetEndpointByClientType(CLIENT_TYPES type);
+    // Over the RPC run time the binding is at NTLM packet privacy from its
+    // first call, in clear text only where the machine setting of
+    // rpc/wire_privacy.h allows it; through the tunnel it is TLS, its plain
+    // "NonSSL" form under the same setting (else -424).
     long CreateBinding();
     long FreeBinding();
+    // Why the last binding was not made at packet privacy, in plain words
+    // ("" when nothing stood in its way).
+    CString GetPrivacyProblem() const;
     long DoHttpRpc(const char* procedure, CLIENT_TYPES selector, int parameterCount, ...);
     long IsServerListening();
+    // The communication time-out level (0-10, 5 unless set): it bounds
+    // every call of the connection as a whole, over the run time and
+    // through the tunnel (2 s at 0, 60 s at 5, one hour at 10; see
+    // dcerpc::ClientEndpoint).  Set on an unbound connection it is kept for
+    // the bindings to come; on a tunnel binding the run time's management
+    // call has no handle and answers RPC_S_INVALID_BINDING.
     long GetComTimeout(unsigned* timeout);
     long SetComTimeout(unsigned timeout);
+    // The deadline in milliseconds of one call at the connection's level.
+    int CallDeadlineMs() const;
     int QueryInterfaceVersion(unsigned short& major, unsigned short& minor);
     int PingTest();
     int LoadNewSonvaleClientRegistrySettingsForThinClients(char* address, char* protocol);
@@ -168,6 +183,10 @@ public:
 
 protected:
     long CreateRpcBinding();
+    // Packet privacy on a new binding: 0, or why it cannot be had.
+    long SecureBinding(void* handle, bool poller);
+    static bool IsAuthenticationRefusal(long status);
+    void NotePrivacyProblem(const char* format, ...) ZAV_PRINTF(2, 3);
     long CreateHttpBinding(void* request, const char* clientId, const char* sequence);
     // Fills the interface table from the server's answer; 0 or its status.
     long InquireInterfaces(void* binding, long* result);
@@ -190,6 +209,7 @@ protected:
     std::atomic<RPCEXCEPTIONHANDLER> m_pExceptionHandler{nullptr};
     std::atomic<int> m_nRetryCount{10};
     std::atomic<int> m_nRetrySleep{50};
+    std::atomic<unsigned> m_nComTimeout{5};
     CLIENT_TYPES m_ClientType = CLIENT_TYPE_MAIN_SERVER;
     std::atomic<DWORD> m_dwToken{0};
     std::atomic<BOOL> m_bSecure{1};
@@ -214,6 +234,7 @@ protected:
     // Binding, release and protocol changes run one at a time.
     std::recursive_mutex m_bindMutex;
     mutable std::mutex m_protocolMutex;
+    CString m_strPrivacyProblem;
     // The tunnel's exchange lock and accepted certificate; not copied.
     std::shared_ptr<CHttpTunnelState> m_pTunnelState;
     friend class CHttpTunnelExchange;

@@ -51,6 +51,7 @@ DWORD CHttpTunnelRequest::EndRequest(CHttpTunnelConnection* connection)
     post.body = body.data();
     post.bodyLength = body.size();
     post.maxReply = maxReply;
+    post.timeoutMs = timeoutMs;
     post.pin = &connection->pin;
     m_pos = 0;
     m_error = HttpPost(post, &m_reply);

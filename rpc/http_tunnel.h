@@ -37,6 +37,8 @@ public:
     std::string body;
     // The largest reply accepted; the call exchange sets it from its out bytes.
     size_t maxReply = 1 << 20;
+    // The longest the whole request may take (0: no bound of its own).
+    int timeoutMs = 0;
     // The connection the request was opened on.
     CHttpTunnelConnection* connection = nullptr;
 

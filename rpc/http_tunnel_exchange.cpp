@@ -2,6 +2,7 @@
 // binding exchange with its certificate-error loop, the call and the release.
 #include "rpc/http_tunnel_exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -11,10 +12,12 @@
 #include <mutex>
 #include <thread>
 
+#include "common/client_log.h"
 #include "common/seh_exception.h"
 #include "platform/seh.h"
 #include "rpc/binding_slot.h"
 #include "rpc/http_tunnel.h"
+#include "rpc/wire_privacy.h"
 
 // Per connection: one exchange at a time.  The certificate the user
 // accepted belongs to the connection's binding slot, so that the copies
@@ -31,6 +34,7 @@ thread_local int t_lastAttempts = 0;
 constexpr long kCertificateCancelled = -448;
 constexpr long kNoBrowser = -439;
 constexpr long kExceptionInCall = -314;
+constexpr long kSecureChannelRequired = -424;  // "A Secure SSL connection is required. ..."
 
 enum Query { kBind, kCall, kFree };
 const char* const kQueryNames[] = {"ServerBinding2", "ServerRpc2", "ServerFree2"};
@@ -87,6 +91,27 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
         std::string(kHttpTunnelExtension) + "?" + kQueryNames[query] + (c.m_bSecure ? "" : "NonSSL");
     long result = 0;
     t_lastAttempts = 0;
+    // The tunnel's privacy is TLS: its plain form only where the machine
+    // allows clear text, and then logged at each binding.
+    if (!c.m_bSecure) {
+        if (!PlainRpcAllowedByMachine()) {
+            if (query == kBind)
+                c.NotePrivacyProblem("The HTTP tunnel to <%s> is not used without TLS (\"ncacn_http\"): use "
+                                     "\"ncacn_https\", or an administrator allows clear text with the machine "
+                                     "setting %s.",
+                                     c.m_szHttpAddress, kPlainRpcSettingName);
+            return kSecureChannelRequired;
+        }
+        if (query == kBind)
+            ClientLog("HTTP tunnel to <%s> without TLS: the machine setting %s allows clear text.", c.m_szHttpAddress,
+                      kPlainRpcSettingName);
+    }
+    // One deadline for the exchange, its attempts and pauses included.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.CallDeadlineMs());
+    auto leftMs = [&deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    };
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const bool last = attempt == attempts;
         t_lastAttempts = attempt;
@@ -112,6 +137,7 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
             request->maxReply = hooks.maxReply;
             hooks.body(request);
             for (;;) {
+                request->timeoutMs = int(std::max<long long>(leftMs(), 1));
                 DWORD error = request->EndRequest(connection);
                 if (error && IsCertificateError(error) && query == kBind) {
                     c.m_dwLastInternetError = error;
@@ -121,6 +147,8 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                     DWORD answer = handler ? handler(error, connection->host.c_str(),
                                                      request->Reply().subject.c_str(), context)
                                            : DWORD(-1);
+                    // The time the user took in the dialog is not the server's.
+                    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.CallDeadlineMs());
                     if (answer == kCertificateAnswerAccept) {
                         HttpCertificatePin pin;
                         bool nameMismatch = error == ERROR_INTERNET_SEC_CERT_CN_INVALID ||
@@ -171,6 +199,14 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
         // The server's own result ends the exchange, whatever its value:
         // a call the server has run is not run again.
         if (serverAnswered || stop || last || !IsRetryableInternetError(result)) break;
+        // The time is up: the exchange ends with the time-out status.
+        if (leftMs() <= c.m_nRetrySleep) {
+            if (result != InternetErrorToKVError(ERROR_INTERNET_TIMEOUT)) {
+                result = InternetErrorToKVError(ERROR_INTERNET_TIMEOUT);
+                c.m_dwLastInternetError = ERROR_INTERNET_TIMEOUT;
+            }
+            break;
+        }
         if (query == kCall)
             c.MsgOut("CClientRpcConnection::DoHttpRpc: (%s) Encountered retriable error <%d> <%d>",
                      procedure ? procedure : "", int(c.m_dwLastInternetError), int(result));

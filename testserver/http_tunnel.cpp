@@ -257,6 +257,13 @@ struct HttpTunnelServer::Impl {
         std::string text = "ncacn_ip_tcp:127.0.0.1[" + endpoint + "]";
         RPC_BINDING_HANDLE handle = nullptr;
         long result = RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &handle);
+        // The web extension's own binding is at packet privacy whenever the
+        // server takes NTLM, with the identity the process has.
+        if (result == 0 && options.authenticate) {
+            result = RpcBindingSetAuthInfoA(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT,
+                                            nullptr, RPC_C_AUTHZ_NONE);
+            if (result) RpcBindingFree(&handle);
+        }
         int32_t id = 0;
         if (result == 0) {
             std::lock_guard<std::mutex> lock(bindingsMutex);

@@ -22,6 +22,7 @@ struct HttpTunnelOptions {
     long truncateCallAt = -1;    // cut every "ServerRpc2" reply body to this many bytes
     int resultLineWidth = 0;     // pad the first reply line with blanks to this width
     uint16_t rpcPort = 0;        // where the calls go
+    bool authenticate = false;   // bind to it at packet privacy with the process's NTLM identity
 };
 
 class HttpTunnelServer {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,7 @@ bool AddJobFault(const std::string& text)
     else if (kind == "stall" && n >= 0 && n <= 600000) g_faults.stallMs = unsigned(n);
     else if (kind == "time-zone") g_faults.timeZoneStatus = int32_t(n);
     else if (kind == "job-number") g_faults.jobNumberStatus = int32_t(n);
+    else if (kind == "lost-reply" && n > 0) g_faults.lostReplyFault = uint32_t(n);
     else return false;
     return true;
 }
@@ -94,6 +96,13 @@ const JobFaults& Faults()
 {
     // Faults are set before the server starts and never change after.
     return g_faults;
+}
+
+std::optional<uint32_t> TakeLostReplyFault()
+{
+    static std::atomic<bool> taken{false};
+    if (!Faults().lostReplyFault || taken.exchange(true)) return std::nullopt;
+    return Faults().lostReplyFault;
 }
 
 void StallIfAsked()
@@ -239,6 +248,23 @@ int32_t Locks(std::vector<JobLock>* locks)
     for (const auto& row : o.results.front().rows)
         locks->push_back({uint32_t(row[0].i), uint32_t(row[1].i), row[2].i == 1});
     return 0;
+}
+
+bool UserSite(int32_t userUniqueId, UserSiteRow* site)
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    tsql::Outcome o = Run(s, "SELECT S.UniqueId, S.Id, S.Name, S.VisibilityFlag FROM SonvUserConfig.dbo.Site S, "
+                             "SonvUserConfig.dbo.VoiceUserBio U WHERE U.UniqueId = " +
+                                 std::to_string(userUniqueId) + " AND S.UniqueId = U.Site");
+    if (!o.ok || o.results.empty() || o.results.front().rows.empty()) return false;
+    const std::vector<tsql::Value>& row = o.results.front().rows.front();
+    if (row.size() < 4 || row[0].kind != tsql::Value::Integer) return false;
+    site->uniqueId = int32_t(row[0].i);
+    site->id = Trimmed(row[1].bytes);
+    site->name = Trimmed(row[2].bytes);
+    site->visibility = row[3].kind == tsql::Value::Integer ? uint8_t(row[3].i) : 0;
+    return true;
 }
 
 int32_t HasBeenReviewed(uint32_t jobId)

@@ -26,6 +26,9 @@
 //   time-zone=S       the time-zone bias request answers S
 //   job-number=S      the job-number request answers S
 //   feature=N:0|1     feature N is answered as disabled (0) or enabled (1)
+//   lost-reply=S      the first job created by status change 26 or 36 is
+//                     made, then its answer is lost: the call ends with
+//                     the RPC fault S (the client cannot tell whether it ran)
 // ris-override and fail act on the database only; the others also on the
 // in-memory jobs.
 #pragma once
@@ -50,6 +53,7 @@ struct JobFaults {
     std::optional<int32_t> timeZoneStatus;
     std::optional<int32_t> jobNumberStatus;
     std::vector<std::pair<uint32_t, bool>> features;
+    std::optional<uint32_t> lostReplyFault;
 };
 
 // Parses one --job-fault value into the faults (ris-override, fail and
@@ -58,6 +62,9 @@ bool AddJobFault(const std::string& text);
 const JobFaults& Faults();
 // Waits the stall time, when one is set.
 void StallIfAsked();
+// The fault of the lost-reply switch, once: the first call after a job was
+// created takes it (empty then for every later call).
+std::optional<uint32_t> TakeLostReplyFault();
 
 // Switches the job procedures onto the databases of folder (the catalog
 // folder of the remote database channel) and the audio of audioFolder.
@@ -95,6 +102,15 @@ int32_t NewJobNumber(uint32_t* number);
 int32_t AccessionNumbers(uint32_t jobId, std::vector<std::string>* numbers);
 // The jobs that hold an accession number.
 int32_t JobsOfAccessionNumber(const std::string& number, std::vector<uint32_t>* jobs);
+// The site row of the voice user whose UniqueId is userUniqueId (the
+// rights record's copy of it): false when the user or the site has no row.
+struct UserSiteRow {
+    int32_t uniqueId = 0;
+    std::string id;
+    std::string name;
+    uint8_t visibility = 0;
+};
+bool UserSite(int32_t userUniqueId, UserSiteRow* site);
 // A client's audit entry (AuditLog): the event, the user's name and its
 // first two texts, written to the audit table so that tests can read it.
 void ClientAudit(uint32_t event, const std::string& who, const std::string& first, const std::string& second);

@@ -86,7 +86,7 @@ void Usage(FILE* out)
         "                       demonstration world, \"bench:N\" N jobs for benchmarks; the job\n"
         "                       procedures then act on these databases\n"
         "  --job-fault K=V      job procedure fault: ris-override=JOB, fail=JOB, stall=MS,\n"
-        "                       time-zone=S, job-number=S, feature=N:0|1 (repeatable)\n"
+        "                       time-zone=S, job-number=S, feature=N:0|1, lost-reply=S (repeatable)\n"
         "  --packages DIR       serve the auto-upgrade packages of DIR (DIR/<product>/<application>\n"
         "                       with a manifest.tsv, read at every Connect)\n"
         "  --au-connect-status S  every auto-upgrade Connect answers S\n"
@@ -402,6 +402,10 @@ int main(int argc, char** argv)
             return 1;
         }
         server.SetAuthentication(store, requirePrivacy);
+        // The tunnel's own bindings to this server: at packet privacy, as the
+        // first user of the file unless the process has an identity already.
+        tunnel.authenticate = true;
+        if (!std::getenv("ORVANTA_RPC_IDENTITY_FILE")) setenv("ORVANTA_RPC_IDENTITY_FILE", credentialFile.c_str(), 1);
     }
     for (uint16_t p : ports) {
         uint16_t bound = 0;

@@ -26,6 +26,7 @@
 #include "audio/job_record.h"
 #include "common/records.h"
 #include "common/timestamp.h"
+#include "platform/seh.h"
 #include "platform/wintypes.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/jobs_db.h"
@@ -360,7 +361,12 @@ void AddJobChanges(Handlers& h)
             std::string login;
             uint32_t token = U32(f.args()[0]);
             if (int32_t r = CheckRight(token, &login)) return Status(r);
-            return Status(db::ChangeStatus(token, login, U16(f.args()[1]), Text(f.args()[3]), false, 0, nullptr));
+            const uint16_t action = U16(f.args()[1]);
+            const int32_t r = db::ChangeStatus(token, login, action, Text(f.args()[3]), false, 0, nullptr);
+            // A new external job made, its answer lost on the way back.
+            if (r == 0 && (action == 26 || action == 36))
+                if (std::optional<uint32_t> fault = TakeLostReplyFault()) RaiseException(*fault);
+            return Status(r);
         }
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.mutex);

@@ -144,8 +144,18 @@ int32_t FillSecurityRecord(const char* login, void* out)
     CopyText(r.User.FirstName, sizeof r.User.FirstName, u.firstName);
     CopyText(r.User.UserId, sizeof r.User.UserId, it->first.c_str());
     r.User.AdminGroupPointer = u.groupId;
-    r.Site.UniqueId = 1;
-    CopyText(r.Site.Id, sizeof r.Site.Id, "MAIN");
+    // The user's site row of the database; without one (no seeded
+    // database, or a user without a row) the first site.
+    jobs_server::db::UserSiteRow site;
+    if (jobs_server::DatabaseInUse() && u.uniqueId > 0 && jobs_server::db::UserSite(u.uniqueId, &site)) {
+        r.Site.UniqueId = site.uniqueId;
+        CopyText(r.Site.Id, sizeof r.Site.Id, site.id.c_str());
+        CopyText(r.Site.Name, sizeof r.Site.Name, site.name.c_str());
+        r.Site.VisibilityFlag = char(site.visibility);
+    } else {
+        r.Site.UniqueId = 1;
+        CopyText(r.Site.Id, sizeof r.Site.Id, "MAIN");
+    }
     std::memcpy(out, &r, sizeof r);
     return 0;
 }
@@ -549,4 +559,10 @@ bool SampleUserDocketry(const char* login, uint32_t* word)
     if (it == Users().end()) return false;
     *word = it->second.docketry;
     return true;
+}
+
+bool IsRegisteredToken(uint32_t token)
+{
+    std::lock_guard<std::mutex> lock(g_failedMutex);
+    return g_tokenClientTypes.count(token) != 0;
 }

@@ -105,3 +105,7 @@ bool SetRightsScriptSwitch(const char* text);
 // The job-list permission word of sample user `login` (the word its rights
 // record carries); false for an unknown login.
 bool SampleUserDocketry(const char* login, uint32_t* word);
+
+// Whether `token` is one that RegisterClient handed out: only such a client
+// has a database channel.
+bool IsRegisteredToken(uint32_t token);

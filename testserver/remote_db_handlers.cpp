@@ -4,10 +4,12 @@
 #include "testserver/remote_db_handlers.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <cstring>
 #include <string_view>
 #include <thread>
 
+#include "testserver/main_interface.h"
 #include "testserver/remote_db_faults.h"
 #include "testserver/remote_db_sessions.h"
 
@@ -56,6 +58,18 @@ void Grow(std::vector<dcerpc::RpcHandler>& h, uint16_t opnum)
 }
 
 constexpr uint32_t kBadParameter = 87;
+// What a call from a client that never registered gets, as a check-in does.
+constexpr uint32_t kNotRegistered = uint32_t(-9);
+
+// The database channel belongs to a registered client: a call whose token
+// (parameter 0) RegisterClient did not hand out runs nothing.
+void RequireRegistration(std::vector<dcerpc::RpcHandler>& h, std::initializer_list<uint16_t> ops)
+{
+    for (uint16_t op : ops) {
+        dcerpc::RpcHandler inner = std::move(h[op]);
+        h[op] = [inner](NdrServerFrame& f) { return IsRegisteredToken(U32(f.args()[0])) ? inner(f) : kNotRegistered; };
+    }
+}
 
 }  // namespace
 
@@ -119,6 +133,8 @@ void AddStatementHandlers(std::vector<dcerpc::RpcHandler>& h, const RemoteDbOpnu
             return r;
         });
     };
+    RequireRegistration(h, {at.doSERB, at.exec, at.results, at.setCommand, at.closeConnection, at.bindData,
+                            at.selectNextNRows, at.readText, at.cancel, at.getErrorInformation});
 }
 
 void AddTextAndItemHandlers(std::vector<dcerpc::RpcHandler>& h, uint16_t registerItem, uint16_t writeText,
@@ -148,4 +164,5 @@ void AddTextAndItemHandlers(std::vector<dcerpc::RpcHandler>& h, uint16_t registe
         return OnHandle(f, [&](uint32_t& x) { return remotedb::MoreText(x, data, size); });
     };
     h[sqlOk] = [](NdrServerFrame& f) { return OnHandle(f, [](uint32_t& x) { return remotedb::SQLok(x); }); };
+    RequireRegistration(h, {registerItem, writeText, moreText, sqlOk});
 }

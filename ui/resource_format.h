@@ -10,5 +10,5 @@
 
 ZAV_API CString FillResourceText(const CString& pattern, std::initializer_list<CString> args);
 // The text of a string id, filled.
-CString FormatStringId(int id, std::initializer_list<CString> args);
-CString NumberText(long value);
+ZAV_API CString FormatStringId(int id, std::initializer_list<CString> args);
+ZAV_API CString NumberText(long value);

@@ -4,6 +4,7 @@
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
 #include "ui/list_export.h"
+#include "ui/list_text_widths.h"
 #include "ui/list_find.h"
 #include "ui/list_sort.h"
 #include "ui/resource_format.h"
@@ -931,7 +932,7 @@ std::vector<std::vector<CString>> CKPXListCtrl::RowTexts(bool selectedOnly) cons
     return rows;
 }
 
-void CKPXListCtrl::ToStringList(std::list<CString>& lines, int selectedOnly) const
+void CKPXListCtrl::ToStringList(std::list<CString>& lines, int selectedOnly, bool wholeTexts) const
 {
     wxWindow* measured = GetParent() ? GetParent() : const_cast<CKPXListCtrl*>(this);
     wxClientDC dc(measured);
@@ -941,9 +942,11 @@ void CKPXListCtrl::ToStringList(std::list<CString>& lines, int selectedOnly) con
         pixels.push_back(GetColumnWidth(c));
     const std::vector<CString> headers = HeaderTexts();
     const auto rows = RowTexts(selectedOnly != 0);
-    const std::vector<int> chars = ColumnCharacterWidths(
+    std::vector<int> chars = ColumnCharacterWidths(
         pixels, dc.GetCharWidth(), headers, rows,
         [&dc](const CString& t) { return dc.GetTextExtent(WxText(t)).GetWidth(); });
+    if (wholeTexts)
+        chars = WidenToLongestTexts(std::move(chars), headers, rows);
     for (const CString& line : FixedWidthLines(headers, rows, chars))
         lines.push_back(line);
 }
@@ -993,7 +996,7 @@ DWORD CKPXListCtrl::SaveAsText()
 {
     return SaveExportAsText(this, [this] {
         std::list<CString> lines;
-        ToStringList(lines, 0);
+        ToStringList(lines, 0, true);
         return lines;
     });
 }

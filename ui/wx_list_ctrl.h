@@ -201,7 +201,9 @@ public:
 
     // Export.  Failures are shown to the user and returned (0 written,
     // ERROR_EXPORT_CANCELLED when the user cancelled, else the Windows code).
-    void ToStringList(std::list<CString>& lines, int selectedOnly) const;
+    // wholeTexts widens each column to its longest text (Save as text);
+    // otherwise the widths on screen cut longer texts (printing).
+    void ToStringList(std::list<CString>& lines, int selectedOnly, bool wholeTexts = false) const;
     void ToCSVList(std::list<CString>& lines) const;
     DWORD SaveAsText();
     DWORD SaveAsCSV(const CString& fileName, int ask);

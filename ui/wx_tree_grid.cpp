@@ -5,6 +5,7 @@
 #include "common/tmv_error.h"
 #include "platform/message_box.h"
 #include "ui/list_export.h"
+#include "ui/list_text_widths.h"
 #include "ui/list_find.h"
 #include "ui/list_sort.h"
 #include "ui/resource_format.h"
@@ -797,7 +798,7 @@ int CSuperGridCtrl::DoFindNextOccurence(const CString& text, int down, int match
     return 0;
 }
 
-void CSuperGridCtrl::ToStringList(std::list<CString>& lines, int selectedOnly) const
+void CSuperGridCtrl::ToStringList(std::list<CString>& lines, int selectedOnly, bool wholeTexts) const
 {
     wxWindow* measured = GetParent() ? GetParent() : const_cast<CSuperGridCtrl*>(this);
     wxClientDC dc(measured);
@@ -817,9 +818,11 @@ void CSuperGridCtrl::ToStringList(std::list<CString>& lines, int selectedOnly) c
             row.push_back(GetCellText(r, c));
         rows.push_back(std::move(row));
     }
-    const std::vector<int> chars = ColumnCharacterWidths(
+    std::vector<int> chars = ColumnCharacterWidths(
         pixels, dc.GetCharWidth(), headers, rows,
         [&dc](const CString& t) { return dc.GetTextExtent(WxText(t)).GetWidth(); });
+    if (wholeTexts)
+        chars = WidenToLongestTexts(std::move(chars), headers, rows);
     for (const CString& line : FixedWidthLines(headers, rows, chars))
         lines.push_back(line);
 }
@@ -880,7 +883,7 @@ DWORD CSuperGridCtrl::SaveAsText()
 {
     return CKPXListCtrl::SaveExportAsText(this, [this] {
         std::list<CString> lines;
-        ToStringList(lines, 0);
+        ToStringList(lines, 0, true);
         return lines;
     });
 }

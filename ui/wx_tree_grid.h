@@ -74,7 +74,9 @@ public:
     // node's children by one column (direction flipping at each call), and
     // the column widths remembered in the registry.
     int DoFindNextOccurence(const CString& text, int down, int matchCase, int wholeWord);
-    void ToStringList(std::list<CString>& lines, int selectedOnly) const;
+    // wholeTexts widens each column to its longest text (Save as text);
+    // otherwise the widths on screen cut longer texts (printing).
+    void ToStringList(std::list<CString>& lines, int selectedOnly, bool wholeTexts = false) const;
     void ToCSVList(std::list<CString>& lines) const;
     DWORD SaveAsText();
     DWORD SaveAsCSV(const CString& fileName, int ask);

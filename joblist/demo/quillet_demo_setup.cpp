@@ -2,8 +2,10 @@
 // into the registry that ORVANTA_REGISTRY_DIR names: the default server
 // "Demo" at 127.0.0.1 over TCP/IP, the port offset of the test server's
 // ports, the login to propose, the desktop's "Play" and "Open"
-// associations of downloaded audio and notes, and the public key that
-// upgrade files must be signed with (the machine's trusted key).
+// associations of downloaded audio and notes, the "Print" association of
+// the comma-separated files the program prints (the skipped jobs), and the
+// public key that upgrade files must be signed with (the machine's trusted
+// key).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,7 @@ namespace {
 void Usage()
 {
     std::fputs("usage: quillet_demo_setup --port-offset N [--login NAME] [--player PROGRAM] [--viewer PROGRAM]\n"
-               "                          [--trusted-key KEY]\n"
+               "                          [--printer PROGRAM] [--trusted-key KEY]\n"
                "Writes the demonstration's server, port offset, login, associations and trusted\n"
                "upgrade key (a minisign public key) into the registry of ORVANTA_REGISTRY_DIR.\n"
                "Programs must be absolute paths.\n",
@@ -47,7 +49,7 @@ bool Associate(const char* extension, const char* verb, const std::string& progr
 int main(int argc, char** argv)
 {
     long offset = -1;
-    std::string login = "demo", player, viewer, trustedKey;
+    std::string login = "demo", player, viewer, printer, trustedKey;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -68,6 +70,8 @@ int main(int argc, char** argv)
             player = value;
         } else if (a == "--viewer") {
             viewer = value;
+        } else if (a == "--printer") {
+            printer = value;
         } else if (a == "--trusted-key") {
             trustedKey = value;
         } else {
@@ -86,7 +90,8 @@ int main(int argc, char** argv)
     ok = ok && SaveServerEntry(nullptr, "Demo", "127.0.0.1", "TCP/IP", true) == SaveServerResult::Saved;
     ok = ok && SetDefaultServer("Demo") && SaveServersForAllUsers();
     ok = ok && SetText(HKEY_CURRENT_USER, "SOFTWARE\\Orvanta\\Sonvale\\Client", "LastSuccessfulLogin", login);
-    ok = ok && Associate(".WAV", "Play", player) && Associate(".TXT", "Open", viewer);
+    ok = ok && Associate(".WAV", "Play", player) && Associate(".TXT", "Open", viewer) &&
+         Associate(".CSV", "Print", printer);
     if (!trustedKey.empty())
         ok = ok && SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Sonvale\\Client", "UpgradeTrustedKeys", trustedKey);
     if (!ok) {

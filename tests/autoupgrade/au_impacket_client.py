@@ -3,6 +3,7 @@
 # Connect, the package opening (the 18304-byte block decoded here with
 # Python's struct module) and a block of a download.  Prints one
 # "key value" line per finding; the C++ test checks them.
+import os
 import struct
 import sys
 
@@ -10,6 +11,8 @@ from impacket.dcerpc.v5 import transport
 from impacket.dcerpc.v5.dtypes import STR, ULONG
 from impacket.dcerpc.v5.ndr import NDRCALL, NDRUniConformantArray
 from impacket.uuid import uuidtup_to_bin
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import impacket_privacy  # noqa: E402
 
 AUIF_UUID = ('03434f7c-1e87-11d3-8bf3-006008a96710', '1.2')
 
@@ -61,8 +64,7 @@ def text(field):
 def main():
     port = sys.argv[1]
     rpc = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % port)
-    dce = rpc.get_dce_rpc()
-    dce.connect()
+    dce = impacket_privacy.connect(rpc)
     dce.bind(uuidtup_to_bin(AUIF_UUID))
 
     req = Connect()

@@ -122,6 +122,8 @@ public:
         source_->SetRpcRetrySleep(1);
         if (source_->CreateBinding() != 0)
             return false;
+        // The channel is a registered client's, as in the programs.
+        if (RegisterAtTestServer(*source_, server.process()) != 0) return false;
         pool_ = std::make_unique<CDBRPCPool>(source_.get(), 2, 15);
         pool_->SetErrorOptions(0);
         pool_->SetMessageHandler(ClientMessageHandler);

@@ -65,6 +65,7 @@ protected:
         source_->SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
         source_->SetRpcRetrySleep(1);
         ASSERT_EQ(source_->CreateBinding(), 0);
+        ASSERT_EQ(RegisterAtTestServer(*source_, server), 0);
         db_ = std::make_unique<CRemoteDBConnection>(source_.get());
     }
     void Disconnect()

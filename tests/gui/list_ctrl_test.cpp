@@ -274,8 +274,9 @@ TEST_F(ListCtrl, exportsWriteCsvAndFixedWidthAndReportFailures)
             return true;
         });
     EXPECT_EQ(m_list->SaveAsText(), 0u);
+    // The saved form: each column as wide as its longest text.
     std::list<CString> lines;
-    m_list->ToStringList(lines, 0);
+    m_list->ToStringList(lines, 0, true);
     ASSERT_EQ(lines.size(), 4u);
     for (const CString& line : lines)
         EXPECT_EQ(line.GetLength(), lines.front().GetLength());

@@ -44,8 +44,10 @@ protected:
         hadOptions_ = was != nullptr;
         std::string options = saved_.empty() ? "" : saved_ + ":";
         setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=0").c_str(), 1);
-        const bool started = server_.Start({"--max-buffered", std::to_string(kBudget), "--send-timeout", "4000",
-                                            "--idle-timeout", "20000"},
+        // Clients in clear text (the plain form): the answers, not refusals
+        // for want of privacy, fill the budget.
+        const bool started = server_.Start({"--plain-server", "--max-buffered", std::to_string(kBudget),
+                                            "--send-timeout", "4000", "--idle-timeout", "20000"},
                                            false);
         if (hadOptions_)
             setenv("ASAN_OPTIONS", saved_.c_str(), 1);

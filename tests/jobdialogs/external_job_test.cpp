@@ -1,8 +1,8 @@
 // The external job's Create against the testserver program (sample seed,
 // jobs in its database): the job made with status change 26 and, signed
 // off, with 36, each read back from its row; the refusals before and after
-// the job number; a refused status change shown; and the time-zone and
-// job-number failure switches, which create nothing.
+// the job number; a refused status change shown with the dialog kept open;
+// and the time-zone and job-number failure switches, which create nothing.
 #include <gtest/gtest.h>
 
 #include "audio/job_record.h"
@@ -207,11 +207,14 @@ TEST_F(ExternalJob, aRefusedStatusChangeIsShown)
     const long before = Count("");
     ExternalJobResult r;
     CreateExternalJob(Filled(), &typist, {}, r);
-    EXPECT_TRUE(r.close);
+    // The dialog stays open; the box says what failed and the status in words.
+    EXPECT_FALSE(r.close);
+    EXPECT_FALSE(r.mayExist);
     EXPECT_EQ(r.code, 26);
     EXPECT_NE(r.changeStatus, 0);
     ASSERT_EQ(boxes_.Calls().size(), 1u);
-    EXPECT_EQ(boxes_.Calls()[0].text, CTMVError::GetErrorMessage(int(r.changeStatus)));
+    EXPECT_EQ(boxes_.Calls()[0].text.Find("The server did not create the job: "), 0);
+    EXPECT_NE(boxes_.Calls()[0].text.Find(CTMVError::GetErrorMessage(int(r.changeStatus))), -1);
     EXPECT_EQ(Count(""), before);
     typist.FreeBinding();
 }
@@ -245,11 +248,11 @@ TEST_F(ExternalJobWithoutTimeZone, showsTheErrorAndCreatesNothing)
     const long before = Count("");
     ExternalJobResult r;
     CreateExternalJob(Filled(), &rpc_, {}, r);
-    EXPECT_TRUE(r.close);
+    EXPECT_FALSE(r.close);
     EXPECT_EQ(r.timeZoneStatus, -9);
     EXPECT_EQ(r.code, 0);
     ASSERT_EQ(boxes_.Calls().size(), 1u);
-    EXPECT_EQ(boxes_.Calls()[0].text, CTMVError::GetErrorMessage(-9));
+    EXPECT_EQ(boxes_.Calls()[0].text.Find("The server did not give its time zone: General Error (status -9)."), 0);
     EXPECT_EQ(Count(""), before);
 }
 
@@ -263,14 +266,14 @@ TEST_F(ExternalJobWithoutNumber, showsTheErrorAndCreatesNothing)
     const long before = Count("");
     ExternalJobResult r;
     CreateExternalJob(Filled(), &rpc_, {}, r);
-    EXPECT_TRUE(r.close);
+    EXPECT_FALSE(r.close);
     EXPECT_EQ(r.jobNumberStatus, -9);
     EXPECT_EQ(uint32_t(r.record.JobId), 0u);
     EXPECT_EQ(r.code, 0);
     ASSERT_EQ(boxes_.Calls().size(), 1u);
-    EXPECT_EQ(boxes_.Calls()[0].text, CTMVError::GetErrorMessage(-9));
+    EXPECT_EQ(boxes_.Calls()[0].text.Find("The server gave no new job number: General Error (status -9)."), 0);
     EXPECT_EQ(Count(""), before);
-    // The fields are still checked before the dialog closes.
+    // The fields are still checked before the number's failure is shown.
     boxes_.Clear();
     ExternalJobInput in = Filled();
     in.dictatorUserId = "x";

@@ -83,7 +83,7 @@ void Visibility::theTermsAsWritten()
     };
     const Written written[] = {
         {"SOUTH", "", TRUE, 1,
-         " WHERE  CurrentAudioTableIndex = 0   AND  (  DictatorSite = 4  OR  DictatorSite IS (null)  OR  "
+         " WHERE  CurrentAudioTableIndex = 0   AND  (  DictatorSite = 4  OR  DictatorSite IS NULL  OR  "
          "DictatorSite = 0  ) "},
         {"SOUTH", "1", FALSE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  DictatorSite = -1 "},
         {"NORTH", "", FALSE, 1, " WHERE  CurrentAudioTableIndex = 0   AND  ( (DictatorSite = 1 OR DictatorSite = 4) ) "},

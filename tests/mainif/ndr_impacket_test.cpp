@@ -43,6 +43,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.Create("mainif_ndr_"));
+        // impacket's server takes no NTLM: the plain form, which the machine allows.
+        TestWireIdentity::AllowPlain(true);
         ASSERT_EQ(::access("/usr/bin/python3", X_OK), 0);
         ASSERT_TRUE(peer_.Start({"/usr/bin/python3", "-B",
                                  std::string(ZAV_TEST_SOURCE_DIR) + "/tests/mainif/ndr_impacket_peer.py"}));

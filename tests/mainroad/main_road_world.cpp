@@ -22,6 +22,7 @@
 
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
+#include "support/testserver_process.h"
 #include "support/versioned_binary.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +195,9 @@ bool MainRoadWorld::StartServer()
                                          "--packages", packages_,
                                          // the restarted server knows none of the sessions before
                                          "--checkin-sessions"};
+        // The workstation's identity at packet privacy, as shipped.
+        const std::vector<std::string> privacy = TestServerPrivacySwitches();
+        argv.insert(argv.end(), privacy.begin(), privacy.end());
         std::error_code ec;
         fs::remove_all(folder_ + "/db", ec);
         if (!server_.Start(argv)) return false;

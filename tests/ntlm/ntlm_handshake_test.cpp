@@ -89,7 +89,7 @@ TEST(NtlmCredentials, processIdentityComesFromTheSettingFile)
     EXPECT_EQ(c.domain, "ward");
     std::string pw = "s3cret";
     EXPECT_EQ(Hex(c.ntHash, 16), Hex(ntlm::MakeCredentials("", "", &pw).ntHash, 16));
-    ::unsetenv("ORVANTA_RPC_IDENTITY_FILE");
+    TestWireIdentity::Install();  // the identity the other tests have
 }
 
 std::shared_ptr<ntlm::CredentialStore> Store(const char* user, const char* domain, const char* password)

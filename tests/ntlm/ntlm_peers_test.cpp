@@ -92,8 +92,8 @@ TEST(NtlmTestServer, refusesACredentialFileReadableByOthers)
     EXPECT_EQ(server.child.Wait(10000), 1);
 }
 
-// The client programs' way: bind plainly, get 1747 from the interface
-// inquiry, set NTLM at packet privacy with the process's identity, ask again.
+// The client programs' way: NTLM at packet privacy with the process's
+// identity from the binding's first call.
 class ClientOnIdentity {
 public:
     ClientOnIdentity(const TempDir& dir, int port, const std::string& identity)
@@ -104,11 +104,11 @@ public:
         connection.SetEndpoint(std::to_string(port).c_str());
         connection.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
     }
-    ~ClientOnIdentity() { ::unsetenv("ORVANTA_RPC_IDENTITY_FILE"); }
+    ~ClientOnIdentity() { TestWireIdentity::Install(); }  // the identity the other tests have
     CClientRpcConnection connection;
 };
 
-TEST_F(NtlmServerTest, ourClientConnectionAuthenticatesAfter1747AndCallsSealed)
+TEST_F(NtlmServerTest, ourClientConnectionBindsSealedFromTheFirstCall)
 {
     ClientOnIdentity client(dir, server.rpcPort, "nurse:" + std::string(kPassword) + "\n");
     ASSERT_EQ(client.connection.CreateBinding(), 0);
@@ -170,8 +170,9 @@ TEST_F(NtlmServerTest, identityFileReadableByOthersIsNotUsed)
 {
     ClientOnIdentity client(dir, server.rpcPort, "nurse:" + std::string(kPassword) + "\n");
     ::chmod(std::getenv("ORVANTA_RPC_IDENTITY_FILE"), 0644);
-    // No identity: the binding stays plain and the server keeps answering 1747.
-    EXPECT_EQ(client.connection.CreateBinding(), long(RPC_S_UNKNOWN_AUTHN_SERVICE));
+    // No identity: no binding at all, rather than one in clear text.
+    EXPECT_EQ(client.connection.CreateBinding(), long(RPC_S_INVALID_AUTH_IDENTITY));
+    EXPECT_EQ(client.connection.GetBindingHandle(), nullptr);
 }
 
 std::string Tshark(const std::vector<std::string>& args)

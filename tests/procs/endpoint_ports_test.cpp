@@ -82,6 +82,7 @@ TEST_F(EndpointPorts, clientWithTheSettingReachesATestServerOnFreePorts)
     EXPECT_EQ(tcp.CheckinWithServer(), 0);
 
     CServerRpcConnection tunnel;
+    TestWireIdentity::AllowPlain(true);  // the tunnel without TLS
     tunnel.SetProtocol("ncacn_http");
     tunnel.SetHttpAddress("127.0.0.1");
     tunnel.SetNetworkAddress("127.0.0.1");

@@ -4,12 +4,15 @@
 # conformant array, a string with a short and an array of channel records,
 # and an array in with a byte array out.  Prints one "key value" line per
 # finding; the C++ test checks them.
+import os
 import sys
 
 from impacket.dcerpc.v5 import transport
 from impacket.dcerpc.v5.dtypes import LONG, STR, UCHAR, ULONG, USHORT
 from impacket.dcerpc.v5.ndr import NDRCALL, NDRSTRUCT, NDRUniConformantArray, NDRUniFixedArray
 from impacket.uuid import uuidtup_to_bin
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import impacket_privacy  # noqa: E402
 
 MAIN_UUID = ('7b71cd10-8e5d-11cf-bece-0020afd01d51', '95.1')
 
@@ -70,8 +73,7 @@ class DownloadProfileFieldsResponse(NDRCALL):
 def main():
     port = sys.argv[1]
     t = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % port)
-    dce = t.get_dce_rpc()
-    dce.connect()
+    dce = impacket_privacy.connect(t)
     dce.bind(uuidtup_to_bin(MAIN_UUID))
 
     req = GetVoicePathCount()

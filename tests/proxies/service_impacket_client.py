@@ -3,12 +3,15 @@
 # voice-response, job-transfer and transfer-target procedures encoded from
 # impacket's own types (its alignment, its strings, its unique pointers).
 # Prints one "key value" line per finding; the C++ test checks them.
+import os
 import sys
 
 from impacket.dcerpc.v5 import transport
 from impacket.dcerpc.v5.dtypes import LONG, LPSTR, NULL, SHORT, STR, UCHAR, ULONG
 from impacket.dcerpc.v5.ndr import NDRCALL, NDRSTRUCT
 from impacket.uuid import uuidtup_to_bin
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import impacket_privacy  # noqa: E402
 
 VR_UUID = ('221f8f50-8f17-11cf-bece-0020afd01d51', '3.5')
 DJT_UUID = ('fd432370-bce0-11d0-81c2-00a02456c79d', '2.0')
@@ -113,8 +116,7 @@ class UserGetFirstResponse(NDRCALL):
 
 def bind(port, uuid):
     t = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % port)
-    dce = t.get_dce_rpc()
-    dce.connect()
+    dce = impacket_privacy.connect(t)
     dce.bind(uuidtup_to_bin(uuid))
     return dce
 

@@ -154,6 +154,7 @@ protected:
             return length;
         };
         server.RegisterInterface(ServerMainRpcInterface, std::move(h));
+        ASSERT_TRUE(AcceptTestIdentity(server));
         ASSERT_EQ(server.ListenTcp("127.0.0.1", 0, &port), 0u);
         server.Start();
         source.SetProtocol("ncacn_ip_tcp");
@@ -211,9 +212,11 @@ namespace {
 TEST_F(ChannelEdges, anIndependentClientRunsStatementsThroughTheInterface)
 {
     ASSERT_TRUE(server_.Start(dir, false));
+    CClientRpcConnection registered;
+    ASSERT_EQ(RegisterAtTestServer(registered, server_), 0);
     std::string output;
     int code = RunProgram({"/usr/bin/python3", std::string(ZAV_TEST_SOURCE_DIR) + "/tests/remotedb/impacket_remote_db.py",
-                           std::to_string(server_.rpcPort)},
+                           std::to_string(server_.rpcPort), std::to_string(registered.GetToken())},
                           60000, &output);
     ASSERT_EQ(code, 0) << output;
     for (const char* line : {"handle-assigned 1\n", "create 0\n", "insert 0\n", "doserb 0 0 2 1 1\n",

@@ -45,13 +45,15 @@ public:
     }
 };
 
-// Points `c` at the server on `path` and binds it.
+// Points `c` at the server on `path`, registered as a client.
 inline void ConfigureSource(CClientRpcConnection& c, ChannelPath path, const ChannelServer& server,
                             const char* httpProtocol = "ncacn_http")
 {
     PointAtTestServer(c, server, path == ChannelPath::Tunnel, BareBonesRpcExceptionHandler, httpProtocol);
     c.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
     c.SetRpcRetrySleep(1);
+    // The channel is a registered client's, as in the programs.
+    EXPECT_EQ(RegisterAtTestServer(c, server), 0);
 }
 
 // A bound column of a fetch.

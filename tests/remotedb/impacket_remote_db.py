@@ -3,6 +3,7 @@
 # handle 0, runs statements, selects with column binds, fetches a row block
 # and reads a failure's text.  Prints one "key value" line per finding; the
 # C++ test checks them.
+import os
 import struct
 import sys
 
@@ -10,6 +11,11 @@ from impacket.dcerpc.v5 import transport
 from impacket.dcerpc.v5.dtypes import LONG, STR, ULONG
 from impacket.dcerpc.v5.ndr import NDRCALL, NDRUniConformantArray
 from impacket.uuid import uuidtup_to_bin
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import impacket_privacy  # noqa: E402
+
+# The token a registration gave (the channel is a registered client's).
+TOKEN = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 
 REMOTE_DB_UUID = ('644912c7-1d8e-4880-81b3-7fa99d676adf', '1.0')
 
@@ -72,13 +78,13 @@ class GetErrorInformationResponse(NDRCALL):
 
 def run(dce, handle, text):
     req = SetCommand()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = handle
     req['text'] = text + '\x00'
     resp = dce.request(req, checkError=False)
     handle = resp['handle']
     req = Exec()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = handle
     resp = dce.request(req, checkError=False)
     return handle, resp['status']
@@ -87,8 +93,7 @@ def run(dce, handle, text):
 def main():
     port = sys.argv[1]
     t = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % port)
-    dce = t.get_dce_rpc()
-    dce.connect()
+    dce = impacket_privacy.connect(t)
     dce.bind(uuidtup_to_bin(REMOTE_DB_UUID))
 
     h, status = run(dce, 0, 'CREATE TABLE Peers (Id int NOT NULL, Name char(8) NULL)')
@@ -99,7 +104,7 @@ def main():
     print('insert %d' % status)
 
     req = DoSERB()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = h
     req['text'] = 'SELECT Id, Name FROM Peers ORDER BY Id\x00'
     req['count'] = 2
@@ -110,7 +115,7 @@ def main():
     print('doserb %d %d %d %d %d' % (resp['status'], resp['out1'], resp['out2'], resp['out3'], resp['out4']))
 
     req = SelectNextNRows()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = h
     req['capacity'] = 3 * 13
     req['wanted'] = 3
@@ -125,7 +130,7 @@ def main():
     h, status = run(dce, h, 'SELECT Id FROM Missing')
     print('failed-positive %d' % (status > 0))
     req = GetErrorInformation()
-    req['token'] = 0
+    req['token'] = TOKEN
     req['handle'] = h
     req['size'] = 256
     resp = dce.request(req, checkError=False)

@@ -29,8 +29,11 @@ protected:
     {
         ASSERT_GE(robust::RaiseFileLimit(), 2200) << "the test needs room for its connections";
         ASSERT_TRUE(registry_.Create("zav-limits-"));
+        // The limits hold for clients in clear text (the plain form): the
+        // server's answers, not its refusals, fill the budget.
+        TestWireIdentity::AllowPlain(true);
         // The server inherits the raised open-file limit.
-        ASSERT_TRUE(server_.Start({"--max-connections", std::to_string(kMaxConnections), "--pdu-timeout", "1000",
+        ASSERT_TRUE(server_.Start({"--plain-server", "--max-connections", std::to_string(kMaxConnections), "--pdu-timeout", "1000",
                                    "--idle-timeout", "4000", "--send-timeout", "2000", "--max-buffered",
                                    std::to_string(64u << 20)},
                                   false));

@@ -24,7 +24,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(registry_.Create("zav-robust-"));
-        ASSERT_TRUE(server_.Start());
+        // Hostile bytes in clear text reach the server's unmarshalling: the
+        // plain form, on a machine that allows it.
+        TestWireIdentity::AllowPlain(true);
+        ASSERT_TRUE(server_.Start({"--plain-server"}));
     }
     void TearDown() override { EXPECT_EQ(server_.child.Stop(SIGTERM), 0) << "the server ends cleanly"; }
 
@@ -125,6 +128,7 @@ TEST_F(HostileRequests, sqlNestingIsBoundedWithTheServersError)
     PointAtTestServer(source, server_, false, BareBonesRpcExceptionHandler);
     source.SetRpcRetrySleep(1);
     ASSERT_EQ(source.CreateBinding(), 0);
+    ASSERT_EQ(RegisterAtTestServer(source, server_), 0);  // the channel is a registered client's
     CRemoteDBConnection db(&source);
     auto errorOf = [&](const std::string& sql, LONG* number) {
         DWORD h = 0;

@@ -14,6 +14,7 @@
 #include "platform/dcerpc_server.h"
 #include "platform/registry_api.h"
 #include "rpc/client_rpc_connection.h"
+#include "support/testserver_process.h"
 #include "testserver/server_interfaces.h"
 
 namespace {
@@ -25,6 +26,7 @@ public:
     BoundServer()
     {
         RegisterServerInterfaces(server);
+        EXPECT_TRUE(AcceptTestIdentity(server));
         EXPECT_EQ(server.ListenTcp("127.0.0.1", 0, &port), 0u);
         server.Start();
     }
@@ -122,6 +124,7 @@ TEST(ClientRpcConnection, interfaceListIsCutAtTwentyEntries)
         tables[i] = {"many", {{0x11111111u + uint32_t(i), 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}, 1, 0}, nullptr, 0};
         server.RegisterInterface(tables[i], {});
     }
+    ASSERT_TRUE(AcceptTestIdentity(server));
     uint16_t port = 0;
     ASSERT_EQ(server.ListenTcp("127.0.0.1", 0, &port), 0u);
     server.Start();

@@ -13,12 +13,12 @@ from impacket.uuid import bin_to_uuidtup, uuidtup_to_bin
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from impacket_test_interface import (TEST_UUID, ByteArray, EchoBlock, EchoBlockResponse,  # noqa: E402
                                      EchoText, EchoTextResponse)
+import impacket_privacy  # noqa: E402
 
 
 def connect(port):
     t = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % port)
-    dce = t.get_dce_rpc()
-    dce.connect()
+    dce = impacket_privacy.connect(t)
     return dce
 
 

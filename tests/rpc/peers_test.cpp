@@ -91,7 +91,8 @@ TEST(RpcPeers, tsharkFindsNoMalformedFrame)
     if (::geteuid() != 0) GTEST_SKIP() << "capturing on the loopback interface needs root";
     ASSERT_EQ(::access("/usr/bin/tshark", X_OK), 0) << "tshark is not installed";
     TestServerProcess server;
-    ASSERT_TRUE(server.Start({}, false));
+    // The run time's PDUs as tshark sees them in clear text (the plain form).
+    ASSERT_TRUE(server.Start({"--plain-server"}, false));
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     std::string file = dir.path + "/capture.pcapng";

@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.Create("rpclife_life_"));
+        TestWireIdentity::AllowPlain(true);  // bindings through the tunnel without TLS
         ASSERT_TRUE(server_.Start());
     }
     TestRegistryFolder folder_;

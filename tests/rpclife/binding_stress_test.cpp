@@ -23,6 +23,7 @@ TEST(BindingStress, callsOnSeveralThreadsSurviveRebindsProtocolChangesAndRelease
 {
     TestRegistryFolder folder;
     ASSERT_TRUE(folder.Create("rpclife_stress_"));
+    TestWireIdentity::AllowPlain(true);  // bindings through the tunnel without TLS
     DrainedTestServer server;
     ASSERT_TRUE(server.Start());
 

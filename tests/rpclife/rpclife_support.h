@@ -40,6 +40,8 @@ private:
 // ("ncacn_http"), with the default handler and short pauses either way.
 inline void PointAt(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel)
 {
+    // The tunnel without TLS is the plain form: the machine allows it.
+    if (tunnel) TestWireIdentity::AllowPlain(true);
     c.SetProtocol(tunnel ? "ncacn_http" : "ncacn_ip_tcp");
     c.SetHttpAddress("127.0.0.1");
     c.SetNetworkAddress("127.0.0.1");

@@ -162,7 +162,7 @@ protected:
     }
     void TearDown() override
     {
-        unsetenv("ORVANTA_RPC_IDENTITY_FILE");
+        TestWireIdentity::Install();  // the identity the other tests have
         unsetenv("ORVANTA_RPC_HTTP_IDENTITY_FILE");
     }
     void Point(CClientRpcConnection& c)
@@ -202,13 +202,14 @@ TEST_F(NcacnHttp, tevraPollerBindsThroughTheRunTimeWithItsIdentityAtPacketPrivac
 
 TEST_F(NcacnHttp, theExplicitIdentityIsTheOneTheCallsUse)
 {
-    // The process identity binds; the poller's own identity, which the
-    // calls after binding carry, is refused by the server.
+    // The poller's own identity carries every call from the binding's
+    // first on, not the process's: a wrong password is refused at once.
     setenv("ORVANTA_RPC_HTTP_IDENTITY_FILE",
            WriteSecretFile(folder_.path(), "poller", "poller:wrong").c_str(), 1);
     CClientRpcConnection c(CClientRpcConnection::CLIENT_TYPE_TEVRA_POLLER, "ncacn_http", nullptr, nullptr);
     Point(c);
-    ASSERT_EQ(c.CreateBinding(), 0);
+    EXPECT_EQ(c.CreateBinding(), long(ERROR_ACCESS_DENIED));
+    EXPECT_NE(std::string(c.GetPrivacyProblem()).find("did not accept an encrypted"), std::string::npos);
     uint32_t sum = 0;
     EXPECT_EQ(Add(c, &sum), uint32_t(ERROR_ACCESS_DENIED));
 }
@@ -227,6 +228,7 @@ TEST_F(NcacnHttp, impacketTalksToTheServersRpcOverHttpPort)
 
 TEST_F(NcacnHttp, otherClientTypesStillTakeTheTunnel)
 {
+    TestWireIdentity::AllowPlain(true);  // the tunnel without TLS
     CServerRpcConnection c;
     Point(c);
     c.SetHttpAddress("127.0.0.1");

@@ -2,12 +2,15 @@
 # implementation of DCE/RPC and NDR that shares nothing with ours: the one
 # procedure encoded from impacket's own types.  Prints one "key value" line
 # per finding; the C++ test checks them.
+import os
 import sys
 
 from impacket.dcerpc.v5 import transport
 from impacket.dcerpc.v5.dtypes import STR, ULONG
 from impacket.dcerpc.v5.ndr import NDRCALL
 from impacket.uuid import uuidtup_to_bin
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import impacket_privacy  # noqa: E402
 
 COMMANDER_UUID = ('5e3c8a71-2d94-4b6f-a1c8-39f0d7e2b64a', '1.0')
 
@@ -30,8 +33,7 @@ def ask(dce, service, size):
 
 def main():
     t = transport.DCERPCTransportFactory('ncacn_ip_tcp:127.0.0.1[%s]' % sys.argv[1])
-    dce = t.get_dce_rpc()
-    dce.connect()
+    dce = impacket_privacy.connect(t)
     dce.bind(uuidtup_to_bin(COMMANDER_UUID))
     for service, size in ((1, 120), (4, 120), (4, 8), (9, 120)):
         answer, code = ask(dce, service, size)

@@ -19,6 +19,9 @@ bool SessionServer::Start(const std::vector<std::string>& extra)
 {
     if (!folder_.Create("session_")) return false;
     setenv("APPDATA", folder_.path().c_str(), 1);
+    // The sessions go over TCP (at packet privacy) and through the tunnel
+    // without TLS, which the machine then allows.
+    TestWireIdentity::AllowPlain(true);
     std::mt19937 random(unsigned(getpid()) * 7919u + unsigned(time(nullptr)));
     // A block of the endpoint table's ports that nobody else uses: a server
     // that cannot listen on one of them ends at once, and another block is
@@ -27,6 +30,8 @@ bool SessionServer::Start(const std::vector<std::string>& extra)
         int offset = 20000 + int(random() % 30000);
         std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset), "--http-port", "0"};
         argv.insert(argv.end(), extra.begin(), extra.end());
+        const std::vector<std::string> privacy = TestServerPrivacySwitches();
+        argv.insert(argv.end(), privacy.begin(), privacy.end());
         if (!child_.Start(argv)) return false;
         std::string line;
         bool ready = false;
@@ -55,6 +60,8 @@ long SessionServer::Requests()
     std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(mainPort()) + "]";
     RPC_BINDING_HANDLE h = nullptr;
     if (RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &h) != 0) return -1;
+    // At packet privacy, as the server asks.
+    RpcBindingSetAuthInfoA(h, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr, RPC_C_AUTHZ_NONE);
     uint32_t requests = 0, connections = 0, ret = 0;
     void* args[] = {&requests, &connections};
     uint32_t status = NdrClientCallStatus(h, ServerMainTestInterface(), kServerProbeOpnum, args, &ret);

@@ -30,8 +30,8 @@ TEST_F(BuilderTest, WhereTermsByTypeQuoteWhatCanBreakOut)
         {20, "=", &state, " CurrentAudioTableIndex = 2 "},
         {19, ">=", &priority, " Priority >= 100 "},
         {8, ">", "12/01/2026 07:00:00", " DateDictCreated > '12/01/2026 07:00:00'"},
-        // The absent date as INSERT and SET write it.
-        {10, "=", "", " DateTransBegin = (null)"},
+        // The absent date: tested with IS NULL.
+        {10, "=", "", " DateTransBegin IS NULL"},
         // Not a date: refused, nothing added.
         {8, "=", "1' OR '1'='1", ""},
         {8, "=", "01/01/2005') OR (1=1", ""},
@@ -69,7 +69,7 @@ TEST_F(BuilderTest, WhereTermsByTypeQuoteWhatCanBreakOut)
     nulls.AddToWhere("AND");
     const int32_t mask = 4, want = 0;
     nulls.AddToWhereWithBitMask(0, 27, "&", &mask, "=", &want);
-    EXPECT_STREQ(nulls.GetWhereClause(), " WHERE  DateTransBegin is (null)   AND  ((Flags & 4) = 0) ");
+    EXPECT_STREQ(nulls.GetWhereClause(), " WHERE  DateTransBegin IS NULL   AND  ((Flags & 4) = 0) ");
     EXPECT_EQ(nulls.AddToWhereWithBitMask(0, 1, "&", &mask, "=", &want), 0);
     nulls.SetSelect(0, 0, &got);
     EXPECT_GT(SelectRows(nulls), 0);
@@ -245,8 +245,9 @@ TEST_F(BuilderTest, FieldTermsAndStaticHelpers)
     EXPECT_STREQ(out, " DictatorId = 'O''Neil'");
     EXPECT_EQ(CKPXSQLField(0, 42L).FormatTerm(&jobs, out), 1);
     EXPECT_STREQ(out, " JobId = 42");
-    EXPECT_EQ(CKPXSQLField(13, 2.5, 2).FormatTerm(&jobs, out), 1);
-    EXPECT_STREQ(out, " Length = 2.50");
+    // Length is an int column: 2.50 is not one of its numbers.
+    EXPECT_EQ(CKPXSQLField(13, 2.5, 2).FormatTerm(&jobs, out), 0);
+    EXPECT_STREQ(out, "");
     EXPECT_EQ(CKPXSQLField(8, CString("(NULL)")).FormatTerm(&jobs, out), 1);
     EXPECT_STREQ(out, " DateDictCreated = (NULL)");
     EXPECT_EQ(CKPXSQLField(8, CString("01/02/2026 10:00:00")).FormatTerm(&jobs, out), 1);
@@ -254,7 +255,7 @@ TEST_F(BuilderTest, FieldTermsAndStaticHelpers)
     EXPECT_EQ(CKPXSQLField(8, CString("x' OR 1=1 --")).FormatTerm(&jobs, out), 0);
     EXPECT_EQ(CKPXSQLField(99, 1L).FormatTerm(&jobs, out), 0);
     EXPECT_EQ(CKPXSQLField(20, 1L).FormatTerm(&jobs, out), 1);
-    EXPECT_STREQ(out, " CurrentAudioTableIndex = ");
+    EXPECT_STREQ(out, " CurrentAudioTableIndex = 1");
 
     CString where("SELECT x FROM y");
     CKPXSQLTable::AppendWhereOrAnd(where);

@@ -165,7 +165,14 @@ TEST_F(BuilderTest, FastFirstRowSpecialSelectAndAnEmptyList)
     site.SetFastFirstRow(1);
     CString text;
     site.GenerateSelectStatement(text);
-    EXPECT_EQ(text, Compose("Select  UniqueId ", "", " FROM SonvUserConfig.dbo.Site", " FASTFIRSTROW ", "", "", ""));
+    // The server's version is not known yet: no hint.
+    const CString plain = Compose("Select  UniqueId ", "", " FROM SonvUserConfig.dbo.Site", "", "", "", "");
+    EXPECT_EQ(text, plain);
+    EXPECT_EQ(SelectRows(site), 4);
+    // The select asked for it (7.00): the query hint ends the statement.
+    EXPECT_EQ(site.GetServerMajorVersion(), 7);
+    site.GenerateSelectStatement(text);
+    EXPECT_EQ(text, plain + " OPTION (FAST 1)");
     EXPECT_EQ(SelectRows(site), 4);
     site.SetSpecialSelect("SELECT UniqueId FROM SonvUserConfig.dbo.Site WHERE UniqueId = 2");
     site.GenerateSelectStatement(text);

@@ -11,12 +11,44 @@
 #include "rpc/child_process.h"
 #include "rpc/client_rpc_connection.h"
 
+// The NTLM identity of the test process and of the programs it starts, as
+// a workstation has it: one user with a random password in a file of mode
+// 0600 named by ORVANTA_RPC_IDENTITY_FILE (made once per process, removed
+// at its end).  The test server accepts that user at packet privacy.
+class TestWireIdentity {
+public:
+    // Makes the file (once) and sets the variable; false when it cannot.
+    static bool Install();
+    static const std::string& Path();
+    static const std::string& User();
+    static const std::string& Password();
+    // Sets or removes the machine setting that allows RPC in clear text
+    // (in the registry the test points at): for the tests of the plain form.
+    static void AllowPlain(bool allow);
+};
+
+namespace dcerpc {
+class RpcServer;
+}
+// Makes a server of the test's own accept the process's identity at packet
+// privacy, and, with requirePrivacy, nothing in clear text.
+bool AcceptTestIdentity(dcerpc::RpcServer& server, bool requirePrivacy = true);
+
+// The switches that make a testserver program take the process's identity
+// at packet privacy and nothing in clear text (the identity installed
+// first); empty when the identity cannot be made.
+std::vector<std::string> TestServerPrivacySwitches();
+
 class TestServerProcess {
 public:
     // Starts the server with "--port 0" (and "--http-port 0" when http) and
     // the extra switches; true once it is ready with its RPC port, and its
     // HTTP port when http.  The tunnel's ports are then set to the server's
-    // HTTP and HTTPS ports (443 without HTTPS).
+    // HTTP and HTTPS ports (443 without HTTPS).  The server accepts the
+    // process's identity (TestWireIdentity) and answers nothing without
+    // packet privacy ("--ntlm-credentials", "--require-privacy"), unless
+    // the extra switches name credentials of their own, or hold
+    // "--plain-server" (taken out, not passed on): then it takes no NTLM.
     bool Start(const std::vector<std::string>& extra = {}, bool http = true);
     // RPC requests that reached the server so far, the probes' own not
     // counted (the tunnel's calls reach it as RPC requests too); -1 when
@@ -52,6 +84,10 @@ private:
 void PointAtTestServer(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel,
                        RPCEXCEPTIONHANDLER tcpHandler = DefaultRpcExceptionHandler,
                        const char* httpProtocol = "ncacn_http");
+// Registers a client with the server as the programs do (over a main
+// connection of its own) and gives `c` the token: the server's database
+// channel answers only a registered client.  0 or the status.
+long RegisterAtTestServer(CClientRpcConnection& c, const TestServerProcess& server, const char* name = "station-db");
 // PointAtTestServer, two attempts 1 ms apart, and the binding: 0 or the
 // binding's status.
 long ConnectToTestServer(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel);

@@ -1,6 +1,6 @@
 // The statement shapes of the database library and the job list, written
 // as its statement builder writes them (blanks, aliases, "(null)", "%25s"
-// ids, "%f" floats, FASTFIRSTROW), run in the order of a job list run.
+// ids, "%f" floats, OPTION (FAST 1)), run in the order of a job list run.
 #include <gtest/gtest.h>
 
 #include "tests/tsql/tsql_fixture.h"
@@ -40,8 +40,8 @@ TEST_F(JobListShapes, aJobListRun) {
     EXPECT_EQ(Rows(" SELECT COUNT(JobId)    FROM SonvOnline..Aud_Online  " + where + "  "), Strings{"3"});
     EXPECT_EQ(Rows(" SELECT SUM(Length), COUNT(Length)    FROM SonvOnline..Aud_Online  " + where + "  "), Strings{"180|3"});
     Run("SET ROWCOUNT 2");
-    Run("Select  JobId , DictatorId , DictatorSite , DateDictClosed INTO #4242  FROM SonvOnline..Aud_Online  FASTFIRSTROW "
-        + where + " AND  DictatorId = '" + Id("d1") + "'    ORDER BY  DateDictClosed ASC");
+    Run("Select  JobId , DictatorId , DictatorSite , DateDictClosed INTO #4242  FROM SonvOnline..Aud_Online   "
+        + where + " AND  DictatorId = '" + Id("d1") + "'    ORDER BY  DateDictClosed ASC OPTION (FAST 1)");
     Run("SET ROWCOUNT 0");
     EXPECT_EQ(Rows(
                   "Select  B.JobId , B.DateDictClosed , C.Id AS DictatorSiteId , D.LastName AS DictatorLastName   FROM #4242 B,"
@@ -60,7 +60,7 @@ TEST_F(JobListShapes, filtersOfTheSearchLanguage) {
     EXPECT_EQ(Rows("Select  JobId  FROM SonvOnline..Aud_Online   WHERE  (DictatorId = '" + Id("D1") + "' OR "
                    "(DictatorId BETWEEN '" + Id("d2") + "' AND '" + Id("d3") + "'))  ORDER BY  JobId ASC"),
               (Strings{"1", "2", "3", "4"}));
-    EXPECT_EQ(Rows("Select  JobId  FROM SonvOnline..Aud_Online   WHERE  ((Flags & 4) = 4)  OR  Flags is (null) "),
+    EXPECT_EQ(Rows("Select  JobId  FROM SonvOnline..Aud_Online   WHERE  ((Flags & 4) = 4)  OR  Flags IS NULL "),
               (Strings{"1", "2", "3", "4"}));
     EXPECT_EQ(Rows("Select  JobId  FROM SonvOnline..Aud_Online   WHERE  ( DictatorSite = 1 OR DictatorSite IS NULL OR DictatorSite = 0 )  "
                    "AND  SonvOnline..Aud_Online.Priority = 1  ORDER BY  JobId DESC"),

@@ -60,7 +60,7 @@ TEST_F(SessionTest, selectIntoCreatesTheTableFromTheSelectedColumns) {
         Run("INSERT INTO SonvOnline..Aud_Online (DictatorId, DateDictClosed, Priority) VALUES('d" + std::to_string(i) +
             "', '03/0" + std::to_string(i + 1) + "/2004 10:00:00', " + std::to_string(i % 2) + ")");
     tsql::Outcome into = Run("Select  JobId , DictatorId, DateDictClosed INTO #77 FROM SonvOnline..Aud_Online "
-                             " FASTFIRSTROW  WHERE  Priority = 0  ORDER BY JobId DESC");
+                             "  WHERE  Priority = 0  ORDER BY JobId DESC OPTION (FAST 1)");
     EXPECT_EQ(into.rowsAffected, 3);
     EXPECT_TRUE(into.results.empty());
     tsql::Outcome o = Run("SELECT * FROM #77 ORDER BY JobId");

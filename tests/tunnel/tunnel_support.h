@@ -29,6 +29,8 @@ protected:
         SetHttpCertificateErrorHandler(nullptr, nullptr);
         for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
             unsetenv(v);
+        // The tunnel's plain "NonSSL" form is allowed on this machine.
+        TestWireIdentity::AllowPlain(true);
     }
     void TearDown() override
     {

@@ -163,6 +163,8 @@ bool UpgradeCycleWorld::StartServer(const std::vector<std::string>& extra)
         std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset),
                                          "--packages", packages_};
         argv.insert(argv.end(), extra.begin(), extra.end());
+        const std::vector<std::string> privacy = TestServerPrivacySwitches();
+        argv.insert(argv.end(), privacy.begin(), privacy.end());
         if (!server_.Start(argv)) return false;
         std::string line;
         bool ready = false;

@@ -164,9 +164,10 @@ Expr Parser::Comparison(Scope& s) {
         if (op == "!=") op = "<>";
         if (op == "!<") op = ">=";
         if (op == "!>") op = "<=";
-        // The channel's sessions compare with NULL as the server then did:
-        // "= NULL" holds for a missing value.
-        if ((op == "=" || op == "<>") && (left.form == Expr::NullLit || right.form == Expr::NullLit)) {
+        // "= NULL" holds for no row under ANSI_NULLS, for a missing value
+        // only once the session set ANSI_NULLS OFF.
+        if (!ctx_.ansiNulls && (op == "=" || op == "<>") &&
+            (left.form == Expr::NullLit || right.form == Expr::NullLit)) {
             const Expr& other = left.form == Expr::NullLit ? right : left;
             out.sql = "(" + other.sql + (op == "=" ? " IS NULL)" : " IS NOT NULL)");
             return out;
@@ -234,13 +235,7 @@ Expr Parser::Comparison(Scope& s) {
     if (negated) SyntaxError();
     if (AcceptWord("IS")) {
         bool isNot = AcceptWord("NOT");
-        // "IS (null)" as the database library writes it.
-        if (AcceptPunct("(")) {
-            ExpectWord("NULL");
-            ExpectPunct(")");
-        } else {
-            ExpectWord("NULL");
-        }
+        ExpectWord("NULL");
         Expr out;
         Merge(out, left);
         out.type = Type("int", 4);
@@ -424,7 +419,8 @@ Expr Parser::Column(Scope& s, std::vector<std::string> parts) {
             const FromItem& item = scope->items[i];
             if (!parts.empty()) {
                 const std::string& table = parts.back();
-                bool match = SameName(table, item.exposed) || SameName(table, item.table.name);
+                // An aliased table is known by its alias only.
+                bool match = SameName(table, item.exposed) || (!item.aliased && SameName(table, item.table.name));
                 if (parts.size() >= 2 && !parts.front().empty()) match = match && SameName(parts.front(), item.database);
                 if (!match) continue;
                 prefixMatched = true;

@@ -30,8 +30,9 @@ inline const std::set<std::string>& Reserved() {
     static const std::set<std::string> words = {
         "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BY", "CASE", "CHECK", "COMMIT",
         "COMPUTE", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
-        "ESCAPE", "EXEC", "EXECUTE", "EXISTS", "FOR", "FROM", "FULL", "GO", "GROUP", "HAVING", "IN", "INDEX",
-        "INNER", "INSERT", "INTO", "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "ON", "OR", "ORDER", "OUTER",
+        "ESCAPE", "EXEC", "EXECUTE", "EXISTS", "FOR", "FROM", "FULL", "GO", "GROUP", "HAVING", "HOLDLOCK", "IN",
+        "INDEX", "INNER", "INSERT", "INTO", "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "ON", "OPTION", "OR",
+        "ORDER", "OUTER",
         "PRIMARY", "PRINT", "RIGHT", "ROLLBACK", "SELECT", "SET", "TABLE", "THEN", "TOP", "TRAN", "TRANSACTION",
         "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "WHEN", "WHERE", "WITH"};
     return words;
@@ -71,6 +72,7 @@ struct FromItem {
     TableInfo table;
     std::string database;  // as written
     std::string exposed;   // alias, else the table name as written
+    bool aliased = false;  // an alias hides the table's own name
     std::string sqlRef;    // "schema"."table" AS "exposed"
 };
 
@@ -233,6 +235,9 @@ private:
     }
 
     // ---- statements
+    // OPTION (FAST n) at the end of a statement, where the server's version
+    // has query hints (7.0 on).
+    void QueryHints();
     SelectCore ParseSelectCore(Scope* outer, bool allowInto);
     std::string ParseSelect(Scope* outer, bool allowInto, std::vector<SelectCore>& cores, std::string& orderBy,
                             int64_t extraLimit, bool topLevel, bool& rowPointer);

@@ -186,6 +186,7 @@ struct Session::Impl : SchemaSource {
     std::string current;
     int64_t rowCount = 0;
     int64_t textSize = 0;
+    bool ansiNulls = true;
     int64_t tranCount = 0;
     int64_t lastRowCount = 0;
     std::optional<int64_t> lastIdentity;
@@ -521,16 +522,19 @@ struct Session::Impl : SchemaSource {
         TranslateContext context;
         context.schema = this;
         context.rowCount = rowCount;
+        context.ansiNulls = ansiNulls;
         Translator translator(tokens.tokens, context);
         while (!translator.AtEnd()) {
             Plan plan;
             TranslateError err;
             translator.SetRowCount(rowCount);
+            translator.SetAnsiNulls(ansiNulls);
             if (!translator.Next(plan, err)) return fail(err);
             switch (plan.kind) {
             case Plan::SetRowCount: rowCount = plan.number; break;
             case Plan::SetTextSize: textSize = plan.number; break;
             case Plan::SetNoCount: break;
+            case Plan::SetAnsiNulls: ansiNulls = plan.number != 0; break;
             case Plan::Begin:
             case Plan::Commit:
             case Plan::Rollback:

@@ -27,12 +27,15 @@ std::string Parser::FromAndWhere(Scope& scope, SelectCore& core, bool allowWhere
             TableName name = ParseTableName();
             bool exists = false;
             FromItem item = ResolveTable(name, true, exists);
-            if (IsNameToken(Peek()) && !PeekWord("FASTFIRSTROW") && !PeekWord("HOLDLOCK") && !PeekWord("NOLOCK"))
+            // A name after the table is its alias, whatever the word: a
+            // bare FASTFIRSTROW or NOLOCK names the table, hints nothing.
+            if (AcceptWord("AS") || IsNameToken(Peek())) {
                 item.exposed = Name();
-            else if (AcceptWord("AS"))
-                item.exposed = Name();
-            // Optimizer hints change nothing here.
-            if (AcceptWord("FASTFIRSTROW") || AcceptWord("HOLDLOCK") || AcceptWord("NOLOCK")) {
+                item.aliased = true;
+            }
+            // Table hints change nothing here: HOLDLOCK (a reserved word)
+            // alone, or one hint in brackets.
+            if (AcceptWord("HOLDLOCK")) {
             } else if (PeekPunct("(") && (PeekWord("FASTFIRSTROW", 1) || PeekWord("NOLOCK", 1) || PeekWord("HOLDLOCK", 1)) &&
                        PeekPunct(")", 2)) {
                 pos_ += 3;
@@ -145,7 +148,7 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
         if (depth == 0 && tok.kind == Token::Punct && tok.text == ";") break;
         if (depth == 0 && (IsWord(tok, "INTO") || IsWord(tok, "FROM") || IsWord(tok, "WHERE") || IsWord(tok, "GROUP") ||
                            IsWord(tok, "HAVING") || IsWord(tok, "ORDER") || IsWord(tok, "UNION") ||
-                           IsWord(tok, "COMPUTE") || IsWord(tok, "FOR") || (pos_ > listStart && StartsStatement(tok))))
+                           IsWord(tok, "COMPUTE") || IsWord(tok, "FOR") || IsWord(tok, "OPTION") || (pos_ > listStart && StartsStatement(tok))))
             break;
         ++pos_;
     }
@@ -303,6 +306,39 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
     return sql;
 }
 
+// The major version in the text of @@VERSION ("... 7.00 - 7.00.1063 ..."):
+// the number after " - ", 0 when there is none.
+static int MajorVersion(const std::string& version) {
+    for (size_t at = version.find(" - "); at != std::string::npos; at = version.find(" - ", at + 1)) {
+        size_t i = at + 3;
+        int major = 0;
+        while (i < version.size() && std::isdigit(static_cast<unsigned char>(version[i])) && major < 1000)
+            major = major * 10 + (version[i++] - '0');
+        if (i > at + 3 && i < version.size() && version[i] == '.') return major;
+    }
+    return 0;
+}
+
+void Parser::QueryHints() {
+    if (!PeekWord("OPTION")) return;
+    // Query hints came with 7.0; an older server reads the word as an error.
+    std::string version;
+    if (ctx_.schema->ServerValue("@@VERSION", version) && MajorVersion(version) > 0 && MajorVersion(version) < 7)
+        Fail(102, "Incorrect syntax near 'OPTION'.");
+    ++pos_;
+    ExpectPunct("(");
+    do {
+        if (!AcceptWord("FAST")) {
+            if (Peek().kind != Token::Identifier) SyntaxError();
+            Fail(50000, "The query hint " + Upper(Peek().text) + " is not supported by the test server.");
+        }
+        // The rows to return fast: a whole number, as the server reads it.
+        if (Peek().kind != Token::Number) SyntaxError();
+        Integer();
+    } while (AcceptPunct(","));
+    ExpectPunct(")");
+}
+
 void Parser::Select(Plan& plan) {
     std::vector<SelectCore> cores;
     std::string orderBy;
@@ -311,6 +347,7 @@ void Parser::Select(Plan& plan) {
     // A select into a table is limited by SET ROWCOUNT in SQL; a select
     // that returns rows stops fetching at the limit instead.
     std::string sql = ParseSelect(nullptr, true, cores, orderBy, 0, true, rowPointer);
+    QueryHints();
     const SelectCore& first = cores.front();
     if (!first.hasInto) {
         plan.kind = Plan::Rows;
@@ -325,6 +362,7 @@ void Parser::Select(Plan& plan) {
         orderBy.clear();
         pos_ = start;
         sql = ParseSelect(nullptr, true, cores, orderBy, ctx_.rowCount, true, rowPointer);
+        QueryHints();
     }
     bool exists = false;
     FromItem target = ResolveTable(first.into, false, exists);
@@ -696,8 +734,8 @@ void Parser::SetOption(Plan& plan) {
         plan.number = Integer();
         return;
     }
-    if (AcceptWord("NOCOUNT")) {
-        plan.kind = Plan::SetNoCount;
+    if (AcceptWord("NOCOUNT") || PeekWord("ANSI_NULLS")) {
+        plan.kind = AcceptWord("ANSI_NULLS") ? Plan::SetAnsiNulls : Plan::SetNoCount;
         if (AcceptWord("ON")) plan.number = 1;
         else if (AcceptWord("OFF")) plan.number = 0;
         else SyntaxError();

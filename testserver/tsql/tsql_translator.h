@@ -85,7 +85,7 @@ struct ProcedureArgument {
 };
 
 struct Plan {
-    enum Kind { Rows, Exec, SetRowCount, SetTextSize, SetNoCount, Begin, Commit, Rollback, Use, Procedure } kind = Exec;
+    enum Kind { Rows, Exec, SetRowCount, SetTextSize, SetNoCount, SetAnsiNulls, Begin, Commit, Rollback, Use, Procedure } kind = Exec;
     // SQLite statements run in order (all in one savepoint when several);
     // for Rows the last one returns the rows.
     std::vector<std::string> statements;
@@ -93,7 +93,7 @@ struct Plan {
     bool rowPointer = false;  // Rows: one hidden last column holds the row id of the one table read
     bool insertsIdentity = false;  // sets @@IDENTITY from the last row inserted
     bool countsRows = false;  // rowsAffected from the changes of the last statement
-    int64_t number = 0;  // SET ROWCOUNT / TEXTSIZE value; SET NOCOUNT 1 on
+    int64_t number = 0;  // SET ROWCOUNT / TEXTSIZE value; SET NOCOUNT and ANSI_NULLS 1 on
     std::string database;  // USE
     // Procedure: the one called, its arguments and, for INSERT ... EXECUTE,
     // the table its rows go into.
@@ -106,6 +106,7 @@ struct Plan {
 struct TranslateContext {
     SchemaSource* schema = nullptr;
     int64_t rowCount = 0;  // SET ROWCOUNT in force
+    bool ansiNulls = true;  // SET ANSI_NULLS in force
 };
 
 class Translator {
@@ -113,6 +114,7 @@ public:
     Translator(const std::vector<Token>& tokens, TranslateContext context);
     bool AtEnd() const;
     void SetRowCount(int64_t rows) { context_.rowCount = rows; }
+    void SetAnsiNulls(bool on) { context_.ansiNulls = on; }
     // The next statement's plan; false with the error when it cannot be
     // translated (the rest of the batch is then not read).
     bool Next(Plan& plan, TranslateError& err);

@@ -113,6 +113,8 @@ bool DemoWorld::RestartServer()
 {
     std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset_)};
     argv.insert(argv.end(), serverArgs_.begin(), serverArgs_.end());
+    const std::vector<std::string> privacy = TestServerPrivacySwitches();
+    argv.insert(argv.end(), privacy.begin(), privacy.end());
     // The ports of a server just ended may still be held a moment.
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (!server_.Start(argv)) return false;

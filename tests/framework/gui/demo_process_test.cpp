@@ -397,6 +397,7 @@ TEST_F(DemoProcess, overHttpTheWebSignOnOpensTheBrowserAndTheProgramEnds)
         ASSERT_TRUE(server.SetValue("IsDefault", (unsigned long)1));
         CRegistry client("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 1, 0);
         ASSERT_TRUE(client.SetValue("UseThinClientsWithHTTP", (unsigned long)0));
+        TestWireIdentity::AllowPlain(true);  // the tunnel without TLS
         // The browser: a script that writes down what it was given.
         const std::string browser = folder_ + "/browser.sh";
         WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + folder_ + "/opened.txt\"\n");

@@ -353,7 +353,7 @@ TEST_F(JobDialogWindows, aSiteThatSeesOnlyItselfGivesOneEntry)
 {
     // Site 4 (SOUTH) sees only itself; Cancel ends both dialogs with
     // nothing set.
-    const JobDialogContext context{pool(), &rpc_, nullptr};
+    const JobDialogContext context{pool(), &rpc_, nullptr, {}};
     std::vector<std::string> external, edit;
     CDlgExternalJob job(4, nullptr, context);
     WhenModal([&] {

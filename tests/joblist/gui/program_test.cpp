@@ -28,6 +28,7 @@
 #include "gui/gui_support.h"
 #include "platform/registry_api.h"
 #include "rpc/child_process.h"
+#include "support/testserver_process.h"
 #include "ui/server_selection.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,8 @@ protected:
                                              "--http-port", "0", "--db-dir", (folder_ / "db").string(),
                                              "--seed", "demo"};
             argv.insert(argv.end(), extra.begin(), extra.end());
+            const std::vector<std::string> privacy = TestServerPrivacySwitches();
+            argv.insert(argv.end(), privacy.begin(), privacy.end());
             if (!server_.Start(argv)) return false;
             std::string line;
             bool ready = false;
@@ -239,6 +242,7 @@ TEST_F(ProgramWorld, connectThatMustEndSavesTheRectangleAndEnds)
     {
         CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
         ASSERT_EQ(machine.SetValue("HttpTunnelPort", (unsigned long)httpPort_), 1);
+        ASSERT_EQ(machine.SetValue("AllowPlainRpc", 1ul), 1);  // the tunnel without TLS
         CRegistry user("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 1, 0);
         ASSERT_EQ(user.SetValue("UseThinClientsWithHTTP", 1ul), 1);
         // The only server of the user's list, which is newer than the

@@ -58,11 +58,11 @@ TEST_F(OperationStatusWindow, aRunOfFourJobsWithOneFailure)
     auto* gauge = static_cast<wxGauge*>(dlg->FindWindow(IDC_OPSTATUS_PROGRESS));
     EXPECT_EQ(gauge->GetValue(), gauge->GetRange());
 
-    // Cancel while the run still writes: OK waits for the end.
+    // Cancel while the run still writes: finished at once, OK enabled.
     ClickButton(dlg, IDC_OPSTATUS_CANCEL);
     Pump(50);
     EXPECT_TRUE(link.Cancelled());
-    EXPECT_FALSE(dlg->FindWindow(IDOK)->IsEnabled());
+    EXPECT_TRUE(dlg->FindWindow(IDOK)->IsEnabled());
     EXPECT_FALSE(dlg->FindWindow(IDC_OPSTATUS_CANCEL)->IsEnabled());
     link.SetFinished();
     EXPECT_TRUE(dlg->FindWindow(IDOK)->IsEnabled());

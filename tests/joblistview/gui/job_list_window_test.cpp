@@ -164,8 +164,9 @@ TEST_F(JobListWindow, exportsAsCsvAndTextByteForByte)
     EXPECT_EQ(ReadFile(csv), expected);
     EXPECT_EQ(view->OnSaveAsText(), 0u);
     EXPECT_EQ(chosenName, "JobList.txt");
+    // The saved form: each column as wide as its longest text.
     std::list<CString> lines;
-    view->GetList()->ToStringList(lines, 0);
+    view->GetList()->ToStringList(lines, 0, true);
     std::string text;
     for (const CString& line : lines) text += std::string(line.GetString()) + "\r\n";
     EXPECT_EQ(ReadFile(txt), text);

@@ -289,7 +289,11 @@ TEST_F(ReportListWindow, renameTakesTheEditedItemTrimmedAndBounded)
     ASSERT_EQ(audits.size(), 1u);
     EXPECT_EQ(audits[0].event, int32_t(REPORT_AUDIT_CHANGED));
     EXPECT_EQ(audits[0].name, "O'Brien's list");
-    EXPECT_TRUE(boxes_.Calls().empty());
+    // The over-long and the blank name were refused with their reasons.
+    ASSERT_EQ(boxes_.Calls().size(), 2u);
+    EXPECT_STREQ(boxes_.Calls()[0].text, "The value can hold at most 50 characters.  You have entered 51 characters.");
+    EXPECT_STREQ(boxes_.Calls()[1].text,
+                 "The string must be at least 1 characters in length.  You have entered 0 characters.");
 }
 
 TEST_F(ReportListWindow, refreshReadsThePrivilegesAfresh)
