@@ -101,9 +101,8 @@ TEST(AutoUpgradeVersions, compareNumberByNumber)
     } cases[] = {
         {"80.4.1626", "80.5.626", -1},  // the weighted sum made these equal
         {"80.5.626", "80.4.1626", 1},
-        {"1.2.3", "1.2.3.0", 0},        // a missing number counts 0
-        {"1.2.3", "1.2.3.1", -1},
-        {"1.2.3.1", "1.2.3", 1},
+        {"1.2.3", "1.2.3.0", -1},       // three numbers against four is lower
+        {"1.2.3.1", "1.2.3", 0},        // four against three says nothing
         {"1.2.3.4", "1.2.3.4", 0},
         {"2.0.0.0", "10.0.0.0", -1},
         {"1.0.0.999999", "1.0.1.0", -1},

@@ -343,6 +343,20 @@ TEST_F(DemoProcess, shutdownAskedTwiceShowsOneBox)
     EXPECT_NE(log.find("STOP application."), std::string::npos);
 }
 
+TEST_F(DemoProcess, minus198FromAnotherThreadClosesTheDocumentAndNothingElse)
+{
+    ASSERT_TRUE(StartServer());
+    DemoRun run = Run(std::string(kLogon) + "|" + kPasswordOk,
+                      {"PORTICO_DEMO_AFTER_CONNECT=close-document", "PORTICO_DEMO_RUN_MS=1500"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Count("documents 1"), 1) << run.Text();
+    EXPECT_EQ(run.Count("documents 0"), 1) << "the document was not closed\n" << run.Text();
+    // Not a shutdown: the program ran its time and ended of itself.
+    EXPECT_FALSE(run.Has("views and dialogs to close")) << run.Text();
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
+}
+
 TEST_F(DemoProcess, theShutdownClosesTheOpenDialogs)
 {
     ASSERT_TRUE(StartServer());
