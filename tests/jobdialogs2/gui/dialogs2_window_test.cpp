@@ -42,7 +42,7 @@ protected:
     }
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         ExecServerTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(ConnectToTestServer(rpc_, server_->process(), false), 0);
