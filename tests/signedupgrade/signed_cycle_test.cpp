@@ -26,19 +26,6 @@ const char kUntrustedBox[] = "not signed with a key this computer trusts";
 // The robot's answers with the box of files not installed.
 const std::string kSignedAnswers = std::string("not signed with a key=ok|") + kAnswers;
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-int LinesWith(const ClientRun& run, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& l : run.lines) n += l.find(text) != std::string::npos;
-    return n;
-}
-
 class SignedCycle : public UpgradeCycleWorld {
 protected:
     std::string Clients() const { return packages_ + "/ZAV/Clients"; }

@@ -28,6 +28,19 @@
 
 namespace fs = std::filesystem;
 
+int LinesWith(const ClientRun& run, const std::string& text)
+{
+    int n = 0;
+    for (const std::string& l : run.lines) n += l.find(text) != std::string::npos;
+    return n;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 const char kAnswers[] = "newer software=yes|must be restarted=ok|#28000=logon:jdoe:Secret1|#26154=ok*";
 
 namespace {

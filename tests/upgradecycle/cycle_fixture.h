@@ -32,6 +32,11 @@ struct ClientRun {
     std::string Text() const;
 };
 
+// How many of a run's lines hold `text`.
+int LinesWith(const ClientRun& run, const std::string& text);
+// Whether anything, a dangling link too, stands at `path`.
+bool Exists(const std::string& path);
+
 class UpgradeCycleWorld : public ::testing::Test {
 protected:
     void SetUp() override;

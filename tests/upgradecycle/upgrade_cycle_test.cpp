@@ -58,12 +58,6 @@ Files Upgraded(const Files& old, const Files& fresh)
     return expected;
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool WatcherMutexExists()
 {
     HANDLE watcher = OpenMutexA(0, FALSE, "ZAVVigiloMutex");
@@ -81,13 +75,6 @@ time_t GmtTime(int year, int month, int day, int hour, int minute)
     t.tm_hour = hour;
     t.tm_min = minute;
     return ::timegm(&t);
-}
-
-int LinesWith(const ClientRun& run, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& l : run.lines) n += l.find(text) != std::string::npos;
-    return n;
 }
 
 class UpgradeCycle : public UpgradeCycleWorld {

@@ -22,19 +22,6 @@ using Files = std::map<std::string, std::string>;
 const char kFailedBox[] = "could not be downloaded";
 const std::string kFaultAnswers = std::string("could not be downloaded=ok|") + kAnswers;
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-int LinesWith(const ClientRun& run, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& l : run.lines) n += l.find(text) != std::string::npos;
-    return n;
-}
-
 class FaultCycle : public UpgradeCycleWorld {
 protected:
     std::string Clients() const { return packages_ + "/ZAV/Clients"; }
