@@ -21,9 +21,8 @@ runner=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
   runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
-# A test that fails is run once more before it counts as failed: several
-# network tests share one loaded machine (the failure is still printed).
-"${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 --repeat until-pass:2 "$@"
+# Each test runs once: a test that fails fails the run.
+"${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 "$@"
 # The rights reloaded on one thread while another queries, once more with
 # ThreadSanitizer, which sees the data races AddressSanitizer cannot (a full
 # run of the suite only): that one test program, in a build folder of its

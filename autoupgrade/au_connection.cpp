@@ -186,6 +186,7 @@ long CAutoUpgradeRpcConnection::TransferBuffer2(const char* itemName, unsigned c
 
 void CAutoUpgradeRpcConnection::StopCommunications()
 {
+    m_bStopRequested = true;
     {
         std::lock_guard<std::mutex> lock(m_stopLock);
         m_bStopSet = true;

@@ -6,6 +6,7 @@
 // work itself (au_package.cpp) is part of the class.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -55,8 +56,10 @@ public:
                                        unsigned long* count);
 
     // Sets the stop event (any thread): the current or next wait between
-    // retries ends at once.
+    // retries ends at once, and the upgrade step ends after the call it is
+    // in (nothing of it is installed; not a cancellation).
     PATCHWELL_API void StopCommunications();
+    bool IsStopped() const { return m_bStopRequested; }
     // Waits on the stop event for ms; nonzero when it was set.
     int CheckForInterrupt(int ms) const override;
 
@@ -84,6 +87,10 @@ public:
     // A file of this step was refused for its signature: nothing of the
     // step is installed and no further package is read.
     int IsUntrusted() const { return m_bUntrusted; }
+    // A download of this step failed (the server's answers): nothing of the
+    // step is installed, no further package is read, and the program goes
+    // on with the version it has.
+    int IsDownloadFailed() const { return m_bDownloadFailed; }
     void SetMajorRpcVersionToUpgradeTo(unsigned short v) { m_wMajorToUpgradeTo = v; }
     void SetMinorRpcVersionToUpgradeTo(unsigned short v) { m_wMinorToUpgradeTo = v; }
     unsigned short GetMajorRpcVersionToUpgradeTo() const { return m_wMajorToUpgradeTo; }
@@ -106,13 +113,22 @@ public:
 
 private:
     void Init(const char* uniqueClientName);
-    // Marks the step as abandoned: nothing of it may reach the watcher.
+    // The user's Cancel (or a file that cannot be saved): the step is
+    // cancelled and nothing of it may reach the watcher.
     void Abandon(CStringArray& files);
+    // A download failed: logged with its cause, the step's downloads
+    // removed, the user told once; not a cancellation.
+    void FailDownload(const std::string& name, const std::string& cause, int holdingFolder, CStringArray& files);
+    // Removes the step's listed downloads and their signatures (and the
+    // signature of `name`) from the holding folder and empties the list.
+    void DropStep(int holdingFolder, const std::string& name, CStringArray& files);
+    bool StepEnded() const { return m_bCancelled || m_bUntrusted || m_bDownloadFailed || m_bStopRequested; }
     // Downloads one item into the holding folder.  With `trust` it is a
     // file of the upgrade: checked against its signature before it takes
     // its name, then listed and counted; without, it is a signature file.
+    // `installed` is the installed file of the item, when there is one.
     int DownloadItem(const _AutoUpgradePackageItem& item, const CString& name, int holdingFolder,
-                     CStringArray& files, const patchwell::UpgradeTrust* trust);
+                     CStringArray& files, const patchwell::UpgradeTrust* trust, const std::string* installed);
     // Fetches the signature of an item (`signature` null when the package
     // has none); false when the item must not be fetched.
     bool FetchSignature(const std::string& name, const std::string& version,
@@ -128,6 +144,8 @@ private:
     mutable std::mutex m_stopLock;
     mutable std::condition_variable m_stopSignal;
     mutable bool m_bStopSet = false;
+    // Stays set: the step is to end.
+    std::atomic<bool> m_bStopRequested{false};
     CString m_strUniqueClientName;
     unsigned short m_wMajorToUpgradeTo = 0;
     unsigned short m_wMinorToUpgradeTo = 0;
@@ -135,6 +153,7 @@ private:
     int m_nFilesDownloaded = 0;
     int m_bCancelled = 0;
     int m_bUntrusted = 0;
+    int m_bDownloadFailed = 0;
 };
 
 // An exported class without members; nothing uses it.

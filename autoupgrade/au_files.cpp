@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "autoupgrade/au_parse.h"
 #include "common/directories.h"
@@ -38,6 +40,41 @@ bool FileExists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+namespace {
+
+// Reads up to `size` bytes at `offset`; the count, or -1.
+ssize_t ReadAt(int fd, unsigned char* buffer, size_t size, off_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+}  // namespace
+
+bool SameFileBytes(int fd, const std::string& path)
+{
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other < 0) return false;
+    struct stat a, b;
+    bool same = ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_size == b.st_size;
+    std::vector<unsigned char> x(65536), y(65536);
+    for (off_t offset = 0; same && offset < a.st_size;) {
+        const ssize_t n = ReadAt(fd, x.data(), x.size(), offset);
+        const ssize_t m = ReadAt(other, y.data(), y.size(), offset);
+        same = n > 0 && n == m && std::memcmp(x.data(), y.data(), size_t(n)) == 0;
+        offset += n > 0 ? n : 0;
+    }
+    ::close(other);
+    return same;
 }
 
 bool TimestampToTime(const _qdTIMESTAMP_STRUCT& s, time_t* t)

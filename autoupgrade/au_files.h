@@ -29,6 +29,9 @@ LocalComparison CompareLocalFile(const std::string& path, const _AutoUpgradePack
                                  const char* itemVersion);
 
 bool FileExists(const std::string& path);
+// Whether the file open as `fd` (read from its start) holds exactly the
+// bytes of the file at `path`.
+bool SameFileBytes(int fd, const std::string& path);
 
 // GMT calendar fields and seconds since 1970; false for "no date".
 bool TimestampToTime(const _qdTIMESTAMP_STRUCT& stamp, time_t* t);

@@ -3,10 +3,17 @@
 // item in 32 KB blocks into a hidden part file of the holding folder,
 // renamed to the item's name only when every block arrived, the total is
 // the item's size and the bytes verify against the item's signature (the
-// item "NAME.minisig", fetched with it and kept beside it).  A step that
-// fails or is cancelled is abandoned whole, and so is a step with a file
-// that cannot be trusted: its file list is emptied, so a half set or an
-// unsigned file never reaches the watcher.
+// item "NAME.minisig", fetched with it and kept beside it).  An item whose
+// signature, fetched alone, verifies against the installed file is current
+// whatever its version text says (a server whose version text the bytes do
+// not carry never loops); where unsigned files are allowed, an unsigned
+// download with the installed file's very bytes is dropped.  A step whose
+// download fails, that the user cancels or that has a file that cannot be
+// trusted is abandoned whole: its file list is emptied and its downloads
+// removed, so a half set or an unsigned file never reaches the watcher.
+// Only the user's Cancel (and a file that cannot be saved) marks the step
+// cancelled; a failed download is logged with its cause, told once, and
+// the program goes on with the version it has.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -15,12 +22,13 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "autoupgrade/au_connection.h"
 #include "autoupgrade/au_files.h"
-#include "autoupgrade/au_guard.h"
 #include "autoupgrade/au_names.h"
 #include "autoupgrade/au_parse.h"
 #include "autoupgrade/au_platform.h"
@@ -83,6 +91,24 @@ const _AutoUpgradePackageItem* FindSignatureItem(const _AutoUpgradePackageBlock&
     return nullptr;
 }
 
+// The installed file is the item as signed: current, whatever the texts
+// say; their mismatch is logged once a run for each item name.
+void LogSignedButOtherText(const std::string& name, const std::string& local, const std::string& version)
+{
+    static std::mutex lock;
+    static std::set<std::string> logged;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!logged.insert(name).second) return;
+    }
+    _KPXFileVersionInfoRecord record{};
+    int error = 0;
+    const bool known = GetKPXFileVersionInfo(local.c_str(), &record, &error) == 0;
+    ClientLog("Autoupgrade: %s is current: the installed file is the one signed as v%s, though its own version "
+              "text is <%s>",
+              name.c_str(), version.c_str(), known ? record.version : "");
+}
+
 void ShowCannotSave(const std::string& path)
 {
     Box(FormatText(kIdsCannotSave, {CString(path.c_str())}), LoadText(kIdsError), MB_OK | MB_ICONERROR);
@@ -119,8 +145,28 @@ int CAutoUpgradeRpcConnection::UpgradeClients(const char* product, const char* a
 void CAutoUpgradeRpcConnection::Abandon(CStringArray& files)
 {
     m_bCancelled = 1;
-    for (const CString& entry : files) ForgetDownload(Unquoted(entry));
     files.RemoveAll();
+}
+
+void CAutoUpgradeRpcConnection::DropStep(int holding, const std::string& name, CStringArray& files)
+{
+    for (const CString& entry : files) {
+        const std::string listed = Unquoted(entry);
+        ::unlinkat(holding, listed.c_str(), 0);
+        ::unlinkat(holding, SignatureName(listed).c_str(), 0);
+    }
+    if (!name.empty()) ::unlinkat(holding, SignatureName(name).c_str(), 0);
+    files.RemoveAll();
+}
+
+void CAutoUpgradeRpcConnection::FailDownload(const std::string& name, const std::string& cause, int holding,
+                                             CStringArray& files)
+{
+    ClientLog("Autoupgrade: the download of %s failed: %s; nothing of this upgrade is installed", name.c_str(),
+              cause.c_str());
+    m_bDownloadFailed = 1;
+    DropStep(holding, name, files);
+    TellDownloadFailedOnce();
 }
 
 int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const char* application,
@@ -129,7 +175,7 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
 {
     const std::string client = ClientFolder();
     Descriptor holding{OpenHoldingFolder(client)};
-    if (m_bCancelled || m_bUntrusted || status == kStatusDeclined) return 0;
+    if (StepEnded() || status == kStatusDeclined) return 0;
     if (holding.fd < 0) {
         ClientLog("Autoupgrade: the holding folder %s/%s cannot be used (error %d)", client.c_str(),
                   kHoldingFolderName, errno);
@@ -151,7 +197,7 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
         const UpgradeTrust trust = LoadUpgradeTrust();
         bool asked = false;
         int answer = kStatusDownload;
-        for (uint32_t i = 0; i < count && !m_bCancelled && !m_bUntrusted; ++i) {
+        for (uint32_t i = 0; i < count && !StepEnded(); ++i) {
             const _AutoUpgradePackageItem& raw = block->items[i];
             PackageItem item;
             ItemVerdict verdict = ReadPackageItem(raw, &item);
@@ -171,6 +217,25 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             const bool exists = FileExists(local);
             if (!exists && !item.required) continue;
             int itemStatus = exists ? int(CompareLocalFile(local, raw, item.version.c_str())) : kStatusDownload;
+            const _AutoUpgradePackageItem* signature = FindSignatureItem(*block, count, item.name);
+            bool signatureFetched = false;
+            if (itemStatus == kStatusNewer && signature && !trust.keys.empty() &&
+                signature->size <= kMaxSignatureFileSize) {
+                // The signature alone first: the installed file may be the
+                // very file signed, whatever its version text says.
+                const std::string file = SignatureName(item.name);
+                ::unlinkat(holding.fd, file.c_str(), 0);
+                if (!DownloadItem(*signature, CString(file.c_str()), holding.fd, files, nullptr, nullptr)) continue;
+                signatureFetched = true;
+                const TrustVerdict installed =
+                    CheckFileTrust(trust, -1, local, client + "/" + kHoldingFolderName + "/" + file, item.name,
+                                   &item.version);
+                if (installed.trust == FileTrust::Signed) {
+                    ::unlinkat(holding.fd, file.c_str(), 0);
+                    LogSignedButOtherText(item.name, local, item.version);
+                    continue;
+                }
+            }
             if (itemStatus == kStatusNewer) {
                 if (!asked) {
                     asked = true;
@@ -183,23 +248,21 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             }
             // A refusal stays for the rest of the step.
             if (status != kStatusDeclined) status = itemStatus;
-            if (itemStatus != kStatusDownload) continue;
-            if (RepeatRefused(item.name, raw, item.version)) {
-                ClientLog("Autoupgrade: %s v%s was the last download of that name; not fetched again",
-                          item.name.c_str(), item.version.c_str());
+            if (itemStatus != kStatusDownload) {
+                if (signatureFetched) ::unlinkat(holding.fd, SignatureName(item.name).c_str(), 0);
                 continue;
             }
-            if (!FetchSignature(item.name, item.version, FindSignatureItem(*block, count, item.name), trust, holding.fd,
-                                files))
+            if (!signatureFetched && !FetchSignature(item.name, item.version, signature, trust, holding.fd, files))
                 continue;
-            if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files, &trust)) {
-                RememberDownload(item.name, raw, item.version);
+            if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files, &trust, exists ? &local : nullptr))
                 downloaded = 1;
-            }
         }
     }
+    // A step stopped between two items hands nothing on.
+    if (m_bStopRequested) DropStep(holding.fd, std::string(), files);
     Disconnect();
-    return m_bCancelled ? 0 : downloaded;
+    // A step abandoned whole has downloaded nothing that counts.
+    return StepEnded() ? 0 : downloaded;
 }
 
 bool CAutoUpgradeRpcConnection::FetchSignature(const std::string& name, const std::string& version,
@@ -225,7 +288,7 @@ bool CAutoUpgradeRpcConnection::FetchSignature(const std::string& name, const st
         RefuseUntrusted(name, version, "its signature file is too large", holding, files);
         return false;
     }
-    return DownloadItem(*signature, CString(file.c_str()), holding, files, nullptr) != 0;
+    return DownloadItem(*signature, CString(file.c_str()), holding, files, nullptr, nullptr) != 0;
 }
 
 void CAutoUpgradeRpcConnection::RefuseUntrusted(const std::string& name, const std::string& version,
@@ -234,20 +297,14 @@ void CAutoUpgradeRpcConnection::RefuseUntrusted(const std::string& name, const s
     ClientLog("Autoupgrade: %s v%s is not installed: %s; nothing of this upgrade is installed", name.c_str(),
               version.c_str(), reason.c_str());
     m_bUntrusted = 1;
-    for (const CString& entry : files) {
-        const std::string listed = Unquoted(entry);
-        ::unlinkat(holding, listed.c_str(), 0);
-        ::unlinkat(holding, SignatureName(listed).c_str(), 0);
-        ForgetDownload(listed);
-    }
-    ::unlinkat(holding, SignatureName(name).c_str(), 0);
-    files.RemoveAll();
+    DropStep(holding, name, files);
     // Once a run of the program, in plain words; the log has the details.
     TellUntrustedOnce();
 }
 
 int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, const CString& name, int holding,
-                                            CStringArray& files, const UpgradeTrust* trust)
+                                            CStringArray& files, const UpgradeTrust* trust,
+                                            const std::string* installed)
 {
     const std::string target = ClientFolder() + "/" + kHoldingFolderName + "/" + name.GetString();
     std::string version;
@@ -267,13 +324,23 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
     }
     std::vector<unsigned char> buffer(ZAV_AU_TRANSFER_BLOCK);
     uint64_t received = 0;
-    bool failed = false, cannotWrite = false, cancelled = false;
+    bool failed = false, cannotWrite = false, cancelled = false, stopped = false;
+    CString cause;
     for (;;) {
+        if (m_bStopRequested) {
+            stopped = true;
+            break;
+        }
         unsigned long count = 0;
         long result = TransferBuffer2(name, buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
         if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, raw.size)) {
-            ClientLog("Autoupgrade: block of %s failed (result %ld, %lu bytes after %llu of %u)", name.GetString(),
-                      result, count, (unsigned long long)received, unsigned(raw.size));
+            if (result != 0)
+                cause.Format("a block after %llu of %u bytes failed with status %ld", (unsigned long long)received,
+                             unsigned(raw.size), result);
+            else if (count > ZAV_AU_TRANSFER_BLOCK)
+                cause.Format("the server answered %lu bytes for a block of %u", count, unsigned(ZAV_AU_TRANSFER_BLOCK));
+            else
+                cause.Format("the server sent more than the item's %u bytes", unsigned(raw.size));
             failed = true;
             break;
         }
@@ -289,12 +356,11 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (count != ZAV_AU_TRANSFER_BLOCK) break;
     }
-    if (!failed && !cancelled && received != raw.size) {
-        ClientLog("Autoupgrade: %s ended after %llu of %u bytes", name.GetString(), (unsigned long long)received,
-                  unsigned(raw.size));
+    if (!failed && !cancelled && !stopped && received != raw.size) {
+        cause.Format("it ended after %llu of %u bytes", (unsigned long long)received, unsigned(raw.size));
         failed = true;
     }
-    if (!failed && !cancelled) {
+    if (!failed && !cancelled && !stopped) {
         time_t modified = 0;
         struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
         if (TimestampToTime(raw.modified, &modified)) times[1] = {modified, 0};
@@ -309,9 +375,19 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
             const TrustVerdict verdict =
                 CheckFileTrust(*trust, download.fd(), target, signature, name.GetString(), &version);
             if (verdict.trust == FileTrust::Refused) untrusted = verdict.reason;
-            else if (verdict.trust == FileTrust::Unsigned)
+            else if (verdict.trust == FileTrust::Unsigned) {
+                // Nothing vouches for the version text: bytes the installed
+                // file already has are no upgrade (else a server whose text
+                // the bytes do not carry would upgrade at every start).
+                if (installed && SameFileBytes(download.fd(), *installed)) {
+                    ClientLog("Autoupgrade: %s v%s is the installed file's very bytes; nothing to install",
+                              name.GetString(), version.c_str());
+                    download.Abandon();
+                    return 0;
+                }
                 ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
                           name.GetString(), version.c_str(), verdict.reason.c_str());
+            }
         }
         if (!untrusted.empty()) {
             download.Abandon();
@@ -323,16 +399,28 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
             failed = cannotWrite = true;
         }
     }
-    if (failed || cancelled) download.Abandon();
+    if (failed || cancelled || stopped) download.Abandon();
+
+    if (stopped) {
+        // The program ends: the step is dropped without a word to the user.
+        ClientLog("Autoupgrade: the download of %s stopped: the program ends; nothing of this upgrade is installed",
+                  name.GetString());
+        DropStep(holding, name.GetString(), files);
+        return 0;
+    }
 
     if (cancelled) {
         Abandon(files);
         IncrementFilesDownloaded();
         return 0;
     }
-    if (failed) {
-        if (cannotWrite) ShowCannotSave(target);
+    if (failed && cannotWrite) {
+        ShowCannotSave(target);
         Abandon(files);
+        return 0;
+    }
+    if (failed) {
+        FailDownload(name.GetString(), cause.GetString(), holding, files);
         return 0;
     }
     if (!trust) return 1;

@@ -2,8 +2,8 @@
 // functions of the bytes: the items of a package block (count held to the
 // block's room, names terminated within their field and checked to be
 // plain file names), the answer to one block of a download, and version
-// texts compared number by number.  Header-only so that the fuzz targets
-// run exactly this code.
+// texts compared by their counts, then number by number.  Header-only so
+// that the fuzz targets run exactly this code.
 #pragma once
 
 #include <strings.h>
@@ -71,13 +71,18 @@ inline bool BlockAnswerValid(long result, uint32_t count, uint32_t asked, uint64
 }
 
 // Up to four decimal numbers separated by '.', as "%d.%d.%d.%d" reads
-// them (leading blanks and a sign allowed); the count read.
-inline int ReadVersionNumbers(const char* text, int64_t numbers[4])
+// them (leading blanks and a sign allowed); the count read.  `whole` (when
+// given) tells whether the text is a version and nothing else: every
+// number fits 32 bits and nothing but blanks follows the last one read.
+inline int ReadVersionNumbers(const char* text, int64_t numbers[4], bool* whole = nullptr)
 {
     for (int i = 0; i < 4; ++i) numbers[i] = 0;
+    if (whole) *whole = false;
     if (!text) return 0;
     const char* p = text;
+    const char* afterLast = p;
     int n = 0;
+    bool fits = true;
     while (n < 4) {
         while (*p == ' ' || *p == '\t') ++p;
         bool negative = false;
@@ -88,23 +93,35 @@ inline int ReadVersionNumbers(const char* text, int64_t numbers[4])
             if (v < 1000000000000LL) v = v * 10 + (*p - '0');
             ++p;
         }
-        numbers[n++] = negative ? -v : v;
-        if (*p != '.') break;
+        v = negative ? -v : v;
+        if (v > INT32_MAX || v < INT32_MIN) fits = false;
+        numbers[n++] = v;
+        afterLast = p;
+        if (n == 4 || *p != '.') break;
         ++p;
     }
+    p = afterLast;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (whole) *whole = fits && *p == 0;
     return n;
 }
 
-// -1, 0 or 1 as version a is lower than, equal to or higher than b,
-// number by number; a missing number counts 0.  A text without a number
-// compares equal to anything (nothing is known of it).
+// -1, 0 or 1 as version a is lower than, equal to or higher than b.  Three
+// numbers against four is lower; other
+// differing counts, or fewer than three numbers, compare equal: nothing is
+// known of them.  Otherwise number by number.  A text that is not wholly a
+// version (a number past 32 bits, text after the last number) is never
+// lower or higher than another.
 inline int CompareVersionTexts(const char* a, const char* b)
 {
     int64_t x[4], y[4];
-    int nx = ReadVersionNumbers(a, x);
-    int ny = ReadVersionNumbers(b, y);
-    if (nx == 0 || ny == 0) return 0;
-    for (int i = 0; i < 4; ++i) {
+    bool wholeA = false, wholeB = false;
+    const int nx = ReadVersionNumbers(a, x, &wholeA);
+    const int ny = ReadVersionNumbers(b, y, &wholeB);
+    if (!wholeA || !wholeB) return 0;
+    if (nx == 3 && ny == 4) return -1;
+    if (nx != ny || nx < 3) return 0;
+    for (int i = 0; i < nx; ++i) {
         if (x[i] < y[i]) return -1;
         if (x[i] > y[i]) return 1;
     }

@@ -107,6 +107,12 @@ void TellUntrustedOnce()
     if (!told.exchange(true)) Box(LoadText(kIdsUntrusted), LoadText(kIdsWarning), MB_OK | MB_ICONWARNING);
 }
 
+void TellDownloadFailedOnce()
+{
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) Box(LoadText(kIdsDownloadFailed), LoadText(kIdsWarning), MB_OK | MB_ICONWARNING);
+}
+
 void JoinProcessChain()
 {
     if (auto reg = ProcessSymbol<RegisterTableFn>("_Z19RegisterStringTable13ResourceLayerPK14ResourceStringm"))

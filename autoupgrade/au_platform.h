@@ -24,6 +24,7 @@ enum StringId : int {
     kIdsWarning = 17106,
     kIdsCancel = 17107,
     kIdsUntrusted = 17108,
+    kIdsDownloadFailed = 17109,
 };
 
 // The text of an id: the process's chain, else Patchwell's table.
@@ -36,6 +37,9 @@ int Box(const char* text, const char* caption, UINT style);
 // Tells the user, once a run of the program, that files of an upgrade were
 // not installed because they cannot be trusted.
 void TellUntrustedOnce();
+// Tells the user, once a run of the program, that files of an upgrade were
+// not installed because their download failed.
+void TellDownloadFailedOnce();
 // Registers Patchwell's table in the process's chain (when it has one).
 void JoinProcessChain();
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int IDS_PLEASE_WAIT = 24015;
+// The note's caption.
+constexpr int IDS_PLEASE_WAIT = 24019;
 constexpr int IDS_SERVER_LABEL = 24016;
 
 wxString Wx(const CString& text) { return wxString::From8BitData(static_cast<const char*>(text)); }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <wx/dialog.h>
+#include <wx/docview.h>
 
 #include "common/client_log.h"
 #include "common/registry.h"
@@ -149,7 +150,6 @@ CPortico::~CPortico()
     WipeString(m_strPassword);
     SetClientStatusSource(nullptr);
     UninstallWindowMessageBoxes();
-    if (m_bDetached) AbandonConnection();
     CPortico* self = this;
     g_app.compare_exchange_strong(self, nullptr);
 }
@@ -500,7 +500,18 @@ void CPortico::AskForAdditionalAutoUpgradePackages(const char* product, const ch
 
 void CPortico::ResetDependentConnections() {}
 void CPortico::CloseAllDocuments(BOOL) {}
-void CPortico::CloseDocument(void*) {}
+void CPortico::CloseDocument(void* document)
+{
+    // The program's documents are the toolkit's: its manager closes one
+    // (its views, then the document itself), on the user-interface thread.
+    auto* doc = static_cast<wxDocument*>(document);
+    RunOnUserInterfaceThread([doc] {
+        if (wxDocManager* manager = doc->GetDocumentManager())
+            manager->CloseDocument(doc, true);
+        else
+            ClientLog("A document without a manager is not closed.");
+    });
+}
 void CPortico::OnHelp() { OpenHelpContext(0, nullptr); }
 void CPortico::OnHelpIndex() { OpenHelpContext(0, nullptr); }
 void CPortico::OnHelpUsing() { OpenHelpContext(0, nullptr); }

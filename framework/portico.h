@@ -34,6 +34,7 @@
 
 class PleaseWaitDlg;
 class CheckinControl;
+class CAutoUpgradeRpcConnection;
 
 // An extra upgrade package the next upgrade step asks for.
 struct AutoUpgradePackageRequest {
@@ -77,7 +78,8 @@ public:
     // Closes the program's documents without asking (ShutdownClient's last
     // step).  Empty here; a document program closes its documents.
     virtual void CloseAllDocuments(BOOL endSession);
-    // Closes one document of the program (CheckAndHandleRPCError's -198).
+    // Closes one document of the program (CheckAndHandleRPCError's -198):
+    // `document` is a wxDocument, closed through its manager.
     // Empty here.
     virtual void CloseDocument(void* document);
     // The standard help commands: the help file's contents, its index, and
@@ -184,6 +186,8 @@ protected:
     // The thread's body; runs until the stop event.
     void CheckServerThread(std::shared_ptr<CheckinControl> control);
     void StopCheckinThread();
+    // Whether this is the check-in thread and its stop event is set.
+    static bool CheckinStopRequested();
 
 private:
     long CheckinOnce(unsigned long* ping);
@@ -205,6 +209,10 @@ private:
     CString m_strLastCommanderProtocol;
     std::thread m_checkinThread;
     std::shared_ptr<CheckinControl> m_checkin;
+    // The upgrade step the check-in thread runs, so that its stop ends the
+    // step after the call it is in.
+    std::mutex m_upgradeLock;
+    CAutoUpgradeRpcConnection* m_pCheckinUpgrade = nullptr;
     int m_bConnectedOnce = 0;
     std::atomic<long> m_lConnectionStatus{-11};
     std::atomic<unsigned long> m_ulPingTime{0};
@@ -220,7 +228,6 @@ private:
     HANDLE m_hClientMutex = nullptr;
     long m_lStartResult = 0;
     std::atomic<int> m_nExitCode{0};
-    std::atomic<bool> m_bDetached{false};
     std::atomic<bool> m_bQuitRequested{false};
     PleaseWaitDlg* m_pWait = nullptr;
 

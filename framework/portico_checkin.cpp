@@ -15,6 +15,7 @@
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
+#include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
 #include "common/seh_exception.h"
 #include "common/tmv_error.h"
@@ -31,10 +32,6 @@ namespace {
 
 constexpr DWORD kFirstCheckinDelayMs = 1000;
 constexpr DWORD kCheckinIntervalMs = 30000;
-// How long a stop waits for the thread before leaving it to end on its
-// own: longer than the slowest single call it may be in (a reachability
-// test takes up to 15 s).
-constexpr unsigned long kJoinLimitMs = 20000;
 constexpr long kLogRequested = -423;
 constexpr long kLogNotFound = -91;
 constexpr long kLogNotRead = -58;
@@ -183,15 +180,23 @@ void CPortico::StopCheckinThread()
     }
     std::shared_ptr<CheckinControl> control = m_checkin;
     control->Stop();
-    if (control->WaitFinished(kJoinLimitMs)) {
-        m_checkinThread.join();
-    } else {
-        ClientLog("The check-in thread did not end within %lu ms; it is left to end on its own.", kJoinLimitMs);
-        m_checkinThread.detach();
-        m_bDetached = true;
+    {
+        // An upgrade step of the thread ends after the call it is in.
+        std::lock_guard<std::mutex> lock(m_upgradeLock);
+        if (m_pCheckinUpgrade) m_pCheckinUpgrade->StopCommunications();
     }
+    // Every wait of the thread ends at the stop event and every call at its
+    // deadline: the thread is always joined, never left to use the object.
+    const auto start = std::chrono::steady_clock::now();
+    m_checkinThread.join();
+    ClientLog("The check-in thread ended %lld ms after its stop.",
+              (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               start)
+                  .count());
     m_checkin.reset();
 }
+
+bool CPortico::CheckinStopRequested() { return t_control && t_control->Stopped(); }
 
 bool CPortico::RunOnUserInterfaceThread(std::function<void()> work)
 {

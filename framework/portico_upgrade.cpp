@@ -13,6 +13,7 @@
 #include "common/client_log.h"
 #include "common/registry.h"
 #include "common/tmv_error.h"
+#include "common/tmv_string.h"
 #include "framework/client_text.h"
 #include "framework/portico.h"
 #include "framework/portico_web_address.h"
@@ -29,7 +30,7 @@ constexpr int IDS_ALREADY_RUNNING = 26141;
 constexpr int IDS_INFORMATION_CAPTION = 25201;
 constexpr int IDS_CONNECT_FAILED = 26111;
 
-const char kAutoUpgradeNote[] = "Connecting to Corvela Auto Upgrade...";
+constexpr int IDS_AUTO_UPGRADE_NOTE = 24015;  // "Connecting to Corvela Auto Upgrade..."
 const char kMachineKey[] = "SOFTWARE\\Orvanta\\Sonvale";
 const char kClientKey[] = "SOFTWARE\\Orvanta\\Sonvale\\Client";
 
@@ -165,10 +166,30 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
                 CString plain = description;
                 description.Format("%s [no commander]", static_cast<const char*>(plain));
             }
-            ShowInfoMsg(kAutoUpgradeNote, auProtocol.Left(10) == "ncacn_http" ? http : auAddresses, description);
+            ShowInfoMsg(CTMVString(IDS_AUTO_UPGRADE_NOTE, 1), auProtocol.Left(10) == "ncacn_http" ? http : auAddresses, description);
             CAutoUpgradeRpcConnection au(nullptr);
             // Progress windows only where windows may be made.
             au.SetShowProgressDialogs(userInterface ? 1 : 0);
+            // The check-in thread's step is known to the thread's stop,
+            // which ends it after the call it is in.
+            struct StopHook {
+                CPortico& app;
+                CAutoUpgradeRpcConnection& au;
+                bool registered;
+                StopHook(CPortico& p, CAutoUpgradeRpcConnection& c, bool checkin) : app(p), au(c), registered(checkin)
+                {
+                    if (!registered) return;
+                    std::lock_guard<std::mutex> lock(app.m_upgradeLock);
+                    app.m_pCheckinUpgrade = &au;
+                }
+                ~StopHook()
+                {
+                    if (!registered) return;
+                    std::lock_guard<std::mutex> lock(app.m_upgradeLock);
+                    app.m_pCheckinUpgrade = nullptr;
+                }
+            } hook(*this, au, !userInterface);
+            if (CheckinStopRequested()) au.StopCommunications();
             bool auBound = false;
             const std::vector<CString> items = SplitAddressList(auAddresses);
             for (size_t i = 0; i < items.size(); ++i) {
@@ -198,7 +219,7 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
                               static_cast<const char*>(CTMVError::GetErrorMessage(int(binding))));
                 }
             }
-            if (!selfUpgrade && auBound && !au.IsCancelled()) {
+            if (!selfUpgrade && auBound && !au.IsCancelled() && !au.IsStopped()) {
                 const std::vector<CString> servers = SplitAddressList(addressList);
                 for (const CString& item : servers) {
                     CServerRpcConnection server;
@@ -241,16 +262,26 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
                 }
             }
             if (au.IsCancelled()) cancelled = true;
+            if (au.IsStopped()) {
+                // The program ends: nothing of the step is handed on.
+                files.RemoveAll();
+                ClearInfoMsg();
+                ClientLog("END DoAutoUpgrade(): stopped, the program ends.");
+                return 0;
+            }
         }
         ClearInfoMsg();
     }
 
     if (cancelled) {
         ClientLog("Autoupgrade cancelled by user.");
-        ShowMessageBox(GetActiveWindow(),
-                       "Auto upgrade cancelled.  The application cannot continue until the necessary files are "
-                       "upgraded.",
-                       "Error", MB_OK | MB_ICONERROR);
+        // Windows, the active one too, are the user-interface thread's.
+        RunOnUserInterfaceThread([] {
+            ShowMessageBox(GetActiveWindow(),
+                           "Auto upgrade cancelled.  The application cannot continue until the necessary files are "
+                           "upgraded.",
+                           "Error", MB_OK | MB_ICONERROR);
+        });
         result = ZAV_RESULT_MUST_END;
     }
 
@@ -258,11 +289,13 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
         const bool rightsMissing =
             (NeedsAdministrator(files) && !MachineSettingsWritable()) || !ProgramFolderWritable();
         if (rightsMissing) {
-            ShowMessageBox(GetActiveWindow(),
-                           "Files that have been upgraded require Power User or Administrator rights to this "
-                           "computer, which you do not appear to have.  You will need to log into Windows with these "
-                           "rights and perform this upgrade again.  The application will now exit.",
-                           "Error", MB_OK | MB_ICONERROR);
+            RunOnUserInterfaceThread([] {
+                ShowMessageBox(GetActiveWindow(),
+                               "Files that have been upgraded require Power User or Administrator rights to this "
+                               "computer, which you do not appear to have.  You will need to log into Windows with "
+                               "these rights and perform this upgrade again.  The application will now exit.",
+                               "Error", MB_OK | MB_ICONERROR);
+            });
             ClientLog("Files downloaded require admin rights to load, and the user does not have them.");
         } else {
             ClientLog("Spawning vigilo application to move files on application exit.");
@@ -271,7 +304,8 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
                                              "application must be restarted."
                                            : "ZAV application files were upgraded.  This application must be "
                                              "restarted.";
-            CTMVError::MessageBoxA(text, IDS_INFORMATION_CAPTION, MB_OK | MB_ICONINFORMATION, 1);
+            RunOnUserInterfaceThread(
+                [text] { CTMVError::MessageBoxA(text, IDS_INFORMATION_CAPTION, MB_OK | MB_ICONINFORMATION, 1); });
         }
         result = ZAV_RESULT_MUST_END;
     }

@@ -8,7 +8,9 @@
 // are GMT "YYYY-MM-DD HH:MM:SS", or "-" for the file's own modification
 // time; file is the item's data file in the folder (default: the name),
 // "-" for none (an empty item); serve "flip" sends the data with its
-// middle byte inverted (altered on its way), "-" as it is.  A signed
+// middle byte inverted (altered on its way), "cut:N" ends the stream after
+// N bytes (short blocks, then empty ones), "size:N" reports N bytes as the
+// item's size whatever the file holds, "-" as it is.  A signed
 // package carries "NAME.minisig" items beside its items; a hostile one
 // leaves them out, alters them, or serves another item's or key's (the
 // file column).  '#' lines are comments.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -35,6 +36,7 @@ struct StoreItem {
     uint64_t offset = 0;
     long blocks = 0;
     bool flip = false;  // the middle byte goes out inverted
+    long cutAt = -1;    // >= 0: the stream ends after this many bytes
 };
 
 struct Session {
@@ -118,14 +120,18 @@ bool LoadManifest(const std::string& folder, std::vector<StoreItem>* items)
         if (f.size() < 6) continue;
         StoreItem item;
         item.plainName = ManifestName(f[0]);
-        item.flip = f.size() > 7 && f[7] == "flip";
+        const std::string serve = f.size() > 7 ? f[7] : "-";
+        item.flip = serve == "flip";
+        long lie = -1;
+        if (serve.rfind("cut:", 0) == 0) item.cutAt = std::strtol(serve.c_str() + 4, nullptr, 10);
+        if (serve.rfind("size:", 0) == 0) lie = std::strtol(serve.c_str() + 5, nullptr, 10);
         std::string file = f.size() > 6 ? f[6] : f[0];
         item.file = file == "-" ? std::string() : folder + "/" + file;
         struct stat st = {};
         if (!item.file.empty() && ::stat(item.file.c_str(), &st) != 0) continue;
         CopyText(item.record.name, sizeof item.record.name, (f[2] == "1" ? "REQUIRED!" : "") + item.plainName);
         CopyText(item.record.version, sizeof item.record.version, f[1]);
-        item.record.size = uint32_t(st.st_size);
+        item.record.size = uint32_t(lie >= 0 ? lie : st.st_size);
         if (!ParseStamp(f[3], st.st_mtime, &item.record.modified) ||
             !ParseStamp(f[4], st.st_mtime, &item.record.created) ||
             !ParseStamp(f[5], st.st_mtime, &item.record.accessed))
@@ -155,6 +161,10 @@ long NextBlock(StoreItem& item, uint8_t* buffer, uint32_t size)
     if (g_faults.failAfterBlocks >= 0 && item.blocks >= g_faults.failAfterBlocks) return -1;
     ++item.blocks;
     if (item.file.empty()) return 0;
+    if (item.cutAt >= 0) {
+        const uint64_t cut = uint64_t(item.cutAt);
+        size = uint32_t(std::min<uint64_t>(size, cut - std::min(item.offset, cut)));
+    }
     std::ifstream in(item.file, std::ios::binary);
     in.seekg(std::streamoff(item.offset));
     in.read(reinterpret_cast<char*>(buffer), std::streamsize(size));

@@ -65,6 +65,8 @@ WxMessageBoxPresenter g_presenter;
 
 HWND ActiveToolkitWindow()
 {
+    // The toolkit's windows are asked for only on its own thread.
+    if (!CheckWindowThread("active window")) return nullptr;
     wxWindow* active = wxGetActiveWindow();
     if (!active && wxTheApp)
         active = wxTheApp->GetTopWindow();

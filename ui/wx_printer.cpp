@@ -5,6 +5,7 @@
 #include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/replace_file.h"
+#include "ui/postscript_file.h"
 #include "ui/print_layout.h"
 #include "ui/resource_format.h"
 #include "ui/wx_list_ctrl.h"
@@ -75,10 +76,15 @@ CPrinterObject::PrinterChooser CPrinterObject::PostScriptFileChooser(const CStri
         data.SetPaperId(wxPAPER_A4);
         choice.dc = std::make_unique<wxPostScriptDC>(data);
         choice.selectionOnly = selectionOnly;
-        choice.finish = [part](bool printed) -> DWORD {
+        choice.finish = [part](bool printed, size_t pages) -> DWORD {
             if (!printed) {
                 part->Abandon();
                 return ERROR_GEN_FAILURE;
+            }
+            // A file that lost its end to a failed write is not put in place.
+            if (!PostScriptFileIsWhole(part->PartPath(), pages)) {
+                part->Abandon();
+                return ERROR_WRITE_FAULT;
             }
             const int err = part->Commit();
             return err ? WinErrorFromErrno(err) : 0;
@@ -177,7 +183,7 @@ DWORD CPrinterObject::ExecutePrint(const char* documentName)
     }
     DWORD code = printed ? 0 : ERROR_GEN_FAILURE;
     if (m_choice.finish) {
-        const DWORD finished = m_choice.finish(printed);
+        const DWORD finished = m_choice.finish(printed, pages.size());
         if (!code)
             code = finished;
     }

@@ -9,6 +9,7 @@
 #include "platform/export.h"
 #include "platform/wintypes.h"
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,11 +18,12 @@ class wxDC;
 class CKPXListCtrl;
 
 // The printer that a chooser picked.  `finish` runs after the document
-// (true when every page was printed) and returns 0 or a failure code.
+// (true when every page was printed, and how many pages it has) and
+// returns 0 or a failure code.
 struct PrinterChoice {
     std::unique_ptr<wxDC> dc;
     bool selectionOnly = false;
-    std::function<DWORD(bool printed)> finish;
+    std::function<DWORD(bool printed, size_t pages)> finish;
 };
 
 class ZAV_API CPrinterObject {

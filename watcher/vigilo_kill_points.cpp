@@ -13,5 +13,11 @@ void KillPoint()
     const char* at = std::getenv("VIGILO_KILL_AT");
     if (at && std::atoi(at) == ++passed) ::raise(SIGKILL);
 }
+
+void KillPointBeforeJournal()
+{
+    const char* at = std::getenv("VIGILO_KILL_AT");
+    if (at && *at == '0' && at[1] == 0) ::raise(SIGKILL);
+}
 }  // namespace vigilo
 #endif

@@ -35,6 +35,9 @@ int main(int argc, char** argv)
     options.clientFolder = folder;
     options.clientType = info.m_nClientType;
     options.names = info.m_fileNames;
+    // Tests shorten the interval of the status's "still runs" note.
+    if (const char* note = std::getenv("VIGILO_INSTALLER_NOTE_MS"); note && *note)
+        options.installerNoteMs = DWORD(std::strtoul(note, nullptr, 10));
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 && *x11) || (wayland && *wayland)) {

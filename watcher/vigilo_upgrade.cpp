@@ -82,10 +82,16 @@ const char* ClientShortName(int clientType)
     return g_vigiloClientNames[clientType];
 }
 
-CVigiloUpgrade::CVigiloUpgrade(VigiloOptions options, VigiloUi& ui) : m_options(std::move(options)), m_ui(ui) {}
+// The watcher's mutex exists from the start on (the window's constructor
+// makes this object), so a client started just after the watcher sees it.
+CVigiloUpgrade::CVigiloUpgrade(VigiloOptions options, VigiloUi& ui)
+    : m_options(std::move(options)), m_ui(ui), m_watcherMutex(CreateOwnedMutex(kWatcherMutex))
+{
+}
 
 CVigiloUpgrade::~CVigiloUpgrade()
 {
+    if (m_installer) CloseHandle(m_installer);
     if (m_watcherMutex) CloseHandle(m_watcherMutex);
 }
 
@@ -194,6 +200,7 @@ void CVigiloUpgrade::RemoveLeftovers(const JournalEntry& e) const
 
 bool CVigiloUpgrade::SaveJournal()
 {
+    if (!m_journalWritten) KillPointBeforeJournal();
     if (!WriteJournal(m_options.clientFolder, m_journal)) {
         m_ui.Status("Cannot write the upgrade journal in " + m_options.clientFolder + ": " + std::strerror(errno));
         return false;
@@ -206,7 +213,6 @@ bool CVigiloUpgrade::SaveJournal()
 void CVigiloUpgrade::DoStart()
 {
     // Exactly one watcher works on a folder: a second one ends at once.
-    m_watcherMutex = CreateOwnedMutex(kWatcherMutex);
     if (!m_watcherMutex) {
         m_ui.Status("Another upgrade watcher is running.");
         Finish(kExitOtherWatcher);
@@ -620,14 +626,16 @@ void CVigiloUpgrade::DoRegister()
 
 // An installer runs only when this run put it in place, it is a whole
 // regular file with the size checked, executable, and it is started by its
-// absolute path (never found on the search path) and waited for with a limit.
-void CVigiloUpgrade::RunInstaller(const char* windowsName, const std::vector<std::string>& arguments,
-                                  const std::string& failureText, const std::string& failureCaption)
+// absolute path (never found on the search path).  It is waited for however
+// long it runs: each step polls it, so the window keeps answering and says
+// that it runs.
+bool CVigiloUpgrade::StartInstaller(const char* windowsName, const std::vector<std::string>& arguments,
+                                    const std::string& failureText, const std::string& failureCaption)
 {
     const JournalEntry* entry = nullptr;
     for (const JournalEntry& e : m_journal.entries)
         if (Equal(e.name, windowsName)) entry = &e;
-    if (!entry) return;
+    if (!entry) return false;
     const std::string path = Destination(*entry, false);
     m_ui.Status(Format("Launching <%s>...", path));
     struct stat st;
@@ -643,38 +651,74 @@ void CVigiloUpgrade::RunInstaller(const char* windowsName, const std::vector<std
     } else {
         std::vector<std::string> argv{path};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        DWORD exitCode = 0;
-        error = RunProcess(argv, m_options.clientFolder, 0, m_options.installerLimitMs, &exitCode);
-        if (!error) m_ui.Status(Format("<%s> ended with %s.", path, std::to_string(exitCode)));
+        error = StartProcess(argv, m_options.clientFolder, 0, &m_installer);
     }
     if (error) {
+        m_installer = nullptr;
         m_ui.Ask(Format(failureText, std::to_string(error)), failureCaption, BoxKind::Ok);
+        return false;
     }
+    m_installerPath = path;
+    m_installerStart = m_installerNoted = std::chrono::steady_clock::now();
+    m_ui.Status(Format("<%s> runs; the upgrade waits for it to end.", path));
+    return true;
+}
+
+bool CVigiloUpgrade::InstallerRuns()
+{
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(m_installer, &exitCode) && exitCode == STILL_ACTIVE) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_installerNoted >= std::chrono::milliseconds(m_options.installerNoteMs)) {
+            m_installerNoted = now;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_installerStart).count();
+            m_ui.Status(Format("<%s> still runs (%s s); the upgrade waits for it to end.", m_installerPath,
+                               std::to_string(seconds)));
+        }
+        m_delayMs = 100;
+        return true;
+    }
+    m_ui.Status(Format("<%s> ended with %s.", m_installerPath, std::to_string(exitCode)));
+    CloseHandle(m_installer);
+    m_installer = nullptr;
+    return false;
 }
 
 void CVigiloUpgrade::DoInstallers()
 {
-    RunInstaller("VCREDIST.EXE", {"/q", "/r:n"},
-                 "The Auto Upgrade process downloaded a new version of the VCREDIST.EXE application, but could not "
-                 "execute it (Error %d.)  This application must be run before any ZAV applications are attempted to "
-                 "be executed.",
-                 "Unable to execute VCREDIST.EXE");
-    RunInstaller("TONEPACKS.EXE", {},
-                 "The Auto Upgrade process downloaded a new version of the Tone Packapplication, but could not "
-                 "execute it (Error %d.)  This application must be run before any ZAV applications are attempted to "
-                 "be executed.",
-                 "Unable to execute Tone Packs");
-    for (const JournalEntry& e : m_journal.entries) {
-        if (!Equal(e.name, "PLENARY.EXE")) continue;
-        if (m_ui.Ask("Auto upgrade has just downloaded a new full installation,  and you must run this "
-                     "installation before running this application.  Would you like this installation run for you "
-                     "now?",
-                     "Warning!", BoxKind::YesNo) == BoxAnswer::Yes)
-            RunInstaller("PLENARY.EXE", {}, "The full installation could not be executed (Error %d.)", "Warning");
-        else
-            m_ui.Ask("Be sure to run the applications 'Plenary.exe' in the directory c:\\sonvale\\installations "
-                     "before running the application.",
-                     "Warning", BoxKind::Ok);
+    if (m_installer && InstallerRuns()) return;
+    switch (m_installerStep++) {
+    case 0:
+        StartInstaller("VCREDIST.EXE", {"/q", "/r:n"},
+                       "The Auto Upgrade process downloaded a new version of the VCREDIST.EXE application, but could "
+                       "not execute it (Error %d.)  This application must be run before any ZAV applications are "
+                       "attempted to be executed.",
+                       "Unable to execute VCREDIST.EXE");
+        return;
+    case 1:
+        StartInstaller("TONEPACKS.EXE", {},
+                       "The Auto Upgrade process downloaded a new version of the Tone Packapplication, but could not "
+                       "execute it (Error %d.)  This application must be run before any ZAV applications are "
+                       "attempted to be executed.",
+                       "Unable to execute Tone Packs");
+        return;
+    case 2:
+        for (const JournalEntry& e : m_journal.entries) {
+            if (!Equal(e.name, "PLENARY.EXE")) continue;
+            if (m_ui.Ask("Auto upgrade has just downloaded a new full installation,  and you must run this "
+                         "installation before running this application.  Would you like this installation run for "
+                         "you now?",
+                         "Warning!", BoxKind::YesNo) == BoxAnswer::Yes)
+                StartInstaller("PLENARY.EXE", {}, "The full installation could not be executed (Error %d.)",
+                               "Warning");
+            else
+                m_ui.Ask("Be sure to run the applications 'Plenary.exe' in the directory c:\\sonvale\\installations "
+                         "before running the application.",
+                         "Warning", BoxKind::Ok);
+            break;
+        }
+        return;
+    default: break;
     }
     // The runtime libraries come from the system here: there are no local
     // copies to remove.

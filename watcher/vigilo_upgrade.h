@@ -45,7 +45,9 @@ struct VigiloOptions {
     int waitBoxPolls = 20;
     int retryMs = 1000;         // between failed copies or renames
     int retryLimit = 10;        // failed attempts before Retry/Cancel
-    DWORD installerLimitMs = 10 * 60 * 1000;
+    // An installer is waited for however long it runs; every this many
+    // milliseconds the status says it still runs.
+    DWORD installerNoteMs = 10 * 60 * 1000;
 };
 
 // The client programs' short name for a client type number, or null.
@@ -103,8 +105,13 @@ private:
     std::string Destination(const JournalEntry& e, bool create) const;
     std::string Backup(const std::string& destination) const;
     std::string Temp(const std::string& destination) const;
-    void RunInstaller(const char* windowsName, const std::vector<std::string>& arguments,
-                      const std::string& failureText, const std::string& failureCaption);
+    // Starts the installer `windowsName` when this run put it in place;
+    // true when it runs (DoInstallers then polls it), false when it is not
+    // there or could not start (the failure told).
+    bool StartInstaller(const char* windowsName, const std::vector<std::string>& arguments,
+                        const std::string& failureText, const std::string& failureCaption);
+    // Polls the running installer; true while it runs.
+    bool InstallerRuns();
 
     VigiloOptions m_options;
     VigiloUi& m_ui;
@@ -118,6 +125,12 @@ private:
     size_t m_index = 0;
     int m_failures = 0;
     bool m_journalWritten = false;
+    // The installers' pass: which one is next, the one running.
+    int m_installerStep = 0;
+    HANDLE m_installer = nullptr;
+    std::string m_installerPath;
+    std::chrono::steady_clock::time_point m_installerStart;
+    std::chrono::steady_clock::time_point m_installerNoted;
     patchwell::UpgradeTrust m_trust;
 };
 

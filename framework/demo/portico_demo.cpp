@@ -17,9 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -31,6 +33,12 @@
 
 #ifdef PORTICO_DEMO_TEST_BUILD
 #include "framework/demo/demo_robot.h"
+
+// A document of the test build's manager.
+class DemoDocument : public wxDocument {
+    wxDECLARE_DYNAMIC_CLASS(DemoDocument);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(DemoDocument, wxDocument);
 #endif
 
 namespace {
@@ -141,6 +149,22 @@ private:
             // waiting for this thread to show its box.
             m_other = std::thread([this] { RobotSay("shutdown " + std::to_string(ShutdownClient(-469))); });
             RobotSay("shutdown " + std::to_string(ShutdownClient(-469)));
+        } else if (what == "close-document") {
+            // A document of the program's manager closed by -198, asked
+            // for by another thread.
+            CallAfter([this] {
+                m_documents = std::make_unique<wxDocManager>();
+                auto* kind = new wxDocTemplate(m_documents.get(), "Demo", "*.demo", "", "demo", "Demo", "Demo",
+                                               CLASSINFO(DemoDocument), nullptr);
+                auto* document = new DemoDocument;
+                document->SetDocumentTemplate(kind);
+                m_documents->AddDocument(document);
+                RobotSay("documents " + std::to_string(m_documents->GetDocuments().size()));
+                m_other = std::thread([this, document] {
+                    CheckAndHandleRPCError(-198, document);
+                    CallAfter([this] { RobotSay("documents " + std::to_string(m_documents->GetDocuments().size())); });
+                });
+            });
         } else if (what == "about") {
             CallAfter([this] { OnZavAbout(); });
         } else if (what == "shutdown-over-about") {
@@ -157,6 +181,7 @@ private:
         }
     }
 
+    std::unique_ptr<wxDocManager> m_documents;
     DemoRobot* m_robot = nullptr;
     wxTimer m_close;
     std::thread m_other;

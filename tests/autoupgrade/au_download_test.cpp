@@ -9,8 +9,8 @@
 
 #include "autoupgrade/au_fixture.h"
 #include "autoupgrade/patchwell.h"
-#include "common/registry.h"
 #include "common/version_info.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -33,13 +33,6 @@ using Strings = std::vector<std::string>;
 
 class AutoUpgradeDownload : public AutoUpgradeFixture {
 protected:
-    // Clears the record of the last downloads.
-    void ForgetDownloads()
-    {
-        CRegistry parent("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_CURRENT_USER, 1, 0);
-        parent.DeleteSubKey("AutoUpgrade");
-    }
-
     // Runs one package; the file list it leaves.
     Strings RunPackage(const char* application, int* status = nullptr, bool tunnel = false, int* result = nullptr)
     {
@@ -65,7 +58,6 @@ TEST_F(AutoUpgradeDownload, filesArriveByteIdenticalOverTcpAndTunnel)
     for (bool tunnel : {false, true}) {
         SCOPED_TRACE(tunnel ? "tunnel" : "tcp");
         fs::remove_all(Holding());
-        ForgetDownloads();  // the second run fetches the same versions again
         int result = 0;
         EXPECT_EQ(RunPackage("Sizes", nullptr, tunnel, &result),
                   (Strings{"\"empty.dat\"", "\"exact.dat\"", "\"longer.dat\""}));
@@ -141,7 +133,6 @@ TEST_F(AutoUpgradeDownload, noSkipsNewerItemsButNotRequiredMissingOnesAndStopsTh
     fs::remove_all(Holding());
     CStringArray again;
     status = 0;
-    ForgetDownloads();
     c.UpgradeClients("ZAV", "Clients", 0, 0, again, status);
     EXPECT_EQ(Entries(again), (Strings{"\"a.dat\"", "\"needed.dat\"", "\"extra.dat\""}));
 }
@@ -153,9 +144,9 @@ TEST_F(AutoUpgradeDownload, localVersionDecidesNumberByNumber)
         const char* item;
         bool newer;
     } cases[] = {
-        {"1.2.3", "1.2.3.0", false},        // three numbers against four: a missing number is 0
-        {"1.2.3", "1.2.3.1", true},
-        {"1.2.3.4", "1.2.3", false},
+        {"1.2.3", "1.2.3.0", true},         // three numbers against four is older
+        {"1.2.3", "1.2.4", true},
+        {"1.2.3.4", "1.2.3", false},        // four against three is current
         {"80.4.1626", "80.5.626", true},    // a weighted sum made these two equal
         {"80.5.626", "80.4.1626", false},
         {"1.0.0.0", "1.0.0.0", false},
@@ -231,15 +222,16 @@ TEST_F(AutoUpgradeDownload, equalTimesAreCurrentInEveryZone)
     EXPECT_TRUE(boxes.Calls().empty());
 }
 
-TEST_F(AutoUpgradeDownload, theSameItemVersionIsNeverFetchedTwiceInARow)
+TEST_F(AutoUpgradeDownload, anItemStillMissingIsFetchedAgainByEveryStep)
 {
     AddItem("ZAV", "Loop", "needed.dat", "1.0.0.0", true, "needed");
     ASSERT_TRUE(StartServer());
-    // The watcher never installs it: the file stays missing.
-    EXPECT_EQ(RunPackage("Loop"), (Strings{"\"needed.dat\""}));
-    fs::remove_all(Holding());
-    EXPECT_TRUE(RunPackage("Loop").empty());
-    EXPECT_EQ(RunPackage("Loop"), (Strings{"\"needed.dat\""}));
+    // The watcher never installed it (killed before it began): the file
+    // stays missing, and every step fetches it again.
+    for (int step = 0; step < 3; ++step) {
+        EXPECT_EQ(RunPackage("Loop"), (Strings{"\"needed.dat\""})) << "step " << step;
+        fs::remove_all(Holding());
+    }
 }
 
 struct FailureCase {
@@ -272,8 +264,16 @@ TEST_F(AutoUpgradeDownload, serverKilledMidTransferLeavesNothing)
 {
     AddItem("ZAV", "Slow", "big.dat", "1.0.0.0", true, TestBytes(6 * 32768));
     ASSERT_TRUE(StartServer({"--au-slow-ms", "150"}));
+    // Killed once the download has written part of its file.
     std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        WaitUntil(
+            [&] {
+                std::error_code ec;
+                for (const std::string& name : HoldingFiles())
+                    if (fs::file_size(Holding(name), ec) > 0 && !ec) return true;
+                return false;
+            },
+            20000, 5);
         server.child.Stop(SIGKILL);
     });
     Strings files = RunPackage("Slow");

@@ -7,6 +7,7 @@
 
 #include "autoupgrade/au_fixture.h"
 #include "common/registry.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -119,8 +120,10 @@ TEST_F(AutoUpgradeFixture, stopEventCutsARetryWaitShort)
     Bind(c, false, AlwaysRetry);
     c.SetRpcRetrySleep(60000);
     c.SetRpcRetryCount(5);
+    // Stopped once the call has had its fault and this thread waits.
+    const int caller = CurrentThreadId();
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WaitUntil([&] { return server.Requests() >= 1 && ThreadBlocked(caller); }, 10000, 5);
         c.StopCommunications();
     });
     const auto start = std::chrono::steady_clock::now();

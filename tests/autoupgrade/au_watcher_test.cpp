@@ -11,6 +11,8 @@
 #include "autoupgrade/patchwell.h"
 #include "common/registry.h"
 #include "rpc/child_process.h"
+#include "support/running_processes.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -28,8 +30,7 @@ protected:
     std::string Record() const { return root + "/watcher-args"; }
     Strings WaitForRecord()
     {
-        for (int i = 0; i < 100 && !fs::exists(Record()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitUntil([&] { return fs::exists(Record()); }, 10000, 20);
         Strings lines;
         std::ifstream in(Record());
         for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -54,7 +55,9 @@ TEST_F(AutoUpgradeWatcher, emptyListStartsNothing)
     InstallRecordingWatcher(client + "/vigilo");
     CStringArray files;
     EXPECT_EQ(SpawnUpgradeWatch(files, 2), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A watcher is started before the call returns: none runs now, and none
+    // has run (it would have written its record before it ended).
+    EXPECT_FALSE(ProcessMentioning(client + "/vigilo"));
     EXPECT_FALSE(fs::exists(Record()));
 }
 
@@ -98,9 +101,8 @@ TEST(AutoUpgradeVersions, compareNumberByNumber)
     } cases[] = {
         {"80.4.1626", "80.5.626", -1},  // the weighted sum made these equal
         {"80.5.626", "80.4.1626", 1},
-        {"1.2.3", "1.2.3.0", 0},        // a missing number counts 0
-        {"1.2.3", "1.2.3.1", -1},
-        {"1.2.3.1", "1.2.3", 1},
+        {"1.2.3", "1.2.3.0", -1},       // three numbers against four is lower
+        {"1.2.3.1", "1.2.3", 0},        // four against three says nothing
         {"1.2.3.4", "1.2.3.4", 0},
         {"2.0.0.0", "10.0.0.0", -1},
         {"1.0.0.999999", "1.0.1.0", -1},

@@ -40,6 +40,7 @@ protected:
         Focus(main);
         Click(main, 300, 300);  // the job list
         Keys({"F2"});
+        // Settle time: nothing tells an outside program when the window has painted and takes keys.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The program has ended with status 0, its stop audited once and
@@ -75,6 +76,7 @@ TEST_F(CleanExit, fileExitWithTwoJobListsOpenWritesTheChangedLayoutAndStops)
     const size_t logFrom = ClientLog().size();
     Focus(main);
     Keys({"alt+f"});
+    // Settle time: nothing tells an outside program when the menu is open.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys({"x"});
     ExpectCleanEnd(run, logFrom);
@@ -133,6 +135,7 @@ TEST_F(CleanExit, fileConnectWithAJobListOpenOpensAFreshReportListAndTheProgramG
     size_t mark = run.lines().size();
     Focus(main);
     Keys({"alt+f"});
+    // Settle time: nothing tells an outside program when the menu is open.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys({"e"});
     ASSERT_TRUE(run.WaitFor("window 26144", 30000, mark)) << run.Text();
@@ -143,6 +146,7 @@ TEST_F(CleanExit, fileConnectWithAJobListOpenOpensAFreshReportListAndTheProgramG
     // The new connection comes up after its attempt's "retrying".
     ASSERT_TRUE(run.WaitFor("status -9", 60000, mark)) << run.Text();
     ASSERT_TRUE(run.WaitFor("status 0", 60000, size_t(run.Find("status -9", mark)))) << run.Text();
+    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("cleanexit_connected"));
 
@@ -152,6 +156,7 @@ TEST_F(CleanExit, fileConnectWithAJobListOpenOpensAFreshReportListAndTheProgramG
     ASSERT_TRUE(OpenReport(run, main, "Ready", kFirst)) << run.Text();
     Focus(main);
     Keys({"alt+f"});
+    // Settle time: nothing tells an outside program when the menu is open.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys({"x"});
     ASSERT_TRUE(run.WaitFor("result ", 30000, mark)) << run.Text();

@@ -3,6 +3,8 @@
 #include "common/vocab.h"
 #include "common/vocab_table.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -84,13 +86,19 @@ TEST(VocabGetters, indexOutsideTheListKeepsThePreviousText)
     EXPECT_STREQ(GetJobTransferTypeName(10), "RAS connect ONLY/No transfer [RAS]");
 }
 
-// The tone actions are asked nowhere else in this program, so this is the
-// getter's first call.
+// A getter's first call: a new run of this program, where no getter has been
+// asked yet, however often and in whatever order this program runs its tests.
 TEST(VocabGetters, indexOutsideTheListBeforeAnyValidCallGivesEmptyText)
 {
-    EXPECT_STREQ(GetToneActionString(4), "");
-    EXPECT_STREQ(GetToneActionString(0), "Ignore");
-    EXPECT_STREQ(GetToneActionString(3), "Get Next Job");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "texts: '%s'", GetToneActionString(4));
+            std::fprintf(stderr, " '%s'", GetToneActionString(0));
+            std::fprintf(stderr, " '%s'\n", GetToneActionString(3));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "texts: '' 'Ignore' 'Get Next Job'\n");
 }
 
 // These lists were once read without a bound; an index past them must not

@@ -1,6 +1,8 @@
 // The vocabularies of the interface screens.
 #include "common/vocab_interface.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -47,13 +49,21 @@ TEST(InterfaceVocabularies, radiologyFieldNames)
         EXPECT_STREQ(c.getter(c.index), c.expected) << c.index;
 }
 
+// From its first call on: a new run of this program, where the getter has
+// not been asked yet, however often this program runs its tests.
 TEST(InterfaceVocabularies, linkStatusKeepsItsLastCode)
 {
-    EXPECT_STREQ(GetMISLinkStatus(7), "");
-    EXPECT_STREQ(GetMISLinkStatus(0), "PUR");
-    EXPECT_STREQ(GetMISLinkStatus(4), "ASN");
-    EXPECT_STREQ(GetMISLinkStatus(5), "ASN");
-    EXPECT_STREQ(GetMISLinkStatus(-1), "ASN");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "codes: '%s'", GetMISLinkStatus(7));
+            std::fprintf(stderr, " '%s'", GetMISLinkStatus(0));
+            std::fprintf(stderr, " '%s'", GetMISLinkStatus(4));
+            std::fprintf(stderr, " '%s'", GetMISLinkStatus(5));
+            std::fprintf(stderr, " '%s'\n", GetMISLinkStatus(-1));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "codes: '' 'PUR' 'ASN' 'ASN' 'ASN'\n");
 }
 
 TEST(ClientNames, byRegistrationCode)

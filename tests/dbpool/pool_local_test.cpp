@@ -4,6 +4,7 @@
 // message table and the library error handler.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/remote_db_session.h"
 #include "platform/message_box.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -141,8 +143,13 @@ TEST(BasePool, aWaitingRequestReturnsNullWhenAPoolIsDestroyed)
     LocalPool empty(true);
     empty.Init(0);
     CDBPoolConnection* got = reinterpret_cast<CDBPoolConnection*>(1);
-    std::thread waiter([&] { got = empty.RequestNewDBPoolConnection("waiting"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::atomic<int> waiterId{0};
+    std::thread waiter([&] {
+        waiterId = CurrentThreadId();
+        got = empty.RequestNewDBPoolConnection("waiting");
+    });
+    // The pool is destroyed once the request waits for a connection.
+    EXPECT_TRUE(WaitUntil([&] { return waiterId && ThreadBlocked(waiterId); }, 10000, 1));
     const auto start = std::chrono::steady_clock::now();
     doomed.reset();
     waiter.join();

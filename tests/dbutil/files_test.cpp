@@ -20,6 +20,7 @@
 #include "common/registry.h"
 #include "dbclient/db_utils.h"
 #include "platform/registry_api.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -104,14 +105,15 @@ TEST_F(Files, aCopyKilledMidwayLeavesTheOldTargetWhole)
         _exit(0);
     }
     // Wait until the copy has written part of its file, then kill it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    bool partial = false;
-    while (!partial && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().filename().string().rfind(".to.wav.part-", 0) == 0 && fs::file_size(e.path()) >= 32768)
-                partial = true;
-        if (!partial) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool partial = WaitUntil(
+        [&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir_, ec))
+                if (e.path().filename().string().rfind(".to.wav.part-", 0) == 0 && fs::file_size(e.path(), ec) >= 32768)
+                    return true;
+            return false;
+        },
+        5000);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -164,7 +164,7 @@ protected:
 
 class RecordPage : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureToolkit(); }
+    void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
     void TearDown() override
     {
         if (sheet_) sheet_->Destroy();

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         TempRegistry::SetUp();
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
     }
     void TearDown() override
     {

@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         TempRegistry::SetUp();
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         SetPasswordServerResolver(Resolve);
         holder.SetInfo(reinterpret_cast<CServerRpcConnection*>(&server), nullptr, 0, "jdoe", nullptr);
     }
@@ -98,12 +98,42 @@ TEST_F(PasswordDialogs, statusShowsTheDaysLeftOrTheExpiredTextWithoutChangeButto
     expired->Destroy();
 }
 
+// The same dialog shows itself while the setting is on, and for an expired
+// password whatever the setting says; it stays hidden only when the setting
+// is off and the password still runs.
 TEST_F(PasswordDialogs, statusStaysHiddenWhenTheSettingSaysSo)
 {
-    WritePasswordCountdown(0);
-    CPasswordStatus dialog(nullptr);
-    dialog.SetHolder(&holder);
-    EXPECT_EQ(dialog.DoModal(), -1);
+    const struct {
+        int countdown;
+        int days;
+        bool shown;
+    } cases[] = {{1, 10, true}, {0, -1, true}, {0, 10, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("countdown " + std::to_string(c.countdown) + ", days " + std::to_string(c.days));
+        WritePasswordCountdown(c.countdown);
+        server.days = c.days;
+        CPasswordStatus dialog(nullptr);
+        dialog.SetHolder(&holder);
+        std::string message;
+        bool shown = false;
+        // A hidden dialog runs no modal loop: the watcher then finds none and
+        // stops at its first look (the hidden case comes last).
+        WhenModal(
+            [&] {
+                shown = true;
+                wxString label = dynamic_cast<wxStaticText*>(dialog.FindWindow(IDC_PW_MESSAGE))->GetLabel();
+                label.Replace("\n", " ");
+                message = label.ToStdString();
+                ClickButton(&dialog, IDOK);
+            },
+            c.shown ? 5000 : 0);
+        EXPECT_EQ(dialog.DoModal(), c.shown ? IDOK : -1);
+        EXPECT_EQ(shown, c.shown);
+        if (c.shown) {
+            const char* start = c.days < 0 ? "Your password has expired." : "Your password will expire in 10 days.";
+            EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+        }
+    }
 }
 
 TEST_F(PasswordDialogs, changeRefusesTheSamePasswordAndSendsAValidOne)

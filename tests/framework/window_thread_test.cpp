@@ -33,3 +33,18 @@ TEST(WindowThread, boxesAreRefusedOffTheWindowThread)
     // On the thread itself the check passes.
     EXPECT_TRUE(CheckWindowThread("test"));
 }
+
+TEST(WindowThread, theActiveWindowIsAskedForOnlyOnTheWindowThread)
+{
+    wxInitializer toolkitBase;
+    ASSERT_TRUE(toolkitBase.IsOk());
+    InstallWindowMessageBoxes();
+    const long before = OffThreadWindowCount();
+    HWND seen = reinterpret_cast<HWND>(1);
+    std::thread other([&] { seen = GetActiveWindow(); });
+    other.join();
+    // Off the thread the toolkit is not asked: no window, and counted.
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(OffThreadWindowCount() - before, 1);
+    UninstallWindowMessageBoxes();
+}

@@ -22,7 +22,7 @@ T* Control(int id)
 
 class DateTimeDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureToolkit(); }
+    void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
     void TearDown() override { Pump(50); }
 };
 

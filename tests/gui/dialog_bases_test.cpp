@@ -81,7 +81,7 @@ void SendKey(wxWindow* window, int key, bool shift)
 
 class DialogBases : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureToolkit(); }
+    void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
     void TearDown() override { Pump(20); }
 };
 

@@ -29,36 +29,50 @@ public:
             wxEntryCleanup();
         }
     }
-    void Start()
+    bool Start()
     {
-        if (m_started)
-            return;
+        if (m_started || m_failed)
+            return m_started;
         static int argc = 1;
         static char name[] = "test_gui";
         static char* argv[] = {name, nullptr};
         wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the window tests";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
+        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+            // Without a display the toolkit cannot start: every window test
+            // of this run is skipped (or fails, when a display was named),
+            // the others still run.
+            m_failed = true;
+            return false;
+        }
         wxInitAllImageHandlers();
         // Toolkit messages go to standard error, never into a window that
         // would wait for a click.
         delete wxLog::SetActiveTarget(new wxLogStderr);
         m_started = true;
+        return true;
     }
     bool m_started = false;
+    bool m_failed = false;
 };
 
 ToolkitEnvironment* g_environment =
     static_cast<ToolkitEnvironment*>(::testing::AddGlobalTestEnvironment(new ToolkitEnvironment));
 }
 
-void EnsureToolkit()
+bool StartToolkit()
 {
-    g_environment->Start();
+    return g_environment->Start();
+}
+
+bool ToolkitStarted()
+{
+    return g_environment->m_started;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds)
 {
+    if (!ToolkitStarted())
+        return done ? done() : true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (true) {
         wxTheApp->ProcessPendingEvents();

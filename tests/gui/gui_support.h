@@ -7,10 +7,27 @@
 #include <functional>
 #include <string>
 
-// Starts the toolkit if needed (every window test calls it first).
-void EnsureToolkit();
+#include <gtest/gtest.h>
+
+#include "support/display.h"
+
+// Starts the toolkit if needed; false when it cannot start.
+bool StartToolkit();
+// True once the toolkit runs.
+bool ToolkitStarted();
+// Every window test starts with it (in its SetUp or its body): the toolkit
+// starts; without a display the test is skipped with a message, and a
+// display named that the toolkit cannot use fails the test.
+#define ZAV_START_TOOLKIT_OR_SKIP()                                                                 \
+    do {                                                                                            \
+        if (!StartToolkit()) {                                                                      \
+            if (DisplayGiven())                                                                     \
+                FAIL() << "the toolkit did not start on the display named in the environment";      \
+            GTEST_SKIP() << "no display for the window tests: run them under xvfb-run";              \
+        }                                                                                           \
+    } while (false)
 // Runs the event loop until `done` answers true or `milliseconds` passed;
-// the result is `done`'s last answer.
+// the result is `done`'s last answer (without a toolkit: at once).
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
 void Pump(int milliseconds = 100);
 // Sends a button click with that id to the window's button.

@@ -41,7 +41,7 @@ class ListCtrl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         m_dialog = new ListDialog;
         ASSERT_TRUE(m_dialog->CreateModeless());
         m_list = dynamic_cast<CKPXListCtrl*>(wxWindow::FindWindowById(IDC_LIST));
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        m_dialog->Destroy();
+        if (m_dialog) m_dialog->Destroy();
         Pump(20);
     }
     void Fill()
@@ -311,7 +311,7 @@ using ListWidths = RegistryFolder;
 
 TEST_F(ListWidths, rememberedWidthsApplyToColumnsAddedLater)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     const char* key = "SOFTWARE\\Orvanta\\Sonvale\\Test\\Lists";
     {
         ListDialog dialog;

@@ -5,8 +5,12 @@
 #include "ui/print_layout.h"
 #include "ui/wx_printer.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -21,6 +25,34 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+// Files of this process may not grow past `bytes` while it lives (a write
+// beyond fails with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_active = getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        if (m_active)
+            setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        if (m_active)
+            setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    bool m_active = false;
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
 int Count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -31,7 +63,7 @@ int Count(const std::string& text, const std::string& what)
 
 class Printer : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureToolkit(); }
+    void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
     void TearDown() override { CPrinterObject::SetPrinterChooser(m_previous); }
     void PrintTo(const std::string& path)
     {
@@ -90,22 +122,38 @@ TEST_F(Printer, cancelledPrinterQueuesStringsButPrintsNothing)
     EXPECT_EQ(printer.ExecutePrint("NoName"), 0u);
 }
 
+// Printing fails for certain, whatever the rights of the tests (they run as
+// root): the file may not grow past a few bytes, as on a full disk.  The
+// failure is reported once and nothing is left under the name.
 TEST_F(Printer, aFailedPrintIsReportedAndLeavesNoFile)
 {
-    const std::string path = m_dir.Path() + "/missing/folder/list.ps";
+    const std::string path = m_dir.Path() + "/list.ps";
     PrintTo(path);
     ScopedMessageBoxRecorder boxes;
     CPrinterObject printer;
-    if (!printer.GetConnected())
-        GTEST_SUCCEED() << "the printer could not even be opened";
-    printer.AddLine("a line");
-    if (printer.GetConnected()) {
-        EXPECT_NE(printer.ExecutePrint("NoName"), 0u);
-        ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
+    ASSERT_EQ(printer.GetConnected(), 1);
+    for (int i = 0; i < 500; ++i)
+        printer.AddLine(CString("line-" + std::to_string(i)).GetString());
+    DWORD code = 0;
+    {
+        FileSizeLimit limit(4096);
+        code = printer.ExecutePrint("NoName");
     }
+    EXPECT_NE(code, 0u);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path())) << "a part file is left";
+
+    // A file whose folder is a file cannot even be begun: the printer does
+    // not open, and nothing is made.
+    const std::string file = m_dir.Path() + "/plain-file";
+    std::ofstream(file) << "not a folder";
+    PrintTo(file + "/list.ps");
+    CPrinterObject unopened;
+    EXPECT_EQ(unopened.GetConnected(), 0);
+    EXPECT_EQ(ReadFile(file), "not a folder");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace

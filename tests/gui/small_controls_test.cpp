@@ -47,13 +47,13 @@ class SmallControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         m_dialog = new ControlsDialog;
         ASSERT_TRUE(m_dialog->CreateModeless());
     }
     void TearDown() override
     {
-        m_dialog->Destroy();
+        if (m_dialog) m_dialog->Destroy();
         Pump(20);
     }
     template <class T>

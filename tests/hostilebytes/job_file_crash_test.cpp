@@ -131,6 +131,8 @@ TEST_F(JobFileCrashTest, killsDuringJobDataUpdatesNeverLockAFileAtItsLimit)
                     _exit(static_cast<int>(-status % 256)); // the status without its sign
             }
         }
+        // A random moment to kill at: the delay picks where the kill lands,
+        // and whatever the update had done by then is checked below.
         usleep(static_cast<useconds_t>(delayMicros(random)));
         kill(child, SIGKILL);
         int wstatus = 0;

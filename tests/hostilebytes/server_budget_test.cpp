@@ -23,6 +23,7 @@
 #include "platform/ndr_engine.h"
 #include "robust/robust_support.h"
 #include "support/testserver_process.h"
+#include "support/wait_until.h"
 #include "testserver/test_interfaces.h"
 
 namespace {
@@ -171,11 +172,8 @@ TEST_F(ServerBudget, unreadAnswersNeverTakeTheServerPastItsBudget)
     // Once the clients have gone, the server gives its memory back.
     for (int fd : clients_) ::close(fd);
     clients_.clear();
-    bool drained = false;
-    for (int waited = 0; waited <= 15000 && !drained; waited += 100) {
-        drained = robust::Load(server_, &open, &buffered) && open <= 1 && buffered == 0;
-        if (!drained) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool drained =
+        WaitUntil([&] { return robust::Load(server_, &open, &buffered) && open <= 1 && buffered == 0; }, 15000, 100);
     EXPECT_TRUE(drained) << open << " connections, " << buffered << " bytes held";
     const long after = Resident();
     RecordProperty("server_resident_after_kb", int(after));

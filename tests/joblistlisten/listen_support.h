@@ -16,8 +16,10 @@
 #include "support/recorded_arguments.h"
 #include "support/selected_rows.h"
 #include "support/shell_verb_keys.h"
+#include "support/wait_until.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +75,7 @@ public:
     std::vector<ListenRow> rows;
     std::vector<std::string> events;
     int stopAfterPolls = -1;  // Stop pressed on that poll (-1 never)
+    std::string stopOnceExists;  // ...once this file exists
     int polls = 0;
     int cancelDuringJob = -1, cancelOnCall = 0;
     std::shared_ptr<ListenTestStatus> status;
@@ -92,8 +95,15 @@ public:
     void OpenListeningWindow(DWORD id) override { events.push_back("listening " + std::to_string(id)); }
     bool ListeningStopped(int milliseconds) override
     {
+        if (++polls == stopAfterPolls) {
+            // Stop is pressed once the player runs (its record is written).
+            if (!stopOnceExists.empty())
+                WaitUntil([&] { return ::access(stopOnceExists.c_str(), F_OK) == 0; }, 20000);
+            return true;
+        }
+        // The window waits this long for a click; none comes here.
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        return ++polls == stopAfterPolls;
+        return false;
     }
     void CloseListeningWindow() override { events.push_back("listening end"); }
     std::shared_ptr<OperationStatus> OpenStatusWindow(int total) override

@@ -30,11 +30,7 @@ std::vector<std::string> BoxTexts(const RecordingMessageBox& boxes)
 
 bool Ended(int pid)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (::kill(pid, 0) != 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([pid] { return ::kill(pid, 0) != 0; }, 5000, 50);
 }
 
 }  // namespace
@@ -119,6 +115,7 @@ TEST_F(ListenTest, stopEndsASlowPlayerAndReleasesTheJob)
     const DWORD job = 20043;
     host_.rows = {{job, StatusOf(job), true}};
     host_.stopAfterPolls = 3;
+    host_.stopOnceExists = dir_ + "/played";
     CListenCommands commands(host_, &rpc_);
     commands.SetPollInterval(100);
     const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 struct Column {
@@ -20,7 +21,7 @@ struct Column {
 
 // The job table's 57 columns in the database library's order (OriginalJobId
 // before the four biases).
-const Column kJobTableColumns[] = {
+constexpr Column kJobTableColumns[] = {
     COL(JobId, 0, 4), COL(DictatorId, 4, 26), COL(Field1, 30, 26), COL(Field2, 56, 26), COL(Field3, 82, 26),
     COL(Field4, 108, 26), COL(Field5, 134, 26), COL(Field6, 160, 26), COL(DateDictCreated, 188, 16),
     COL(DateDictClosed, 204, 16), COL(DateTransBegin, 220, 16), COL(DateTransCompleted, 236, 16),
@@ -43,15 +44,17 @@ const Column kJobTableColumns[] = {
 #undef COL
 } // namespace
 
-TEST(JobRecordLayout, everyColumnSitsAtItsOffsetWithItsWidth)
+// The record's offsets and size are checked where it is declared; the
+// widths and the column list are checked here, both when this file is
+// built: a column moved or resized fails the build.
+constexpr bool EveryColumnSitsAtItsOffsetWithItsWidth()
 {
-    ASSERT_EQ(sizeof(_AudioFixedRecord), 632u);
-    ASSERT_EQ(std::size(kJobTableColumns), 57u);
-    for (const Column& c : kJobTableColumns) {
-        EXPECT_EQ(c.actualOffset, c.offset) << c.name;
-        EXPECT_EQ(c.actualWidth, c.width) << c.name;
-    }
+    for (const Column& c : kJobTableColumns)
+        if (c.actualOffset != c.offset || c.actualWidth != c.width) return false;
+    return true;
 }
+static_assert(std::size(kJobTableColumns) == 57);
+static_assert(EveryColumnSitsAtItsOffsetWithItsWidth());
 
 TEST(JobRecordLayout, columnsCoverTheRecordExceptTheGaps)
 {
@@ -73,13 +76,6 @@ TEST(JobRecordLayout, columnsCoverTheRecordExceptTheGaps)
     for (bool b : covered)
         coveredBytes += b;
     EXPECT_EQ(coveredBytes + gapBytes, 632u);
-}
-
-TEST(JobRecordLayout, companionsHaveTheirSizes)
-{
-    EXPECT_EQ(sizeof(_BookmarksFixedRecord), 44u);
-    EXPECT_EQ(sizeof(_AccessionNumberList), 472u);
-    EXPECT_EQ(sizeof(_AgeCriticalFixedRecord), 832u);
 }
 
 TEST(JobRecordChecksum, defaultRecordSumsToRecordTypePlusRevisionAndFailsValidation)

@@ -149,6 +149,8 @@ TEST_F(JobUpdateSafetyTest, killNineAtAnyPointOfAnUpdateLeavesTheOldOrTheNewText
                     _exit(3);
             }
         }
+        // A random moment to kill at: the delay picks where the kill lands,
+        // and whatever the update had done by then is checked below.
         usleep(static_cast<useconds_t>(delayMicros(random)));
         kill(child, SIGKILL);
         int wstatus = 0;

@@ -118,7 +118,7 @@ protected:
 
 class DialogKeysWindow : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureToolkit(); }
+    void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
     void TearDown() override { Pump(30); }
 };
 

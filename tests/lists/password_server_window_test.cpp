@@ -67,7 +67,7 @@ protected:
     {
         TempRegistry::SetUp();
         ASSERT_NE(s_server, nullptr) << "the test server did not start";
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         InstallPasswordServerRpcResolver();
         ASSERT_EQ(ConnectToTestServer(rpc, *s_server, false), 0);
     }

@@ -23,7 +23,7 @@ class ListWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         frame = new wxFrame(nullptr, wxID_ANY, "List", wxDefaultPosition, wxSize(460, 320));
         list = new CKPXListCtrl(frame, IDC_LIST, wxDefaultPosition, wxSize(440, 300));
         frame->Show();
@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        frame->Destroy();
+        if (frame) frame->Destroy();
         Pump(20);
     }
     void Columns(int n, int width)

@@ -17,13 +17,13 @@ class SmallControlsWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         frame = new wxFrame(nullptr, wxID_ANY, "Controls", wxDefaultPosition, wxSize(400, 300));
         frame->Show();
     }
     void TearDown() override
     {
-        frame->Destroy();
+        if (frame) frame->Destroy();
         Pump(20);
     }
     wxFrame* frame = nullptr;

@@ -36,7 +36,7 @@ class GridScrollWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         frame = new wxFrame(nullptr, wxID_ANY, "Scrolled grid", wxDefaultPosition, wxSize(420, 300));
         grid = new IconGrid(frame, IDC_SCROLL_GRID, wxDefaultPosition, wxSize(400, 280));
         wxBitmap bmp(16, 16);
@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        frame->Destroy();
+        if (frame) frame->Destroy();
         Pump(20);
     }
     void Key(int code)

@@ -19,6 +19,7 @@
 #include "platform/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
+#include "support/wait_until.h"
 
 // The parameter: true for the tunnel.
 class JobsTest : public ::testing::TestWithParam<bool> {
@@ -38,7 +39,8 @@ protected:
             std::string logged;
             while (!stopDrain_) {
                 if (!server_.child.ReadLine(&logged, 100)) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    // After the output's end, nothing more comes: on to the stop.
+                    WaitUntil([this] { return stopDrain_.load(); }, 20);
                     continue;
                 }
                 if (logged.rfind("tunnel ", 0) != 0) continue;
@@ -94,8 +96,8 @@ protected:
     {
         // The latest call of that name, once `atLeast` of them are logged
         // (the server's log line of a call may come after its answer).
-        for (int wait = 0; wait < 250; ++wait) {
-            {
+        return WaitUntil(
+            [&] {
                 std::lock_guard<std::mutex> lock(tunnelMutex_);
                 size_t seen = 0;
                 std::vector<std::string> latestHeader;
@@ -121,10 +123,9 @@ protected:
                     *in = latestIn;
                     return true;
                 }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+                return false;
+            },
+            5000, 20);
     }
     static std::string Unhex(const std::string& hex)
     {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "mainroad/main_road_world.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +127,8 @@ protected:
         const std::string title = TitleOf(run, index);
         const unsigned long box = WaitForWindow(Exactly(title), 20000);
         ASSERT_NE(box, 0ul) << "no window \"" << title << "\" shown";
+        // Settle time before the screenshot and the keys: nothing tells an
+        // outside program when the box has painted and takes keys.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(Shot(shot));
         Focus(box);
@@ -145,6 +148,7 @@ protected:
     void OpenMenu(unsigned long /*main*/, const std::string& key)
     {
         Keys({key});
+        // Settle time: nothing tells an outside program when the menu is open.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // Waits for the job list to say that exactly these rows are selected.
@@ -185,6 +189,8 @@ protected:
         if (!run.WaitFor(done, 60000, from)) return false;
         const unsigned long window = WaitForWindow("^Operation Status$", 10000);
         if (!window) return false;
+        // Settle time before the screenshot: nothing tells an outside
+        // program when the window has painted.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(Shot(shot));
         // OK is the button in the window's lower right corner.
@@ -197,10 +203,7 @@ protected:
         if (width < 100 || height < 60) return false;
         Focus(window);
         Click(window, width - 45, height - 24);
-        for (int i = 0; i < 50; ++i) {
-            if (!WaitForWindow("^Operation Status$", 100)) return true;
-        }
-        return false;
+        return WaitUntil([&] { return !WaitForWindow("^Operation Status$", 0); }, 5000, 100);
     }
 };
 
@@ -236,15 +239,17 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     // The watcher waits for the program's end and puts the file in place.
     // A program slow to end makes the watcher ask for the programs to be
     // closed; the user answers OK and it goes on waiting.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    while ((WatcherRuns() || ReadFile(install_ + "/quillet") != fresh) && std::chrono::steady_clock::now() < deadline) {
-        if (const unsigned long box = WaitForWindow("^ZAV auto upgrade$", 0)) {
-            EXPECT_TRUE(Shot("1_watcher_waits"));
-            Focus(box);
-            Keys({"Return"});
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    WaitUntil(
+        [&] {
+            if (!WatcherRuns() && ReadFile(install_ + "/quillet") == fresh) return true;
+            if (const unsigned long box = WaitForWindow("^ZAV auto upgrade$", 0)) {
+                EXPECT_TRUE(Shot("1_watcher_waits"));
+                Focus(box);
+                Keys({"Return"});
+            }
+            return false;
+        },
+        40000, 100);
     ASSERT_FALSE(WatcherRuns()) << "the watcher still runs";
     EXPECT_FALSE(WatcherMutexExists());
     ASSERT_TRUE(ReadFile(install_ + "/quillet") == fresh) << "the program file was not replaced";
@@ -257,6 +262,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     ASSERT_TRUE(run.WaitFor("window 28000", 60000)) << run.Text();
     const unsigned long logon = WaitForWindow("^Corvela$", 20000);
     ASSERT_NE(logon, 0ul);
+    // Settle time: nothing tells an outside program when the dialog takes keys.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Focus(logon);
     Keys({"ctrl+a"});
@@ -315,6 +321,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     }
     const unsigned long main = WaitForWindow(kMainFrame, 20000);
     ASSERT_NE(main, 0ul);
+    // Settle time before the screenshot: nothing tells an outside program
+    // when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(Shot("2_report_list"));
 
@@ -374,6 +382,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     mark = run.lines().size();
     OpenMenu(main, "alt+j");
     Keys({"m"});
+    // Settle time before the screenshot: nothing tells an outside program
+    // when the submenu is open.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("4_mark_menu"));
     Keys({"r"});
@@ -414,13 +424,13 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     OpenMenu(main, "alt+j");
     Keys({"l"});
     const std::string listened = docketry + "/" + lowest[0][0] + ".WAV";
-    for (int i = 0; i < 200 && !Contains(ReadFile(played_), "\n"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return Contains(ReadFile(played_), "\n"); }, 20000, 100);
     EXPECT_EQ(ReadFile(played_), "played " + listened + "\n");
-    for (int i = 0; i < 100 && fs::exists(listened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(listened)) << "the listened file is left";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(SqlCount("SonvOnline", "SELECT COUNT(*) FROM LockList WHERE JobId = " + lowest[0][0]), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(listened); }, 10000, 100)) << "the listened file is left";
+    // The job's lock goes once the listening has ended.
+    const std::string locks = "SELECT COUNT(*) FROM LockList WHERE JobId = " + lowest[0][0];
+    WaitUntil([&] { return SqlCount("SonvOnline", locks) == 0; }, 10000, 100);
+    EXPECT_EQ(SqlCount("SonvOnline", locks), 0);
     EXPECT_TRUE(Shot("5_listened"));
 
     // 6. Saved as CSV: File > Save as CSV, the path typed into the save
@@ -435,6 +445,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
         std::string name;
         const unsigned long dialog = WaitForNewWindow(before, 20000, &name);
         ASSERT_NE(dialog, 0ul) << "no save dialog";
+        // Settle time before the screenshot and the keys: nothing tells an
+        // outside program when the dialog has painted and takes keys.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_TRUE(Shot("6_save_dialog")) << name;
         Focus(dialog);
@@ -443,8 +455,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
         EXPECT_TRUE(Shot("6_save_as_csv"));
         Keys({"Return"});
     }
-    for (int i = 0; i < 100 && !fs::exists(csv); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The file is whole once it holds its header and a line per job.
+    WaitUntil([&] { return long(Lines(ReadFile(csv)).size()) >= shown + 1; }, 10000, 100);
     const std::vector<std::string> exported = Lines(ReadFile(csv));
     ASSERT_EQ(long(exported.size()), shown + 1) << "header and one line per job";
     EXPECT_EQ(CsvFields(exported[0]).size(), 5u) << exported[0];
@@ -465,12 +477,16 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
                 down = long(l);
     }
     ASSERT_GE(down, 0) << run.Text();
+    // Settle time before the screenshot: nothing tells an outside program
+    // when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("7_server_down"));
     ASSERT_TRUE(StartServer());
     ASSERT_TRUE(run.WaitFor("status 0", 60000, size_t(down))) << run.Text();
     const long up = run.Find("status 0", size_t(down));
     for (long l = long(mark); l <= up; ++l) EXPECT_NE(run.lines()[size_t(l)].rfind("window ", 0), 0u) << run.lines()[size_t(l)];
+    // Settle time before the screenshot: nothing tells an outside program
+    // when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(Shot("7_server_back"));
 
@@ -479,17 +495,15 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     Focus(main);
     Click(main, 300, 300);  // a row of the job list
     Keys({"F2"});
+    // Settle time before the screenshot: nothing tells an outside program
+    // when the columns have been sized and painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("8_sized_to_fit"));
     OpenMenu(main, "alt+f");
     EXPECT_TRUE(Shot("8_file_menu"));
     Keys({"c", "c", "Return"});  // Connect and Close share their letter
     std::vector<std::pair<std::string, std::string>> reportAfter;
-    for (int i = 0; i < 100; ++i) {
-        reportAfter = ReportRow(kReport);
-        if (reportAfter != reportBefore) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    WaitUntil([&] { return (reportAfter = ReportRow(kReport)) != reportBefore; }, 10000, 100);
     ASSERT_EQ(reportAfter.size(), reportBefore.size());
     for (size_t c = 0; c < reportBefore.size(); ++c) {
         if (reportBefore[c].first == "DisplayInformation")
@@ -520,6 +534,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     const size_t logBefore = ClientLog().size();
     Focus(main);
     Keys({"alt+f"});
+    // Settle time: nothing tells an outside program when the menu is open.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Keys({"x"});
     ASSERT_TRUE(run.WaitFor("result ", 30000)) << run.Text();

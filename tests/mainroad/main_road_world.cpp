@@ -22,8 +22,11 @@
 
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
+#include "support/display.h"
+#include "support/table_ports.h"
 #include "support/testserver_process.h"
 #include "support/versioned_binary.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -97,6 +100,7 @@ std::string ProgramRun::Text() const
 
 void MainRoadWorld::SetUp()
 {
+    if (!DisplayGiven()) GTEST_SKIP() << "no display for the program's windows: run it under xvfb-run";
     char dir[] = "/tmp/mainroad_XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     folder_ = dir;
@@ -151,6 +155,8 @@ void MainRoadWorld::SetUp()
 
 void MainRoadWorld::TearDown()
 {
+    // Skipped before anything was set up.
+    if (folder_.empty()) return;
     StopServer();
     // A process of the installation left behind (a watcher still waiting)
     // belongs to this test.
@@ -183,7 +189,10 @@ bool MainRoadWorld::StartServer()
             while (server_.ReadLine(&line, 30000))
                 if (line == "ready") return true;
             server_.Stop(SIGTERM);
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            // Tried again once the block's ports are free.
+            const auto at = std::find(serverArgs_.begin(), serverArgs_.end(), "--port-offset");
+            if (at != serverArgs_.end() && at + 1 != serverArgs_.end())
+                WaitUntil([offset = std::stoi(*(at + 1))] { return TablePortsFree(offset); }, 5000, 20);
         }
         return false;
     }
@@ -254,14 +263,14 @@ std::string MainRoadWorld::Xdo(const std::vector<std::string>& args)
 
 unsigned long MainRoadWorld::WaitForWindow(const std::string& pattern, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", pattern}));
-        unsigned long id = 0;
-        if (ids >> id) return id;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (MsLeft(deadline) > 0);
-    return 0;
+    unsigned long id = 0;
+    WaitUntil(
+        [&] {
+            std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", pattern}));
+            return bool(ids >> id);
+        },
+        timeoutMs, 100);
+    return id;
 }
 
 std::vector<std::pair<unsigned long, std::string>> MainRoadWorld::ShownWindows()
@@ -280,22 +289,28 @@ std::vector<std::pair<unsigned long, std::string>> MainRoadWorld::ShownWindows()
 unsigned long MainRoadWorld::WaitForNewWindow(const std::vector<std::pair<unsigned long, std::string>>& before,
                                               int timeoutMs, std::string* name)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        for (const auto& [id, text] : ShownWindows()) {
-            const bool old = std::any_of(before.begin(), before.end(), [id = id](const auto& w) { return w.first == id; });
-            if (old) continue;
-            if (name) *name = text;
-            return id;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (MsLeft(deadline) > 0);
-    return 0;
+    unsigned long found = 0;
+    WaitUntil(
+        [&] {
+            for (const auto& [id, text] : ShownWindows()) {
+                const bool old =
+                    std::any_of(before.begin(), before.end(), [id = id](const auto& w) { return w.first == id; });
+                if (old) continue;
+                if (name) *name = text;
+                found = id;
+                return true;
+            }
+            return false;
+        },
+        timeoutMs, 100);
+    return found;
 }
 
 void MainRoadWorld::Focus(unsigned long window)
 {
     Xdo({"windowfocus", "--sync", std::to_string(window)});
+    // Settle time: the server has given the focus, but nothing tells an
+    // outside program when the toolkit of the window has taken it in.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
@@ -311,6 +326,8 @@ void MainRoadWorld::Keys(const std::vector<std::string>& keys)
 void MainRoadWorld::Click(unsigned long window, int x, int y)
 {
     Xdo({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"});
+    // Settle time: nothing tells an outside program when the window has
+    // handled the click (what follows waits for the program's own lines).
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 

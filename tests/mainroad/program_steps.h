@@ -27,6 +27,7 @@ protected:
         if (!Launch(run)) return 0;
         if (!run.WaitFor("status 0", 60000) || !run.WaitFor("reportlist \"", 20000)) return 0;
         const unsigned long main = WaitForWindow(kProgramMainFrame, 20000);
+        // Settle time: nothing tells an outside program when the window has painted and takes keys.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return main;
     }
@@ -61,9 +62,11 @@ protected:
         size_t mark = run.lines().size();
         if (Contains(ActiveTitle(run, 0), " matched")) {
             Keys({"alt+f"});
+            // Settle time: nothing tells an outside program when the menu is open.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             Keys({"n"});
             if (!WaitForActive(run, mark, " matched", false)) return false;
+            // Settle time: nothing tells an outside program when the window has painted and takes keys.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         mark = run.lines().size();

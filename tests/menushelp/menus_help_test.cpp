@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mainroad/program_steps.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,7 @@ protected:
     {
         Focus(main);
         Keys({menu});
+        // Settle time: nothing tells an outside program when the menu is open.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Keys({entry});
     }
@@ -69,13 +71,14 @@ TEST_F(MenusAndHelp, helpContentsShowsTheIndexPageAndF1InADialogItsTopic)
     Menu(main, "alt+h", "Return");
     ASSERT_TRUE(run.WaitFor("help \"Docketry Help\"", 30000, mark)) << run.Text();
     EXPECT_GE(run.Find("help \"Docketry Help\" source 0", mark), 0) << run.Text();
+    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(Shot("menushelp_contents"));
     // The viewer closed as a window manager closes it.
     unsigned long viewer = WaitForNewWindow(beforeHelp, 10000, nullptr);
     ASSERT_NE(viewer, 0ul);
     ASSERT_TRUE(AskToClose(viewer));
-    for (int i = 0; i < 100 && Shown(viewer); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return !Shown(viewer); }, 10000, 100);
     ASSERT_FALSE(Shown(viewer));
 
     // F1 in the time zone dialog of a job list opens the dialog's topic.
@@ -91,16 +94,17 @@ TEST_F(MenusAndHelp, helpContentsShowsTheIndexPageAndF1InADialogItsTopic)
     Keys({"F1"});
     ASSERT_TRUE(run.WaitFor("help \"Select Time Zone\"", 30000, mark)) << run.Text();
     EXPECT_GE(run.Find("help \"Select Time Zone\" source 0", mark), 0) << run.Text();
+    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(Shot("menushelp_dialog_topic"));
     // The viewer closed, then the dialog with Escape.
     viewer = WaitForNewWindow(beforeHelp, 10000, nullptr);
     ASSERT_NE(viewer, 0ul);
     ASSERT_TRUE(AskToClose(viewer));
-    for (int i = 0; i < 100 && Shown(viewer); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return !Shown(viewer); }, 10000, 100);
     Focus(dialog);
     Keys({"Escape"});
-    for (int i = 0; i < 100 && Shown(dialog); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return !Shown(dialog); }, 10000, 100);
     if (Shown(dialog)) Shot("menushelp_dialog_left");
     ASSERT_FALSE(Shown(dialog));
     Exit(run, main);
@@ -118,6 +122,7 @@ TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
     ASSERT_TRUE(run.WaitFor("bars toolbar 0 statusbar 1", 10000, mark)) << run.Text();
     Menu(main, "alt+v", "s");
     ASSERT_TRUE(run.WaitFor("bars toolbar 0 statusbar 0", 10000, mark)) << run.Text();
+    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("menushelp_bars_hidden"));
     Menu(main, "alt+v", "t");
@@ -142,12 +147,12 @@ TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
     std::string name;
     const unsigned long print = WaitForNewWindow(before, 20000, &name);
     ASSERT_NE(print, 0ul) << "no print dialog";
+    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(Shot("menushelp_print")) << name;
     Focus(print);
     Keys({"Escape"});
-    for (int i = 0; i < 100 && WaitForNewWindow(before, 0, nullptr); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return !WaitForNewWindow(before, 0, nullptr); }, 10000, 100);
 
     // Ctrl+N from the job list comes back to the report list.
     mark = run.lines().size();
@@ -197,17 +202,17 @@ TEST_F(MenusAndHelp, saveDialogsStartInTheFolderLastUsedElseTheDocumentsFolder)
         Menu(main, "alt+f", "s");
         const unsigned long dialog = WaitForNewWindow(before, 20000, nullptr);
         if (!dialog) return false;
+        // Settle time: nothing tells an outside program when the window has painted and takes keys.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         Focus(dialog);
         Keys({"ctrl+a"});
         Type(typed);
         Keys({"Return"});
-        for (int i = 0; i < 100 && WaitForNewWindow(before, 0, nullptr); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitUntil([&] { return !WaitForNewWindow(before, 0, nullptr); }, 10000, 100);
         return true;
     };
     auto appears = [](const std::string& path) {
-        for (int i = 0; i < 100 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitUntil([&] { return fs::exists(path); }, 10000, 100);
         return fs::exists(path);
     };
     ASSERT_TRUE(save("first.csv"));
@@ -234,6 +239,7 @@ TEST_F(MenusAndHelp, enterOnThePasswordNoticeTakesItsOk)
     ASSERT_TRUE(run.WaitFor("window 26154", 60000)) << run.Text();
     const unsigned long notice = WaitForWindow("^Password Status$", 20000);
     ASSERT_NE(notice, 0ul);
+    // Settle time: nothing tells an outside program when the window has painted and takes keys.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Focus(notice);
     Keys({"Return"});

@@ -18,6 +18,7 @@
 #include "platform/rpc_runtime.h"
 #include "platform/wintypes.h"
 #include "rpc/client_rpc_connection.h"
+#include "support/loopback_capture.h"
 #include "testserver/test_interfaces.h"
 
 namespace {
@@ -189,16 +190,10 @@ TEST_F(NtlmServerTest, tsharkDecryptsACapturedSealedCallWithThePassword)
     if (::geteuid() != 0) GTEST_SKIP() << "capturing on the loopback interface needs root";
     ASSERT_EQ(::access("/usr/bin/tshark", X_OK), 0) << "tshark is not installed";
     std::string file = dir.path + "/capture.pcapng";
-    ChildProcess capture;
-    ASSERT_TRUE(capture.Start(
-        {"/usr/bin/tshark", "-i", "lo", "-f", "tcp port " + std::to_string(server.rpcPort), "-w", file}));
+    LoopbackCapture capture;
     std::string seen;
-    if (!capture.WaitFor("Capturing on", 30000, true, &seen)) {
-        capture.Stop(SIGTERM);
-        GTEST_SKIP() << "tshark cannot capture here: " << seen;
-    }
-    capture.WaitFor("Capture started", 10000, true, &seen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!capture.Start(server.rpcPort, file, &seen)) GTEST_SKIP() << "tshark cannot capture here: " << seen;
+    ASSERT_TRUE(capture.Running()) << "the capture takes no packets";
     {
         ClientOnIdentity client(dir, server.rpcPort, "nurse:" + std::string(kPassword) + "\n");
         ASSERT_EQ(client.connection.CreateBinding(), 0);
@@ -208,8 +203,8 @@ TEST_F(NtlmServerTest, tsharkDecryptsACapturedSealedCallWithThePassword)
         void* echo[] = {text, &cap, upper};
         EXPECT_EQ(NdrClientCall(client.connection.GetBindingHandle(), kRpcTestInterface, kTestEchoText, echo), 16u);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    capture.Stop(SIGINT);
+    ASSERT_TRUE(capture.Mark()) << "the capture did not take the last packets";
+    capture.Stop();
 
     const std::string port = "tcp.port==" + std::to_string(server.rpcPort) + ",dcerpc";
     const std::string password = std::string("ntlmssp.nt_password:") + kPassword;

@@ -12,6 +12,7 @@
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/wait.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -34,8 +35,10 @@ TEST(Event, timedWaitEndsAtItsTimeoutOrWhenSet)
     EXPECT_GE(took, Ms(200));
     EXPECT_LT(took, Ms(700));
 
+    // Set once this thread is blocked in its wait.
+    const int waiter = CurrentThreadId();
     std::thread setter([&] {
-        std::this_thread::sleep_for(Ms(100));
+        WaitUntil([&] { return ThreadBlocked(waiter); }, 10000, 1);
         SetEvent(stop);
     });
     took = Timed([&] { EXPECT_EQ(WaitForSingleObject(stop, 30000), WAIT_OBJECT_0); });
@@ -55,12 +58,22 @@ TEST(Event, manualResetFreesEveryWaiterAutoResetOne)
         SCOPED_TRACE(manual ? "manual" : "auto");
         HANDLE e = CreateEventA(nullptr, manual, FALSE, nullptr);
         std::atomic<int> freed{0};
+        std::atomic<int> ids[3] = {0, 0, 0};
         std::vector<std::thread> waiters;
         for (int i = 0; i < 3; ++i)
-            waiters.emplace_back([&] {
-                if (WaitForSingleObject(e, 600) == WAIT_OBJECT_0) ++freed;
+            waiters.emplace_back([&, i] {
+                ids[i] = CurrentThreadId();
+                // Those an auto-reset event leaves waiting end at their timeout.
+                if (WaitForSingleObject(e, manual ? 30000 : 3000) == WAIT_OBJECT_0) ++freed;
             });
-        std::this_thread::sleep_for(Ms(100));
+        // Set once every waiter is blocked in its wait.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const auto& id : ids)
+                    if (!id || !ThreadBlocked(id)) return false;
+                return true;
+            },
+            10000, 1));
         SetEvent(e);
         for (auto& t : waiters) t.join();
         EXPECT_EQ(freed.load(), manual ? 3 : 1);

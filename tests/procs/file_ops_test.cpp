@@ -62,7 +62,7 @@ TEST(FileOps, copyKilledMidwayLeavesTheOldFileOrTheNewNeverATornOne)
         ChildProcess copier;
         ASSERT_TRUE(copier.Start({ZAV_PROCS_HELPER, "copy", src, dst}));
         // Kill it as soon as its part file shows, or when it has ended.
-        Eventually([&] { return !PartFiles(dir.path()).empty() || ReadWholeFile(dst).size() == fresh.size(); }, 10000);
+        WaitUntil([&] { return !PartFiles(dir.path()).empty() || ReadWholeFile(dst).size() == fresh.size(); }, 10000);
         copier.Stop(SIGKILL);
         const std::string now = ReadWholeFile(dst);
         EXPECT_TRUE(now == old || now == fresh) << "torn target of " << now.size() << " bytes";

@@ -17,6 +17,7 @@
 #include "platform/named_mutex.h"
 #include "platform/wait.h"
 #include "procs/procs_support.h"
+#include "support/wait_until.h"
 #include "rpc/child_process.h"
 
 namespace {
@@ -97,11 +98,13 @@ TEST_F(NamedMutex, killMinus9ReleasesOwnershipAndExistence)
     EXPECT_EQ(WaitForSingleObject(h, 100), WAIT_TIMEOUT);
     // A waiter blocked on the owner goes on as soon as the owner dies.
     std::atomic<DWORD> waited{WAIT_FAILED};
+    std::atomic<int> waiterId{0};
     std::thread waiter([&] {
+        waiterId = CurrentThreadId();
         waited = WaitForSingleObject(h, 10000);
         if (waited == WAIT_OBJECT_0) ReleaseMutex(h);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return waiterId && ThreadBlocked(waiterId); }, 10000, 1));
     owner->Stop(SIGKILL);
     waiter.join();
     EXPECT_EQ(waited.load(), WAIT_OBJECT_0);
@@ -129,7 +132,8 @@ TEST_F(NamedMutex, ofInstancesRacingForOwnershipExactlyOneWins)
             racers.push_back(std::make_unique<ChildProcess>());
             ASSERT_TRUE(racers.back()->Start({ZAV_PROCS_HELPER, "race", name, go}));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Every racer waits for the start before it is given.
+        for (auto& r : racers) ASSERT_TRUE(r->WaitFor("waiting", 10000));
         WriteWholeFile(go, "go");
         int won = 0, lost = 0;
         for (auto& r : racers) {
@@ -171,13 +175,17 @@ TEST_F(NamedMutex, ownershipBelongsToOneThreadWhateverItsHandleAndCounts)
     EXPECT_EQ(other.load(), WAIT_TIMEOUT);  // one count left
     EXPECT_TRUE(ReleaseMutex(a));
     EXPECT_FALSE(ReleaseMutex(a));
-    // Released: the other thread takes it, and this one waits in turn.
+    // Released: the other thread takes it, and this one waits in turn; the
+    // other lets go once this one is blocked in its wait.
+    const int self = CurrentThreadId();
+    std::atomic<bool> taken{false};
     std::thread taker([&] {
-        other = WaitForSingleObject(c, 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other = WaitForSingleObject(c, 5000);
+        taken = true;
+        WaitUntil([&] { return ThreadBlocked(self); }, 10000, 1);
         ReleaseMutex(c);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(WaitUntil([&] { return taken.load(); }, 10000, 1));
     EXPECT_EQ(WaitForSingleObject(a, 5000), WAIT_OBJECT_0);
     taker.join();
     EXPECT_EQ(other.load(), WAIT_OBJECT_0);

@@ -108,7 +108,7 @@ TEST(ChildProcess, waitedChildIsTerminatedAtItsLimitWithWhatItStarted)
     EXPECT_LT(took, std::chrono::milliseconds(PROCESS_TERMINATE_GRACE_MS));
     pid_t grandchild = atoi(ReadWholeFile(pidFile).c_str());
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(Eventually([&] { return ProcessGone(grandchild); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(grandchild); }, 5000));
 }
 
 TEST(ChildProcess, childIgnoringTerminationIsKilledAfterTheGraceTime)
@@ -117,7 +117,7 @@ TEST(ChildProcess, childIgnoringTerminationIsKilledAfterTheGraceTime)
     const std::string ready = dir / "ready";
     HANDLE h = nullptr;
     ASSERT_EQ(StartProcess({"/bin/sh", "-c", "trap '' TERM; touch '" + ready + "'; exec sleep 30"}, "/", 0, &h), 0u);
-    ASSERT_TRUE(Eventually([&] { return access(ready.c_str(), F_OK) == 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return access(ready.c_str(), F_OK) == 0; }, 10000));
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(TerminateProcess(h, 77));
     auto took = std::chrono::steady_clock::now() - start;

@@ -1,5 +1,5 @@
 // Small fixtures of the process-layer tests: a temporary folder removed at
-// the end, whole-file reads and writes, and waiting for a condition.
+// the end, whole-file reads and writes, and the processes running.
 #pragma once
 
 #include <stdlib.h>
@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "support/running_processes.h"
+#include "support/wait_until.h"
 
 class TempFolder {
 public:
@@ -55,15 +58,4 @@ inline bool ProcessGone(int pid)
     if (!std::getline(stat, line)) return true;
     size_t close = line.rfind(')');
     return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
-}
-
-// Polls `done` every 10 ms for at most `ms`; true once it held.
-inline bool Eventually(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
 }

@@ -102,7 +102,10 @@ TEST_F(ShellVerbs, missingAssociationAnswersNotFound)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "Play", (dir_ / "a.wav").c_str(), nullptr,
                                                         (dir_ / "no-folder").c_str(), SW_SHOW)),
               SE_ERR_PNF);
-    EXPECT_FALSE(Eventually([&] { return access((dir_ / "unused").c_str(), F_OK) == 0; }, 200));
+    // A program is started before the call returns: none runs now, and none
+    // has run (it would have written its file before it ended).
+    EXPECT_FALSE(ProcessMentioning(dir_.path()));
+    EXPECT_NE(access((dir_ / "unused").c_str(), F_OK), 0);
 }
 
 TEST_F(ShellVerbs, programsComeOnlyFromTheTableByAbsolutePath)
@@ -122,7 +125,10 @@ TEST_F(ShellVerbs, programsComeOnlyFromTheTableByAbsolutePath)
               uintptr_t(SE_ERR_NOASSOC));
     EXPECT_EQ(GetLastError(), ERROR_BAD_PATHNAME);
     setenv("PATH", saved.c_str(), 1);
-    EXPECT_FALSE(Eventually([&] { return access((dir_ / "ran").c_str(), F_OK) == 0; }, 300));
+    // A program is started before the call returns: none runs now, and none
+    // has run (it would have written its file before it ended).
+    EXPECT_FALSE(ProcessMentioning(dir_.path()));
+    EXPECT_NE(access((dir_ / "ran").c_str(), F_OK), 0);
 }
 
 TEST_F(ShellVerbs, commandTemplatesBecomeArgumentVectors)
@@ -169,7 +175,7 @@ TEST_F(ShellVerbs, webAddressesOpenThroughTheirSchemeOnly)
     // Not waited: the browser is started detached and outlives us.
     EXPECT_GT(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL)),
               32u);
-    ASSERT_TRUE(Eventually([&] { return access(out.c_str(), F_OK) == 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return access(out.c_str(), F_OK) == 0; }, 10000));
     EXPECT_EQ(Recorded(out)[0], url);
     std::vector<std::string> argv;
     for (const char* bad : {"file:///etc/passwd", "ftp://host/x", "http://host/\nx"})

@@ -247,7 +247,12 @@ TEST(ReplaceFile, aWriterKilledDuringALargeWriteLeavesTheOldOrTheNewFile)
                 ReplacementFile file(target);
                 if (file.Open() != 0) ::_exit(1);
                 for (int b = 0; b * kBlock < bytes.size(); ++b) {
-                    if (n == replacement && b == at) (void)!::write(signal[1], "k", 1);
+                    // At the point the writer says so and waits there for
+                    // its kill, however late the kill comes.
+                    if (n == replacement && b == at) {
+                        (void)!::write(signal[1], "k", 1);
+                        for (;;) ::pause();
+                    }
                     const size_t from = size_t(b) * kBlock;
                     if (file.Write(bytes.data() + from, std::min(kBlock, bytes.size() - from)) != 0) ::_exit(1);
                 }

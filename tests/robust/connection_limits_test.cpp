@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/dcerpc_pdu.h"
@@ -17,6 +19,7 @@
 #include "platform/ndr_engine.h"
 #include "robust/robust_support.h"
 #include "support/testserver_process.h"
+#include "support/wait_until.h"
 #include "testserver/test_interfaces.h"
 
 namespace {
@@ -57,11 +60,48 @@ protected:
     uint32_t WaitForConnections(uint32_t most, int ms, uint32_t* buffered)
     {
         uint32_t open = ~0u;
-        for (int waited = 0; waited <= ms; waited += 100) {
-            if (robust::Load(server_, &open, buffered) && open <= most) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        WaitUntil([&] { return robust::Load(server_, &open, buffered) && open <= most; }, ms, 100);
         return open;
+    }
+    // The clients whose connection the server has ended.
+    size_t Ended() const
+    {
+        size_t n = 0;
+        for (int fd : clients_) n += PeerEnded(fd);
+        return n;
+    }
+    // The clients that got more than the bind's answer (the call's answer
+    // or fault has begun), or whose connection the server has ended.
+    size_t Answered() const
+    {
+        size_t n = 0;
+        for (int fd : clients_) {
+            uint8_t header[16];
+            int waiting = 0;
+            if (PeerEnded(fd) ||
+                (::recv(fd, header, sizeof header, MSG_PEEK | MSG_DONTWAIT) == ssize_t(sizeof header) &&
+                 ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > int(header[8] | header[9] << 8)))
+                ++n;
+        }
+        return n;
+    }
+    static bool PeerEnded(int fd)
+    {
+        pollfd p{fd, POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
+    // The most threads the server had, looked at until `done` holds or `ms`
+    // passed.
+    long PeakThreadsUntil(const std::function<bool()>& done, int ms)
+    {
+        long peak = 0;
+        WaitUntil(
+            [&] {
+                peak = std::max(peak, robust::ProcStatus(server_.child.pid(), "Threads"));
+                return done();
+            },
+            ms, 5);
+        return peak;
     }
 
     TestRegistryFolder registry_;
@@ -86,11 +126,15 @@ TEST_F(ConnectionLimits, halfSentPdusHoldNoMoreThanTheCapAndEndAtTheDeadline)
         (void)!::send(fd, pdu.data(), pdu.size() / 2, MSG_NOSIGNAL);
     }
     EXPECT_GT(opened, 900);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long threads = robust::ProcStatus(server_.child.pid(), "Threads");
+    // The server closes the connections past its cap as it takes them in,
+    // and its PDU deadline ends the others: its threads are looked at all
+    // the while, until every client has seen its connection end.
+    const size_t clients = clients_.size();
+    const long threads = PeakThreadsUntil([&] { return Ended() == clients; }, 20000);
+    EXPECT_EQ(Ended(), clients) << "every connection ended";
     EXPECT_LE(threads, threadsBefore + kMaxConnections + 4) << "one thread per connection, at most the cap";
 
-    // The PDU deadline ends them all; then a valid client is served.
+    // Then a valid client is served.
     uint32_t buffered = ~0u;
     EXPECT_LE(WaitForConnections(1, 6000, &buffered), 1u);
     EXPECT_EQ(buffered, 0u);
@@ -124,10 +168,21 @@ TEST_F(ConnectionLimits, unreadAnswersStayWithinTheBudgetAndAreDropped)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         ASSERT_EQ(::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL), ssize_t(wire.size()));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    uint32_t open = 0, buffered = 0;
+    // Every client's request is taken in once its answer has begun to come
+    // (or the server has ended its connection); what the server holds is
+    // looked at all the while.
+    uint32_t open = 0, buffered = 0, peak = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            if (robust::Load(server_, &open, &buffered)) peak = std::max(peak, buffered);
+            return Answered() == clients_.size();
+        },
+        20000, 20))
+        << Answered() << " of " << clients_.size() << " clients answered";
     ASSERT_TRUE(robust::Load(server_, &open, &buffered));
-    EXPECT_LE(buffered, 64u << 20) << "what waits for clients stays within the budget";
+    peak = std::max(peak, buffered);
+    EXPECT_GT(peak, 0u) << "the answers wait with the server";
+    EXPECT_LE(peak, 64u << 20) << "what waits for clients stays within the budget";
 
     // The send deadline drops the clients that do not read.
     EXPECT_LE(WaitForConnections(1, 8000, &buffered), 1u);

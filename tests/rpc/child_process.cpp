@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/wait_until.h"
+
 extern char** environ;
 
 bool ChildProcess::Start(const std::vector<std::string>& argv)
@@ -86,13 +88,9 @@ bool ChildProcess::WaitFor(const std::string& text, int timeoutMs, bool fromStde
 int ChildProcess::Wait(int timeoutMs)
 {
     int status = -1;
-    for (int waited = 0; pid_ > 0; waited += 20) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (waited >= timeoutMs) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (pid_ > 0 && WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs, 20)) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     Stop(SIGKILL);
     return -1;
@@ -103,13 +101,7 @@ int ChildProcess::Stop(int signal)
     int status = -1;
     if (pid_ > 0) {
         ::kill(pid_, signal);
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 10000, 20)) pid_ = -1;
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status, 0);

@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "platform/rpc_runtime.h"
+#include "support/loopback_capture.h"
 #include "support/testserver_process.h"
 #include "testserver/test_interfaces.h"
 
@@ -96,22 +97,13 @@ TEST(RpcPeers, tsharkFindsNoMalformedFrame)
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     std::string file = dir.path + "/capture.pcapng";
-    ChildProcess capture;
-    ASSERT_TRUE(capture.Start({"/usr/bin/tshark", "-i", "lo", "-f", "tcp port " + std::to_string(server.rpcPort), "-w",
-                               file}));
+    LoopbackCapture capture;
     std::string seen;
-    if (!capture.WaitFor("Capturing on", 30000, true, &seen)) {
-        capture.Stop(SIGTERM);
-        GTEST_SKIP() << "tshark cannot capture here: " << seen;
-    }
-    // The capture process reports when packets are really being taken;
-    // "Capturing on" comes before that.
-    capture.WaitFor("Capture started", 10000, true, &seen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!capture.Start(server.rpcPort, file, &seen)) GTEST_SKIP() << "tshark cannot capture here: " << seen;
+    ASSERT_TRUE(capture.Running()) << "the capture takes no packets";
     Converse(server.rpcPort);
-    // Let the last frames reach the file before the capture ends.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    capture.Stop(SIGINT);
+    ASSERT_TRUE(capture.Mark()) << "the capture did not take the last packets";
+    capture.Stop();
 
     EXPECT_EQ(Dissect(file, server.rpcPort, "_ws.malformed"), "");
     EXPECT_EQ(Dissect(file, server.rpcPort, "_ws.expert.severity == error"), "");

@@ -14,6 +14,7 @@
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpclife/rpclife_support.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -52,10 +53,12 @@ TEST(BindingStress, callsOnSeveralThreadsSurviveRebindsProtocolChangesAndRelease
                 (void)source->IsServerListening();
             }
         });
+    std::atomic<long> channelCalls{0};
     std::thread channelThread([&] {
         while (!stopChannel) {
             if (channel.CheckinWithServer() == 0) ++channelAnswers;
             ++calls;
+            ++channelCalls;
         }
     });
 
@@ -80,7 +83,7 @@ TEST(BindingStress, callsOnSeveralThreadsSurviveRebindsProtocolChangesAndRelease
             source->SetProtocol("ncacn_ip_tcp");
             EXPECT_EQ(source->FreeBinding(), 0);
             break;
-        case 4:
+        case 4:  // a short pause lets the calling threads run between two changes
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             break;
         }
@@ -95,7 +98,9 @@ TEST(BindingStress, callsOnSeveralThreadsSurviveRebindsProtocolChangesAndRelease
     stopSource = true;
     for (auto& t : threads) t.join();
     source.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A few of the channel's calls are made with the source gone.
+    const long before = channelCalls.load();
+    EXPECT_TRUE(WaitUntil([&] { return channelCalls.load() >= before + 3; }, 20000, 1));
     stopChannel = true;
     channelThread.join();
     EXPECT_EQ(channel.CheckinWithServer(), -9);

@@ -2,6 +2,7 @@
 // Python's email module, and a scripted server for unusual replies.
 #include "common/registry.h"
 #include "common/smtp.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +62,20 @@ public:
             m_pid = -1;
             return 0;
         }
-        // Bounded wait for the peer to listen.
-        for (int i = 0; i < 600; ++i) {
-            const std::string port = ReadAll(m_dir / "port");
-            if (!port.empty())
-                return std::stoi(port);
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return 0;
+        // Bounded wait for the peer to listen (it writes its port) or end.
+        std::string port;
+        bool ended = false;
+        WaitUntil(
+            [&] {
+                port = ReadAll(m_dir / "port");
+                int status = 0;
+                ended = port.empty() && ::waitpid(m_pid, &status, WNOHANG) == m_pid;
+                return !port.empty() || ended;
+            },
+            30000, 20);
+        if (ended)
+            m_pid = -1;
+        return port.empty() ? 0 : std::stoi(port);
     }
 
     void Stop()

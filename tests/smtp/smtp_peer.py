@@ -106,6 +106,8 @@ def run_script(directory, args):
         if bytewise:
             for i in range(len(data)):
                 connection.sendall(data[i:i + 1])
+                # A pause between bytes, so that each tends to arrive on
+                # its own and the client must join the reply itself.
                 time.sleep(0.001)
         else:
             connection.sendall(data)

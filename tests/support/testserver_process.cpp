@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -125,8 +126,15 @@ bool TestServerProcess::Start(const std::vector<std::string>& extra, bool http)
         argv.insert(argv.end(), privacy.begin(), privacy.end());
     }
     if (!child.Start(argv)) return false;
+    // A seeded database takes a while on a loaded machine (the sanitizer
+    // build, many tests at once): the server has a minute and a half to be
+    // ready, however long each step takes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     std::string line;
-    while (child.ReadLine(&line, 20000)) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !child.ReadLine(&line, int(left))) break;
         if (line.rfind("listening 127.0.0.1:", 0) == 0) rpcPort = std::stoi(line.substr(20));
         if (line.rfind("listening http 127.0.0.1:", 0) == 0) httpPort = std::stoi(line.substr(25));
         if (line.rfind("listening https 127.0.0.1:", 0) == 0) httpsPort = std::stoi(line.substr(26));

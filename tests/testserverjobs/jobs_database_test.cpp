@@ -30,6 +30,7 @@
 #include "rpc/child_process.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
+#include "support/wait_until.h"
 #include "testserver/seed_manifest.h"
 #include "testserver/tsql/tsql_session.h"
 
@@ -71,7 +72,8 @@ struct Server {
         drain = std::thread([this] {
             std::string line;
             while (!stop)
-                if (!process.child.ReadLine(&line, 100)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // After the output's end, nothing more comes: on to the stop.
+                if (!process.child.ReadLine(&line, 100)) WaitUntil([this] { return stop.load(); }, 20);
         });
         return true;
     }

@@ -21,6 +21,8 @@ TEST(Timer, isNamedAfterItsAddressWithoutAName)
 TEST(Timer, startAfterAPauseKeepsTheTimeMeasuredSoFar)
 {
     CTimer timer("t");
+    // The sleeps are the time the timer measures, and the pause it must
+    // leave out; nothing is waited for.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     double first = 0;
     timer.Split(&first);

@@ -30,7 +30,7 @@ class GridWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         frame = new wxFrame(nullptr, wxID_ANY, "Tree grid", wxDefaultPosition, wxSize(520, 300));
         grid = new CSuperGridCtrl(frame, IDC_GRID, wxDefaultPosition, wxSize(500, 280));
         wxBitmap bmp(16, 16);
@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        frame->Destroy();
+        if (frame) frame->Destroy();
         Pump(20);
     }
     void Mouse(wxEventType type, wxPoint p, bool left = false)

@@ -22,7 +22,9 @@
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
+#include "support/display.h"
 #include "support/versioned_binary.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +76,7 @@ std::string ClientRun::Text() const
 
 void UpgradeCycleWorld::SetUp()
 {
+    if (!DisplayGiven()) GTEST_SKIP() << "no display for the program's windows: run it under xvfb-run";
     ASSERT_TRUE(registry_.Create("upgradecycle_"));
     root_ = registry_.path();
     install_ = root_ + "/install";
@@ -109,6 +112,8 @@ void UpgradeCycleWorld::SetUp()
 
 void UpgradeCycleWorld::TearDown()
 {
+    // Skipped before anything was set up.
+    if (install_.empty()) return;
     // A watcher still waiting is ended: it belongs to this test.
     for (pid_t pid : WatcherPids()) ::kill(pid, SIGKILL);
     WaitForWatcher(2000);
@@ -199,7 +204,9 @@ void UpgradeCycleWorld::Finish(ChildProcess& child, ClientRun& run, int timeoutM
         run.lines.push_back(line);
     }
     run.ended = run.Result() != kNoResult;
-    run.exitCode = child.Wait(run.ended ? 10000 : 100);
+    // Its exit follows its result line; the sanitizer's checks at exit take a
+    // while on a loaded machine.
+    run.exitCode = child.Wait(run.ended ? 60000 : 100);
     // What the program wrote to its error output, for the failure's text.
     for (int i = 0; i < 200 && child.ReadLine(&line, 10, true); ++i) run.errors += line + "\n";
     run.log = ReadBytes(root_ + "/Orvanta/ZAVClientLog/GeneralLog.txt");
@@ -256,19 +263,27 @@ bool UpgradeCycleWorld::WatcherProcessExists() const { return !WatcherPids().emp
 
 int UpgradeCycleWorld::WaitForWatcher(int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<pid_t> pids = WatcherPids();
-        if (pids.empty()) return kWatcherEndedUnderItsProgram;
-        for (pid_t pid : pids) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        }
-        // A program that takes a while to end makes the watcher ask.
-        watcherBoxesClosed_ += CloseWatcherBoxes("ZAV auto upgrade");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
+    int status = -1;
+    WaitUntil(
+        [&] {
+            const std::vector<pid_t> pids = WatcherPids();
+            if (pids.empty()) {
+                status = kWatcherEndedUnderItsProgram;
+                return true;
+            }
+            for (pid_t pid : pids) {
+                int ended = 0;
+                if (::waitpid(pid, &ended, WNOHANG) == pid) {
+                    status = ended;
+                    return true;
+                }
+            }
+            // A program that takes a while to end makes the watcher ask.
+            watcherBoxesClosed_ += CloseWatcherBoxes("ZAV auto upgrade");
+            return false;
+        },
+        timeoutMs, 20);
+    return status;
 }
 
 namespace {

@@ -16,6 +16,8 @@
 
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
+#include "support/file_opens.h"
+#include "support/wait_until.h"
 #include "upgradecycle/cycle_fixture.h"
 
 namespace fs = std::filesystem;
@@ -186,13 +188,15 @@ TEST_F(UpgradeCycle, theWatcherWaitsForTheProgramItWasStartedForAndProceedsWhenI
     // Two seconds on, the watcher asks for the programs to be closed; the
     // box is closed and it goes on waiting.
     int boxes = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (boxes == 0 && std::chrono::steady_clock::now() < deadline) {
-        boxes = CloseWatcherBoxes("ZAV auto upgrade");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    WaitUntil([&] { return (boxes = CloseWatcherBoxes("ZAV auto upgrade")) != 0; }, 20000, 50);
     EXPECT_EQ(boxes, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // It goes on waiting: two more looks at the program's mutex that found
+    // it held, and the watcher has not gone on.
+    FileOpens looks(root_ + "/run/orvanta", [](const std::string& name) {
+        return name.rfind("mutex.", 0) == 0 && name != "mutex.ZAVVigiloMutex" && name != "mutex.ZAVClientMutex";
+    });
+    ASSERT_TRUE(looks.Watching());
+    EXPECT_GE(looks.WaitFor(2, 20000), 2);
     EXPECT_TRUE(WatcherProcessExists());
     EXPECT_TRUE(WatcherMutexExists());
     EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
@@ -218,22 +222,24 @@ TEST_F(UpgradeCycle, aProgramKilledWhileDownloadingHandsNothingToTheWatcher)
 
     ChildProcess child;
     ASSERT_TRUE(Launch(child, kAnswers));
-    bool downloading = false;
-    for (int i = 0; i < 2000 && !downloading; ++i) {
-        for (const std::string& name : HoldingFiles()) {
-            struct stat st = {};
-            if (name.rfind(".QUILLET.EXE.", 0) == 0 && ::stat(Holding(name).c_str(), &st) == 0 && st.st_size > 0)
-                downloading = true;
-        }
-        if (!downloading) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool downloading = WaitUntil(
+        [&] {
+            for (const std::string& name : HoldingFiles()) {
+                struct stat st = {};
+                if (name.rfind(".QUILLET.EXE.", 0) == 0 && ::stat(Holding(name).c_str(), &st) == 0 && st.st_size > 0)
+                    return true;
+            }
+            return false;
+        },
+        20000);
     ASSERT_TRUE(downloading) << "no download seen";
     ::kill(child.pid(), SIGKILL);
     child.Wait(10000);
 
     // Nothing was handed over: no journal, no download under its name, no
-    // watcher, the installation as it was.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // watcher, the installation as it was.  The program has ended and been
+    // reaped: a watcher it started would exist by now (a program started
+    // is running when its start returns), and what it wrote is on disk.
     EXPECT_FALSE(Exists(install_ + "/.vigilo-journal"));
     EXPECT_FALSE(Exists(Holding("QUILLET.EXE")));
     EXPECT_FALSE(WatcherProcessExists());

@@ -121,6 +121,8 @@ TEST_F(WatcherCrash, killedFromOutsideAfterARandomDelayRecovers)
         std::vector<std::string> argv{ZAV_VIGILO_PATH};
         argv.insert(argv.end(), kArgs.begin(), kArgs.end());
         ASSERT_EQ(StartProcess(argv, client, 0, &watcher), 0u);
+        // A random moment to kill at: the delay picks where the kill lands,
+        // and whatever the watcher had done by then is checked below.
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(pid_t(GetProcessId(watcher)), SIGKILL);
         ASSERT_EQ(WaitForSingleObject(watcher, 10000), WAIT_OBJECT_0);

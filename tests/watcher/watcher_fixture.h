@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/wait.h"
 #include "support/upgrade_signing.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +109,20 @@ protected:
             if (it->is_regular_file()) files[rel] = ReadFile(it->path().string());
         }
         return files;
+    }
+
+    // The run-time folder the watcher and the helpers keep their mutexes in.
+    std::string RuntimeFolder() const { return root + "/run/orvanta"; }
+    // Waits until a live process holds the mutex `name`.
+    static bool WaitForMutex(const char* name, int timeoutMs)
+    {
+        return WaitUntil(
+            [name] {
+                HANDLE h = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name);
+                if (h) CloseHandle(h);
+                return h != nullptr;
+            },
+            timeoutMs);
     }
 
     std::string root, client;

@@ -1,8 +1,7 @@
 // The watcher as a program on a real client folder: waiting for the client,
 // duplicates, an empty list, refused downloads, a destination that cannot
 // be written, and installers.
-#include <thread>
-
+#include "support/file_opens.h"
 #include "watcher/watcher_fixture.h"
 
 namespace {
@@ -15,13 +14,18 @@ TEST_F(WatcherRun, waitsForTheClientMutexAndProceedsSoonAfterItsEnd)
     WriteDownload("QUILLET.EXE", "new");
     // Client type 2 is the client whose mutex is named "Docketry".
     HANDLE holder = nullptr;
-    ASSERT_EQ(StartProcess({ZAV_MUTEX_HOLDER_PATH, "Docketry", "1500"}, client, 0, &holder), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(StartProcess({ZAV_MUTEX_HOLDER_PATH, "Docketry", "60000"}, client, 0, &holder), 0u);
+    ASSERT_TRUE(WaitForMutex("Docketry", 10000));
+    // The watcher looks at the client's mutex again and again while it
+    // waits: two looks that found it held and it has not gone on.
+    FileOpens looks(RuntimeFolder(), "mutex.Docketry");
+    ASSERT_TRUE(looks.Watching());
     HANDLE watcher = nullptr;
     ASSERT_EQ(StartProcess({ZAV_VIGILO_PATH, "/2", "QUILLET.EXE"}, client, 0, &watcher), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_GE(looks.WaitFor(2, 20000), 2);
     EXPECT_EQ(ReadFile(client + "/quillet"), "old");  // still waiting
     EXPECT_EQ(WaitForSingleObject(watcher, 0), WAIT_TIMEOUT);
+    TerminateProcess(holder, 0);
     ASSERT_EQ(WaitForSingleObject(holder, 5000), WAIT_OBJECT_0);
     const auto ended = std::chrono::steady_clock::now();
     // Polled every 100 ms; the rest is the run's synced writes, slower on
@@ -151,8 +155,8 @@ TEST_F(WatcherRun, secondWatcherEndsAtOnceAndUnknownClientTypeTouchesNothing)
     WriteFile(client + "/quillet", "old", 0755);
     WriteDownload("QUILLET.EXE", "new");
     HANDLE holder = nullptr;
-    ASSERT_EQ(StartProcess({ZAV_MUTEX_HOLDER_PATH, "ZAVVigiloMutex", "3000"}, client, 0, &holder), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(StartProcess({ZAV_MUTEX_HOLDER_PATH, "ZAVVigiloMutex", "60000"}, client, 0, &holder), 0u);
+    ASSERT_TRUE(WaitForMutex("ZAVVigiloMutex", 10000));
     EXPECT_EQ(Run({"/2", "QUILLET.EXE"}), 3u);
     TerminateProcess(holder, 0);
     CloseHandle(holder);

@@ -38,7 +38,7 @@ class AccessAuditWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
         ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
         client_ = std::make_unique<TestClient>();

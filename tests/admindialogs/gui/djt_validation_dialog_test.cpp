@@ -29,7 +29,7 @@ std::string Cell(CKPXListCtrl* list, int row, int column)
 
 TEST(DJTValidationWindow, clearRemovesOnlyTheRowShown)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     TempFolder db;
     SessionServer server;
     setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);

@@ -45,7 +45,7 @@ std::string ReadAll(const std::string& path)
 
 TEST(AccessionNumbersWindow, showsTheCountWithinTheListsRoom)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     const struct {
         int32_t count;
         unsigned shown;
@@ -76,7 +76,7 @@ class SkippedJobsWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
         ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
         client_ = std::make_unique<TestClient>();

@@ -26,7 +26,7 @@ wxWindow* ProgressWindow()
 
 TEST_F(AutoUpgradeProgressWindow, cancelAtTheSecondBlockAbandonsTheStep)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     AddItem("ZAV", "Slow", "big.dat", "1.0.0.0", true, TestBytes(6 * 32768));
     AddItem("ZAV", "Slow", "after.dat", "1.0.0.0", true, "after");
     ASSERT_TRUE(StartServer({"--au-slow-ms", "60"}));
@@ -80,7 +80,7 @@ TEST_F(AutoUpgradeProgressWindow, cancelAtTheSecondBlockAbandonsTheStep)
 
 TEST_F(AutoUpgradeProgressWindow, completeDownloadClosesTheWindow)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     AddItem("ZAV", "Quick", "small.dat", "2.0.0.1", true, TestBytes(40000));
     ASSERT_TRUE(StartServer());
     CAutoUpgradeRpcConnection c("unit-client");
@@ -97,7 +97,7 @@ TEST_F(AutoUpgradeProgressWindow, completeDownloadClosesTheWindow)
 
 TEST_F(AutoUpgradeProgressWindow, questionIsAToolkitBoxAndYesFetchesTheNewerItem)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     WriteFile(client + "/a.dat", "old a");
     SetMTime(client + "/a.dat", 1000000000);
     AddItem("ZAV", "Newer", "a.dat", "", false, "new a", "2026-01-01 00:00:00");

@@ -14,6 +14,9 @@
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
+#include "support/display.h"
+#include "support/table_ports.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -72,6 +75,7 @@ std::string DemoRun::Text() const
 
 void DemoWorld::SetUp()
 {
+    if (!DisplayGiven()) GTEST_SKIP() << "no display for the program's windows: run it under xvfb-run";
     ASSERT_TRUE(registry_.Create("framework_"));
     folder_ = registry_.path();
     // Each test's own mutexes, log and client folder.
@@ -124,7 +128,9 @@ bool DemoWorld::RestartServer()
             if (line == "ready") return true;
         }
         server_.Stop(SIGTERM);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Tried again once the ports are free: a listening socket on them
+        // can be bound.
+        WaitUntil([&] { return TablePortsFree(offset_); }, 5000, 20);
     }
     return false;
 }

@@ -18,6 +18,7 @@
 #include "platform/named_mutex.h"
 #include "platform/registry_api.h"
 #include "support/upgrade_signing.h"
+#include "support/wait_until.h"
 #include "ui/server_selection.h"
 
 namespace {
@@ -30,23 +31,13 @@ int ExitCodeOf(long result) { return int(static_cast<unsigned char>(result)); }
 
 bool WaitForFile(const std::string& path, const std::string& content, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ReadFileText(path) == content) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return ReadFileText(path) == content; }, timeoutMs, 100);
 }
 
 bool WaitForGone(const std::string& path, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     struct stat st;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::lstat(path.c_str(), &st) != 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return ::lstat(path.c_str(), &st) != 0; }, timeoutMs, 100);
 }
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -350,6 +341,20 @@ TEST_F(DemoProcess, shutdownAskedTwiceShowsOneBox)
     EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
     const std::string log = LogText();
     EXPECT_NE(log.find("STOP application."), std::string::npos);
+}
+
+TEST_F(DemoProcess, minus198FromAnotherThreadClosesTheDocumentAndNothingElse)
+{
+    ASSERT_TRUE(StartServer());
+    DemoRun run = Run(std::string(kLogon) + "|" + kPasswordOk,
+                      {"PORTICO_DEMO_AFTER_CONNECT=close-document", "PORTICO_DEMO_RUN_MS=1500"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Count("documents 1"), 1) << run.Text();
+    EXPECT_EQ(run.Count("documents 0"), 1) << "the document was not closed\n" << run.Text();
+    // Not a shutdown: the program ran its time and ended of itself.
+    EXPECT_FALSE(run.Has("views and dialogs to close")) << run.Text();
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_TRUE(run.Has("offthread 0")) << run.Text();
 }
 
 TEST_F(DemoProcess, theShutdownClosesTheOpenDialogs)

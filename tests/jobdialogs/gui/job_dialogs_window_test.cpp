@@ -75,7 +75,7 @@ class JobDialogWindows : public JobListRunTest, protected JobListWindowHost {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         ConnectAs("station-jobdialogs", "jdoe", "Secret1");
         if (HasFatalFailure()) return;
         FillColumnCaptions();

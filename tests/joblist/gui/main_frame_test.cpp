@@ -75,7 +75,7 @@ class QuilletWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         ASSERT_TRUE(registry_.Create("joblist_gui_"));
     }
     void TearDown() override
@@ -362,7 +362,7 @@ TEST_F(QuilletWindows, helpBookOpensAtEveryContextOfItsPages)
 
 TEST(QuilletPoolFailure, aPoolWhoseChannelDoesNotAnswerShowsThePoolFailureDialog)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     SessionServer server;
     ASSERT_TRUE(server.Start({"--db-fault", "@@version"}));
     TestClient client;

@@ -61,7 +61,7 @@ class ProgramWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         char dir[] = "/tmp/joblist_program_XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         folder_ = dir;

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ListenTest::SetUp();
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         ASSERT_TRUE(client_.Connect(*server_, false));
         FillColumnCaptions();
         FillCriteriaCaptions();

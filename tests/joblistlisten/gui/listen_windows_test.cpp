@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         ListenTest::SetUp();
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         main_ = new wxFrame(nullptr, wxID_ANY, "Job list", wxDefaultPosition, wxSize(640, 420));
         wxTheApp->SetTopWindow(main_);
         main_->Show();
@@ -59,7 +59,7 @@ protected:
     {
         for (wxWindow* w : wxTopLevelWindows)
             if (w != main_) w->Destroy();
-        main_->Destroy();
+        if (main_) main_->Destroy();
         Pump(50);
         ListenTest::TearDown();
     }

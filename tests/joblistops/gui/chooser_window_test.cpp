@@ -18,7 +18,7 @@ class ChooserWindow : public JobOpsTest {};
 
 TEST_F(ChooserWindow, searchOnlineSortAndChoose)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     _SiteFixedRecord site;
     std::memset(&site, 0, sizeof site);
     site.UniqueId = int32_t(Scalar("SELECT UniqueId FROM SonvUserConfig.dbo.Site WHERE Id = 'WEST'"));

@@ -49,7 +49,7 @@ class CommandWindows : public JobOpsTest {};
 
 TEST_F(CommandWindows, markReadyWithTheOverrideQuestion)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     auto* main = new wxFrame(nullptr, wxID_ANY, "Job list", wxDefaultPosition, wxSize(600, 400));
     wxTheApp->SetTopWindow(main);
     main->Show();

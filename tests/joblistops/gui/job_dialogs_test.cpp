@@ -21,7 +21,7 @@ namespace {
 
 TEST(JobDialogs, timeZoneDialog)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     setenv("TZ", "America/New_York", 1);
     tzset();
     CDlgTimeZone dlg(nullptr, TZM_GMT);
@@ -55,7 +55,7 @@ TEST(JobDialogs, timeZoneDialog)
 
 TEST(JobDialogs, priorityAndNoteChecksThePriority)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     ScopedMessageBoxRecorder boxes;
     CDlgPriorityAndNote dlg(nullptr);
     long limit = -1;
@@ -80,7 +80,7 @@ TEST(JobDialogs, priorityAndNoteChecksThePriority)
 
 TEST(JobDialogs, stickyNoteShowsTheNoteAndCancelKeepsIt)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     CDlgStickyNote dlg(nullptr);
     dlg.m_strNote = "Call the ward";
     std::string shown;

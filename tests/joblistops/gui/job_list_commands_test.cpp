@@ -57,7 +57,7 @@ protected:
         setenv("ORVANTA_REGISTRY_DIR", registry_.Path().c_str(), 1);
         RegCloseHives();
         JobOpsTest::SetUp();
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         FillColumnCaptions();
         SetGlobalPool(pool());
         boxes_.SetDefaultAnswer(IDYES);

@@ -20,7 +20,7 @@ class OperationStatusWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         main_ = new wxFrame(nullptr, wxID_ANY, "Job list", wxDefaultPosition, wxSize(600, 400));
         wxTheApp->SetTopWindow(main_);
         main_->Show();
@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        main_->Destroy();
+        if (main_) main_->Destroy();
         Pump(50);
     }
     static wxString Label(wxWindow* dlg, int id) { return static_cast<wxStaticText*>(dlg->FindWindow(id))->GetLabel(); }

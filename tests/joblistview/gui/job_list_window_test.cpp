@@ -17,6 +17,7 @@
 #include "joblist/main_frame.h"
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_view.h"
+#include "support/wait_until.h"
 #include "ui/wx_list_ctrl.h"
 
 #include <wx/app.h>
@@ -57,7 +58,7 @@ class JobListWindow : public JobListRunTest, protected JobListWindowHost {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         ConnectAs("station-window", "jdoe", "Secret1");
         if (HasFatalFailure()) return;
         FillColumnCaptions();
@@ -361,18 +362,17 @@ TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
         if (!display) return;
         const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The key goes once rows are in; it is pressed again every 300 ms
+        // until the run has ended (a press before the focus is lost).
+        WaitUntil([&] { return rowsIn || done; }, 30000, 5);
         while (!done && std::chrono::steady_clock::now() < until) {
-            if (!rowsIn) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XTestFakeMotionEvent(display, -1, centre.x, centre.y, 0);
             XTestFakeKeyEvent(display, escape, True, 0);
             XTestFakeKeyEvent(display, escape, False, 0);
             XFlush(display);
             ++presses;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            WaitUntil([&] { return done.load(); }, 300, 5);
         }
         XCloseDisplay(display);
     });

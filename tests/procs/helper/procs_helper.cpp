@@ -2,7 +2,8 @@
 //   hold NAME [own]      open or create the mutex NAME (owned with "own"),
 //                        print "ready existed" or "ready created", then
 //                        hold it for a minute or until killed.
-//   race NAME GO         wait until the file GO exists, then try to create
+//   race NAME GO         print "waiting", wait until the file GO exists
+//                        (at most a minute), then try to create
 //                        NAME owned; print "won" or "lost", then hold it
 //                        for a minute or until killed.
 //   detach PIDFILE       start "/bin/sleep 30" detached, write its pid to
@@ -22,8 +23,8 @@
 
 namespace {
 
-// Holds on for a minute, long enough for any test, short enough that a
-// helper left by a crashed test goes by itself.
+// Holds on until killed, for at most a minute: long enough for any test,
+// short enough that a helper left by a crashed test goes by itself.
 void HoldOn()
 {
     for (int i = 0; i < 600; ++i) usleep(100000);
@@ -45,7 +46,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "race" && argc >= 4) {
-        while (access(argv[3], F_OK) != 0) usleep(200);
+        printf("waiting\n");
+        fflush(stdout);
+        // The start is a file: looked for every 0.2 ms (all racers go at
+        // nearly the same moment), for at most a minute.
+        for (int i = 0; i < 300000 && access(argv[3], F_OK) != 0; ++i) usleep(200);
         HANDLE h = CreateOwnedMutex(argv[2]);
         printf("%s\n", h ? "won" : "lost");
         fflush(stdout);

@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         ReportListGuiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         if (!wxDocManager::GetDocumentManager())
             new wxDocManager;  // lives for the process, as the program's does
         frame_ = new wxFrame(nullptr, wxID_ANY, "Report List", wxDefaultPosition, wxSize(420, 520));
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        frame_->Destroy();
+        if (frame_) frame_->Destroy();
         Pump(50);
         delete view_;  // the document goes with its last view
         ReportListGuiTest::TearDown();

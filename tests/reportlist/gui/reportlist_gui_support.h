@@ -34,7 +34,7 @@ protected:
     }
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         ASSERT_NE(server_, nullptr);
         ASSERT_TRUE(client_.Connect(*server_));
         client_.FillContext(ctx_);

@@ -458,7 +458,7 @@ TEST_F(ReportSheetWindow, upAndDownMoveTheSelectedColumnAndTheOrderIsStored)
 
 TEST_F(ReportSheetWindow, flagsDialogRefusesAMoveWithoutSelection)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     CJobFlagsDlg dlg(nullptr);
     dlg.m_strFlags = "SXN";
     WhenDialogOf<CJobFlagsDlg>::Arm([&](CJobFlagsDlg* d) {

@@ -24,7 +24,7 @@ protected:
         StartServer("zav-rightsclosed-gui-", faults);
         if (HasFatalFailure()) return;
         ReportListGuiTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         ctx_.openJobList = [this](const _ReportFixedRecord& r, bool) { opened_.push_back(r.UniqueId); };
         if (!wxDocManager::GetDocumentManager()) new wxDocManager;  // lives for the process
         frame_ = new wxFrame(nullptr, wxID_ANY, "Report List", wxDefaultPosition, wxSize(420, 520));

@@ -33,7 +33,7 @@ class ClientWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureToolkit();
+        ZAV_START_TOOLKIT_OR_SKIP();
         SetClientStatusSource(&source_);
     }
     void TearDown() override { SetClientStatusSource(nullptr); }

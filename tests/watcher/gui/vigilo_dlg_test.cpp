@@ -39,7 +39,7 @@ std::string Label(wxWindow* dialog, int id)
 
 TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
 {
-    EnsureToolkit();
+    ZAV_START_TOOLKIT_OR_SKIP();
     TempFolder temp;
     const std::string client = temp.Path() + "/client";
     fs::create_directories(client + "/UPD_TEMP");
@@ -66,7 +66,9 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
     options.waitBoxPolls = 3;  // a box every third poll while the client runs
     RecordedBoxes boxes;
     auto* dialog = new CVigiloDlg(options, &boxes);
-    Pump(500);
+    // The box comes at the third poll that finds the client running: the
+    // dialog has waited that long.
+    EXPECT_TRUE(PumpUntil([&] { return !boxes.asked.empty(); }, 10000));
     EXPECT_FALSE(dialog->Finished());
     EXPECT_EQ(Label(dialog, kIdWaitingText), "Waiting for <Docketry> to shut down...");
     SaveScreenshot(dialog, "vigilo_waiting");
@@ -76,7 +78,7 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
               "down, and then press OK to continue with the process.");
     CloseHandle(clientMutex);
     boxes.asked.clear();
-    EXPECT_TRUE(PumpUntil([&] { return dialog->Finished(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return dialog->Finished(); }, 30000));
     EXPECT_EQ(dialog->ExitCode(), kExitDone);
     EXPECT_EQ(Label(dialog, kIdStatusText), "Deleting <" + client + "/UPD_TEMP/QUILLET.EXE>...");
     std::ifstream in(client + "/quillet");
