@@ -10,7 +10,8 @@
 // "connect" (File > Connect), "connect-after-file:<path>" (File > Connect
 // once that file exists), "new" (File > New twice, then close),
 // "shutdown" (the client's shutdown asked for twice, then close).  The
-// main frame's rectangle is written as "rect <x> <y> <width> <height>".
+// main frame's rectangle is written as "rect <x> <y> <width> <height>",
+// and whether the started process is dumpable as "dumpable <0|1>".
 // What the windows show is written whenever it changes, for tests that
 // drive the program from outside: the main frame's status bar as
 //   statusbar "<server pane>" "<ping pane>" icon <id>
@@ -29,6 +30,7 @@
 // and an Operation Status window as
 //   opstatus "<success>" "<failure>" "<total>" ok <0|1> focus <window id>
 #include "joblist/quillet_app.h"
+#include "platform/core_dumps.h"
 
 #ifdef QUILLET_TEST_BUILD
 #include <cstdlib>
@@ -68,6 +70,7 @@ public:
     {
         m_robot = new DemoRobot(std::getenv("PORTICO_DEMO_ANSWERS"));
         m_robot->Start(50);
+        RobotSay(std::string("dumpable ") + (IsProcessDumpable() ? "1" : "0"));
         m_watch.SetOwner(this, kWatchTimer);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); }, kWatchTimer);
         m_watch.Start(100);
@@ -264,6 +267,9 @@ using ProgramApp = CQuilletApp;
 
 int main(int argc, char** argv)
 {
+    // The logon password and the process's credentials stay out of core
+    // files and out of reach of other processes of the same user.
+    MakeProcessNonDumpable();
     const int result = PorticoMain(new ProgramApp, argc, argv);
 #ifdef QUILLET_TEST_BUILD
     RobotSay("result " + std::to_string(result));

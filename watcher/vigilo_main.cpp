@@ -12,12 +12,16 @@
 
 #include <wx/app.h>
 
+#include "platform/core_dumps.h"
 #include "watcher/vigilo_app.h"
 #include "watcher/vigilo_command_line.h"
 #include "watcher/vigilo_upgrade.h"
 
 int main(int argc, char** argv)
 {
+    // Like the client it upgrades, the watcher leaves no core file and is
+    // closed to other processes of the same user.
+    MakeProcessNonDumpable();
     vigilo::CVigiloCommandLineInfo info;
     info.ParseCommandLine(argc, argv);
     std::string folder;
