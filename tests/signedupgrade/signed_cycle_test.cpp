@@ -213,8 +213,10 @@ TEST_F(SignedCycle, itemsWithHiddenOrControlCharacterNamesChangeNoFile)
     EXPECT_EQ(first.Result(), -12) << first.Text();
     EXPECT_TRUE(first.Has("has no plain file name; refused")) << first.Text();
     EXPECT_FALSE(Exists(Holding(".vigilo-journal")));
-    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal")) << "nothing planted in the client folder";
+    // The watcher keeps its own journal there while it works: looked at
+    // once it has ended.
     ExpectNewProgramInPlace(old, fresh, "only the signed program changed");
+    EXPECT_FALSE(Exists(install_ + "/.vigilo-journal")) << "nothing planted in the client folder";
 }
 
 TEST_F(SignedCycle, aGarbageJournalInPlaceNeverStopsTheProgram)
