@@ -554,6 +554,16 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
             XTestFakeKeyEvent(display, XKeysymToKeycode(display, *k), False, 0);
         XFlush(display);
     };
+    // On a loaded machine the frame may not be mapped and laid out yet: the
+    // focus and the click go to it once the X server shows it and the list
+    // has its size.
+    const bool viewable = PumpUntil([&] {
+        XWindowAttributes a;
+        const wxSize size = view->GetList()->GetSize();
+        return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable && size.x > 40 &&
+               size.y > 60;
+    }, 10000);
+    ASSERT_TRUE(viewable);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     // A click into the list's first row, as a user would give it the focus.
     const wxPoint row = view->GetList()->GetScreenPosition() + wxPoint(20, 30);
@@ -566,7 +576,7 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
         for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
             if (w == view->GetList()) return true;
         return false;
-    }, 3000);
+    }, 10000);
     EXPECT_TRUE(focused);
     press({XK_Alt_L, XK_f});
     const bool opened = PumpUntil([&] { return watch.opened != nullptr; }, 3000);
