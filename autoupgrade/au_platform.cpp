@@ -17,7 +17,7 @@
 #include "common/client_log.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "common/resource_layers.h"
 
 extern const ResourceString g_patchwellStrings[];

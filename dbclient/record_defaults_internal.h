@@ -4,7 +4,20 @@
 
 #include "dbclient/record_defaults_data.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+// A row of the job list's column table (ui/job_list_columns.tsv) as the
+// default reports read it: the token and its default width.
+struct JobListColumnDefault {
+    int32_t nToken;
+    const char* szName;
+    int32_t nTitleStringId;
+    int32_t nWidth;
+};
+extern const JobListColumnDefault g_jobListColumnDefaults[];
+extern const std::size_t g_jobListColumnDefaults_count;
 
 template <class Record>
 void ZeroDefaultRecord(Record* record)

@@ -9,7 +9,6 @@
 #include "dbclient/record_defaults_internal.h"
 #include "dbclient/tables.h"
 #include "platform/cstring.h"
-#include "ui/list_ctrl_display.h"
 
 #include <cstdlib>
 
@@ -19,8 +18,8 @@ namespace {
 // when the table has no such token.
 int DefaultColumnWidth(int token)
 {
-    for (std::size_t i = 0; i < QuilletAllList_count; ++i)
-        if (QuilletAllList[i].nToken == token) return QuilletAllList[i].nWidth;
+    for (std::size_t i = 0; i < g_jobListColumnDefaults_count; ++i)
+        if (g_jobListColumnDefaults[i].nToken == token) return g_jobListColumnDefaults[i].nWidth;
     return -1;
 }
 

@@ -10,7 +10,7 @@
 #include "joblist/job_operations.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/validators.h"
 
 #include <cstddef>

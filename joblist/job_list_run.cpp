@@ -8,7 +8,7 @@
 #include "platform/ctimespan.h"
 #include "rpc/job_lists.h"
 #include "rpc/server_rpc_connection.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 
 #include <cstring>
 #include <vector>

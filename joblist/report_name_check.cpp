@@ -3,7 +3,7 @@
 
 #include "joblist/job_dialog_texts.h"
 #include "joblist/report_list_store.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 
 namespace {
 constexpr int IDS_STRING_TOO_SHORT = 25645;

@@ -7,7 +7,7 @@
 #include "common/vocab.h"
 #include "ui/language_dialog.h"
 #include "ui/password_rules.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/wx_password_dialogs.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_text.h"

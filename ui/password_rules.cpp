@@ -5,7 +5,7 @@
 #include "common/registry.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/validators.h"
 
 #include <cctype>

@@ -6,7 +6,7 @@
 #include "common/tmv_string.h"
 #include "common/vocab.h"
 #include "ui/password_wipe.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/wx_logon.h"
 
 #include <cstring>

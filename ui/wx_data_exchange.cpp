@@ -3,7 +3,7 @@
 
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/wx_text.h"
 
 #include <wx/checkbox.h>

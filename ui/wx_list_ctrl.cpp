@@ -7,7 +7,7 @@
 #include "ui/list_text_widths.h"
 #include "ui/list_find.h"
 #include "ui/list_sort.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/save_folder.h"
 #include "ui/wx_text.h"
 

@@ -8,7 +8,7 @@
 #include "common/tmv_string.h"
 #include "platform/message_box.h"
 #include "ui/password_wipe.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_text.h"
 #include "ui/password_rules.h"

@@ -7,7 +7,7 @@
 #include "platform/replace_file.h"
 #include "ui/postscript_file.h"
 #include "ui/print_layout.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"
 

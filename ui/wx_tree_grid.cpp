@@ -8,7 +8,7 @@
 #include "ui/list_text_widths.h"
 #include "ui/list_find.h"
 #include "ui/list_sort.h"
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 #include "ui/wx_cell_editor.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"

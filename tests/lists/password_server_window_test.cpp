@@ -12,7 +12,7 @@
 #include "rpc/server_rpc_connection.h"
 #include "ui/about.h"
 #include "ui/password_rules.h"
-#include "ui/password_server_rpc.h"
+#include "rpc/password_server_rpc.h"
 #include "ui/wx_password_dialogs.h"
 
 #include <wx/checkbox.h>

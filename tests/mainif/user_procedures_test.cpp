@@ -13,7 +13,7 @@
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 #include "ui/sonvale_security.h"
-#include "ui/sonvale_security_rpc.h"
+#include "rpc/sonvale_security_rpc.h"
 #include "ui/user_rights.h"
 
 namespace {

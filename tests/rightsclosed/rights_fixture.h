@@ -14,7 +14,7 @@
 #include "support/exec_server_test.h"
 #include "ui/privilege.h"
 #include "ui/sonvale_security.h"
-#include "ui/sonvale_security_rpc.h"
+#include "rpc/sonvale_security_rpc.h"
 
 #include <gtest/gtest.h>
 

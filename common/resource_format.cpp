@@ -1,5 +1,5 @@
 // Placeholder filling of string-table texts.
-#include "ui/resource_format.h"
+#include "common/resource_format.h"
 
 #include "common/tmv_string.h"
 #include "platform/placeholder_fill.h"
