@@ -15,9 +15,9 @@
 #include <wx/thread.h>
 
 #include "common/client_log.h"
+#include "common/resource_format.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
-#include "common/resource_format.h"
 #include "common/resource_layers.h"
 
 extern const ResourceString g_patchwellStrings[];

@@ -3,7 +3,7 @@
 // server), and the statement scan that decides whether a statement keeps
 // its bind list.  The handler must set a procedure of its table, show and
 // log the text only as text, and the quoted name must come from the text.
-// fuzz-link: zavdbclient_objs
+// fuzz-link: zav_dbclient_core
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

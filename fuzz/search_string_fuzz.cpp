@@ -5,7 +5,7 @@
 // what was typed: outside its quoted values a term names its column once
 // per comparison (never the column compared with itself), and a string of
 // items that cannot be expanded matches nothing.
-// fuzz-link: zavdbclient_objs
+// fuzz-link: zav_dbclient_core
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include "joblist/external_job.h"
 
 #include "audio/job_record.h"
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "dbclient/job_record_ops.h"
 #include "joblist/job_dialog_texts.h"
@@ -10,7 +11,6 @@
 #include "joblist/job_operations.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "common/resource_format.h"
 #include "ui/validators.h"
 
 #include <cstddef>

@@ -2,13 +2,13 @@
 #include "joblist/job_list_run.h"
 
 #include "common/client_log.h"
+#include "common/resource_format.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/sql_table.h"
 #include "joblist/quillet_captions.h"
 #include "platform/ctimespan.h"
 #include "rpc/job_lists.h"
 #include "rpc/server_rpc_connection.h"
-#include "common/resource_format.h"
 
 #include <cstring>
 #include <vector>

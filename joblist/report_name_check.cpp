@@ -1,9 +1,9 @@
 // The report tree's label edit: the name check (see the header).
 #include "joblist/report_name_check.h"
 
+#include "common/resource_format.h"
 #include "joblist/job_dialog_texts.h"
 #include "joblist/report_list_store.h"
-#include "common/resource_format.h"
 
 namespace {
 constexpr int IDS_STRING_TOO_SHORT = 25645;

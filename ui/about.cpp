@@ -2,12 +2,12 @@
 // user's settings.
 #include "ui/about.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/version_info.h"
 #include "common/vocab.h"
 #include "ui/language_dialog.h"
 #include "ui/password_rules.h"
-#include "common/resource_format.h"
 #include "ui/wx_password_dialogs.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_text.h"

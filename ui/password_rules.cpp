@@ -3,9 +3,9 @@
 #include "ui/password_rules.h"
 
 #include "common/registry.h"
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
-#include "common/resource_format.h"
 #include "ui/validators.h"
 
 #include <cctype>

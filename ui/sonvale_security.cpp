@@ -2,11 +2,11 @@
 // captions and masks, and the checks made at logon.
 #include "ui/sonvale_security.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
 #include "common/vocab.h"
 #include "ui/password_wipe.h"
-#include "common/resource_format.h"
 #include "ui/wx_logon.h"
 
 #include <cstring>

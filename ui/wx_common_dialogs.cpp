@@ -3,10 +3,10 @@
 // functions that run them.
 #include "ui/wx_common_dialogs.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
 #include "ui/password_wipe.h"
-#include "common/resource_format.h"
 #include "ui/service_password.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_small_controls.h"

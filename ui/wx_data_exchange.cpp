@@ -1,9 +1,9 @@
 // Data exchange between dialog members and toolkit controls.
 #include "ui/wx_data_exchange.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
-#include "common/resource_format.h"
 #include "ui/wx_text.h"
 
 #include <wx/checkbox.h>

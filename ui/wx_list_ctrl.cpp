@@ -1,13 +1,13 @@
 // The report list control on wxListCtrl.
 #include "ui/wx_list_ctrl.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
 #include "ui/list_export.h"
 #include "ui/list_text_widths.h"
 #include "ui/list_find.h"
 #include "ui/list_sort.h"
-#include "common/resource_format.h"
 #include "ui/save_folder.h"
 #include "ui/wx_text.h"
 

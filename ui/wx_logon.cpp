@@ -1,9 +1,9 @@
 // The logon dialog and its exported entry function.
 #include "ui/wx_logon.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_string.h"
 #include "ui/password_wipe.h"
-#include "common/resource_format.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_text.h"
 

@@ -4,11 +4,11 @@
 #include "ui/wx_password_dialogs.h"
 
 #include "common/registry.h"
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
 #include "platform/message_box.h"
 #include "ui/password_wipe.h"
-#include "common/resource_format.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_text.h"
 #include "ui/password_rules.h"

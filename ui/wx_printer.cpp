@@ -1,13 +1,13 @@
 // Printing of plain lines.
 #include "ui/wx_printer.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
 #include "platform/replace_file.h"
 #include "ui/postscript_file.h"
 #include "ui/print_layout.h"
-#include "common/resource_format.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"
 

@@ -3,11 +3,11 @@
 #include "ui/wx_server_dialogs.h"
 
 #include "common/registry.h"
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
 #include "platform/message_box.h"
 #include "ui/password_wipe.h"
-#include "common/resource_format.h"
 #include "ui/wx_dialog_parts.h"
 #include "ui/wx_text.h"
 #include "ui/server_selection.h"

@@ -2,13 +2,13 @@
 // keys, in-place editing and drag and drop forwarded to the model.
 #include "ui/wx_tree_grid.h"
 
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "platform/message_box.h"
 #include "ui/list_export.h"
 #include "ui/list_text_widths.h"
 #include "ui/list_find.h"
 #include "ui/list_sort.h"
-#include "common/resource_format.h"
 #include "ui/wx_cell_editor.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_text.h"

@@ -9,10 +9,10 @@
 #include "support/testserver_process.h"
 
 #include "platform/message_box.h"
+#include "rpc/password_server_rpc.h"
 #include "rpc/server_rpc_connection.h"
 #include "ui/about.h"
 #include "ui/password_rules.h"
-#include "rpc/password_server_rpc.h"
 #include "ui/wx_password_dialogs.h"
 
 #include <wx/checkbox.h>

@@ -9,11 +9,11 @@
 
 #include "common/records.h"
 #include "common/timestamp.h"
+#include "rpc/sonvale_security_rpc.h"
 #include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 #include "ui/sonvale_security.h"
-#include "rpc/sonvale_security_rpc.h"
 #include "ui/user_rights.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "joblistquery/query_support.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
+#include "rpc/sonvale_security_rpc.h"
 #include "support/exec_server_test.h"
 #include "ui/privilege.h"
 #include "ui/sonvale_security.h"
-#include "rpc/sonvale_security_rpc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The one placeholder filler that the job list, the string-table helpers
 // and the watcher share: what each kind of pattern gives.
-#include "platform/placeholder_fill.h"
 #include "common/resource_format.h"
+#include "platform/placeholder_fill.h"
 
 #include <gtest/gtest.h>
 

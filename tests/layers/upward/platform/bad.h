@@ -1,0 +1,4 @@
+// A lower layer that reaches up: the include check must refuse it.
+#pragma once
+#include "platform/base.h"
+#include "common/upper.h"
