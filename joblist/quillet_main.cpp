@@ -68,7 +68,7 @@ class CQuilletTestApp : public CQuilletApp {
 public:
     BOOL InitInstance() override
     {
-        m_robot = new DemoRobot(std::getenv("PORTICO_DEMO_ANSWERS"));
+        m_robot = DemoRobot::FromEnvironment();
         m_robot->Start(50);
         RobotSay(std::string("dumpable ") + (IsProcessDumpable() ? "1" : "0"));
         m_watch.SetOwner(this, kWatchTimer);
