@@ -198,7 +198,9 @@ bool MainRoadWorld::StartServer()
     }
     std::mt19937 random(unsigned(::getpid()) * 7919u + unsigned(::time(nullptr)));
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int offset = 20000 + int(random() % 30000);
+        // Below the ephemeral ports: the restart finds the block free.
+        const int offset = FreeTablePortOffset(random);
+        if (offset < 0) return false;
         std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset),
                                          "--db-dir", folder_ + "/db", "--seed", "demo",
                                          "--packages", packages_,

@@ -535,7 +535,6 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     view->GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     view->GetList()->SetFocus();
-    Pump(200);
     struct MenuWatch : wxEventFilter {
         wxMenu* opened = nullptr;
         int FilterEvent(wxEvent& e) override
@@ -556,7 +555,8 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     };
     // On a loaded machine the frame may not be mapped and laid out yet: the
     // focus and the click go to it once the X server shows it and the list
-    // has its size.
+    // has its size (the display is this test program's own, so no other
+    // test's window takes the focus or the click).
     const bool viewable = PumpUntil([&] {
         XWindowAttributes a;
         const wxSize size = view->GetList()->GetSize();
@@ -571,7 +571,6 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     XTestFakeButtonEvent(display, 1, True, 0);
     XTestFakeButtonEvent(display, 1, False, 0);
     XFlush(display);
-    Pump(300);
     const bool focused = PumpUntil([&] {
         for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
             if (w == view->GetList()) return true;
@@ -581,6 +580,8 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     press({XK_Alt_L, XK_f});
     const bool opened = PumpUntil([&] { return watch.opened != nullptr; }, 3000);
     wxMenuBar* bar = watch.opened ? watch.opened->GetMenuBar() : nullptr;
+    // The menu closed again before the window goes: the toolkit posts no
+    // event once the Escape key has been taken in, so a short settle.
     if (opened) press({XK_Escape});
     Pump(100);
     XCloseDisplay(display);
