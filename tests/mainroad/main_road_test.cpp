@@ -145,12 +145,7 @@ protected:
     }
     // Opens a menu of the active window with its key, typed where the
     // keyboard focus is (the job list after a row's click).
-    void OpenMenu(unsigned long /*main*/, const std::string& key)
-    {
-        Keys({key});
-        // Settle time: nothing tells an outside program when the menu is open.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    void OpenMenu(ProgramRun& run, const std::string& key) { ASSERT_TRUE(KeyOpensMenu(run, key)) << run.Text(); }
     // Waits for the job list to say that exactly these rows are selected.
     bool WaitForSelection(ProgramRun& run, const std::string& rows, size_t from)
     {
@@ -380,7 +375,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     ClickRow(main, int(openRow));
     ASSERT_TRUE(WaitForSelection(run, std::to_string(openRow), mark)) << run.Text();
     mark = run.lines().size();
-    OpenMenu(main, "alt+j");
+    OpenMenu(run, "alt+j");
     Keys({"m"});
     // Settle time before the screenshot: nothing tells an outside program
     // when the submenu is open.
@@ -404,7 +399,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     Keys({"shift+Down"});
     ASSERT_TRUE(WaitForSelection(run, "0,1", mark)) << run.Text();
     mark = run.lines().size();
-    OpenMenu(main, "alt+j");
+    OpenMenu(run, "alt+j");
     Keys({"w"});
     ASSERT_TRUE(CloseOperationStatus(run, mark, "2", "5_download_status")) << run.Text();
     for (size_t i = 0; i < 2; ++i) {
@@ -421,7 +416,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     mark = run.lines().size();
     ClickRow(main, 0);
     ASSERT_TRUE(WaitForSelection(run, "0", mark)) << run.Text();
-    OpenMenu(main, "alt+j");
+    OpenMenu(run, "alt+j");
     Keys({"l"});
     const std::string listened = docketry + "/" + lowest[0][0] + ".WAV";
     WaitUntil([&] { return Contains(ReadFile(played_), "\n"); }, 20000, 100);
@@ -439,7 +434,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     const auto rowsNow = LatestRows(run);
     ASSERT_EQ(rowsNow.size(), 3u) << run.Text();
     const auto before = ShownWindows();
-    OpenMenu(main, "alt+f");
+    OpenMenu(run, "alt+f");
     Keys({"s"});
     {
         std::string name;
@@ -499,7 +494,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     // when the columns have been sized and painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("8_sized_to_fit"));
-    OpenMenu(main, "alt+f");
+    OpenMenu(run, "alt+f");
     EXPECT_TRUE(Shot("8_file_menu"));
     Keys({"c", "c", "Return"});  // Connect and Close share their letter
     std::vector<std::pair<std::string, std::string>> reportAfter;

@@ -78,6 +78,13 @@ void ProgramRun::Drain(int timeoutMs)
     while (MsLeft(deadline) > 0 && child_.ReadLine(&line, MsLeft(deadline))) lines_.push_back(line);
 }
 
+bool MainRoadWorld::KeyOpensMenu(ProgramRun& run, const std::string& key)
+{
+    const size_t mark = run.lines().size();
+    Keys({key});
+    return run.WaitFor("menu open ", 10000, mark);
+}
+
 long ProgramRun::Find(const std::string& text, size_t from) const
 {
     for (size_t i = from; i < lines_.size(); ++i)
