@@ -376,10 +376,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     ASSERT_TRUE(WaitForSelection(run, std::to_string(openRow), mark)) << run.Text();
     mark = run.lines().size();
     OpenMenu(run, "alt+j");
-    Keys({"m"});
-    // Settle time before the screenshot: nothing tells an outside program
-    // when the submenu is open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The submenu is said as it opens, too.
+    ASSERT_TRUE(KeyOpensMenu(run, "m")) << run.Text();
     EXPECT_TRUE(Shot("4_mark_menu"));
     Keys({"r"});
     ASSERT_TRUE(run.WaitFor("Please confirm!", 20000, mark)) << run.Text();
