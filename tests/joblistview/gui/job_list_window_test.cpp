@@ -337,8 +337,19 @@ TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
     ASSERT_GT(online, 500);
     _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10,19,10");
     frame_->Raise();
-    Pump(100);
     const unsigned long window = gdk_x11_window_get_xid(gtk_widget_get_window(frame_->GetHandle()));
+    // The keys go to the frame once the X server shows it (a loaded machine
+    // maps it later) and it has its size.
+    {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const bool viewable = PumpUntil([&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable && a.width > 100;
+        }, 10000);
+        XCloseDisplay(display);
+        ASSERT_TRUE(viewable);
+    }
     const wxPoint centre = frame_->GetScreenPosition() + wxPoint(frame_->GetSize().x / 2, frame_->GetSize().y / 2);
 
     std::atomic<bool> rowsIn{false}, done{false};
