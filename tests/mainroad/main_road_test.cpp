@@ -522,13 +522,13 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     Keys({"Return"});
     ASSERT_TRUE(run.WaitFor(listLine, 60000, mark)) << run.Text();
     ASSERT_TRUE(run.WaitFor("row 2 ", 10000, mark)) << run.Text();
+    // Settle time before the screenshot: nothing tells an outside program
+    // when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("9_job_list_again"));
     const size_t logBefore = ClientLog().size();
     Focus(main);
-    Keys({"alt+f"});
-    // Settle time: nothing tells an outside program when the menu is open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
     Keys({"x"});
     ASSERT_TRUE(run.WaitFor("result ", 30000)) << run.Text();
     EXPECT_GE(run.Find("result 0"), 0) << run.Text();
