@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/ndr_engine.h"
+#include "rpc/ndr_atoms.h"
 #include "rpc/server_main_procedures.h"
 
 namespace zav_main_rows {
@@ -23,8 +24,7 @@ struct Row {
     uint8_t tunnelCount;
 };
 
-// Parameter 0 of every procedure that takes the connection's token.
-inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+using namespace zav_ndr_atoms;
 
 template <size_t N>
 constexpr uint16_t Count(const NdrParam (&)[N])

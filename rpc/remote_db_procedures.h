@@ -10,6 +10,7 @@
 
 #include "platform/export.h"
 #include "platform/ndr_engine.h"
+#include "rpc/ndr_atoms.h"
 #include "rpc/server_main_procedures.h"
 
 // Procedure numbers of RemoteDBRpcInterface that the channel calls.
@@ -41,12 +42,8 @@ ZAV_API extern const ZavInterfaceEndpoint RemoteDBRpcEndpoints[3];
 // parameter 1 the statement handle (both ways) wherever a handle travels.
 namespace zav_remote_db {
 
-inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+using namespace zav_ndr_atoms;
 inline constexpr NdrParam kHandle = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInOutU32 = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
 
 // DoSERB: handle, statement, column count n, columns, types, lengths,
 // four words out.

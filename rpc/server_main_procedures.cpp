@@ -17,33 +17,33 @@ namespace {
 using namespace zav_main_rows;
 
 constexpr NdrParam kRegisterClientParams[] = {
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U16, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInText, kInText,
+    kInText, kInText,
+    kInU16,    kInU16,
+    kOutU32,
 };
 constexpr ZavTunnelDescriptor kRegisterClientTunnel[] = {
-    {2, 0, kTunnelTextLength}, {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength},
-    {2, 3, kTunnelTextLength}, {0, 4, 2}, {0, 5, 2}, {1, 6, 4},
+    InText(0), InText(1), InText(2),
+    InText(3), {0, 4, 2}, {0, 5, 2}, {1, 6, 4},
 };
 
-constexpr NdrParam kShutdownClientParams[] = {{NDR_STRING, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kShutdownClientTunnel[] = {{2, 0, kTunnelTextLength}};
+constexpr NdrParam kShutdownClientParams[] = {kInText};
+constexpr ZavTunnelDescriptor kShutdownClientTunnel[] = {InText(0)};
 
 constexpr NdrParam kTokenOnlyParams[] = {kToken};
 
 constexpr NdrParam kUserCountParams[] = {
     kToken,
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInU32,
+    kOutU32,
 };
 
 constexpr NdrParam kUploadLogParams[] = {
     kToken,
     {NDR_ARRAY, NDR_IN, 1, 1, 2, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    kInU32,
+    kInText,
 };
 
 constexpr NdrParam kEnvironmentParams[] = {
@@ -54,135 +54,135 @@ constexpr NdrParam kEnvironmentParams[] = {
 // Procedures 32 and 58: domain, login, the user-rights record.
 constexpr NdrParam kSecurityRecordParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    kInText,
+    kInText,
     {NDR_RECORD, NDR_OUT, ZAV_SECURITY_RECORD_SIZE, 4, -1, -1},
 };
 constexpr ZavTunnelDescriptor kSecurityRecordTunnel[] = {
-    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {1, 3, int32_t(ZAV_SECURITY_RECORD_SIZE)}};
+    InText(1), InText(2), {1, 3, int32_t(ZAV_SECURITY_RECORD_SIZE)}};
 
 // A time stamp out (procedures 38 and 97).
 constexpr NdrParam kTimestampParams[] = {kToken, {NDR_RECORD, NDR_OUT, 16, 4, -1, -1}};
 constexpr ZavTunnelDescriptor kTimestampTunnel[] = {{1, 1, 16}};
 
 // One unsigned long in (57).
-constexpr NdrParam kU32InParams[] = {kToken, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
+constexpr NdrParam kU32InParams[] = {kToken, kInU32};
 constexpr ZavTunnelDescriptor kU32InTunnel[] = {{0, 1, 4}};
 
 // One long out (96).
-constexpr NdrParam kU32OutParams[] = {kToken, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
+constexpr NdrParam kU32OutParams[] = {kToken, kOutU32};
 constexpr ZavTunnelDescriptor kU32OutTunnel[] = {{1, 1, 4}};
 
 // Procedure 76: a site text, a user id and a short.
 constexpr NdrParam kUserLoggedOnParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U16, NDR_IN, 0, 0, -1, -1},
+    kInText,
+    kInText,
+    kInU16,
 };
 constexpr ZavTunnelDescriptor kUserLoggedOnTunnel[] = {
-    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {0, 3, 2}};
+    InText(1), InText(2), {0, 3, 2}};
 
 // Two texts in (123).
 constexpr NdrParam kTwoTextParams[] = {
-    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kTwoTextTunnel[] = {{2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}};
+    kToken, kInText, kInText};
+constexpr ZavTunnelDescriptor kTwoTextTunnel[] = {InText(1), InText(2)};
 
 // Three texts in (125, 182): login, old password, new password.
 constexpr NdrParam kThreeTextParams[] = {kToken,
-                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
+                                         kInText,
+                                         kInText,
+                                         kInText};
 constexpr ZavTunnelDescriptor kThreeTextTunnel[] = {
-    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {2, 3, kTunnelTextLength}};
+    InText(1), InText(2), InText(3)};
 
 // Procedure 124: group id, login; minimum length and the mix switch out.
 constexpr NdrParam kPasswordRulesParams[] = {
     kToken,
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInText,
+    kOutU32,
+    kOutU32,
 };
 constexpr ZavTunnelDescriptor kPasswordRulesTunnel[] = {
-    {0, 1, 4}, {2, 2, kTunnelTextLength}, {1, 3, 4}, {1, 4, 4}};
+    {0, 1, 4}, InText(2), {1, 3, 4}, {1, 4, 4}};
 
 // Procedure 126: login; days left and a flag out.
 constexpr NdrParam kPasswordExpiryParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInText,
+    kOutU32,
+    kOutU32,
 };
-constexpr ZavTunnelDescriptor kPasswordExpiryTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}, {1, 3, 4}};
+constexpr ZavTunnelDescriptor kPasswordExpiryTunnel[] = {InText(1), {1, 2, 4}, {1, 3, 4}};
 
 // Procedure 132: login; an int out.
 constexpr NdrParam kTextU32OutParams[] = {
-    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}};
+    kToken, kInText, kOutU32};
+constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {InText(1), {1, 2, 4}};
 
 // Procedure 17 (no token): source, event id, type, category, count and
 // five texts.
 constexpr NdrParam kReportEventParams[] = {
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    kInText, kInU32,    kInU16,
+    kInU32,    kInU16,    kInText,
+    kInText, kInText, kInText,
+    kInText,
 };
 constexpr ZavTunnelDescriptor kReportEventTunnel[] = {
-    {2, 0, kTunnelTextLength}, {0, 1, 4}, {0, 2, 2}, {0, 3, 4}, {0, 4, 2}, {2, 5, kTunnelTextLength},
-    {2, 6, kTunnelTextLength}, {2, 7, kTunnelTextLength}, {2, 8, kTunnelTextLength}, {2, 9, kTunnelTextLength},
+    InText(0), {0, 1, 4}, {0, 2, 2}, {0, 3, 4}, {0, 4, 2}, InText(5),
+    InText(6), InText(7), InText(8), InText(9),
 };
 
 // Procedure 26: login, event number, kind, six texts, a number.
 constexpr NdrParam kAuditLogParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U8, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    kInText,
+    kInU32,
+    kInU8,
+    kInText,
+    kInText,
+    kInText,
+    kInText,
+    kInText,
+    kInText,
+    kInU32,
 };
 constexpr ZavTunnelDescriptor kAuditLogTunnel[] = {
-    {2, 1, kTunnelTextLength}, {0, 2, 4}, {0, 3, 1}, {2, 4, kTunnelTextLength}, {2, 5, kTunnelTextLength},
-    {2, 6, kTunnelTextLength}, {2, 7, kTunnelTextLength}, {2, 8, kTunnelTextLength}, {2, 9, kTunnelTextLength},
+    InText(1), {0, 2, 4}, {0, 3, 1}, InText(4), InText(5),
+    InText(6), InText(7), InText(8), InText(9),
     {0, 10, 4},
 };
 
 // One text in (29, 142).
-constexpr NdrParam kTextInParams[] = {kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kTextInTunnel[] = {{2, 1, kTunnelTextLength}};
+constexpr NdrParam kTextInParams[] = {kToken, kInText};
+constexpr ZavTunnelDescriptor kTextInTunnel[] = {InText(1)};
 
 // Procedure 24: registration name; a status word out.
 constexpr NdrParam kClientStatusParams[] = {
-    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kClientStatusTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}};
+    kToken, kInText, kOutU32};
+constexpr ZavTunnelDescriptor kClientStatusTunnel[] = {InText(1), {1, 2, 4}};
 
 // Procedure 44 (no token): the mask both ways and a switch.
-constexpr NdrParam kTraceMaskParams[] = {{NDR_U32, NDR_IN_OUT, 0, 0, -1, -1}, {NDR_U8, NDR_IN, 0, 0, -1, -1}};
+constexpr NdrParam kTraceMaskParams[] = {kInOutU32, kInU8};
 constexpr ZavTunnelDescriptor kTraceMaskTunnel[] = {{0, 0, 4}, {1, 0, 4}, {0, 1, 1}};
 
 // Procedure 56 (no token): a number both ways.
-constexpr NdrParam kU32InOutNoTokenParams[] = {{NDR_U32, NDR_IN_OUT, 0, 0, -1, -1}};
+constexpr NdrParam kU32InOutNoTokenParams[] = {kInOutU32};
 constexpr ZavTunnelDescriptor kU32InOutNoTokenTunnel[] = {{0, 0, 4}, {1, 0, 4}};
 
 // Procedure 75 (no token): a number in.
-constexpr NdrParam kU32InNoTokenParams[] = {{NDR_U32, NDR_IN, 0, 0, -1, -1}};
+constexpr NdrParam kU32InNoTokenParams[] = {kInU32};
 constexpr ZavTunnelDescriptor kU32InNoTokenTunnel[] = {{0, 0, 4}};
 
 // Procedures 7 and 48: a selector, the caller's row capacity, the rows and
 // the number of rows filled.
 constexpr NdrParam kClientListParams[] = {
     kToken,
-    {NDR_U16, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    kInU16,
+    kInU32,
     {NDR_ARRAY, NDR_OUT, ZAV_CLIENT_INFO_BLOCK_SIZE, 4, 2, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kOutU32,
 };
 constexpr ZavTunnelDescriptor kClientListTunnel[] = {
     {0, 1, 2}, {0, 2, 4}, {1, 3, int32_t(ZAV_CLIENT_INFO_BLOCK_SIZE), 2}, {1, 4, 4}};
@@ -193,13 +193,13 @@ constexpr ZavTunnelDescriptor kSQLLoginTunnel[] = {{1, 1, int32_t(ZAV_SQL_LOGIN_
 
 // Procedure 121: the row count and the rows.
 constexpr NdrParam kRpcStatsParams[] = {
-    kToken, {NDR_U32, NDR_IN, 0, 0, -1, -1}, {NDR_ARRAY, NDR_OUT, ZAV_RPC_STATS_ROW_SIZE, 4, 1, -1}};
+    kToken, kInU32, {NDR_ARRAY, NDR_OUT, ZAV_RPC_STATS_ROW_SIZE, 4, 1, -1}};
 constexpr ZavTunnelDescriptor kRpcStatsTunnel[] = {{0, 1, 4}, {1, 2, int32_t(ZAV_RPC_STATS_ROW_SIZE), 1}};
 
 // Procedure 153: the count, the feature numbers and one answer for each.
 constexpr NdrParam kFeaturesParams[] = {
     kToken,
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    kInU32,
     {NDR_ARRAY, NDR_IN, 4, 4, 1, -1},
     {NDR_ARRAY, NDR_OUT, 4, 4, 1, -1},
 };
@@ -208,10 +208,10 @@ constexpr ZavTunnelDescriptor kFeaturesTunnel[] = {{0, 1, 4}, {0, 2, 4, 1}, {1, 
 // Answers into the caller's text buffers (28, 88, 89).
 constexpr NdrParam kTextAnswer = {NDR_STRING, NDR_IN_OUT, ZAV_TEXT_ANSWER_CAPACITY, 0, -1, -1};
 constexpr NdrParam kOneTextAnswerParams[] = {kToken, kTextAnswer};
-constexpr ZavTunnelDescriptor kOneTextAnswerTunnel[] = {{2, 1, kTunnelTextLength}, {3, 1, kTunnelTextLength}};
+constexpr ZavTunnelDescriptor kOneTextAnswerTunnel[] = {InText(1), {3, 1, kTunnelTextLength}};
 constexpr NdrParam kTwoTextAnswerParams[] = {kToken, kTextAnswer, kTextAnswer};
 constexpr ZavTunnelDescriptor kTwoTextAnswerTunnel[] = {
-    {2, 1, kTunnelTextLength}, {3, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {3, 2, kTunnelTextLength}};
+    InText(1), {3, 1, kTunnelTextLength}, InText(2), {3, 2, kTunnelTextLength}};
 
 // Procedures 99 and 100: the removable database record both ways.
 constexpr NdrParam kRemovableParams[] = {kToken, {NDR_RECORD, NDR_IN_OUT, ZAV_REMOVABLE_DATABASE_SIZE, 4, -1, -1}};
@@ -221,12 +221,12 @@ constexpr ZavTunnelDescriptor kRemovableTunnel[] = {
 // Procedure 141: user blocks packed at 489-byte steps and their count
 // (the count travels first over the tunnel).
 constexpr NdrParam kSyncUsersParams[] = {
-    kToken, {NDR_ARRAY, NDR_IN, ZAV_USER_BLOCK_SIZE, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
+    kToken, {NDR_ARRAY, NDR_IN, ZAV_USER_BLOCK_SIZE, 1, 2, -1}, kInU32};
 constexpr ZavTunnelDescriptor kSyncUsersTunnel[] = {{0, 2, 4}, {0, 1, int32_t(ZAV_USER_BLOCK_SIZE), 2}};
 
 // Procedure 169: p2 bytes of version text into p1.
 constexpr NdrParam kVersionDataParams[] = {
-    kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
+    kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kInU32};
 constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {{1, 1, 1, 2}, {0, 2, 4}};
 
 // Procedures 42 and 47: the rows, the caller's row capacity and the row
@@ -234,16 +234,16 @@ constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {{1, 1, 1, 2}, {0, 2, 4}};
 constexpr NdrParam kThreadListParams[] = {
     kToken,
     {NDR_ARRAY, NDR_OUT, ZAV_THREAD_INFO_SIZE, 4, 2, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInOutU32,
 };
 constexpr ZavTunnelDescriptor kThreadListTunnel[] = {
     {1, 1, int32_t(ZAV_THREAD_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};
 constexpr NdrParam kSyncObjectListParams[] = {
     kToken,
     {NDR_ARRAY, NDR_OUT, ZAV_SYNC_OBJECT_INFO_SIZE, 4, 2, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInOutU32,
 };
 constexpr ZavTunnelDescriptor kSyncObjectListTunnel[] = {
     {1, 1, int32_t(ZAV_SYNC_OBJECT_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};

@@ -14,6 +14,7 @@
 #include "platform/export.h"
 #include "platform/ndr_engine.h"
 #include "rpc/client_rpc_connection.h"
+#include "rpc/ndr_atoms.h"
 #include "rpc/server_main_procedures.h"
 
 // One procedure of a service interface.  Parameter 0 is the token slot
@@ -61,6 +62,8 @@ ZAV_API const ZavServiceProcedure* FindServiceProcedureByTunnelName(const ZavSer
 
 namespace zav_service_rows {
 
+using namespace zav_ndr_atoms;
+
 template <size_t N>
 constexpr uint16_t Count(const NdrParam (&)[N])
 {
@@ -95,11 +98,5 @@ constexpr bool NumbersUnique(const ZavServiceProcedure (&rows)[N])
     return true;
 }
 
-inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU8 = {NDR_U8, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU16 = {NDR_U16, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
 
 }  // namespace zav_service_rows
