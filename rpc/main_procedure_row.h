@@ -22,7 +22,16 @@ struct Row {
     const char* tunnelName;
     const ZavTunnelDescriptor* tunnel;
     uint8_t tunnelCount;
+    ZavDelivery delivery{};
 };
+
+// A row whose procedure answers a count: which parameter holds it, which
+// holds the caller's room, and how it is held (ZavDeliveryFlags).
+constexpr Row Counted(Row r, int8_t count, int8_t room, uint8_t flags = 0, uint8_t fixedRoom = 0)
+{
+    r.delivery = {flags, count, room, fixedRoom};
+    return r;
+}
 
 using namespace zav_ndr_atoms;
 

@@ -252,8 +252,8 @@ constexpr ZavTunnelDescriptor kSyncObjectListTunnel[] = {
 constexpr Row kCoreRows[] = {
     {kOpRegisterClient, "RegisterClient", kRegisterClientParams, Count(kRegisterClientParams), false,
      "_CS_RegisterClient", kRegisterClientTunnel, Count(kRegisterClientTunnel)},
-    {kOpGetClientList, "GetClientList", kClientListParams, Count(kClientListParams), true, "_CS_GetClientList",
-     kClientListTunnel, Count(kClientListTunnel)},
+    Counted(Row{kOpGetClientList, "GetClientList", kClientListParams, Count(kClientListParams), true, "_CS_GetClientList",
+     kClientListTunnel, Count(kClientListTunnel)}, 4, 2, kZeroCountOnFailure),
     {kOpShutdownClient, "ShutdownClient", kShutdownClientParams, Count(kShutdownClientParams), false,
      "_CS_ShutdownClient", kShutdownClientTunnel, Count(kShutdownClientTunnel)},
     {kOpReportEvent, "ReportEvent", kReportEventParams, Count(kReportEventParams), false, "_CS_ReportEvent",
@@ -275,14 +275,14 @@ constexpr Row kCoreRows[] = {
     {kOpCheckinWithServer, "CheckinWithServer", kTokenOnlyParams, 1, true, "_CS_CheckinWithServer", nullptr, 0},
     {kOpGetServerTimestamp, "GetServerTimestamp", kTimestampParams, Count(kTimestampParams), true,
      "_CS_GetServerTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
-    {kOpRetrieveThreadList, "RetrieveThreadList", kThreadListParams, Count(kThreadListParams), true,
-     "_CS_RetrieveThreadList", kThreadListTunnel, Count(kThreadListTunnel)},
+    Counted(Row{kOpRetrieveThreadList, "RetrieveThreadList", kThreadListParams, Count(kThreadListParams), true,
+     "_CS_RetrieveThreadList", kThreadListTunnel, Count(kThreadListTunnel)}, 3, 2, kGrowingList),
     {kOpSetTraceDumpMask, "SetTraceDumpMask", kTraceMaskParams, Count(kTraceMaskParams), false,
      "_CS_SetTraceDumpMask", kTraceMaskTunnel, Count(kTraceMaskTunnel)},
-    {kOpRetrieveSyncObjectList, "RetrieveSyncObjectList", kSyncObjectListParams, Count(kSyncObjectListParams),
-     true, "_CS_RetrieveSyncObjectList", kSyncObjectListTunnel, Count(kSyncObjectListTunnel)},
-    {kOpGetUnlockedClientList, "GetUnlockedClientList", kClientListParams, Count(kClientListParams), true,
-     "_CS_GetUnlockedClientList", kClientListTunnel, Count(kClientListTunnel)},
+    Counted(Row{kOpRetrieveSyncObjectList, "RetrieveSyncObjectList", kSyncObjectListParams, Count(kSyncObjectListParams),
+     true, "_CS_RetrieveSyncObjectList", kSyncObjectListTunnel, Count(kSyncObjectListTunnel)}, 3, 2, kGrowingList),
+    Counted(Row{kOpGetUnlockedClientList, "GetUnlockedClientList", kClientListParams, Count(kClientListParams), true,
+     "_CS_GetUnlockedClientList", kClientListTunnel, Count(kClientListTunnel)}, 4, 2, kZeroCountOnFailure),
     {kOpRetrieveBurningPassword, "RetrieveBurningPassword", kU32InOutNoTokenParams, Count(kU32InOutNoTokenParams),
      false, "_CS_RetrieveBurningPassword", kU32InOutNoTokenTunnel, Count(kU32InOutNoTokenTunnel)},
     {kOpIsServerFeatureEnabled, "IsServerFeatureEnabled", kU32InParams, Count(kU32InParams), true,
@@ -343,30 +343,72 @@ constexpr Row kCoreRows[] = {
      nullptr, 0},
 };
 
-// Every family's rows, in one list.
-constexpr std::span<const Row> kFamilies[] = {kCoreRows, kJobsRows, kChannelsRows, kTransferRows, kDatabaseRows};
+// Every family's rows, in one list, with what a failed call leaves in its
+// procedures' out values and whether an empty array may be absent.
+struct Family {
+    std::span<const Row> rows;
+    uint8_t onFailure;
+};
+constexpr Family kFamilies[] = {
+    {kCoreRows, 0},
+    {kJobsRows, kZeroOutsOnFailure | kEmptyArrayMayBeAbsent},
+    {kChannelsRows, kZeroArraysOnFailure},
+    {kTransferRows, kZeroOutsOnFailure | kZeroArraysOnFailure | kEmptyArrayMayBeAbsent},
+    {kDatabaseRows, 0},
+};
 
 constexpr size_t kRowCount = [] {
     size_t n = 0;
-    for (std::span<const Row> family : kFamilies) n += family.size();
+    for (const Family& family : kFamilies) n += family.rows.size();
     return n;
 }();
 
 constexpr auto kProcedures = [] {
     std::array<NdrProcedure, ZAV_MAIN_PROCEDURE_COUNT> a{};
     for (uint16_t i = 0; i < ZAV_MAIN_PROCEDURE_COUNT; ++i) a[i] = {i, nullptr, nullptr, 0, true};
-    for (std::span<const Row> family : kFamilies)
-        for (const Row& r : family) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
+    for (const Family& family : kFamilies)
+        for (const Row& r : family.rows) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
     return a;
 }();
 
 constexpr auto kFacts = [] {
     std::array<ZavMainProcedure, kRowCount> a{};
     size_t i = 0;
-    for (std::span<const Row> family : kFamilies)
-        for (const Row& r : family) a[i++] = {r.opnum, r.hasToken, r.tunnelName, r.tunnel, r.tunnelCount};
+    for (const Family& family : kFamilies)
+        for (const Row& r : family.rows) {
+            ZavDelivery d = r.delivery;
+            d.flags = uint8_t(d.flags | family.onFailure);
+            a[i++] = {r.opnum, r.hasToken, r.tunnelName, r.tunnel, r.tunnelCount, d};
+        }
     return a;
 }();
+
+// Every procedure's parameters and out copies fit the delivery's room, and
+// a count names a scalar out and a room a scalar.
+constexpr bool kDeliveryFits = [] {
+    for (const Family& family : kFamilies)
+        for (const Row& r : family.rows) {
+            if (r.paramCount > ZAV_MAIN_MAX_PARAMS) return false;
+            size_t copies = 0;
+            for (uint16_t i = 0; i < r.paramCount; ++i) {
+                const NdrParam& p = r.params[i];
+                if (!(p.flags & NDR_OUT)) continue;
+                if (p.kind == NDR_RECORD) copies += (p.size + 7) / 8 * 8;
+                else if (p.kind == NDR_U8 || p.kind == NDR_U16 || p.kind == NDR_U32 || p.kind == NDR_U64) copies += 8;
+            }
+            if (copies > ZAV_MAIN_MAX_COPY_BYTES) return false;
+            const ZavDelivery& d = r.delivery;
+            auto scalar = [&](int8_t i) {
+                const uint8_t k = r.params[i].kind;
+                return k == NDR_U8 || k == NDR_U16 || k == NDR_U32;
+            };
+            if (d.count >= 0 && (d.count >= r.paramCount || !(r.params[d.count].flags & NDR_OUT) || !scalar(d.count)))
+                return false;
+            if (d.room >= 0 && (d.room >= r.paramCount || !scalar(d.room))) return false;
+        }
+    return true;
+}();
+static_assert(kDeliveryFits, "a row of the main interface's table does not fit its delivery");
 
 // A procedure number belongs to one row only.
 constexpr bool kNumbersUnique = [] {
