@@ -35,15 +35,4 @@ constexpr Row Counted(Row r, int8_t count, int8_t room, uint8_t flags = 0, uint8
 
 using namespace zav_ndr_atoms;
 
-template <size_t N>
-constexpr uint16_t Count(const NdrParam (&)[N])
-{
-    return uint16_t(N);
-}
-template <size_t N>
-constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
-{
-    return uint8_t(N);
-}
-
 }  // namespace zav_main_rows

@@ -3,6 +3,7 @@
 // the plain scalars and texts, and the descriptors of a tunnel call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ndr_engine.h"
@@ -37,5 +38,17 @@ inline constexpr ZavTunnelDescriptor OutArray(uint8_t param, int32_t bytes, int8
 // A text answer of as many bytes as parameter `count` holds, and one more
 // byte that is dropped.
 inline constexpr ZavTunnelDescriptor OutText(uint8_t param, int8_t count) { return {3, param, 1, count}; }
+
+// The number of parameters and of tunnel descriptors of a row.
+template <size_t N>
+constexpr uint16_t Count(const NdrParam (&)[N])
+{
+    return uint16_t(N);
+}
+template <size_t N>
+constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
+{
+    return uint8_t(N);
+}
 
 }  // namespace zav_ndr_atoms

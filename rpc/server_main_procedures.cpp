@@ -24,7 +24,7 @@ constexpr NdrParam kRegisterClientParams[] = {
 };
 constexpr ZavTunnelDescriptor kRegisterClientTunnel[] = {
     InText(0), InText(1), InText(2),
-    InText(3), {0, 4, 2}, {0, 5, 2}, {1, 6, 4},
+    InText(3), In(4, 2), In(5, 2), Out(6, 4),
 };
 
 constexpr NdrParam kShutdownClientParams[] = {kInText};
@@ -59,19 +59,19 @@ constexpr NdrParam kSecurityRecordParams[] = {
     {NDR_RECORD, NDR_OUT, ZAV_SECURITY_RECORD_SIZE, 4, -1, -1},
 };
 constexpr ZavTunnelDescriptor kSecurityRecordTunnel[] = {
-    InText(1), InText(2), {1, 3, int32_t(ZAV_SECURITY_RECORD_SIZE)}};
+    InText(1), InText(2), Out(3, int32_t(ZAV_SECURITY_RECORD_SIZE))};
 
 // A time stamp out (procedures 38 and 97).
 constexpr NdrParam kTimestampParams[] = {kToken, {NDR_RECORD, NDR_OUT, 16, 4, -1, -1}};
-constexpr ZavTunnelDescriptor kTimestampTunnel[] = {{1, 1, 16}};
+constexpr ZavTunnelDescriptor kTimestampTunnel[] = {Out(1, 16)};
 
 // One unsigned long in (57).
 constexpr NdrParam kU32InParams[] = {kToken, kInU32};
-constexpr ZavTunnelDescriptor kU32InTunnel[] = {{0, 1, 4}};
+constexpr ZavTunnelDescriptor kU32InTunnel[] = {In(1, 4)};
 
 // One long out (96).
 constexpr NdrParam kU32OutParams[] = {kToken, kOutU32};
-constexpr ZavTunnelDescriptor kU32OutTunnel[] = {{1, 1, 4}};
+constexpr ZavTunnelDescriptor kU32OutTunnel[] = {Out(1, 4)};
 
 // Procedure 76: a site text, a user id and a short.
 constexpr NdrParam kUserLoggedOnParams[] = {
@@ -81,7 +81,7 @@ constexpr NdrParam kUserLoggedOnParams[] = {
     kInU16,
 };
 constexpr ZavTunnelDescriptor kUserLoggedOnTunnel[] = {
-    InText(1), InText(2), {0, 3, 2}};
+    InText(1), InText(2), In(3, 2)};
 
 // Two texts in (123).
 constexpr NdrParam kTwoTextParams[] = {
@@ -105,7 +105,7 @@ constexpr NdrParam kPasswordRulesParams[] = {
     kOutU32,
 };
 constexpr ZavTunnelDescriptor kPasswordRulesTunnel[] = {
-    {0, 1, 4}, InText(2), {1, 3, 4}, {1, 4, 4}};
+    In(1, 4), InText(2), Out(3, 4), Out(4, 4)};
 
 // Procedure 126: login; days left and a flag out.
 constexpr NdrParam kPasswordExpiryParams[] = {
@@ -114,12 +114,12 @@ constexpr NdrParam kPasswordExpiryParams[] = {
     kOutU32,
     kOutU32,
 };
-constexpr ZavTunnelDescriptor kPasswordExpiryTunnel[] = {InText(1), {1, 2, 4}, {1, 3, 4}};
+constexpr ZavTunnelDescriptor kPasswordExpiryTunnel[] = {InText(1), Out(2, 4), Out(3, 4)};
 
 // Procedure 132: login; an int out.
 constexpr NdrParam kTextU32OutParams[] = {
     kToken, kInText, kOutU32};
-constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {InText(1), {1, 2, 4}};
+constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {InText(1), Out(2, 4)};
 
 // Procedure 17 (no token): source, event id, type, category, count and
 // five texts.
@@ -130,7 +130,7 @@ constexpr NdrParam kReportEventParams[] = {
     kInText,
 };
 constexpr ZavTunnelDescriptor kReportEventTunnel[] = {
-    InText(0), {0, 1, 4}, {0, 2, 2}, {0, 3, 4}, {0, 4, 2}, InText(5),
+    InText(0), In(1, 4), In(2, 2), In(3, 4), In(4, 2), InText(5),
     InText(6), InText(7), InText(8), InText(9),
 };
 
@@ -149,9 +149,9 @@ constexpr NdrParam kAuditLogParams[] = {
     kInU32,
 };
 constexpr ZavTunnelDescriptor kAuditLogTunnel[] = {
-    InText(1), {0, 2, 4}, {0, 3, 1}, InText(4), InText(5),
+    InText(1), In(2, 4), In(3, 1), InText(4), InText(5),
     InText(6), InText(7), InText(8), InText(9),
-    {0, 10, 4},
+    In(10, 4),
 };
 
 // One text in (29, 142).
@@ -161,19 +161,19 @@ constexpr ZavTunnelDescriptor kTextInTunnel[] = {InText(1)};
 // Procedure 24: registration name; a status word out.
 constexpr NdrParam kClientStatusParams[] = {
     kToken, kInText, kOutU32};
-constexpr ZavTunnelDescriptor kClientStatusTunnel[] = {InText(1), {1, 2, 4}};
+constexpr ZavTunnelDescriptor kClientStatusTunnel[] = {InText(1), Out(2, 4)};
 
 // Procedure 44 (no token): the mask both ways and a switch.
 constexpr NdrParam kTraceMaskParams[] = {kInOutU32, kInU8};
-constexpr ZavTunnelDescriptor kTraceMaskTunnel[] = {{0, 0, 4}, {1, 0, 4}, {0, 1, 1}};
+constexpr ZavTunnelDescriptor kTraceMaskTunnel[] = {In(0, 4), Out(0, 4), In(1, 1)};
 
 // Procedure 56 (no token): a number both ways.
 constexpr NdrParam kU32InOutNoTokenParams[] = {kInOutU32};
-constexpr ZavTunnelDescriptor kU32InOutNoTokenTunnel[] = {{0, 0, 4}, {1, 0, 4}};
+constexpr ZavTunnelDescriptor kU32InOutNoTokenTunnel[] = {In(0, 4), Out(0, 4)};
 
 // Procedure 75 (no token): a number in.
 constexpr NdrParam kU32InNoTokenParams[] = {kInU32};
-constexpr ZavTunnelDescriptor kU32InNoTokenTunnel[] = {{0, 0, 4}};
+constexpr ZavTunnelDescriptor kU32InNoTokenTunnel[] = {In(0, 4)};
 
 // Procedures 7 and 48: a selector, the caller's row capacity, the rows and
 // the number of rows filled.
@@ -185,16 +185,16 @@ constexpr NdrParam kClientListParams[] = {
     kOutU32,
 };
 constexpr ZavTunnelDescriptor kClientListTunnel[] = {
-    {0, 1, 2}, {0, 2, 4}, {1, 3, int32_t(ZAV_CLIENT_INFO_BLOCK_SIZE), 2}, {1, 4, 4}};
+    In(1, 2), In(2, 4), OutArray(3, int32_t(ZAV_CLIENT_INFO_BLOCK_SIZE), 2), Out(4, 4)};
 
 // Procedures 23 and 101: the database login record out.
 constexpr NdrParam kSQLLoginParams[] = {kToken, {NDR_RECORD, NDR_OUT, ZAV_SQL_LOGIN_BLOCK_SIZE, 4, -1, -1}};
-constexpr ZavTunnelDescriptor kSQLLoginTunnel[] = {{1, 1, int32_t(ZAV_SQL_LOGIN_BLOCK_SIZE)}};
+constexpr ZavTunnelDescriptor kSQLLoginTunnel[] = {Out(1, int32_t(ZAV_SQL_LOGIN_BLOCK_SIZE))};
 
 // Procedure 121: the row count and the rows.
 constexpr NdrParam kRpcStatsParams[] = {
     kToken, kInU32, {NDR_ARRAY, NDR_OUT, ZAV_RPC_STATS_ROW_SIZE, 4, 1, -1}};
-constexpr ZavTunnelDescriptor kRpcStatsTunnel[] = {{0, 1, 4}, {1, 2, int32_t(ZAV_RPC_STATS_ROW_SIZE), 1}};
+constexpr ZavTunnelDescriptor kRpcStatsTunnel[] = {In(1, 4), OutArray(2, int32_t(ZAV_RPC_STATS_ROW_SIZE), 1)};
 
 // Procedure 153: the count, the feature numbers and one answer for each.
 constexpr NdrParam kFeaturesParams[] = {
@@ -203,7 +203,7 @@ constexpr NdrParam kFeaturesParams[] = {
     {NDR_ARRAY, NDR_IN, 4, 4, 1, -1},
     {NDR_ARRAY, NDR_OUT, 4, 4, 1, -1},
 };
-constexpr ZavTunnelDescriptor kFeaturesTunnel[] = {{0, 1, 4}, {0, 2, 4, 1}, {1, 3, 4, 1}};
+constexpr ZavTunnelDescriptor kFeaturesTunnel[] = {In(1, 4), InArray(2, 4, 1), OutArray(3, 4, 1)};
 
 // Answers into the caller's text buffers (28, 88, 89).
 constexpr NdrParam kTextAnswer = {NDR_STRING, NDR_IN_OUT, ZAV_TEXT_ANSWER_CAPACITY, 0, -1, -1};
@@ -216,18 +216,18 @@ constexpr ZavTunnelDescriptor kTwoTextAnswerTunnel[] = {
 // Procedures 99 and 100: the removable database record both ways.
 constexpr NdrParam kRemovableParams[] = {kToken, {NDR_RECORD, NDR_IN_OUT, ZAV_REMOVABLE_DATABASE_SIZE, 4, -1, -1}};
 constexpr ZavTunnelDescriptor kRemovableTunnel[] = {
-    {0, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}, {1, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}};
+    In(1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)), Out(1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE))};
 
 // Procedure 141: user blocks packed at 489-byte steps and their count
 // (the count travels first over the tunnel).
 constexpr NdrParam kSyncUsersParams[] = {
     kToken, {NDR_ARRAY, NDR_IN, ZAV_USER_BLOCK_SIZE, 1, 2, -1}, kInU32};
-constexpr ZavTunnelDescriptor kSyncUsersTunnel[] = {{0, 2, 4}, {0, 1, int32_t(ZAV_USER_BLOCK_SIZE), 2}};
+constexpr ZavTunnelDescriptor kSyncUsersTunnel[] = {In(2, 4), InArray(1, int32_t(ZAV_USER_BLOCK_SIZE), 2)};
 
 // Procedure 169: p2 bytes of version text into p1.
 constexpr NdrParam kVersionDataParams[] = {
     kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kInU32};
-constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {{1, 1, 1, 2}, {0, 2, 4}};
+constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {OutArray(1, 1, 2), In(2, 4)};
 
 // Procedures 42 and 47: the rows, the caller's row capacity and the row
 // count both ways (on -41 the count the server needs).
@@ -238,7 +238,7 @@ constexpr NdrParam kThreadListParams[] = {
     kInOutU32,
 };
 constexpr ZavTunnelDescriptor kThreadListTunnel[] = {
-    {1, 1, int32_t(ZAV_THREAD_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};
+    OutArray(1, int32_t(ZAV_THREAD_INFO_SIZE), 2), In(2, 4), In(3, 4), Out(3, 4)};
 constexpr NdrParam kSyncObjectListParams[] = {
     kToken,
     {NDR_ARRAY, NDR_OUT, ZAV_SYNC_OBJECT_INFO_SIZE, 4, 2, -1},
@@ -246,7 +246,7 @@ constexpr NdrParam kSyncObjectListParams[] = {
     kInOutU32,
 };
 constexpr ZavTunnelDescriptor kSyncObjectListTunnel[] = {
-    {1, 1, int32_t(ZAV_SYNC_OBJECT_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};
+    OutArray(1, int32_t(ZAV_SYNC_OBJECT_INFO_SIZE), 2), In(2, 4), In(3, 4), Out(3, 4)};
 
 // Clients, users and server administration.
 constexpr Row kCoreRows[] = {

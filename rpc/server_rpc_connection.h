@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "platform/export.h"
 #include "platform/wintypes.h"
+#include "rpc/call_args.h"
 #include "rpc/client_rpc_connection.h"
 #include "rpc/server_main_procedures.h"
 
@@ -412,21 +412,11 @@ protected:
     template <typename... A>
     long Call(uint16_t opnum, A... a)
     {
-        void* const args[] = {Slot(a)..., nullptr};
+        void* const args[] = {ZavArgSlot(a)..., nullptr};
         return CallDelivering(opnum, args, sizeof...(A));
     }
 
 private:
-    template <typename T>
-    static void* Slot(T& v)
-    {
-        if constexpr (std::is_pointer_v<T>) {
-            return const_cast<void*>(static_cast<const void*>(v));
-        } else {
-            static_assert(std::is_arithmetic_v<T> && sizeof(T) <= 8, "a parameter is a scalar or a pointer");
-            return &v;
-        }
-    }
     long CallDelivering(uint16_t opnum, void* const* callerArgs, size_t count);
 
     // Calls a procedure whose text parameters 1..count are answers into the

@@ -13,6 +13,7 @@
 
 #include "platform/export.h"
 #include "platform/ndr_engine.h"
+#include "rpc/call_args.h"
 #include "rpc/client_rpc_connection.h"
 #include "rpc/ndr_atoms.h"
 #include "rpc/server_main_procedures.h"
@@ -57,23 +58,25 @@ ZAV_API long CallServiceProcedure(CClientRpcConnection& c, const ZavServiceTable
                                   void** args, unsigned flags = 0);
 
 ZAV_API const ZavServiceProcedure* FindServiceProcedure(const ZavServiceTable& table, uint16_t opnum);
+
+// The call pattern with a method's own parameters in the order of the row;
+// the token slot is added where the row takes one.
+template <typename... A>
+long CallService(CClientRpcConnection& c, const ZavServiceTable& table, uint16_t opnum, A... a)
+{
+    const ZavServiceProcedure* row = FindServiceProcedure(table, opnum);
+    const bool token = row && row->hasToken;
+    DWORD slot = 0;
+    void* args[] = {&slot, ZavArgSlot(a)...};
+    if (!token && sizeof...(A) == 0) return CallServiceProcedure(c, table, opnum, nullptr);
+    return CallServiceProcedure(c, table, opnum, token ? args : args + 1);
+}
 // The row whose tunnel name is `name`, or nullptr.
 ZAV_API const ZavServiceProcedure* FindServiceProcedureByTunnelName(const ZavServiceTable& table, const char* name);
 
 namespace zav_service_rows {
 
 using namespace zav_ndr_atoms;
-
-template <size_t N>
-constexpr uint16_t Count(const NdrParam (&)[N])
-{
-    return uint16_t(N);
-}
-template <size_t N>
-constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
-{
-    return uint8_t(N);
-}
 
 // The opnum-indexed procedure array of an interface of `count` procedures
 // built from its rows (procedures without a row stay undescribed).
