@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dcerpc_transport.h"
+#include "rpcrt/dcerpc_transport.h"
 #include "rpc/server_rpc_connection.h"
 
 namespace {

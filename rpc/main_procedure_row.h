@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/ndr_engine.h"
 #include "rpc/ndr_atoms.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
 namespace zav_main_rows {

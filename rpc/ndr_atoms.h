@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
 namespace zav_ndr_atoms {

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "platform/export.h"
-#include "platform/ndr_engine.h"
 #include "rpc/ndr_atoms.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
 // Procedure numbers of RemoteDBRpcInterface that the channel calls.

@@ -12,8 +12,8 @@
 #include <span>
 
 #include "platform/export.h"
-#include "platform/ndr_engine.h"
 #include "rpc/call_args.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/client_rpc_connection.h"
 #include "rpc/ndr_atoms.h"
 #include "rpc/server_main_procedures.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/records.h"
-#include "platform/dcerpc_transport.h"
+#include "rpcrt/dcerpc_transport.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/fixed_answer_server.h"
 #include "support/testserver_process.h"
