@@ -31,7 +31,8 @@ inline constexpr ZavTunnelDescriptor kJobSearchTunnel[] = {In(1, 4), In(2, int32
 // first over the tunnel).
 inline constexpr NdrParam kNextJobParams[] = {
     kToken, kInU32, {NDR_ARRAY, NDR_IN_OUT, 1, 1, 3, -1}, kInU32, kInU8};
-inline constexpr ZavTunnelDescriptor kNextJobTunnel[] = {In(3, 4), In(1, 4), InArray(2, 1, 3), OutArray(2, 1, 3), In(4, 1)};
+inline constexpr ZavTunnelDescriptor kNextJobTunnel[] = {In(3, 4),          In(1, 4), InArray(2, 1, 3),
+                                                         OutArray(2, 1, 3), In(4, 1)};
 
 // 18: as 10 without the switch.
 inline constexpr NdrParam kInterruptedParams[] = {kToken, kInU32, {NDR_ARRAY, NDR_IN_OUT, 1, 1, 3, -1}, kInU32};
@@ -109,7 +110,8 @@ inline constexpr ZavTunnelDescriptor kRISJobNumberTunnel[] = {
 // 77: two texts, a short, the remote dictation block out.
 inline constexpr NdrParam kGetRemoteParams[] = {
     kToken, kInText, kInText, kInU16, {NDR_RECORD, NDR_OUT, kRemoteDictationSize, 4, -1, -1}};
-inline constexpr ZavTunnelDescriptor kGetRemoteTunnel[] = {InText(1), InText(2), In(3, 2), Out(4, int32_t(kRemoteDictationSize))};
+inline constexpr ZavTunnelDescriptor kGetRemoteTunnel[] = {InText(1), InText(2), In(3, 2),
+                                                           Out(4, int32_t(kRemoteDictationSize))};
 
 // 78, 87: two texts and a short.
 inline constexpr NdrParam kRemoteParams[] = {kToken, kInText, kInText, kInU16};
@@ -186,8 +188,11 @@ inline constexpr Row kJobsRowArray[] = {
     // method that reaches it.
     Row{kOpLockGenericObjectRPC, "LockGenericObject", kLockObjectParams, Count(kLockObjectParams), true,
         "_CS_LockGenericObject", kLockObjectTunnel, Count(kLockObjectTunnel)},
-    Counted(ZAV_JOB_ROW(kOpRetrieveLockedJobsList, RetrieveLockedJobsList, kLockedJobsParams, kLockedJobsTunnel), 3, 2, kGrowingList),
-    Counted(ZAV_JOB_ROW(kOpRetrieveLockedObjectList, RetrieveLockedObjectList, kLockedObjectsParams, kLockedObjectsTunnel), 3, 2, kGrowingList),
+    Counted(ZAV_JOB_ROW(kOpRetrieveLockedJobsList, RetrieveLockedJobsList, kLockedJobsParams, kLockedJobsTunnel),
+            3, 2, kGrowingList),
+    Counted(ZAV_JOB_ROW(kOpRetrieveLockedObjectList, RetrieveLockedObjectList, kLockedObjectsParams,
+                        kLockedObjectsTunnel),
+            3, 2, kGrowingList),
     ZAV_JOB_ROW(kOpManagementDelete, ManagementDelete, kDeleteParams, kDeleteTunnel),
     ZAV_JOB_ROW(kOpUnlockAudioJobOnly, UnlockAudioJobOnly, kUnlockJobParams, kUnlockJobTunnel),
     ZAV_JOB_ROW(kOpHasJobBeenReviewed, HasJobBeenReviewed, kOneU32Params, kOneU32Tunnel),
@@ -198,7 +203,8 @@ inline constexpr Row kJobsRowArray[] = {
     ZAV_JOB_ROW(kOpRISIGetAccessionNumbers, RISIGetAccessionNumbers, kGetAccessionParams, kGetAccessionTunnel),
     ZAV_JOB_ROW(kOpRISIMgtGetAccessionNumbers, RISIMgtGetAccessionNumbers, kMgtAccessionParams,
                 kMgtAccessionTunnel),
-    Counted(ZAV_JOB_ROW(kOpRISIGetJobNumber, RISIGetJobNumber, kRISJobNumberParams, kRISJobNumberTunnel), 4, 2, kGrowingList),
+    Counted(ZAV_JOB_ROW(kOpRISIGetJobNumber, RISIGetJobNumber, kRISJobNumberParams, kRISJobNumberTunnel),
+            4, 2, kGrowingList),
     ZAV_JOB_ROW(kOpGetRemoteDictation, GetRemoteDictation, kGetRemoteParams, kGetRemoteTunnel),
     ZAV_JOB_ROW(kOpCheckForRemoteDictation, CheckForRemoteDictation, kRemoteParams, kRemoteTunnel),
     Counted(ZAV_JOB_ROW(kOpNormals, Normals, kNormalsParams, kNormalsTunnel), 5, 3),

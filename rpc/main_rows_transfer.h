@@ -96,9 +96,9 @@ inline constexpr ZavTunnelDescriptor kU32OutTunnel[] = {Out(1, 4)};
 // many as the count held on the way in), the names buffer and its size.
 inline constexpr NdrParam kProviderRolesParams[] = {kToken, kInU16, kInOutU32, kInU32, Longs(NDR_IN_OUT, 2),
                                                     Bytes(NDR_IN_OUT, 6), kInU32};
-inline constexpr ZavTunnelDescriptor kProviderRolesTunnel[] = {In(2, 4),       Out(2, 4),      In(6, 4),
-                                                               In(1, 2),       In(3, 4),       InArray(4, 4, 2),
-                                                               OutArray(4, 4, 2),  InArray(5, 1, 6),   OutArray(5, 1, 6)};
+inline constexpr ZavTunnelDescriptor kProviderRolesTunnel[] = {
+    In(2, 4), Out(2, 4), In(6, 4), In(1, 2), In(3, 4), InArray(4, 4, 2), OutArray(4, 4, 2), InArray(5, 1, 6),
+    OutArray(5, 1, 6)};
 
 // 173: section and item, the answer text of p4 bytes, p4.
 inline constexpr NdrParam kGetProfileItemParams[] = {kToken, kInU32, kInU32, {NDR_STRING, NDR_OUT, 0, 0, 4, -1},
@@ -156,7 +156,8 @@ inline constexpr Row kRows[] = {
                      kValidationEntryTunnel),
     ZAV_TRANSFER_ROW(kOpRemoveDJTValidationFixedRecord, "RemoveDJTValidationFixedRecord", kU32Params, kU32Tunnel),
     ZAV_TRANSFER_ROW(kOpPrepareLibraryTransfer, "PrepareLibraryTransfer", kU32ThenOutParams, kU32ThenOutTunnel),
-    Counted(ZAV_TRANSFER_ROW(kOpTransferLibraryBlock, "TransferLibraryBlock", kLibraryBlockParams, kLibraryBlockTunnel), 4, 2),
+    Counted(ZAV_TRANSFER_ROW(kOpTransferLibraryBlock, "TransferLibraryBlock", kLibraryBlockParams, kLibraryBlockTunnel),
+            4, 2),
     ZAV_TRANSFER_ROW(kOpCompleteLibraryTransfer, "CompleteLibraryTransfer", kU32Params, kU32Tunnel),
     ZAV_TRANSFER_ROW(kOpFRGetNextJob, "FRGetNextJob", kU32ThenOutParams, kU32ThenOutTunnel),
     ZAV_TRANSFER_ROW(kOpFRInitiateAudioFileDownloadSessionSpecifyingEncoding2,

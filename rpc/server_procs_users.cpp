@@ -60,7 +60,10 @@ long CServerRpcConnection::GetDaysToPasswordExpiration(const char* p1, LONG* p2,
     return Call(kOpGetDaysToPasswordExpiration, p1, p2, p3);
 }
 
-long CServerRpcConnection::DoesUserAutoReconnect(const char* p1, int* p2) { return Call(kOpDoesUserAutoReconnect, p1, p2); }
+long CServerRpcConnection::DoesUserAutoReconnect(const char* p1, int* p2)
+{
+    return Call(kOpDoesUserAutoReconnect, p1, p2);
+}
 
 long CServerRpcConnection::CallTextAnswers(uint16_t opnum, char** texts, size_t count)
 {
