@@ -11,12 +11,12 @@
 // ever sees a record half written or wiped for the fetch.
 #pragma once
 
+#include "common/records.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
 #include "platform/wintypes.h"
 #include "ui/logon_data.h"
 #include "ui/privilege.h"
-#include "ui/user_rights.h"
 
 #include <functional>
 #include <mutex>
@@ -116,10 +116,6 @@ private:
     void CopyFrom(const SonvaleSecurity& other);
     void LoadFieldSubst();
     int PasswordMatchesAdminPassword() const;
-    int CheckLoaded() const;
-    int CheckPassword();
-    int CheckGroupEnabled(const char* unused) const;
-    int CheckAdminEnabled(const char* unused) const;
 };
 
 // How the record is fetched through a server connection: fills the
