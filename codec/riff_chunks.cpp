@@ -37,18 +37,6 @@ int64_t End(const MMCKINFO& ck) { return static_cast<int64_t>(ck.dwDataOffset) +
 
 } // namespace
 
-bool RiffWalk::Consistent() const
-{
-    if (end != RiffWalkEnd::Complete)
-        return false;
-    // The last chunk reaches the file's end, its pad byte present or (as some
-    // writers leave it) missing at the very end; the RIFF size ends with it,
-    // with or without the pad byte.
-    const int64_t lastEnd = logicalEnd;
-    const bool reachesEnd = lastEnd == fileLength || (lastEnd == fileLength + 1 && RiffEnd() == fileLength);
-    return reachesEnd && (RiffEnd() == fileLength || RiffEnd() + 1 == fileLength);
-}
-
 bool RiffIsKnownChunkCode(FOURCC code)
 {
     for (const char* name : kKnownCodes)

@@ -39,9 +39,6 @@ struct RiffWalk {
     MMCKINFO bad{};           // the chunk that ended the walk (BeyondRiff/BeyondFile/Implausible)
 
     int64_t RiffEnd() const { return static_cast<int64_t>(riff.dwDataOffset) + riff.cksize; }
-    // The file ends where its last chunk ends (pad byte included, or left out
-    // of the RIFF size as some writers do), with no bytes behind it.
-    bool Consistent() const;
 };
 
 // Visits a sub-chunk (in file order); false stops the walk (end = Stopped).
