@@ -502,10 +502,4 @@ uint32_t RegisterItem()
     return g_nextItem++;
 }
 
-size_t OpenSessions()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_sessions.size();
-}
-
 }  // namespace remotedb

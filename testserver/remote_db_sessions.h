@@ -95,7 +95,5 @@ int32_t SQLok(uint32_t& h);
 int32_t Cancel(uint32_t& h);
 int32_t CloseConnection(uint32_t& h);
 uint32_t RegisterItem();
-// How many sessions are open (tests).
-size_t OpenSessions();
 
 }  // namespace remotedb
