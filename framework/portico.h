@@ -160,7 +160,6 @@ public:
     int GetStopError() const { return m_nStopError; }
     int GetConnectedOnce() const { return m_bConnectedOnce; }
     int GetUpgradeStepDone() const { return m_bUpgradeStepDone; }
-    int CheckinThreadRunning() const;
     // Ends the message loop with `code` as the program's result (any
     // thread); the -12 of the check-in thread arrives this way.
     void PostQuit(int code);

@@ -73,11 +73,6 @@ long CPortico::PostResetConnection()
     return 0;
 }
 
-int CPortico::CheckinThreadRunning() const
-{
-    return m_checkinThread.joinable() && m_checkin && !m_checkin->Stopped();
-}
-
 long CPortico::CheckinOnce(unsigned long* ping)
 {
     CServerRpcConnection* rpc = GetRpc();
