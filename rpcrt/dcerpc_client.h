@@ -83,9 +83,6 @@ public:
     // the caller's buffer (see NdrDirectOut).
     uint32_t Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
                   std::vector<uint8_t>* response, size_t* length, NdrDirectOut* direct = nullptr);
-    // Drops the idle associations.
-    void CloseIdle();
-    size_t IdleCount();
 
 private:
     ClientEndpoint() = default;
