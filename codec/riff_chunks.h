@@ -57,7 +57,6 @@ ZAV_API MMRESULT RiffWalkChunks(RiffFile& file, const RiffWalkOptions& options, 
 ZAV_API MMRESULT RiffFindChunk(RiffFile& file, FOURCC code, MMCKINFO* found);
 
 // Chunk codes that the plausible-only walk takes: the wave format's own and
-// the system's, the generated names of older versions ("EX" and a number),
-// and any code registered here.
+// the system's, and the generated names of older versions ("EX" and a
+// number).
 ZAV_API bool RiffIsKnownChunkCode(FOURCC code);
-ZAV_API void RiffRegisterChunkCode(FOURCC code);
