@@ -172,18 +172,6 @@ int SonvaleSecurity::GetLastStatus() const
     return m_nLastStatus;
 }
 
-int SonvaleSecurity::GetReserved() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_nReserved;
-}
-
-CString SonvaleSecurity::GetDomainName() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_strDomain;
-}
-
 CString SonvaleSecurity::GetLoginName() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -474,12 +462,6 @@ int CClientSonvaleSecurity::UpdateRPCClientInformation(CServerRpcConnection* rpc
     std::lock_guard<std::mutex> lock(m_lock);
     m_pRpc = rpc;
     return 1;
-}
-
-CServerRpcConnection* CClientSonvaleSecurity::GetRpcConnection() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_pRpc;
 }
 
 void CClientSonvaleSecurity::SetRecordFetch(SecurityRecordFetch fetch)

@@ -51,8 +51,6 @@ public:
     int SetClientType(int kind);
     int GetSecurityClientKind() const;
     int GetLastStatus() const;
-    int GetReserved() const;
-    CString GetDomainName() const;
     CString GetLoginName() const;
     CString GetServerName() const;
 
@@ -137,8 +135,6 @@ public:
     ~CClientSonvaleSecurity() override;
 
     int UpdateRPCClientInformation(CServerRpcConnection* rpc);
-    CServerRpcConnection* GetRpcConnection() const;
-    DWORD GetAppCode() const { return m_dwAppCode; }
     using SonvaleSecurity::ExecuteValidated;
     int ExecuteValidated(int option) const;
     // A fetch of this object's own, used before the process-wide one.
