@@ -227,13 +227,6 @@ void SetCatalogFolder(const std::string& folder)
     g_ownsFolder = false;
 }
 
-const std::string& CatalogFolder()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    CatalogLocked();
-    return g_folder;
-}
-
 int32_t SetCommand(uint32_t& h, std::string_view text)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

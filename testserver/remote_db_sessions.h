@@ -66,7 +66,6 @@ tsql::ServerState& EngineServerState();
 // The catalog folder of every later session (the databases are "<name>.db"
 // in it).  Without a call, a new temporary folder on first use.
 void SetCatalogFolder(const std::string& folder);
-const std::string& CatalogFolder();
 
 constexpr int32_t kTimeConversionBias = 300;
 
