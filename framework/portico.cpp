@@ -514,6 +514,5 @@ void CPortico::CloseDocument(void* document)
             ClientLog("A document without a manager is not closed.");
     });
 }
-void CPortico::OnHelp() { OpenHelpContext(0, nullptr); }
 void CPortico::OnHelpIndex() { OpenHelpContext(0, nullptr); }
 void CPortico::OnHelpUsing() { OpenHelpContext(0, nullptr); }

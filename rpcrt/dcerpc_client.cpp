@@ -620,18 +620,6 @@ void ClientEndpoint::SetAuthentication(std::shared_ptr<const ntlm::Credentials> 
     idle_.clear();
 }
 
-void ClientEndpoint::CloseIdle()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    idle_.clear();
-}
-
-size_t ClientEndpoint::IdleCount()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return idle_.size();
-}
-
 uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
                               std::vector<uint8_t>* response)
 {

@@ -14,10 +14,7 @@
 namespace {
 
 constexpr int IDS_FIELD1 = 25232;
-constexpr int IDS_NO_VALID_ACCOUNT = 25208;
-constexpr int IDS_BAD_PASSWORD = 25209;
 constexpr int IDS_NO_APP_PERMISSION = 25210;
-constexpr int IDS_ADMIN_DISABLED = 25211;
 constexpr int IDS_NO_OPTION_PERMISSION = 25212;
 
 SecurityRecordFetcher g_fetcher = nullptr;
@@ -173,18 +170,6 @@ int SonvaleSecurity::GetLastStatus() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_nLastStatus;
-}
-
-int SonvaleSecurity::GetReserved() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_nReserved;
-}
-
-CString SonvaleSecurity::GetDomainName() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_strDomain;
 }
 
 CString SonvaleSecurity::GetLoginName() const
@@ -439,63 +424,6 @@ int SonvaleSecurity::ExecuteValidated(int option, const char* appName) const
     return 0;
 }
 
-// The checks below answer from the state as it is and show their message
-// without the lock.
-int SonvaleSecurity::CheckLoaded() const
-{
-    CString login;
-    int status = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_bLoaded)
-            return 1;
-        login = m_strLogin;
-        status = m_nLastStatus;
-    }
-    Warn(FormatStringId(IDS_NO_VALID_ACCOUNT, {login, NumberText(status)}));
-    return 0;
-}
-
-int SonvaleSecurity::CheckPassword()
-{
-    CString login;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (PasswordMatchesAdminPassword())
-            return 1;
-        m_nLastStatus = ZAV_STATUS_BAD_PASSWORD;
-        login = m_strLogin;
-    }
-    Warn(FormatStringId(IDS_BAD_PASSWORD, {login, NumberText(ZAV_STATUS_BAD_PASSWORD)}));
-    return 0;
-}
-
-int SonvaleSecurity::CheckGroupEnabled(const char*) const
-{
-    CString login;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_record.Group.Status == 0)
-            return 1;
-        login = m_strLogin;
-    }
-    Warn(FormatStringId(IDS_ADMIN_DISABLED, {login}));
-    return 0;
-}
-
-int SonvaleSecurity::CheckAdminEnabled(const char*) const
-{
-    CString login;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_record.User.AdminStatus == 0)
-            return 1;
-        login = m_strLogin;
-    }
-    Warn(FormatStringId(IDS_ADMIN_DISABLED, {login}));
-    return 0;
-}
-
 int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
 {
     _LogonDialogData data;
@@ -536,12 +464,6 @@ int CClientSonvaleSecurity::UpdateRPCClientInformation(CServerRpcConnection* rpc
     std::lock_guard<std::mutex> lock(m_lock);
     m_pRpc = rpc;
     return 1;
-}
-
-CServerRpcConnection* CClientSonvaleSecurity::GetRpcConnection() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_pRpc;
 }
 
 void CClientSonvaleSecurity::SetRecordFetch(SecurityRecordFetch fetch)

@@ -12,12 +12,12 @@
 #pragma once
 
 #include "common/locked_secret.h"
+#include "common/records.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
 #include "platform/wintypes.h"
 #include "ui/logon_data.h"
 #include "ui/privilege.h"
-#include "ui/user_rights.h"
 
 #include <functional>
 #include <mutex>
@@ -52,8 +52,6 @@ public:
     int SetClientType(int kind);
     int GetSecurityClientKind() const;
     int GetLastStatus() const;
-    int GetReserved() const;
-    CString GetDomainName() const;
     CString GetLoginName() const;
     CString GetServerName() const;
 
@@ -118,10 +116,6 @@ private:
     void CopyFrom(const SonvaleSecurity& other);
     void LoadFieldSubst();
     int PasswordMatchesAdminPassword() const;
-    int CheckLoaded() const;
-    int CheckPassword();
-    int CheckGroupEnabled(const char* unused) const;
-    int CheckAdminEnabled(const char* unused) const;
 };
 
 // How the record is fetched through a server connection: fills the
@@ -143,8 +137,6 @@ public:
     ~CClientSonvaleSecurity() override;
 
     int UpdateRPCClientInformation(CServerRpcConnection* rpc);
-    CServerRpcConnection* GetRpcConnection() const;
-    DWORD GetAppCode() const { return m_dwAppCode; }
     using SonvaleSecurity::ExecuteValidated;
     int ExecuteValidated(int option) const;
     // A fetch of this object's own, used before the process-wide one.

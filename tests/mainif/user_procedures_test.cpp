@@ -14,7 +14,6 @@
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 #include "ui/sonvale_security.h"
-#include "ui/user_rights.h"
 
 namespace {
 
