@@ -4,6 +4,7 @@
 #include "audio/wave_file.h"
 #include "audio/wave_guard.h"
 #include "audio/wave_object.h"
+#include "common/server_paths.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
 

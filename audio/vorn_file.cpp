@@ -3,7 +3,7 @@
 
 #include "audio/vorn_data.h"
 #include "audio/wave_guard.h"
-#include "platform/riff_lock.h"
+#include "codec/riff_lock.h"
 #include "platform/wintypes.h"
 
 IMPLEMENT_DYNAMIC(CZAVVORNFile, CZAVWaveFile)

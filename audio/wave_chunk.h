@@ -7,7 +7,7 @@
 #include "platform/cobject.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
-#include "platform/riff_file.h"
+#include "codec/riff_file.h"
 
 #include <cstdint>
 

@@ -5,11 +5,11 @@
 #include "audio/wave_convert.h"
 
 #include "audio/wave_guard.h"
-#include "platform/acm.h"
+#include "codec/acm.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
-#include "platform/riff_chunks.h"
-#include "platform/riff_lock.h"
+#include "codec/riff_chunks.h"
+#include "codec/riff_lock.h"
 
 #include <algorithm>
 #include <atomic>

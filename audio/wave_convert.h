@@ -1,5 +1,5 @@
 // CZAVWaveConvert: conversion of wave files between audio formats through
-// the codec layer (platform/acm.h), in at most three steps through
+// the codec layer (codec/acm.h), in at most three steps through
 // temporary "ZAVWave" files (decode to 16-bit PCM, change the sample rate,
 // encode); creation of empty wave files of a wanted format; the codec
 // formats, format tags and drivers on offer.  Also the whole-file work of
@@ -13,8 +13,8 @@
 #include "audio/wave_convert_details.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
-#include "platform/riff_file.h"
-#include "platform/wave_format.h"
+#include "codec/riff_file.h"
+#include "codec/wave_format.h"
 
 #include <cstdint>
 

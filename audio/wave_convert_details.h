@@ -5,10 +5,10 @@
 // the caller's thread id, so enumerations on several threads do not mix.
 #pragma once
 
-#include "platform/acm.h"
+#include "codec/acm.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
-#include "platform/wave_format.h"
+#include "codec/wave_format.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -11,7 +11,7 @@
 #include "common/msg_out.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
-#include "platform/riff_file.h"
+#include "codec/riff_file.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/file_api.h"
-#include "platform/riff_file.h"
+#include "codec/riff_file.h"
 
 #include <cstdint>
 #include <sys/stat.h>

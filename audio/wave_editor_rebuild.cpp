@@ -10,8 +10,8 @@
 #include "audio/wave_trace.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
-#include "platform/riff_chunks.h"
-#include "platform/riff_lock.h"
+#include "codec/riff_chunks.h"
+#include "codec/riff_lock.h"
 
 #include <cerrno>
 #include <cstdio>

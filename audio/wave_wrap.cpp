@@ -7,8 +7,8 @@
 #include "audio/wave_guard.h"
 #include "platform/file_api.h"
 #include "platform/last_error.h"
-#include "platform/riff_chunks.h"
-#include "platform/riff_lock.h"
+#include "codec/riff_chunks.h"
+#include "codec/riff_lock.h"
 
 #include <cerrno>
 #include <cstring>

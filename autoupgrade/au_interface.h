@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "common/timestamp.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
 // One item of a package as OpenPackage2 describes it.

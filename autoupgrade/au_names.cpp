@@ -1,7 +1,7 @@
 // Program file names through the platform's table of our programs.
 #include "autoupgrade/au_names.h"
 
-#include "platform/program_names.h"
+#include "common/program_names.h"
 
 namespace patchwell {
 

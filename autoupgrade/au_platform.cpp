@@ -18,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "ui/resource_format.h"
+#include "common/resource_layers.h"
 
 extern const ResourceString g_patchwellStrings[];
 extern const std::size_t g_patchwellStrings_count;

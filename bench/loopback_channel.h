@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
-#include "platform/ntlm_credentials.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/ntlm_credentials.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpc/remote_db_connection.h"
 #include "testserver/remote_db_sessions.h"

@@ -1,6 +1,7 @@
 // Start-up of the common library: its string table joins the resource chain
 // when the library is loaded.
 #include "platform/resources.h"
+#include "common/resource_layers.h"
 
 #include <cstddef>
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/resources.h"
+#include "common/resource_layers.h"
 
 extern const ResourceString g_porticoStrings[];
 extern const std::size_t g_porticoStrings_count;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/remote_db_procedures.h"
 #include "rpc/server_main_procedures.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/ntlm.h"
-#include "platform/ntlm_credentials.h"
+#include "rpcrt/ntlm.h"
+#include "rpcrt/ntlm_credentials.h"
 
 namespace {
 

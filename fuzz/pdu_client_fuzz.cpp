@@ -13,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "ndr_args.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc_peer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

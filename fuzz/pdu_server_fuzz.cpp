@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "fuzz_support.h"
-#include "platform/dcerpc_server.h"
-#include "platform/ntlm.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/ntlm.h"
 #include "testserver/main_interface.h"
 #include "testserver/service_interfaces.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/string_binding.h"
-#include "platform/uuid_util.h"
+#include "rpcrt/string_binding.h"
+#include "rpcrt/uuid_util.h"
 
 namespace {
 std::string Part(fuzz::Input& in)

@@ -5,6 +5,7 @@
 
 #include "platform/resources.h"
 #include "ui/wx_dialog.h"
+#include "common/resource_layers.h"
 
 extern const ResourceString g_quilletStrings[];
 extern const std::size_t g_quilletStrings_count;

@@ -61,19 +61,6 @@ ZAV_API int MkdirNative(const char* name, unsigned mode);
 // *name; -1 with errno and *name as it was on failure.
 ZAV_API int MakeTemporaryNative(std::string* name);
 
-// Server paths ("\\server\share\rest") that the code must open are mapped
-// to local folders by a mount table in the registry: HKEY_LOCAL_MACHINE
-// "SOFTWARE\Orvanta\Sonvale\Server Paths", one string value per share,
-// named "\\server\share" (case ignored), holding the local folder.
-ZAV_API extern const char* const ZAV_SERVER_PATHS_KEY;
-// True for a path of the form "\\server\share...".
-ZAV_API bool IsServerPath(const char* path);
-// The local path of a server path: 0 with *local set, or ERROR_PATH_NOT_FOUND
-// when no mount maps its share or the rest of the path is not a plain path
-// inside it (an element "..").  A path that is no server path comes back as
-// it is.
-ZAV_API DWORD MapServerPath(const char* path, std::string* local);
-
 // Opens or creates a file; INVALID_HANDLE_VALUE and the last error on
 // failure.  CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
 // the last error ERROR_ALREADY_EXISTS; a folder cannot be opened

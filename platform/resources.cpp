@@ -17,7 +17,7 @@ struct Layer {
 
 struct Chain {
     std::shared_mutex lock;
-    std::array<Layer, 6> layers;
+    std::array<Layer, kResourceLayerSlots> layers;
 };
 
 Chain& TheChain()

@@ -1,12 +1,12 @@
-// The process-wide resource chain for string tables.  Each module (a
-// language pack, the program, Portico, ZAVDBClient, ZAVCommon) registers its
-// table; a look-up by id asks them in that order and the first that holds the
-// id answers.
+// The process-wide resource chain for string tables.  Each module registers
+// its table at its place in the chain; a look-up by id asks them in order and
+// the first that holds the id answers.
 #pragma once
 
 #include "platform/export.h"
 #include "platform/wintypes.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,15 +16,11 @@ struct ResourceString {
     const char* text;
 };
 
-// Search order: lower values are asked first.
-enum class ResourceLayer : int {
-    LanguagePack = 0,
-    Program = 1,
-    Portico = 2,
-    ZAVDBClient = 3,
-    ZAVCommon = 4,
-    Patchwell = 5,
-};
+// A place in the search order (lower values are asked first).  The system
+// names its modules' places (common/resource_layers.h); the chain keeps
+// kResourceLayerSlots of them.
+enum class ResourceLayer : int;
+constexpr std::size_t kResourceLayerSlots = 8;
 
 // Registers a constant table sorted by id (as the table generator writes
 // them); a later registration of the same layer replaces the earlier one.

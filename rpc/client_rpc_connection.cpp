@@ -18,15 +18,15 @@
 #include "common/client_log.h"
 #include "common/registry.h"
 #include "common/seh_exception.h"
-#include "platform/dcerpc_client.h"
-#include "platform/dcerpc_transport.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_client.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/binding_slot.h"
 #include "rpc/client_tables.h"
 #include "rpc/endpoint_ports.h"
 #include "rpc/http_tunnel_exchange.h"
 #include "rpc/wire_privacy.h"
-#include "platform/ntlm_credentials.h"
+#include "rpcrt/ntlm_credentials.h"
 
 IMPLEMENT_DYNAMIC(CClientRpcConnection, CMsgOut)
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/export.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
 constexpr uint16_t ZAV_DJT_PROCEDURE_COUNT = 10;

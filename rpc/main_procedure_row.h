@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
 namespace zav_main_rows {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/dcerpc_transport.h"
+#include "rpcrt/dcerpc_transport.h"
 #include "rpc/server_rpc_connection.h"
 
 namespace {

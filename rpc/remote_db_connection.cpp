@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/http_tunnel_exchange.h"
 #include "rpc/remote_db_procedures.h"
 #include "rpc/server_main_procedures.h"

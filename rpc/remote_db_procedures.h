@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/export.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
 // Procedure numbers of RemoteDBRpcInterface that the channel calls.

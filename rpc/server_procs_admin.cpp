@@ -5,7 +5,7 @@
 
 #include "rpc/server_rpc_connection.h"
 
-#include "platform/dcerpc_transport.h"
+#include "rpcrt/dcerpc_transport.h"
 
 long CServerRpcConnection::ReportEventA(const char* p1, DWORD p2, unsigned short p3, DWORD p4, unsigned short p5,
                                         const char* p6, const char* p7, const char* p8, const char* p9,

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/records.h"
-#include "platform/dcerpc_transport.h"
+#include "rpcrt/dcerpc_transport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/registry.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 
 IMPLEMENT_DYNAMIC(CServerRpcConnection, CClientRpcConnection)
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/http_tunnel_exchange.h"
 #include "rpc/tunnel_params.h"
 

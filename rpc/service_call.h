@@ -12,7 +12,7 @@
 #include <span>
 
 #include "platform/export.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/client_rpc_connection.h"
 #include "rpc/server_main_procedures.h"
 

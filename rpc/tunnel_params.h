@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/export.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 
 enum HttpTunnelDirection : int {
     HTTP_IN = 0,          // value or buffer; a 1-byte value travels as the byte and 'a'

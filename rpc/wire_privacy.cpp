@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "common/registry.h"
-#include "platform/ntlm.h"
+#include "rpcrt/ntlm.h"
 
 bool PlainRpcAllowedByMachine()
 {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 #include "platform/seh.h"
 
 namespace {

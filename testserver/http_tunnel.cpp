@@ -19,8 +19,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/rpc_runtime.h"
-#include "platform/uuid_util.h"
+#include "rpcrt/rpc_runtime.h"
+#include "rpcrt/uuid_util.h"
 #include "rpc/client_rpc_connection.h"
 #include "rpc/server_main_procedures.h"
 #include "rpc/tunnel_params.h"

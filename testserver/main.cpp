@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
-#include "platform/ntlm_credentials.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/ntlm_credentials.h"
 #include "testserver/http_tunnel.h"
 #include "testserver/jobs_db.h"
 #include "testserver/main_interface.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 
 void AddJobHandlers(std::vector<dcerpc::RpcHandler>& h);
 void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h);

@@ -83,8 +83,8 @@
 
 #include <cstdint>
 
-#include "platform/dcerpc_server.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/ndr_engine.h"
 
 // The main interface as the test server offers it: the client's table plus
 // one probe procedure past its end, kServerProbeOpnum:

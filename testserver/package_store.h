@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "autoupgrade/au_interface.h"
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 
 struct PackageStoreFaults {
     int32_t connectStatus = 0;     // nonzero: every Connect answers it

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 
 // Where each statement operation sits in an interface's handler table.
 struct RemoteDbOpnums {

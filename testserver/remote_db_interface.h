@@ -1,6 +1,6 @@
 // The test server's remote database interface (client type 14).
 #pragma once
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 
 void RegisterRemoteDbInterface(dcerpc::RpcServer& server);

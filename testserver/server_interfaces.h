@@ -2,7 +2,7 @@
 // procedures) plus handlers; a new interface adds its registration here.
 #pragma once
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 
 // The server's main interface (7b71cd10-8e5d-11cf-bece-0020afd01d51 95.1).
 // Its procedures are added as their handlers are written; until then every

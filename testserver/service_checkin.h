@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 
 // "LIST" as the switch gives it: false for an item it does not know.
 bool SetCheckinScriptSwitch(const char* text);

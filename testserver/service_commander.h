@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 
 std::vector<dcerpc::RpcHandler> MakeCommanderHandlers();
 

@@ -50,7 +50,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 #include "rpc/service_call.h"
 
 std::vector<dcerpc::RpcHandler> MakeDJTHandlers();

@@ -3,6 +3,6 @@
 // the auto-upgrade service and the commander.
 #pragma once
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 
 void RegisterServiceInterfaces(dcerpc::RpcServer& server);

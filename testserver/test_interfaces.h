@@ -4,8 +4,8 @@
 // calls and raised failures.
 #pragma once
 
-#include "platform/dcerpc_server.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/ndr_engine.h"
 
 extern const NdrInterface kRpcTestInterface;        // 5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001 1.0
 extern const NdrInterface kRpcTestSecondInterface;  // 5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000002 1.0

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
 class TunnelRowFrame {

@@ -4,6 +4,7 @@
 #include "common/registry.h"
 #include "platform/codepage.h"
 #include "platform/resources.h"
+#include "common/resource_layers.h"
 
 #include <array>
 #include <cstdlib>

@@ -17,7 +17,7 @@
 #include "platform/named_mutex.h"
 #include "platform/placeholder_fill.h"
 #include "platform/process.h"
-#include "platform/program_names.h"
+#include "common/program_names.h"
 #include "watcher/vigilo_client_names.h"
 #include "watcher/vigilo_files.h"
 #include "watcher/vigilo_kill_points.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/ndr_engine.h"
 
 namespace fuzz {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 
 namespace fuzz {
 

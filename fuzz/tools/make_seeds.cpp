@@ -13,11 +13,11 @@
 
 #include "audio/vorn_data.h"
 #include "ndr_args.h"
-#include "platform/dcerpc_pdu.h"
-#include "platform/ntlm.h"
-#include "platform/ntlm_rpc.h"
+#include "rpcrt/dcerpc_pdu.h"
+#include "rpcrt/ntlm.h"
+#include "rpcrt/ntlm_rpc.h"
 #include "rpc/tunnel_params.h"
-#include "platform/uuid_util.h"
+#include "rpcrt/uuid_util.h"
 
 namespace {
 

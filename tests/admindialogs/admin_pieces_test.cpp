@@ -15,6 +15,7 @@
 #include "joblist/skipped_jobs_query.h"
 #include "platform/resources.h"
 #include "joblist/format_substitution.h"
+#include "common/resource_layers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // equals one conversion in one call.
 #include "audio_test_support.h"
 
-#include "platform/audio_driver.h"
+#include "codec/audio_driver.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // fails half way.  Also file creation, the enumerations and their maps.
 #include "audio_test_support.h"
 
-#include "platform/audio_driver.h"
+#include "codec/audio_driver.h"
 
 #include <atomic>
 #include <thread>

@@ -4,7 +4,7 @@
 #include "audio_test_support.h"
 
 #include "common/vocab.h"
-#include "platform/codec_builtin.h"
+#include "codec/codec_builtin.h"
 
 #include <cmath>
 

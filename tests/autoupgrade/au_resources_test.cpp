@@ -5,6 +5,7 @@
 
 #include "autoupgrade/patchwell_c.h"
 #include "platform/resources.h"
+#include "common/resource_layers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // schema gives them, the seed's rows are there with their audio, and a
 // restart over the same folder keeps the data as it was.
 #include "dbclient/schema_tables.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/remote_db_connection.h"
 #include "support/testserver_process.h"
 

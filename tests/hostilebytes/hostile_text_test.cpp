@@ -23,7 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/file_find.h"
 #include "platform/registry_api.h"
-#include "platform/string_binding.h"
+#include "rpcrt/string_binding.h"
 #include "support/testserver_process.h"
 #include "ui/wx_text.h"
 

@@ -9,6 +9,7 @@
 #include "audio/wave_object.h"
 #include "common/client_log.h"
 #include "common/directories.h"
+#include "common/server_paths.h"
 #include "platform/file_api.h"
 #include "platform/handles.h"
 #include "platform/registry_api.h"

@@ -4,7 +4,7 @@
 #include "audio/wave_editor.h"
 #include "audio/wave_file.h"
 #include "audio/wave_object.h"
-#include "platform/riff_lock.h"
+#include "codec/riff_lock.h"
 #include "wave/wave_fixture.h"
 
 #include <sys/file.h>

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 #include "support/wait_until.h"

@@ -9,7 +9,7 @@
 
 #include "common/records.h"
 #include "common/timestamp.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 #include "ui/sonvale_security.h"

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "ntlm_fixtures.h"
-#include "platform/dcerpc_server.h"
-#include "platform/dcerpc_transport.h"
-#include "platform/ntlm.h"
-#include "platform/ntlm_credentials.h"
-#include "platform/ntlm_rpc.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/ntlm.h"
+#include "rpcrt/ntlm_credentials.h"
+#include "rpcrt/ntlm_rpc.h"
+#include "rpcrt/rpc_runtime.h"
 #include "platform/wintypes.h"
 #include "testserver/server_interfaces.h"
 #include "testserver/test_interfaces.h"

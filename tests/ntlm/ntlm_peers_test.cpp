@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "ntlm_fixtures.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "platform/wintypes.h"
 #include "rpc/client_rpc_connection.h"
 #include "support/loopback_capture.h"

@@ -2,6 +2,7 @@
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "platform/system_messages.h"
+#include "common/resource_layers.h"
 
 #include <cerrno>
 #include <thread>

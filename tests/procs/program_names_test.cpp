@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/program_names.h"
+#include "common/program_names.h"
 
 TEST(ProgramNames, upgradeNamesMapToOurFilesWhateverTheirCase)
 {

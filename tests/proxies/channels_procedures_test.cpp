@@ -12,7 +12,7 @@
 
 #include "common/records.h"
 #include "common/vocab_records.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 

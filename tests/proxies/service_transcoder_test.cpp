@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dcerpc_pdu.h"
-#include "platform/dcerpc_transport.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_pdu.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/rpc_runtime.h"
 #include "proxies/service_fixture.h"
 #include "rpc/transcoder_procedures.h"
 #include "rpc/transcoder_rpc_connection.h"

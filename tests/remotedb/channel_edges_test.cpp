@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 #include "remotedb/channel_support.h"
 #include "rpc/remote_db_procedures.h"
 #include "rpc/server_main_procedures.h"

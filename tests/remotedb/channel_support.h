@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/remote_db_connection.h"
 #include "support/testserver_process.h"
 #include "tunnel/tunnel_support.h"

@@ -4,6 +4,7 @@
 #include "common/tmv_string.h"
 #include "platform/resources.h"
 #include "ui/language_dialog.h"
+#include "common/resource_layers.h"
 
 #include <fstream>
 

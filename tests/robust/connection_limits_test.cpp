@@ -14,9 +14,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/dcerpc_pdu.h"
-#include "platform/dcerpc_transport.h"
-#include "platform/ndr_engine.h"
+#include "rpcrt/dcerpc_pdu.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/ndr_engine.h"
 #include "robust/robust_support.h"
 #include "support/testserver_process.h"
 #include "support/wait_until.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "platform/wintypes.h"
 #include "rpc/djt_target_procedures.h"
 #include "rpc/remote_db_connection.h"

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/dcerpc_pdu.h"
-#include "platform/dcerpc_transport.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_pdu.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/client_rpc_connection.h"
 #include "testserver/main_interface.h"
 #include "testserver/test_interfaces.h"

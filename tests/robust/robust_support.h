@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ndr_engine.h"
+#include "rpcrt/ndr_engine.h"
 #include "support/testserver_process.h"
 
 namespace robust {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/registry.h"
-#include "platform/dcerpc_server.h"
+#include "rpcrt/dcerpc_server.h"
 #include "platform/registry_api.h"
 #include "rpc/client_rpc_connection.h"
 #include "support/testserver_process.h"

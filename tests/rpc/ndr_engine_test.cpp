@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/ndr_engine.h"
-#include "platform/rpc_mgmt.h"
+#include "rpcrt/ndr_engine.h"
+#include "rpcrt/rpc_mgmt.h"
 #include "testserver/test_interfaces.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "support/loopback_capture.h"
 #include "support/testserver_process.h"
 #include "testserver/test_interfaces.h"

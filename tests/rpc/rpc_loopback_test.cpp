@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/dcerpc_server.h"
-#include "platform/rpc_mgmt.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/rpc_mgmt.h"
+#include "rpcrt/rpc_runtime.h"
 #include "platform/seh.h"
 #include "testserver/server_interfaces.h"
 #include "testserver/test_interfaces.h"

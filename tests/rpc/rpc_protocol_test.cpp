@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/dcerpc_server.h"
-#include "platform/dcerpc_transport.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/rpc_runtime.h"
 #include "testserver/server_interfaces.h"
 #include "testserver/test_interfaces.h"
 

@@ -1,9 +1,9 @@
 // String bindings composed and parsed, and the UUID text form.
 #include <gtest/gtest.h>
 
-#include "platform/rpc_runtime.h"
-#include "platform/string_binding.h"
-#include "platform/uuid_util.h"
+#include "rpcrt/rpc_runtime.h"
+#include "rpcrt/string_binding.h"
+#include "rpcrt/uuid_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/http_tunnel.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dcerpc_pdu.h"
-#include "platform/dcerpc_transport.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_pdu.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/rpc_runtime.h"
 #include "support/fixed_answer_server.h"
 #include "testserver/test_interfaces.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dcerpc_transport.h"
-#include "platform/ndr_engine.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/dcerpc_transport.h"
+#include "rpcrt/ndr_engine.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/child_process.h"
 #include "rpc/server_main_procedures.h"
 #include "rpc/server_rpc_connection.h"

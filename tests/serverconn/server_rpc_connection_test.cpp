@@ -16,7 +16,7 @@
 
 #include "common/registry.h"
 #include "platform/registry_api.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 

@@ -11,7 +11,7 @@
 #include "common/client_log.h"
 #include "common/registry.h"
 #include "platform/registry_api.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/http_tunnel.h"
 #include "testserver/main_interface.h"
 

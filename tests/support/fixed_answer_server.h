@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dcerpc_pdu.h"
-#include "platform/dcerpc_transport.h"
+#include "rpcrt/dcerpc_pdu.h"
+#include "rpcrt/dcerpc_transport.h"
 
 class FixedAnswerServer {
 public:

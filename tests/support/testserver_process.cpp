@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/dcerpc_server.h"
-#include "platform/ntlm_credentials.h"
+#include "rpcrt/dcerpc_server.h"
+#include "rpcrt/ntlm_credentials.h"
 #include "platform/registry_api.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/http_tunnel.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpc/wire_privacy.h"

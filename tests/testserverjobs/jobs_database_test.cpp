@@ -26,7 +26,7 @@
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/sql_table.h"
 #include "dbclient/tables.h"
-#include "platform/rpc_runtime.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/child_process.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"

@@ -20,7 +20,7 @@
 #include "dbclient/db_rpc_pool.h"
 #include "framework/zav_client.h"
 #include "joblist/job_list_manager.h"
-#include "platform/dcerpc_pdu.h"
+#include "rpcrt/dcerpc_pdu.h"
 #include "rpc/http_tunnel.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpc/wire_privacy.h"

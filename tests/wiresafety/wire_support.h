@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dcerpc_transport.h"
+#include "rpcrt/dcerpc_transport.h"
 
 class TrickleServer {
 public:
