@@ -23,6 +23,7 @@
 #include <wx/app.h>
 #include <wx/event.h>
 
+#include "common/locked_secret.h"
 #include "common/system_info.h"
 #include "framework/client_status_model.h"
 #include "framework/portico_export.h"
@@ -201,10 +202,12 @@ private:
     int m_nStopError = 0;
     HANDLE m_hInstanceMutex = nullptr;
     int m_bInstanceMutexHeld = 0;
-    int m_bPasswordEntered = 0;
+    // Set on the user-interface thread, read by the check-in thread too.
+    std::atomic<int> m_bPasswordEntered{0};
     int m_bUserNameKnown = 0;
     CString m_strUserName;
-    CString m_strPassword;
+    // What a reconnect logs on with, in locked memory.
+    LockedSecret m_password;
     CString m_strLastCommanderAddress;
     CString m_strLastCommanderProtocol;
     std::thread m_checkinThread;

@@ -27,8 +27,12 @@
 //   bars toolbar <0|1> statusbar <0|1>
 // the help viewer, once it shows a page, as
 //   help "<the page's title>" source <1 when it shows the page's markup>
-// and an Operation Status window as
+// an Operation Status window as
 //   opstatus "<success>" "<failure>" "<total>" ok <0|1> focus <window id>
+// and each menu as it opens and closes (an outside program types a menu's
+// entry once the menu is open) as
+//   menu open "<the menu bar's label of the menu, or its title>"
+//   menu closed
 #include "joblist/quillet_app.h"
 #include "platform/core_dumps.h"
 
@@ -43,6 +47,7 @@
 #include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -68,8 +73,10 @@ class CQuilletTestApp : public CQuilletApp {
 public:
     BOOL InitInstance() override
     {
-        m_robot = new DemoRobot(std::getenv("PORTICO_DEMO_ANSWERS"));
+        m_robot = DemoRobot::FromEnvironment();
         m_robot->Start(50);
+        wxEvtHandler::AddFilter(&m_menus);
+        m_menusAdded = true;
         RobotSay(std::string("dumpable ") + (IsProcessDumpable() ? "1" : "0"));
         m_watch.SetOwner(this, kWatchTimer);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); }, kWatchTimer);
@@ -86,9 +93,12 @@ public:
         RobotSay("documents " + std::to_string(GetDocManager()->GetDocumentsVector().size()));
         return TRUE;
     }
+    // A start that failed ends without OnExit.
+    ~CQuilletTestApp() override { StopMenuAnnouncer(); }
     int OnExit() override
     {
         m_watch.Stop();
+        StopMenuAnnouncer();
         delete m_robot;
         m_robot = nullptr;
         return CQuilletApp::OnExit();
@@ -102,6 +112,30 @@ private:
     static constexpr int kCloseTimer = 7302;
 
     static std::string Quoted(const wxString& text) { return "\"" + std::string(text.utf8_str()) + "\""; }
+
+    void StopMenuAnnouncer()
+    {
+        if (m_menusAdded) wxEvtHandler::RemoveFilter(&m_menus);
+        m_menusAdded = false;
+    }
+    // Says each menu that opens and closes; every event goes on.
+    class MenuAnnouncer : public wxEventFilter {
+    public:
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_MENU_OPEN) {
+                wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu();
+                wxString label = menu ? menu->GetTitle() : wxString();
+                if (wxMenuBar* bar = menu ? menu->GetMenuBar() : nullptr)
+                    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+                        if (bar->GetMenu(i) == menu) label = bar->GetMenuLabelText(i);
+                RobotSay("menu open " + Quoted(label));
+            } else if (event.GetEventType() == wxEVT_MENU_CLOSE) {
+                RobotSay("menu closed");
+            }
+            return Event_Skip;
+        }
+    };
 
     // What the windows show now, written when it changed.
     void Watch()
@@ -253,6 +287,8 @@ private:
 
     DemoRobot* m_robot = nullptr;
     wxTimer m_watch;
+    MenuAnnouncer m_menus;
+    bool m_menusAdded = false;
     std::string m_statusLine, m_listLines, m_reportLine, m_opLine, m_mdiLine, m_helpLine, m_barsLine;
     wxTimer m_close;
     bool m_started = false;

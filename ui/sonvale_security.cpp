@@ -58,8 +58,9 @@ void SetSecurityRecordFetcher(SecurityRecordFetcher fetcher)
 SonvaleSecurity::SonvaleSecurity(int kind, const char* domain, const char* login, const char* password,
                                  const char* server, int reserved)
     : m_strDomain(domain ? domain : ""), m_strLogin(login ? login : ""),
-      m_strPassword(password ? password : ""), m_strServer(server ? server : ""), m_nReserved(reserved)
+      m_strServer(server ? server : ""), m_nReserved(reserved)
 {
+    m_password.Set(password);
     std::memset(&m_record, 0, sizeof m_record);
     std::memset(m_szFieldSubst, 0, sizeof m_szFieldSubst);
     SetClientType(kind);
@@ -99,7 +100,7 @@ void SonvaleSecurity::CopyFrom(const SonvaleSecurity& other)
     std::memcpy(&m_record, &other.m_record, sizeof m_record);
     m_strDomain = other.m_strDomain;
     m_strLogin = other.m_strLogin;
-    ReplaceSecret(m_strPassword, other.m_strPassword.GetString());
+    m_password.CopyFrom(other.m_password);
     m_strServer = other.m_strServer;
     m_bLoaded = other.m_bLoaded;
     m_nLastStatus = other.m_nLastStatus;
@@ -114,7 +115,6 @@ SonvaleSecurity::~SonvaleSecurity()
     m_bLoaded = 0;
     m_nClientType = CT_NONE;
     WipeRecord();
-    WipeString(m_strPassword);
 }
 
 void SonvaleSecurity::WipeRecord()
@@ -395,12 +395,15 @@ int SonvaleSecurity::GetSecurityClientType(int registrationType)
 
 int SonvaleSecurity::PasswordMatchesAdminPassword() const
 {
-    const CString admin = SlotText(m_record.User.AdminPassword, sizeof m_record.User.AdminPassword);
-    const int same = m_strPassword.Compare(admin.GetString()) == 0 &&
-                     m_strPassword.GetLength() == admin.GetLength();
-    CString wipe = admin;
-    WipeString(wipe);
-    return same;
+    // Compared where both stand, every byte whatever the first difference:
+    // no copy of either is made.
+    const char* admin = m_record.User.AdminPassword;
+    const std::size_t adminLength = strnlen(admin, sizeof m_record.User.AdminPassword);
+    LockedSecret::Reader password(m_password);
+    unsigned char differ = password.size() != adminLength ? 1 : 0;
+    for (std::size_t i = 0; i < adminLength; ++i)
+        differ |= static_cast<unsigned char>(admin[i] ^ (i < password.size() ? password.c_str()[i] : 0));
+    return differ == 0 ? 1 : 0;
 }
 
 int SonvaleSecurity::VerifyAndValidateUser(int option, const char* login, const char* password)
@@ -408,7 +411,7 @@ int SonvaleSecurity::VerifyAndValidateUser(int option, const char* login, const 
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_strLogin = login ? login : "";
-        ReplaceSecret(m_strPassword, password);
+        m_password.Set(password);
     }
     if (!LoadUser())
         return 0;
@@ -500,7 +503,7 @@ int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
         std::lock_guard<std::mutex> lock(m_lock);
         SetLogonText(data.szDomainName, m_strDomain.GetString());
         SetLogonText(data.szLoginName, m_strLogin.GetString());
-        SetLogonText(data.szPassword, m_strPassword.GetString());
+        SetLogonText(data.szPassword, LockedSecret::Reader(m_password).c_str());
         SetLogonText(data.szServerName, m_strServer.GetString());
     }
     const int result = runner ? runner(&data) : RunLogonDialog(&data, nullptr);
@@ -512,8 +515,7 @@ int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
         std::lock_guard<std::mutex> lock(m_lock);
         m_strDomain = SlotText(data.szDomainName, sizeof data.szDomainName);
         m_strLogin = SlotText(data.szLoginName, sizeof data.szLoginName);
-        ReplaceSecret(m_strPassword, "");
-        m_strPassword = SlotText(data.szPassword, sizeof data.szPassword);
+        m_password.Set(std::string_view(data.szPassword, strnlen(data.szPassword, sizeof data.szPassword)));
     }
     WipeLogonData(data);
     LoadUser();

@@ -11,6 +11,7 @@
 // ever sees a record half written or wiped for the fetch.
 #pragma once
 
+#include "common/locked_secret.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
 #include "platform/wintypes.h"
@@ -103,7 +104,8 @@ protected:
     _SonvaleSecurityRecord m_record;
     CString m_strDomain;
     CString m_strLogin;
-    CString m_strPassword;
+    // The password the user was checked with, in locked memory.
+    LockedSecret m_password;
     CString m_strServer;
     int m_bLoaded = 0;
     int m_nLastStatus = 0;

@@ -75,9 +75,7 @@ TEST_F(CleanExit, fileExitWithTwoJobListsOpenWritesTheChangedLayoutAndStops)
 
     const size_t logFrom = ClientLog().size();
     Focus(main);
-    Keys({"alt+f"});
-    // Settle time: nothing tells an outside program when the menu is open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
     Keys({"x"});
     ExpectCleanEnd(run, logFrom);
 
@@ -134,9 +132,7 @@ TEST_F(CleanExit, fileConnectWithAJobListOpenOpensAFreshReportListAndTheProgramG
     // the user logged on again.
     size_t mark = run.lines().size();
     Focus(main);
-    Keys({"alt+f"});
-    // Settle time: nothing tells an outside program when the menu is open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
     Keys({"e"});
     ASSERT_TRUE(run.WaitFor("window 26144", 30000, mark)) << run.Text();
     ASSERT_TRUE(run.WaitFor("window 28000", 60000, mark)) << run.Text();
@@ -155,9 +151,7 @@ TEST_F(CleanExit, fileConnectWithAJobListOpenOpensAFreshReportListAndTheProgramG
     const size_t logFrom = ClientLog().size();
     ASSERT_TRUE(OpenReport(run, main, "Ready", kFirst)) << run.Text();
     Focus(main);
-    Keys({"alt+f"});
-    // Settle time: nothing tells an outside program when the menu is open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
     Keys({"x"});
     ASSERT_TRUE(run.WaitFor("result ", 30000, mark)) << run.Text();
     EXPECT_GE(run.Find("result 0", mark), 0) << run.Text();

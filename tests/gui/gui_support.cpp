@@ -13,13 +13,82 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Points DISPLAY at an X server of this process's own (Xvfb, which picks a
+// free display number): the keyboard focus, the pointer and the keys sent
+// through XTEST are the display's, and the window tests that run beside
+// this one would take them from its windows.  The server is ended by the
+// kernel when this process ends.  False (the named display stays) when no
+// Xvfb could start.
+bool UseDisplayOfOwn()
+{
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (::access(xvfb, X_OK) != 0)
+        return false;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return false;
+    const pid_t parent = ::getpid();
+    const std::string fd = std::to_string(ready[1]);
+    const char* argv[] = {xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                          "-noreset", nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls safe after a fork of a threaded process until exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+        ::fcntl(ready[1], F_SETFD, 0);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+        }
+        ::execv(xvfb, const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string number;
+    if (child > 0) {
+        // The server writes its display number once it takes clients.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        char c = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{ready[0], POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0)
+                continue;
+            if (::read(ready[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+    }
+    ::close(ready[0]);
+    if (number.empty()) {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        return false;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
 class ToolkitEnvironment : public ::testing::Environment {
 public:
     void TearDown() override
@@ -33,6 +102,9 @@ public:
     {
         if (m_started || m_failed)
             return m_started;
+        // Windows are shown only where a display was named.
+        if (DisplayGiven())
+            UseDisplayOfOwn();
         static int argc = 1;
         static char name[] = "test_gui";
         static char* argv[] = {name, nullptr};

@@ -1,5 +1,7 @@
-// Window tests: the toolkit starts once, when the first test runs; events
-// are pumped for a bounded time; screenshots go into the build tree.
+// Window tests: the toolkit starts once, when the first test runs, on a
+// display of the test program's own (a private Xvfb, where a display is
+// named at all); events are pumped until a condition holds or for a bounded
+// time; screenshots go into the build tree.
 #pragma once
 
 #include <wx/window.h>

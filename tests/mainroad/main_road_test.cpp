@@ -145,12 +145,7 @@ protected:
     }
     // Opens a menu of the active window with its key, typed where the
     // keyboard focus is (the job list after a row's click).
-    void OpenMenu(unsigned long /*main*/, const std::string& key)
-    {
-        Keys({key});
-        // Settle time: nothing tells an outside program when the menu is open.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    void OpenMenu(ProgramRun& run, const std::string& key) { ASSERT_TRUE(KeyOpensMenu(run, key)) << run.Text(); }
     // Waits for the job list to say that exactly these rows are selected.
     bool WaitForSelection(ProgramRun& run, const std::string& rows, size_t from)
     {
@@ -380,11 +375,9 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     ClickRow(main, int(openRow));
     ASSERT_TRUE(WaitForSelection(run, std::to_string(openRow), mark)) << run.Text();
     mark = run.lines().size();
-    OpenMenu(main, "alt+j");
-    Keys({"m"});
-    // Settle time before the screenshot: nothing tells an outside program
-    // when the submenu is open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    OpenMenu(run, "alt+j");
+    // The submenu is said as it opens, too.
+    ASSERT_TRUE(KeyOpensMenu(run, "m")) << run.Text();
     EXPECT_TRUE(Shot("4_mark_menu"));
     Keys({"r"});
     ASSERT_TRUE(run.WaitFor("Please confirm!", 20000, mark)) << run.Text();
@@ -404,7 +397,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     Keys({"shift+Down"});
     ASSERT_TRUE(WaitForSelection(run, "0,1", mark)) << run.Text();
     mark = run.lines().size();
-    OpenMenu(main, "alt+j");
+    OpenMenu(run, "alt+j");
     Keys({"w"});
     ASSERT_TRUE(CloseOperationStatus(run, mark, "2", "5_download_status")) << run.Text();
     for (size_t i = 0; i < 2; ++i) {
@@ -421,7 +414,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     mark = run.lines().size();
     ClickRow(main, 0);
     ASSERT_TRUE(WaitForSelection(run, "0", mark)) << run.Text();
-    OpenMenu(main, "alt+j");
+    OpenMenu(run, "alt+j");
     Keys({"l"});
     const std::string listened = docketry + "/" + lowest[0][0] + ".WAV";
     WaitUntil([&] { return Contains(ReadFile(played_), "\n"); }, 20000, 100);
@@ -439,7 +432,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     const auto rowsNow = LatestRows(run);
     ASSERT_EQ(rowsNow.size(), 3u) << run.Text();
     const auto before = ShownWindows();
-    OpenMenu(main, "alt+f");
+    OpenMenu(run, "alt+f");
     Keys({"s"});
     {
         std::string name;
@@ -499,7 +492,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     // when the columns have been sized and painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("8_sized_to_fit"));
-    OpenMenu(main, "alt+f");
+    OpenMenu(run, "alt+f");
     EXPECT_TRUE(Shot("8_file_menu"));
     Keys({"c", "c", "Return"});  // Connect and Close share their letter
     std::vector<std::pair<std::string, std::string>> reportAfter;
@@ -529,13 +522,13 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     Keys({"Return"});
     ASSERT_TRUE(run.WaitFor(listLine, 60000, mark)) << run.Text();
     ASSERT_TRUE(run.WaitFor("row 2 ", 10000, mark)) << run.Text();
+    // Settle time before the screenshot: nothing tells an outside program
+    // when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("9_job_list_again"));
     const size_t logBefore = ClientLog().size();
     Focus(main);
-    Keys({"alt+f"});
-    // Settle time: nothing tells an outside program when the menu is open.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
     Keys({"x"});
     ASSERT_TRUE(run.WaitFor("result ", 30000)) << run.Text();
     EXPECT_GE(run.Find("result 0"), 0) << run.Text();

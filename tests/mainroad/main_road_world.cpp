@@ -78,6 +78,13 @@ void ProgramRun::Drain(int timeoutMs)
     while (MsLeft(deadline) > 0 && child_.ReadLine(&line, MsLeft(deadline))) lines_.push_back(line);
 }
 
+bool MainRoadWorld::KeyOpensMenu(ProgramRun& run, const std::string& key)
+{
+    const size_t mark = run.lines().size();
+    Keys({key});
+    return run.WaitFor("menu open ", 10000, mark);
+}
+
 long ProgramRun::Find(const std::string& text, size_t from) const
 {
     for (size_t i = from; i < lines_.size(); ++i)
@@ -198,7 +205,9 @@ bool MainRoadWorld::StartServer()
     }
     std::mt19937 random(unsigned(::getpid()) * 7919u + unsigned(::time(nullptr)));
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int offset = 20000 + int(random() % 30000);
+        // Below the ephemeral ports: the restart finds the block free.
+        const int offset = FreeTablePortOffset(random);
+        if (offset < 0) return false;
         std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset),
                                          "--db-dir", folder_ + "/db", "--seed", "demo",
                                          "--packages", packages_,

@@ -77,6 +77,10 @@ protected:
     static void Type(const std::string& text);
     static void Keys(const std::vector<std::string>& keys);
     static void Click(unsigned long window, int x, int y);
+    // Presses the key that opens a menu (alt and its letter, where the
+    // keyboard focus is); true once the program's test build says a menu
+    // opened, so the menu's entry can be typed.
+    static bool KeyOpensMenu(ProgramRun& run, const std::string& key);
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     static bool AskToClose(unsigned long window);
 

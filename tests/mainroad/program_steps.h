@@ -61,9 +61,7 @@ protected:
         Focus(main);
         size_t mark = run.lines().size();
         if (Contains(ActiveTitle(run, 0), " matched")) {
-            Keys({"alt+f"});
-            // Settle time: nothing tells an outside program when the menu is open.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!KeyOpensMenu(run, "alt+f")) return false;
             Keys({"n"});
             if (!WaitForActive(run, mark, " matched", false)) return false;
             // Settle time: nothing tells an outside program when the window has painted and takes keys.

@@ -28,19 +28,17 @@ class MenusAndHelp : public ProgramSteps {
 protected:
     // Opens a menu of the active window with its key and takes its entry
     // by its letter.
-    void Menu(unsigned long main, const std::string& menu, const std::string& entry)
+    void Menu(ProgramRun& run, unsigned long main, const std::string& menu, const std::string& entry)
     {
         Focus(main);
-        Keys({menu});
-        // Settle time: nothing tells an outside program when the menu is open.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(KeyOpensMenu(run, menu)) << run.Text();
         Keys({entry});
     }
     // The program ends with File > Exit and status 0.
     void Exit(ProgramRun& run, unsigned long main)
     {
         const size_t mark = run.lines().size();
-        Menu(main, "alt+f", "x");
+        Menu(run, main, "alt+f", "x");
         ASSERT_TRUE(run.WaitFor("result ", 30000, mark)) << run.Text();
         EXPECT_GE(run.Find("result 0", mark), 0) << run.Text();
         EXPECT_EQ(run.Wait(20000), 0);
@@ -68,7 +66,7 @@ TEST_F(MenusAndHelp, helpContentsShowsTheIndexPageAndF1InADialogItsTopic)
     // Help > Contents: the menu opened by its key, its first entry taken.
     size_t mark = run.lines().size();
     auto beforeHelp = ShownWindows();
-    Menu(main, "alt+h", "Return");
+    Menu(run, main, "alt+h", "Return");
     ASSERT_TRUE(run.WaitFor("help \"Docketry Help\"", 30000, mark)) << run.Text();
     EXPECT_GE(run.Find("help \"Docketry Help\" source 0", mark), 0) << run.Text();
     // Settle time before the screenshot: nothing tells an outside program when the window has painted.
@@ -84,7 +82,7 @@ TEST_F(MenusAndHelp, helpContentsShowsTheIndexPageAndF1InADialogItsTopic)
     // F1 in the time zone dialog of a job list opens the dialog's topic.
     ASSERT_TRUE(OpenReport(run, main, "Ready", kReport)) << run.Text();
     mark = run.lines().size();
-    Menu(main, "alt+v", "z");
+    Menu(run, main, "alt+v", "z");
     ASSERT_TRUE(run.WaitFor("window 172 ", 20000, mark)) << run.Text();
     const std::string title = TitleOn(run.lines()[size_t(run.Find("window 172 ", mark))]);
     const unsigned long dialog = WaitForWindow("^" + title + "$", 10000);
@@ -118,15 +116,15 @@ TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
     ASSERT_TRUE(run.WaitFor("bars toolbar 1 statusbar 1", 10000)) << run.Text();
     // The report list's View menu.
     size_t mark = run.lines().size();
-    Menu(main, "alt+v", "t");
+    Menu(run, main, "alt+v", "t");
     ASSERT_TRUE(run.WaitFor("bars toolbar 0 statusbar 1", 10000, mark)) << run.Text();
-    Menu(main, "alt+v", "s");
+    Menu(run, main, "alt+v", "s");
     ASSERT_TRUE(run.WaitFor("bars toolbar 0 statusbar 0", 10000, mark)) << run.Text();
     // Settle time before the screenshot: nothing tells an outside program when the window has painted.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Shot("menushelp_bars_hidden"));
-    Menu(main, "alt+v", "t");
-    Menu(main, "alt+v", "s");
+    Menu(run, main, "alt+v", "t");
+    Menu(run, main, "alt+v", "s");
     ASSERT_TRUE(run.WaitFor("bars toolbar 1 statusbar 1", 10000, mark)) << run.Text();
 
     // F5 in a job list reads the jobs again: a job opened meanwhile shows
@@ -199,7 +197,7 @@ TEST_F(MenusAndHelp, saveDialogsStartInTheFolderLastUsedElseTheDocumentsFolder)
     // a bare name lands in the folder the dialog started in.
     auto save = [&](const std::string& typed) {
         const auto before = ShownWindows();
-        Menu(main, "alt+f", "s");
+        Menu(run, main, "alt+f", "s");
         const unsigned long dialog = WaitForNewWindow(before, 20000, nullptr);
         if (!dialog) return false;
         // Settle time: nothing tells an outside program when the window has painted and takes keys.

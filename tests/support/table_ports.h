@@ -1,7 +1,7 @@
 // The test server's table ports (its endpoint table shifted by
 // --port-offset, and the tunnel's port 80 shifted likewise): whether they can
 // be listened on again, so a server is started on the same block once the
-// last one has let them go.
+// last one has let them go; and a block to start a new server on.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 
 inline bool TablePortsFree(int offset)
 {
@@ -28,4 +29,18 @@ inline bool TablePortsFree(int offset)
         if (!free) return false;
     }
     return true;
+}
+
+// An offset for a new server whose ports are free now and lie below the
+// kernel's range of ephemeral ports (32768 and up by default): the outgoing
+// connections of other programs never take one of them, so a server ended
+// and started again on the same block finds its ports free.  A block another
+// test's server holds is skipped; -1 when none was found.
+inline int FreeTablePortOffset(std::mt19937& random)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int offset = 10000 + int(random() % 18000);
+        if (TablePortsFree(offset)) return offset;
+    }
+    return -1;
 }

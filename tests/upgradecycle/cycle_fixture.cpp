@@ -381,7 +381,11 @@ std::string UpgradeCycleWorld::DescribeWatchers() const
 
 int UpgradeCycleWorld::CloseWatcherBoxes(const std::string& caption)
 {
-    const std::vector<pid_t> pids = WatcherPids();
+    return CloseShownWindows(WatcherPids(), caption);
+}
+
+int UpgradeCycleWorld::CloseShownWindows(const std::vector<pid_t>& pids, const std::string& caption)
+{
     if (pids.empty()) return 0;
     Display* display = OpenDisplay();
     if (!display) return 0;

@@ -83,6 +83,9 @@ protected:
     // Closes the shown boxes of this installation's watchers that have
     // the caption; how many.
     int CloseWatcherBoxes(const std::string& caption);
+    // Closes the shown windows of these processes that have the caption, as
+    // a window manager asks (WM_DELETE_WINDOW); how many.
+    static int CloseShownWindows(const std::vector<pid_t>& pids, const std::string& caption);
     int watcherBoxesClosed_ = 0;
     // For a failure's text: the watcher processes, their states and shown
     // windows, and the holding folder's files.

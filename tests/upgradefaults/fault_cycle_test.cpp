@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/wait_until.h"
 #include "upgradecycle/cycle_fixture.h"
 
 namespace fs = std::filesystem;
@@ -183,13 +184,24 @@ TEST_F(FaultCycle, theCheckInThreadsUpgradeIsJoinedInsideASlowCallAndTouchesNoWi
     const Files old = Snapshot();
     OfferProgram("1.0.1.0", "1.0.1.0");
     // Every block takes 1.5 s; the second check-in fails, so the thread
-    // runs the upgrade step, and the program ends (8 s after the first
-    // check-in's status) while the thread downloads (for minutes).
+    // runs the upgrade step, and the program's window is closed once the
+    // thread downloads (for minutes): its first block is in the holding
+    // folder.
     constexpr long kBlockMs = 1500;
     ASSERT_TRUE(StartServer({"--au-slow-ms", std::to_string(kBlockMs), "--checkin-script", "0,-469"}));
-    setenv("PORTICO_DEMO_RUN_MS", "8000", 1);
-    ClientRun run = Start(std::string("newer software=no|newer software=yes|") + kAnswers, 60000);
+    unsetenv("PORTICO_DEMO_RUN_MS");
+    ChildProcess child;
+    ClientRun run;
+    const bool launched = Launch(child, std::string("newer software=no|newer software=yes|") + kAnswers);
     setenv("PORTICO_DEMO_RUN_MS", "300", 1);
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(ReadUntil(child, run, "answer yes", 60000)) << run.Text();
+    ASSERT_TRUE(WaitUntil([&] { return !HoldingFiles().empty(); }, 60000)) << run.Text();
+    // Closed as a user closes it; asked again until the window has taken it.
+    ASSERT_TRUE(WaitUntil([&] { return CloseShownWindows({pid_t(child.pid())}, "Portico demonstration") > 0; },
+                          30000))
+        << run.Text();
+    Finish(child, run, 60000);
     ASSERT_TRUE(run.ended) << run.Text();
     EXPECT_EQ(run.Result(), 0) << run.Text();
     EXPECT_EQ(run.exitCode, 0) << run.Text();
@@ -216,13 +228,24 @@ TEST_F(FaultCycle, aFaultyDownloadOfTheCheckInThreadLeavesTheProgramRunning)
     const Files old = Snapshot();
     OfferProgram("1.0.1.0", "1.0.1.0", "cut:40000");
     ASSERT_TRUE(StartServer({"--checkin-script", "-469"}));
-    setenv("PORTICO_DEMO_RUN_MS", "6000", 1);
-    ClientRun run = Start(std::string("newer software=no|newer software=yes|could not be downloaded=ok|") + kAnswers,
-                          60000);
+    unsetenv("PORTICO_DEMO_RUN_MS");
+    ChildProcess child;
+    ClientRun run;
+    const bool launched =
+        Launch(child, std::string("newer software=no|newer software=yes|could not be downloaded=ok|") + kAnswers);
     setenv("PORTICO_DEMO_RUN_MS", "300", 1);
+    ASSERT_TRUE(launched);
+    // Once the thread's failure box is answered, the window still shows and
+    // is closed as a user closes it.
+    ASSERT_TRUE(ReadUntil(child, run, "could not be downloaded", 60000)) << run.Text();
+    ASSERT_TRUE(ReadUntil(child, run, "answer ok", 10000)) << run.Text();
+    ASSERT_TRUE(WaitUntil([&] { return CloseShownWindows({pid_t(child.pid())}, "Portico demonstration") > 0; },
+                          30000))
+        << run.Text();
+    Finish(child, run, 60000);
     ASSERT_TRUE(run.ended) << run.Text();
-    // The program ran its time and ended of itself: the thread's failed
-    // step neither quit it nor said cancelled.
+    // The program ran until it was closed and ended of itself: the thread's
+    // failed step neither quit it nor said cancelled.
     EXPECT_EQ(run.Result(), 0) << run.Text();
     EXPECT_TRUE(run.Has("it ended after 40000 of")) << run.Text();
     EXPECT_EQ(LinesWith(run, kFailedBox), 1) << run.Text();

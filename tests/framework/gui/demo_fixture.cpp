@@ -101,8 +101,10 @@ bool DemoWorld::StartServer(const std::vector<std::string>& extra)
     serverArgs_ = extra;
     std::mt19937 random(unsigned(getpid()) * 7919u + unsigned(time(nullptr)));
     for (int attempt = 0; attempt < 20; ++attempt) {
-        offset_ = 20000 + int(random() % 30000);
-        if (RestartServer()) {
+        // A block that turns out to be taken (another test's server started
+        // on it meanwhile) is left for another at once.
+        offset_ = FreeTablePortOffset(random);
+        if (offset_ >= 0 && StartServerOnce()) {
             CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
             machine.SetValue("EndpointPortOffset", (unsigned long)offset_);
             if (httpPort_) machine.SetValue("HttpTunnelPort", (unsigned long)httpPort_);
@@ -113,23 +115,28 @@ bool DemoWorld::StartServer(const std::vector<std::string>& extra)
     return false;
 }
 
-bool DemoWorld::RestartServer()
+bool DemoWorld::StartServerOnce()
 {
     std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset_)};
     argv.insert(argv.end(), serverArgs_.begin(), serverArgs_.end());
     const std::vector<std::string> privacy = TestServerPrivacySwitches();
     argv.insert(argv.end(), privacy.begin(), privacy.end());
-    // The ports of a server just ended may still be held a moment.
+    if (!server_.Start(argv)) return false;
+    std::string line;
+    while (server_.ReadLine(&line, 20000)) {
+        if (line.rfind("listening http 127.0.0.1:", 0) == 0) httpPort_ = std::stoi(line.substr(25));
+        if (line == "ready") return true;
+    }
+    server_.Stop(SIGTERM);
+    return false;
+}
+
+bool DemoWorld::RestartServer()
+{
+    // The ports of a server just ended may still be held a moment: tried
+    // again once a listening socket on them can be bound.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!server_.Start(argv)) return false;
-        std::string line;
-        while (server_.ReadLine(&line, 20000)) {
-            if (line.rfind("listening http 127.0.0.1:", 0) == 0) httpPort_ = std::stoi(line.substr(25));
-            if (line == "ready") return true;
-        }
-        server_.Stop(SIGTERM);
-        // Tried again once the ports are free: a listening socket on them
-        // can be bound.
+        if (StartServerOnce()) return true;
         WaitUntil([&] { return TablePortsFree(offset_); }, 5000, 20);
     }
     return false;

@@ -59,6 +59,8 @@ protected:
     int httpPort_ = 0;  // the HTTP tunnel's port, with "--http-port 0"
 
 private:
+    // One start of the server on offset_; false when it did not get ready.
+    bool StartServerOnce();
     TestRegistryFolder registry_;
     ChildProcess server_;
     std::vector<std::string> serverArgs_;

@@ -337,8 +337,19 @@ TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
     ASSERT_GT(online, 500);
     _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,1,10,19,10");
     frame_->Raise();
-    Pump(100);
     const unsigned long window = gdk_x11_window_get_xid(gtk_widget_get_window(frame_->GetHandle()));
+    // The keys go to the frame once the X server shows it (a loaded machine
+    // maps it later) and it has its size.
+    {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const bool viewable = PumpUntil([&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable && a.width > 100;
+        }, 10000);
+        XCloseDisplay(display);
+        ASSERT_TRUE(viewable);
+    }
     const wxPoint centre = frame_->GetScreenPosition() + wxPoint(frame_->GetSize().x / 2, frame_->GetSize().y / 2);
 
     std::atomic<bool> rowsIn{false}, done{false};
@@ -535,7 +546,6 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     view->GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     view->GetList()->SetFocus();
-    Pump(200);
     struct MenuWatch : wxEventFilter {
         wxMenu* opened = nullptr;
         int FilterEvent(wxEvent& e) override
@@ -556,7 +566,8 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     };
     // On a loaded machine the frame may not be mapped and laid out yet: the
     // focus and the click go to it once the X server shows it and the list
-    // has its size.
+    // has its size (the display is this test program's own, so no other
+    // test's window takes the focus or the click).
     const bool viewable = PumpUntil([&] {
         XWindowAttributes a;
         const wxSize size = view->GetList()->GetSize();
@@ -571,7 +582,6 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     XTestFakeButtonEvent(display, 1, True, 0);
     XTestFakeButtonEvent(display, 1, False, 0);
     XFlush(display);
-    Pump(300);
     const bool focused = PumpUntil([&] {
         for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
             if (w == view->GetList()) return true;
@@ -581,6 +591,8 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     press({XK_Alt_L, XK_f});
     const bool opened = PumpUntil([&] { return watch.opened != nullptr; }, 3000);
     wxMenuBar* bar = watch.opened ? watch.opened->GetMenuBar() : nullptr;
+    // The menu closed again before the window goes: the toolkit posts no
+    // event once the Escape key has been taken in, so a short settle.
     if (opened) press({XK_Escape});
     Pump(100);
     XCloseDisplay(display);
