@@ -8,16 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-// A row of the job list's column table (ui/job_list_columns.tsv) as the
-// default reports read it: the token and its default width.
-struct JobListColumnDefault {
+// The default width of a job list column by its token, from the job list's
+// column table (ui/job_list_columns.tsv, tools/columngen.py --widths).
+struct JobListColumnWidth {
     int32_t nToken;
-    const char* szName;
-    int32_t nTitleStringId;
     int32_t nWidth;
 };
-extern const JobListColumnDefault g_jobListColumnDefaults[];
-extern const std::size_t g_jobListColumnDefaults_count;
+extern const JobListColumnWidth g_jobListColumnWidths[];
+extern const std::size_t g_jobListColumnWidths_count;
 
 template <class Record>
 void ZeroDefaultRecord(Record* record)

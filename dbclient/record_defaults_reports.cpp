@@ -18,8 +18,8 @@ namespace {
 // when the table has no such token.
 int DefaultColumnWidth(int token)
 {
-    for (std::size_t i = 0; i < g_jobListColumnDefaults_count; ++i)
-        if (g_jobListColumnDefaults[i].nToken == token) return g_jobListColumnDefaults[i].nWidth;
+    for (std::size_t i = 0; i < g_jobListColumnWidths_count; ++i)
+        if (g_jobListColumnWidths[i].nToken == token) return g_jobListColumnWidths[i].nWidth;
     return -1;
 }
 
