@@ -21,8 +21,8 @@
 #include "dbclient/db_utils.h"
 #include "dbclient/schema_tables.h"
 #include "dbclient/sql_property_page.h"
-#include "time/time_test_support.h"
-#include "gui/gui_support.h"
+#include "support/time_test_support.h"
+#include "support/gui_support.h"
 #include "platform/message_box.h"
 #include "ui/wx_small_controls.h"
 

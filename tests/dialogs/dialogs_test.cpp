@@ -1,6 +1,6 @@
 // The logon, password, server and common client dialogs, opened by their
 // template ids, driven by control ids, with screenshots.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "../rights/rights_support.h"
 

@@ -1,6 +1,6 @@
 // The password-status, change-password and About dialogs against a server
 // that answers from the test.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "../rights/rights_support.h"
 

@@ -1,6 +1,6 @@
 // The date and time selector dialogs, opened by their template ids and
 // driven by their control ids.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "ui/wx_date_time_dialogs.h"
 

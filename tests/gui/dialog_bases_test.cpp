@@ -1,7 +1,7 @@
 // The dialog and property-sheet bases: template ids, data exchange with its
 // refusals, context help through the help map, and the message boxes of the
 // toolkit.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "platform/message_box.h"
 #include "ui/help_map.h"

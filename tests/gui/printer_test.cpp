@@ -1,5 +1,5 @@
 // The printer object printing PostScript into a file.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "platform/message_box.h"
 #include "ui/print_layout.h"

@@ -1,6 +1,6 @@
 // List box, combo box, typed tree, bitmap button and the disabling of a
 // dialog's controls.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "ui/wx_bitmap_button.h"
 #include "ui/wx_dialog.h"

@@ -3,7 +3,7 @@
 // Escape cancels a property sheet, Apply is enabled only by a changed page
 // (and can be hidden), and a dialog shown a second time shows the members'
 // new values.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "ui/wx_cell_editor.h"
 #include "ui/wx_dialog.h"

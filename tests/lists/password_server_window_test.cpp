@@ -3,7 +3,7 @@
 // one that expired, a change the server accepts and one it refuses, the
 // About box's server version line.  No fake stands in for the connection:
 // the library's own resolver turns it into the dialogs' server interface.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "../rights/rights_support.h"
 #include "support/testserver_process.h"

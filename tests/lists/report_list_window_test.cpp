@@ -2,7 +2,7 @@
 // ten thousand rows filled without a selection, the selection and focus
 // carried through sorts, inserts and deletions, sideways scrolling to a
 // column (also by find), and the keys that move down the list.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "platform/message_box.h"
 #include "ui/list_export.h"

@@ -2,7 +2,7 @@
 // "the selection" of a multiple-selection list box, insertion into sorted
 // boxes, the check list box of the site chooser, and the drop-down cell
 // editor's end of edit with the chosen entry's item data.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "ui/wx_cell_editor.h"
 #include "ui/wx_small_controls.h"

@@ -2,7 +2,7 @@
 // scrolled down and sideways with keys, scroll bars and the wheel, a column
 // resized by dragging its header separator, find, exports and sorting as
 // the report list offers them, and a paint that leaves the row data alone.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "platform/message_box.h"
 #include "ui/wx_tree_grid.h"

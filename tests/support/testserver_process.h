@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "rpc/client_rpc_connection.h"
 
 // The NTLM identity of the test process and of the programs it starts, as

@@ -1,7 +1,7 @@
 // The tree grid on a display: clicks on expander boxes, the cell editor's
 // end of edit (typed text and Escape), keys moving the current column, a
 // drag by mouse events, and a screenshot.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include "ui/wx_cell_editor.h"
 #include "ui/wx_tree_grid.h"

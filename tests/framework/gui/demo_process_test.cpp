@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "common/registry.h"
-#include "framework/gui/demo_fixture.h"
+#include "support/demo_fixture.h"
 #include "framework/log_compress.h"
 #include "platform/handles.h"
 #include "platform/named_mutex.h"

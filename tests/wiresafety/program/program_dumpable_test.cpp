@@ -4,7 +4,7 @@
 // started process.
 #include <string>
 
-#include "mainroad/program_steps.h"
+#include "support/program_steps.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "mainroad/main_road_world.h"
+#include "support/main_road_world.h"
 
 inline constexpr const char* kProgramMainFrame = "^Orvanta ZAV Docketry$";
 // The robot's answers to the logon and the password notice, every time.

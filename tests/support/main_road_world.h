@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "support/upgrade_signing.h"
 
 // One start of the installed program and the lines it wrote.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "support/testserver_process.h"
 
 struct DemoRun {

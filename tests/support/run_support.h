@@ -4,7 +4,7 @@
 // run shows instead of a window.
 #pragma once
 
-#include "dbexec/exec_support.h"
+#include "support/exec_support.h"
 #include "joblist/job_column_format.h"
 #include "joblist/job_list_run.h"
 #include "joblist/quillet_captions.h"

@@ -1,5 +1,5 @@
 // The Java virtual machine of the weblayer tests and small helpers over it.
-#include "weblayer/jvm_environment.h"
+#include "support/jvm_environment.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

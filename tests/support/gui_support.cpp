@@ -1,5 +1,5 @@
 // Toolkit start, event pumping, clicks and screenshots of the window tests.
-#include "gui_support.h"
+#include "support/gui_support.h"
 
 #include <gtk/gtk.h>
 

@@ -1,5 +1,5 @@
 // Test equipment of the robustness tests (see robust_support.h).
-#include "robust/robust_support.h"
+#include "support/robust_support.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "support/loaded_rights.h"
-#include "dbexec/exec_support.h"
+#include "support/exec_support.h"
 #include "dbclient/job_record_ops.h"
 #include "joblist/job_list_manager.h"
 #include "platform/message_box.h"

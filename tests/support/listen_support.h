@@ -6,11 +6,11 @@
 // audio read back; and a host that records what the windows were asked.
 #pragma once
 
-#include "dbexec/exec_support.h"
+#include "support/exec_support.h"
 #include "joblist/listen_download.h"
 #include "platform/message_box.h"
 #include "platform/registry_api.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "rpc/server_rpc_connection.h"
 #include "testserver/seed_manifest.h"
 #include "support/recorded_arguments.h"

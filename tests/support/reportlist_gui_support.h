@@ -5,8 +5,8 @@
 // once it runs (nested dialogs included).
 #pragma once
 
-#include "gui/gui_support.h"
-#include "reportlist/reportlist_support.h"
+#include "support/gui_support.h"
+#include "support/reportlist_support.h"
 
 #include "common/tmv_error.h"
 #include "ui/wx_text.h"

@@ -1,5 +1,5 @@
 // The demonstration program's world: folders, server, runs.
-#include "framework/gui/demo_fixture.h"
+#include "support/demo_fixture.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

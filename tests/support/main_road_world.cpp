@@ -1,6 +1,6 @@
 // The main road's world: folders, server, installation, program runs,
 // xdotool, screenshots and the server's rows.
-#include "mainroad/main_road_world.h"
+#include "support/main_road_world.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/zav_client.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "support/testserver_process.h"
 
 class SessionServer {

@@ -18,7 +18,7 @@
 #include "dbclient/db_connection.h"
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/remote_db_session.h"
-#include "remotedb/channel_support.h"
+#include "support/channel_support.h"
 
 // One line of the server's statement log.
 struct LoggedOperation {

@@ -1,5 +1,5 @@
 // Child processes for the peer tests.
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

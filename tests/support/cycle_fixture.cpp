@@ -1,6 +1,6 @@
 // The upgrade cycle's world: installation, server, program starts and the
 // watcher left behind.
-#include "upgradecycle/cycle_fixture.h"
+#include "support/cycle_fixture.h"
 
 #include <signal.h>
 #include <stdlib.h>

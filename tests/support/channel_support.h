@@ -14,7 +14,7 @@
 #include "rpcrt/rpc_runtime.h"
 #include "rpc/remote_db_connection.h"
 #include "support/testserver_process.h"
-#include "tunnel/tunnel_support.h"
+#include "support/tunnel_support.h"
 
 enum class ChannelPath { Main, Media, Tunnel };
 

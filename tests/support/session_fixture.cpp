@@ -1,5 +1,5 @@
 // The session tests' server start-up, registry settings and recording client.
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/registry_api.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "rpc/http_tunnel.h"
 #include "support/testserver_process.h"
 
