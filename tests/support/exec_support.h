@@ -25,6 +25,7 @@
 #include "dbclient/tables.h"
 #include "rpcrt/rpc_runtime.h"
 #include "rpc/client_rpc_connection.h"
+#include "support/statement_log.h"
 #include "support/testserver_process.h"
 
 struct ExecServerOptions {
@@ -67,18 +68,8 @@ public:
     std::vector<std::string> Operations(size_t from = 0) const
     {
         std::vector<std::string> out;
-        std::ifstream in(LogPath());
-        std::string line;
-        size_t n = 0;
-        while (std::getline(in, line)) {
-            if (n++ < from) continue;
-            std::vector<std::string> f;
-            std::stringstream ss(line);
-            std::string field;
-            while (std::getline(ss, field, '\t')) f.push_back(field);
-            if (f.size() < 3 || f[2].empty()) continue;
-            out.push_back(f[1] + " " + Unescape(f[2]));
-        }
+        for (const LoggedOperation& op : ReadStatementLog(LogPath(), from))
+            if (!op.text.empty()) out.push_back(op.operation + " " + op.text);
         return out;
     }
     size_t LogLines() const
@@ -89,25 +80,23 @@ public:
         while (std::getline(in, line)) ++n;
         return n;
     }
-    static std::string Unescape(const std::string& s)
-    {
-        std::string out;
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i] != '\\' || i + 1 == s.size()) {
-                out += s[i];
-                continue;
-            }
-            const char c = s[++i];
-            out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-        }
-        return out;
-    }
 
 private:
     TestRegistryFolder registry_;
     TestServerProcess server_;
     std::string dir_;
 };
+
+// The pool of the tests over a connection: two handles, the default
+// message and error handlers (no message boxes).
+inline std::unique_ptr<CDBRPCPool> MakeTestPool(CClientRpcConnection* source)
+{
+    auto pool = std::make_unique<CDBRPCPool>(source, 2, 15);
+    pool->SetErrorOptions(0);
+    pool->SetMessageHandler(ClientMessageHandler);
+    pool->SetErrorHandler(ClientErrorHandler);
+    return pool;
+}
 
 // A client connection and a pool over it, with the default message handler
 // (no message boxes).
@@ -124,10 +113,7 @@ public:
             return false;
         // The channel is a registered client's, as in the programs.
         if (RegisterAtTestServer(*source_, server.process()) != 0) return false;
-        pool_ = std::make_unique<CDBRPCPool>(source_.get(), 2, 15);
-        pool_->SetErrorOptions(0);
-        pool_->SetMessageHandler(ClientMessageHandler);
-        pool_->SetErrorHandler(ClientErrorHandler);
+        pool_ = MakeTestPool(source_.get());
         return true;
     }
     void Disconnect()

@@ -19,28 +19,7 @@
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/remote_db_session.h"
 #include "support/channel_support.h"
-
-// One line of the server's statement log.
-struct LoggedOperation {
-    unsigned long handle = 0;
-    std::string operation;
-    std::string text;   // unescaped
-    std::string notes;
-};
-
-inline std::string Unescape(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        const char c = s[++i];
-        out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
+#include "support/statement_log.h"
 
 class PoolTest : public TunnelFolder, public ::testing::WithParamInterface<ChannelPath> {
 protected:
@@ -78,21 +57,7 @@ protected:
 
     std::string LogPath() const { return dir + "/statements.log"; }
 
-    std::vector<LoggedOperation> Log() const
-    {
-        std::vector<LoggedOperation> out;
-        std::ifstream in(LogPath());
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::stringstream ss(line);
-            std::string field;
-            while (std::getline(ss, field, '\t')) f.push_back(field);
-            while (f.size() < 4) f.emplace_back();
-            out.push_back({std::stoul(f[0]), f[1], Unescape(f[2]), f[3]});
-        }
-        return out;
-    }
+    std::vector<LoggedOperation> Log() const { return ReadStatementLog(LogPath()); }
     // The operations of the log on one server handle, as "Operation text".
     std::vector<std::string> Operations(unsigned long handle) const
     {

@@ -22,6 +22,7 @@
 #include "joblist/report_list_store.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/exec_support.h"
 #include "support/testserver_process.h"
 
 // Report ids of the demonstration world.
@@ -37,23 +38,16 @@ constexpr int32_t kReportFormatName = 18;
 constexpr int32_t kReportOtherSite = 19;
 constexpr int32_t kPhysicians = 7;
 
-class ReportListServer {
+// The suite's server: the demonstration world, with `extra` switches.
+class ReportListServer : public ExecServer {
 public:
     bool Start(const std::string& prefix, std::vector<std::string> extra = {})
     {
-        if (!registry_.Create(prefix))
-            return false;
-        std::filesystem::create_directories(registry_.path() + "/db");
-        std::vector<std::string> args = {"--db-dir", registry_.path() + "/db", "--schema", "--seed", "demo"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return server_.Start(args, false);
+        ExecServerOptions options;
+        options.extra = {"--seed", "demo"};
+        options.extra.insert(options.extra.end(), extra.begin(), extra.end());
+        return ExecServer::Start(prefix, options);
     }
-    void Stop() { server_.child.Stop(SIGTERM); }
-    TestServerProcess& process() { return server_; }
-
-private:
-    TestRegistryFolder registry_;
-    TestServerProcess server_;
 };
 
 // A logged-on connection and a pool over it.
@@ -70,10 +64,7 @@ public:
             return false;
         if (rpc_->VerifyLogonClientUser(login, password) != 0)
             return false;
-        pool_ = std::make_unique<CDBRPCPool>(rpc_.get(), 2, 15);
-        pool_->SetErrorOptions(0);
-        pool_->SetMessageHandler(ClientMessageHandler);
-        pool_->SetErrorHandler(ClientErrorHandler);
+        pool_ = MakeTestPool(rpc_.get());
         return true;
     }
     void Disconnect()

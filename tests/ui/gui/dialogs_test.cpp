@@ -2,7 +2,7 @@
 // template ids, driven by control ids, with screenshots.
 #include "support/gui_support.h"
 
-#include "../rights/rights_support.h"
+#include "support/rights_support.h"
 
 #include "platform/message_box.h"
 #include "ui/server_selection.h"

@@ -2,7 +2,7 @@
 // that answers from the test.
 #include "support/gui_support.h"
 
-#include "../rights/rights_support.h"
+#include "support/rights_support.h"
 
 #include "platform/message_box.h"
 #include "ui/about.h"

@@ -5,7 +5,7 @@
 // the library's own resolver turns it into the dialogs' server interface.
 #include "support/gui_support.h"
 
-#include "../rights/rights_support.h"
+#include "support/rights_support.h"
 #include "support/testserver_process.h"
 
 #include "platform/message_box.h"

@@ -1,7 +1,7 @@
 // The report list control in a dialog: rows and item data, sort, selection,
 // find with its message, exports and remembered widths.
 #include "support/gui_support.h"
-#include "support/registry_fixture.h"
+#include "support/registry_folder.h"
 
 #include "platform/message_box.h"
 #include "ui/wx_dialog.h"
