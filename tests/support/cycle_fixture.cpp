@@ -17,12 +17,10 @@
 #include <sstream>
 #include <thread>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include "common/registry.h"
 #include "platform/registry_api.h"
 #include "support/display.h"
+#include "support/shown_windows.h"
 #include "support/versioned_binary.h"
 #include "support/wait_until.h"
 
@@ -247,30 +245,7 @@ ClientRun UpgradeCycleWorld::Start(const std::string& answers, int timeoutMs)
     return run;
 }
 
-std::vector<pid_t> UpgradeCycleWorld::WatcherPids() const
-{
-    // Processes of the installation's watcher file, running or ended.
-    std::vector<pid_t> pids;
-    const std::string watcher = install_ + "/vigilo";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = ReadBytes(entry.path().string() + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || stat.find("(vigilo)") == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        long ppid = 0;
-        rest >> state >> ppid;
-        std::error_code linkError;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        // An ended process (waiting to be collected) has no file left.
-        const bool ours = ppid == long(::getpid()) || (!linkError && exe.string().rfind(watcher, 0) == 0);
-        if (ours) pids.push_back(pid_t(std::stol(name)));
-    }
-    return pids;
-}
+std::vector<pid_t> UpgradeCycleWorld::WatcherPids() const { return WatcherProcesses(install_ + "/vigilo"); }
 
 bool UpgradeCycleWorld::WatcherProcessExists() const { return !WatcherPids().empty(); }
 
@@ -292,88 +267,22 @@ int UpgradeCycleWorld::WaitForWatcher(int timeoutMs)
                 }
             }
             // A program that takes a while to end makes the watcher ask.
-            watcherBoxesClosed_ += CloseWatcherBoxes("ZAV auto upgrade");
+            watcherBoxesClosed_ += CloseWatcherBoxes(kWatcherBoxCaption);
             return false;
         },
         timeoutMs, 20);
     return status;
 }
 
-namespace {
-
-// Windows of other programs come and go while they are looked at: an error
-// about a window that has just gone is no error here.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-Display* OpenDisplay()
-{
-    XSetErrorHandler(IgnoreXError);
-    return XOpenDisplay(nullptr);
-}
-
-// A window's property of 8-bit text, or of one 32-bit number.
-std::string TextProperty(Display* display, Window window, Atom property, Atom type)
-{
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data && actual == type && format == 8)
-        text.assign(reinterpret_cast<char*>(data), count);
-    if (data) XFree(data);
-    return text;
-}
-
-long NumberProperty(Display* display, Window window, Atom property)
-{
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data && actual == XA_CARDINAL && format == 32 && count == 1)
-        value = *reinterpret_cast<long*>(data);
-    if (data) XFree(data);
-    return value;
-}
-
-}  // namespace
-
 std::string UpgradeCycleWorld::DescribeWatchers() const
 {
     std::string text = "watchers:";
-    for (pid_t pid : WatcherPids()) {
+    const std::vector<pid_t> pids = WatcherPids();
+    for (pid_t pid : pids) {
         const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
         text += "\n  " + stat.substr(0, stat.find(' ', stat.rfind(')') + 2));
     }
-    Display* display = OpenDisplay();
-    if (display) {
-        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-        const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-        const std::vector<pid_t> pids = WatcherPids();
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count; ++i) {
-                const long pid = NumberProperty(display, children[i], pidAtom);
-                if (std::find(pids.begin(), pids.end(), pid_t(pid)) == pids.end()) continue;
-                XWindowAttributes attributes;
-                const bool viewable = XGetWindowAttributes(display, children[i], &attributes) &&
-                                      attributes.map_state == IsViewable;
-                text += "\n  window of " + std::to_string(pid) + " \"" +
-                        TextProperty(display, children[i], nameAtom, utf8) + "\"" + (viewable ? " shown" : "");
-            }
-            if (children) XFree(children);
-        }
-        XCloseDisplay(display);
-    }
+    text += DescribeShownWindows(pids);
     text += "\nholding folder:";
     for (const std::string& name : HoldingFiles()) text += " " + name;
     return text;
@@ -382,47 +291,6 @@ std::string UpgradeCycleWorld::DescribeWatchers() const
 int UpgradeCycleWorld::CloseWatcherBoxes(const std::string& caption)
 {
     return CloseShownWindows(WatcherPids(), caption);
-}
-
-int UpgradeCycleWorld::CloseShownWindows(const std::vector<pid_t>& pids, const std::string& caption)
-{
-    if (pids.empty()) return 0;
-    Display* display = OpenDisplay();
-    if (!display) return 0;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    int closed = 0;
-    // Without a window manager the programs' windows are the root's
-    // children.
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            const long pid = NumberProperty(display, children[i], pidAtom);
-            if (std::find(pids.begin(), pids.end(), pid_t(pid)) == pids.end()) continue;
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-                continue;
-            if (TextProperty(display, children[i], nameAtom, utf8) != caption) continue;
-            XEvent event = {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = children[i];
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(deleteWindow);
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display, children[i], False, NoEventMask, &event);
-            ++closed;
-        }
-        if (children) XFree(children);
-    }
-    XSync(display, False);
-    XCloseDisplay(display);
-    return closed;
 }
 
 std::map<std::string, std::string> UpgradeCycleWorld::Snapshot() const

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/shown_windows.h"
 #include "support/testserver_process.h"
 #include "support/upgrade_signing.h"
 
@@ -81,11 +82,8 @@ protected:
     static constexpr int kWatcherEndedUnderItsProgram = -2;
     int WaitForWatcher(int timeoutMs);
     // Closes the shown boxes of this installation's watchers that have
-    // the caption; how many.
+    // the caption; how many (tests/support/shown_windows.h closes them).
     int CloseWatcherBoxes(const std::string& caption);
-    // Closes the shown windows of these processes that have the caption, as
-    // a window manager asks (WM_DELETE_WINDOW); how many.
-    static int CloseShownWindows(const std::vector<pid_t>& pids, const std::string& caption);
     int watcherBoxesClosed_ = 0;
     // For a failure's text: the watcher processes, their states and shown
     // windows, and the holding folder's files.
