@@ -92,7 +92,6 @@ public:
     // Checksum and validation.
     uint32_t CalculateChecksum() const;
     int ValidateChecksum(unsigned long* computed);
-    uint32_t GetChecksum() const { return m_checksum; }
     int GetChecksumState() const { return m_checksumState; }
     int GetFileKindState() const { return m_fileKindState; }
     uint32_t GetRecordType() const { return m_recordType; }
@@ -259,9 +258,7 @@ public:
     uint32_t GetFlags() const { return m_record.Flags; }
     void SetFlags(uint32_t mask) { m_record.Flags |= mask; }
     void ClearFlags(uint32_t mask) { m_record.Flags &= ~mask; }
-    uint32_t GetFlags2() const { return m_record.Flags2; }
     void SetFlags2(uint32_t mask) { m_record.Flags2 |= mask; }
-    void ClearFlags2(uint32_t mask) { m_record.Flags2 &= ~mask; }
 
 private:
     void ResetCompanions();

@@ -160,7 +160,6 @@ public:
     short GetGMTBiasForDateTrans() const { return m_biasTrans; }
     short GetGMTBiasForDatePurged() const { return m_biasPurged; }
     short GetGMTBiasForDateSourceClosed() const { return m_biasSourceClosed; }
-    const CString& GetSourceText() const { return m_sourceText; }
 
 protected:
     void SetImportMode(int mode) { m_importMode = mode; }

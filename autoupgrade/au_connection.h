@@ -78,7 +78,6 @@ public:
     PATCHWELL_API void GetBoundInterfaceVersion(unsigned short* major, unsigned short* minor);
 
     int IsConnected() const { return m_bConnected; }
-    const char* GetUniqueClientName() const { return m_strUniqueClientName; }
     void SetShowProgressDialogs(int show) { m_bShowProgressDialogs = show; }
     int GetShowProgressDialogs() const { return m_bShowProgressDialogs; }
     void IncrementFilesDownloaded() { ++m_nFilesDownloaded; }

@@ -91,19 +91,6 @@ bool TimestampToTime(const _qdTIMESTAMP_STRUCT& s, time_t* t)
     return true;
 }
 
-void TimeToTimestamp(time_t t, _qdTIMESTAMP_STRUCT* s)
-{
-    struct tm fields = {};
-    ::gmtime_r(&t, &fields);
-    s->year = int16_t(fields.tm_year + 1900);
-    s->month = uint16_t(fields.tm_mon + 1);
-    s->day = uint16_t(fields.tm_mday);
-    s->hour = uint16_t(fields.tm_hour);
-    s->minute = uint16_t(fields.tm_min);
-    s->second = uint16_t(fields.tm_sec);
-    s->fraction = 0;
-}
-
 LocalComparison CompareLocalFile(const std::string& path, const _AutoUpgradePackageItem& item,
                                  const char* itemVersion)
 {

@@ -35,6 +35,5 @@ bool SameFileBytes(int fd, const std::string& path);
 
 // GMT calendar fields and seconds since 1970; false for "no date".
 bool TimestampToTime(const _qdTIMESTAMP_STRUCT& stamp, time_t* t);
-void TimeToTimestamp(time_t t, _qdTIMESTAMP_STRUCT* stamp);
 
 }  // namespace patchwell

@@ -165,15 +165,6 @@ const char* SignatureCheckText(SignatureCheck check)
     return "the signature cannot be checked";
 }
 
-std::string UpgradeComment(std::string_view name, std::string_view version)
-{
-    std::string comment = "file:";
-    comment += name;
-    comment += "\tversion:";
-    comment += version;
-    return comment;
-}
-
 bool CommentNamesFile(std::string_view comment, std::string_view name, std::string* version)
 {
     const std::string head = "file:" + std::string(name) + "\tversion:";

@@ -53,9 +53,8 @@ enum class SignatureCheck {
 };
 const char* SignatureCheckText(SignatureCheck check);
 
-// The trusted comment an upgrade file's signature carries.
-std::string UpgradeComment(std::string_view name, std::string_view version);
-// Whether a trusted comment names the file `name`; its version text.
+// Whether a trusted comment ("file:<name>\tversion:<version>") names the
+// file `name`; its version text.
 bool CommentNamesFile(std::string_view comment, std::string_view name, std::string* version);
 
 // Checks bytes (or the file open as `fd`, read from its start) against a

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -16,13 +14,6 @@ const char* const kKnownCodes[] = {
     "bext", "iXML", "id3 ", "ID3 ", "DISP", "wavl", "slnt", "ltxt", "note", "labl", "PEAK",
     "cart", "levl", "ds64", "VORN", "NOTE", "IGNR", "FLLR", "elm1", "regn", "umid", "acid",
 };
-
-std::mutex g_registeredLock;
-std::vector<FOURCC>& Registered()
-{
-    static std::vector<FOURCC> codes;
-    return codes;
-}
 
 bool IsGeneratedName(FOURCC code)
 {
@@ -37,36 +28,12 @@ int64_t End(const MMCKINFO& ck) { return static_cast<int64_t>(ck.dwDataOffset) +
 
 } // namespace
 
-bool RiffWalk::Consistent() const
-{
-    if (end != RiffWalkEnd::Complete)
-        return false;
-    // The last chunk reaches the file's end, its pad byte present or (as some
-    // writers leave it) missing at the very end; the RIFF size ends with it,
-    // with or without the pad byte.
-    const int64_t lastEnd = logicalEnd;
-    const bool reachesEnd = lastEnd == fileLength || (lastEnd == fileLength + 1 && RiffEnd() == fileLength);
-    return reachesEnd && (RiffEnd() == fileLength || RiffEnd() + 1 == fileLength);
-}
-
 bool RiffIsKnownChunkCode(FOURCC code)
 {
     for (const char* name : kKnownCodes)
         if (mmioStringToFOURCC(name, 0) == code)
             return true;
-    if (IsGeneratedName(code))
-        return true;
-    std::lock_guard<std::mutex> lock(g_registeredLock);
-    const auto& codes = Registered();
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-void RiffRegisterChunkCode(FOURCC code)
-{
-    std::lock_guard<std::mutex> lock(g_registeredLock);
-    auto& codes = Registered();
-    if (std::find(codes.begin(), codes.end(), code) == codes.end())
-        codes.push_back(code);
+    return IsGeneratedName(code);
 }
 
 MMRESULT RiffWalkChunks(RiffFile& file, const RiffWalkOptions& options, RiffWalk* walk,

@@ -39,9 +39,6 @@ struct RiffWalk {
     MMCKINFO bad{};           // the chunk that ended the walk (BeyondRiff/BeyondFile/Implausible)
 
     int64_t RiffEnd() const { return static_cast<int64_t>(riff.dwDataOffset) + riff.cksize; }
-    // The file ends where its last chunk ends (pad byte included, or left out
-    // of the RIFF size as some writers do), with no bytes behind it.
-    bool Consistent() const;
 };
 
 // Visits a sub-chunk (in file order); false stops the walk (end = Stopped).
@@ -60,7 +57,6 @@ ZAV_API MMRESULT RiffWalkChunks(RiffFile& file, const RiffWalkOptions& options, 
 ZAV_API MMRESULT RiffFindChunk(RiffFile& file, FOURCC code, MMCKINFO* found);
 
 // Chunk codes that the plausible-only walk takes: the wave format's own and
-// the system's, the generated names of older versions ("EX" and a number),
-// and any code registered here.
+// the system's, and the generated names of older versions ("EX" and a
+// number).
 ZAV_API bool RiffIsKnownChunkCode(FOURCC code);
-ZAV_API void RiffRegisterChunkCode(FOURCC code);

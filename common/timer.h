@@ -32,9 +32,6 @@ public:
     CString PrintDataDebug(const char* text) const;
 
     const CString& GetName() const { return m_name; }
-    const COleDateTime& GetStartTime() const { return m_start; }
-    const COleDateTime& GetLastTime() const { return m_last; }
-    const COleDateTime& GetPreviousTime() const { return m_previous; }
 
 private:
     CString m_name;

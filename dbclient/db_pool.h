@@ -103,7 +103,6 @@ protected:
     // Deletes the idle connections of the list and empties it; a lent one
     // is left to its borrower, who deletes it on release.
     void FreeAllConnections();
-    static bool ShutdownEventValid() { return CDBPoolShutdownEvent::IsValid(); }
 
     // Guards the list and the counters (recursive: handlers installed while
     // the lock is held reach the list again).

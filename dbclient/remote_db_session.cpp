@@ -93,12 +93,6 @@ CRemoteDBSession::~CRemoteDBSession()
     m_pChannel = nullptr;
 }
 
-bool CRemoteDBSession::HasChannel()
-{
-    std::lock_guard<std::mutex> lock(m_channelLock);
-    return m_pChannel != nullptr;
-}
-
 void CRemoteDBSession::Detach()
 {
     std::lock_guard<std::mutex> lock(m_channelLock);

@@ -88,7 +88,6 @@ public:
     // for a text write refused through the tunnel); 0 before any.
     long GetLastChannelStatus() const { return m_nLastChannelStatus; }
     const CString& GetCommand() const { return m_strCommand; }
-    bool HasChannel();
     // Forgets the channel without a call: its pool is gone.  Every later
     // operation fails (Close answers 1).
     void Detach();

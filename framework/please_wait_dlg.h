@@ -27,9 +27,7 @@ public:
     int DoModal();
     void SetMessageText(const char* message);
 
-    const CString& GetMessageText() const { return m_strMessage; }
     const CString& GetServerText() const { return m_strServer; }
-    int IsModeless() const { return m_bModeless; }
 
 private:
     bool Build(wxWindow* parent);

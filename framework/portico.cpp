@@ -147,7 +147,7 @@ CPortico::~CPortico()
     if (m_hClientMutex) CloseHandle(m_hClientMutex);
     m_hClientMutex = nullptr;
     ClientLog("STOP application.");
-    WipeString(m_strPassword);
+    m_password.Clear();
     SetClientStatusSource(nullptr);
     UninstallWindowMessageBoxes();
     CPortico* self = this;
@@ -336,8 +336,11 @@ int CPortico::GetPassword(CString& password)
     // The logon dialog is asked for only on the user-interface thread and
     // never while the check-in thread reconnects with what it holds.
     if (!m_bPasswordEntered && PromptsAllowed() && wxIsMainThread()) PromptForLoginAndPassword();
-    password = m_bPasswordEntered ? m_strPassword : CString();
-    return m_bPasswordEntered;
+    WipeString(password);
+    if (!m_bPasswordEntered) return 0;
+    LockedSecret::Reader secret(m_password);
+    password.Append(secret.c_str(), int(secret.size()));
+    return 1;
 }
 
 void CPortico::PromptForLoginAndPassword()
@@ -347,7 +350,7 @@ void CPortico::PromptForLoginAndPassword()
     SetLogonText(data.szLoginName, GetUserNameA());
     if (RunLogonDialog(&data, nullptr) == IDOK) {
         m_strUserName = data.szLoginName;
-        m_strPassword = data.szPassword;
+        m_password.Set(data.szPassword);
         m_bPasswordEntered = 1;
         m_bUserNameKnown = 1;
         CRegistry key(kClientKey, HKEY_CURRENT_USER, 1, 0);
@@ -364,8 +367,7 @@ int CPortico::CanRetryLogin()
     m_bPasswordEntered = 0;
     m_bUserNameKnown = 0;
     m_strUserName.Empty();
-    WipeString(m_strPassword);
-    m_strPassword.Empty();
+    m_password.Clear();
     return 1;
 }
 
@@ -512,6 +514,5 @@ void CPortico::CloseDocument(void* document)
             ClientLog("A document without a manager is not closed.");
     });
 }
-void CPortico::OnHelp() { OpenHelpContext(0, nullptr); }
 void CPortico::OnHelpIndex() { OpenHelpContext(0, nullptr); }
 void CPortico::OnHelpUsing() { OpenHelpContext(0, nullptr); }

@@ -23,6 +23,7 @@
 #include <wx/app.h>
 #include <wx/event.h>
 
+#include "common/locked_secret.h"
 #include "common/system_info.h"
 #include "framework/client_status_model.h"
 #include "framework/portico_export.h"
@@ -84,7 +85,6 @@ public:
     virtual void CloseDocument(void* document);
     // The standard help commands: the help file's contents, its index, and
     // how to use help.
-    virtual void OnHelp();
     virtual void OnHelpIndex();
     virtual void OnHelpUsing();
 
@@ -124,11 +124,9 @@ public:
     int ParseIniFile();
     void InitOSBlock();
     void LogTheSystemInformation();
-    const OSDataBlock& GetOSBlock() const { return m_osBlock; }
     // The saved main-window rectangle (valid when GetRectanglePresent).
     const RECT& GetSavedRectangle() const { return m_rcSaved; }
     int GetRectanglePresent() const { return m_bRectanglePresent; }
-    long GetLanguage() const { return m_lLanguage; }
 
     // The connection state: any thread.
     void SetConnectionStatus(long status);
@@ -156,17 +154,9 @@ public:
     // log cannot be opened, -58 when it cannot be read.
     long UploadClientLog();
 
-    int IsClosing() const { return m_bClosing.load(); }
-    int GetStopError() const { return m_nStopError; }
-    int GetConnectedOnce() const { return m_bConnectedOnce; }
-    int GetUpgradeStepDone() const { return m_bUpgradeStepDone; }
-    int CheckinThreadRunning() const;
     // Ends the message loop with `code` as the program's result (any
     // thread); the -12 of the check-in thread arrives this way.
     void PostQuit(int code);
-    // The start-up result (Init's) and the program's result.
-    long GetStartResult() const { return m_lStartResult; }
-    int GetExitCode() const { return m_nExitCode.load(); }
 
     // Runs `work` on the user-interface thread and waits for it; false when
     // the check-in thread was stopped (or the program is closing) before
@@ -201,10 +191,12 @@ private:
     int m_nStopError = 0;
     HANDLE m_hInstanceMutex = nullptr;
     int m_bInstanceMutexHeld = 0;
-    int m_bPasswordEntered = 0;
+    // Set on the user-interface thread, read by the check-in thread too.
+    std::atomic<int> m_bPasswordEntered{0};
     int m_bUserNameKnown = 0;
     CString m_strUserName;
-    CString m_strPassword;
+    // What a reconnect logs on with, in locked memory.
+    LockedSecret m_password;
     CString m_strLastCommanderAddress;
     CString m_strLastCommanderProtocol;
     std::thread m_checkinThread;

@@ -73,11 +73,6 @@ long CPortico::PostResetConnection()
     return 0;
 }
 
-int CPortico::CheckinThreadRunning() const
-{
-    return m_checkinThread.joinable() && m_checkin && !m_checkin->Stopped();
-}
-
 long CPortico::CheckinOnce(unsigned long* ping)
 {
     CServerRpcConnection* rpc = GetRpc();
@@ -96,13 +91,8 @@ void CPortico::CheckServerThread(std::shared_ptr<CheckinControl> control)
 {
     t_control = control;
     struct EndMark {
-        CheckinControl* c;
-        ~EndMark()
-        {
-            t_control.reset();
-            c->Finished();
-        }
-    } end{control.get()};
+        ~EndMark() { t_control.reset(); }
+    } end;
     _set_se_translator(ExceptionTranslator);
     try {
         if (control->WaitStop(kFirstCheckinDelayMs)) return;

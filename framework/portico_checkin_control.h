@@ -1,7 +1,6 @@
 // What the check-in thread and the application share to stop it: the stop
-// event (a flag with a condition variable) and whether the thread has
-// ended.  Held by shared pointer, so that a thread left to finish on its
-// own never reaches freed memory through it.
+// event (a flag with a condition variable).  Held by shared pointer, so that
+// a thread left to finish on its own never reaches freed memory through it.
 #pragma once
 
 #include <chrono>
@@ -29,25 +28,10 @@ public:
         std::unique_lock<std::mutex> lock(m);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop; });
     }
-    void Finished()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            finished = true;
-        }
-        cv.notify_all();
-    }
-    // Waits up to ms for the thread's end; true when it ended.
-    bool WaitFinished(unsigned long ms)
-    {
-        std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return finished; });
-    }
 
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
-    bool finished = false;
 };
 
 // Marks the user-interface thread as no longer running hand-offs: waiting

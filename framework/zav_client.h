@@ -86,7 +86,6 @@ public:
     const CString& GetRegistraionName() const { return m_strRegistrationName; }
     int GetRegistrationClientType() const { return m_nRegistrationClientType; }
     int GetIniFileIndex() const { return m_nAppIndex; }
-    int GetRequiredRight() const { return m_nRequiredRight; }
     _CT_ENUM GetSecurityClientKind() const { return m_eSecurityKind; }
     const char* GetRpcAddress() const;
     const char* GetRpcProtocol() const;
@@ -137,15 +136,6 @@ protected:
     // reconnects, the text goes to the client log instead.
     void Error(const CString& text);
     void Warn(const CString& text);
-
-    // Gives up the connection and the rights object without freeing them:
-    // for a thread that may still be inside a call on them at shutdown.
-    void AbandonConnection()
-    {
-        m_pRpc = nullptr;
-        m_pSecurity = nullptr;
-        m_bClientRegistered = 0;
-    }
 
 private:
     long RegisterAndLogon(int& cancelled);

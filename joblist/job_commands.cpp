@@ -127,13 +127,6 @@ const JobCommands::Handler JobCommands::s_handlers[] = {
     {ID_JOB_DOWNLOAD, &JobCommands::OnJobDownload},
 };
 
-bool JobCommands::HasHandler(int id)
-{
-    for (const Handler& h : s_handlers)
-        if (h.id == id) return true;
-    return false;
-}
-
 bool JobCommands::Execute(int id)
 {
     for (const Handler& h : s_handlers)

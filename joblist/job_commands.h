@@ -194,7 +194,6 @@ public:
     // Runs the command of a window command id: false when the id has no
     // handler here (the caller checks that the command is enabled).
     bool Execute(int id);
-    static bool HasHandler(int id);
 
     // The job's Flags into the row buffer when mask has bit 31: 0 when the
     // select ran, -153 when it failed.

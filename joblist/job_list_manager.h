@@ -166,7 +166,6 @@ public:
     // the query is reset or the report replaced.
     int RightsRefused() const { return m_masksState < 0 ? 1 : 0; }
     CServerRpcConnection* GetRpc() const { return m_pRpc; }
-    CDBPool* GetPool() const { return m_pPool; }
 
     // Job operations (job_operations.cpp).  Each fills the caller's row
     // buffer with what the server needs and answers the server's result,

@@ -108,7 +108,6 @@ public:
     uint64_t MatchedCount() const { return m_matched; }
     int Partial() const { return m_partial; }
     int LimitFlag() const { return m_limit; }
-    int RowsFetched() const { return m_fetched; }
     PromptAnswer& Answer(int i) { return m_answers[i]; }
 
 private:

@@ -158,7 +158,6 @@ void CListenCommands::WaitForViewers(DWORD jobId, std::vector<HANDLE>& processes
 void CListenCommands::OnJobListen(int viewNotes)
 {
     m_lastResult = 0;
-    m_lastWave = m_lastNotes = "";
     m_started = 0;
     const int item = m_host.GetCurSel();
     DWORD jobId = 0;
@@ -183,7 +182,6 @@ void CListenCommands::OnJobListen(int viewNotes)
     result = PrepareListenFolder(folder);
     const CString wave = result == 0 ? ListenWavePath(folder, jobId) : CString();
     const CString notes = result == 0 ? ListenNotesPath(folder, jobId) : CString();
-    m_lastWave = wave;
     if (result == 0) {
         m_host.BeginWaitCursor();
         m_host.OpenTransferWindow(StringOf(IDS_PLEASE_WAIT), 0);
@@ -202,7 +200,6 @@ void CListenCommands::OnJobListen(int viewNotes)
     bool notesWritten = false;
     if (result == 0) {
         notesWritten = WriteNotes(wave, notes);
-        if (notesWritten) m_lastNotes = notes;
         std::vector<HANDLE> processes;
         if (GetFileAttributes(wave) == INVALID_FILE_ATTRIBUTES) {
             const DWORD error = GetLastError();

@@ -93,11 +93,9 @@ public:
     void OnJobDownload();
 
     // What the last Listen did, for the caller and its tests: its result
-    // (0, or the status that was shown), the files it made (already
-    // removed), and whether the player and viewer started.
+    // (0, or the status that was shown) and whether the player and viewer
+    // started.
     long LastResult() const { return m_lastResult; }
-    const CString& LastWavePath() const { return m_lastWave; }
-    const CString& LastNotesPath() const { return m_lastNotes; }
     int StartedViewers() const { return m_started; }
     // How often the wait loop polls the started programs.
     void SetPollInterval(int milliseconds) { m_pollMs = milliseconds; }
@@ -118,7 +116,6 @@ private:
     IListenHost& m_host;
     CServerRpcConnection* m_pRpc;
     long m_lastResult = 0;
-    CString m_lastWave, m_lastNotes;
     int m_started = 0;
     int m_pollMs = 200;
     int m_pauseMs = 300;

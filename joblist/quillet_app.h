@@ -70,7 +70,6 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }
     CMultiDocTemplate* GetJobListTemplate() const { return m_pJobListTemplate; }
-    CMultiDocTemplate* GetReportListTemplate() const { return m_pReportListTemplate; }
     wxDocManager* GetDocManager() const { return m_pDocManager; }
 
 private:

@@ -73,7 +73,7 @@ class CQuilletTestApp : public CQuilletApp {
 public:
     BOOL InitInstance() override
     {
-        m_robot = new DemoRobot(std::getenv("PORTICO_DEMO_ANSWERS"));
+        m_robot = DemoRobot::FromEnvironment();
         m_robot->Start(50);
         wxEvtHandler::AddFilter(&m_menus);
         m_menusAdded = true;

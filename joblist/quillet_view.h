@@ -117,7 +117,6 @@ public:
     bool SetRowRecord(int row, const ResultRow& record);
     // The text of a cell, made from the record behind the row's item data.
     CString CellText(LIST_ITEM_DATA data, int column) const;
-    const JobRowStore& GetRecords() const { return m_records; }
 
     // Row access of the job commands, by list row (-1: none).
     int GetSelectedCount() const;
@@ -177,7 +176,6 @@ public:
     CString GetTitleText() const { return m_title; }
     CJobListManager& GetQuery() { return m_query; }
     CJobListRun& GetRun() { return m_run; }
-    bool IsClosePending() const { return m_closePending; }
 
     // JobListRunHost.
     void SetStatusText(const CString& text) override;

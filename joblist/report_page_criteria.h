@@ -30,7 +30,6 @@ public:
     // page's order from "D/T Dictation Created:" to "Target Time:").
     void PickDateRange(int index);
     wxTextCtrl* SiteEdit(int i) const { return m_pSites[i]; }
-    wxTextCtrl* UserEdit(int i) const { return m_pUsers[i]; }
     wxTextCtrl* DateEdit(int i) const { return m_pDates[i]; }
     const UsersAndDatesValues& Values() const { return m_values; }
 
@@ -51,9 +50,6 @@ public:
     CNewReportIdFieldsPage();
     BOOL OnKillActive() override;
     void OnFlags();
-    wxTextCtrl* JobIdEdit() const { return m_pJobId; }
-    wxTextCtrl* FieldEdit(int i) const { return m_pFields[i]; }
-    wxTextCtrl* AccessionEdit() const { return m_pAccession; }
 
 protected:
     void BuildTemplate() override;

@@ -28,7 +28,6 @@ public:
     // A click on the status box of `bit`.
     void OnStatusClicked(int32_t bit);
     void OnGroups();
-    int32_t GetStatusMask() const { return m_mask; }
 
 protected:
     void BuildTemplate() override;

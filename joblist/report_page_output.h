@@ -38,7 +38,6 @@ public:
 
     wxListBox* GetAvailableList() const { return m_pAvailable; }
     wxListBox* GetDisplayList() const { return m_pDisplay; }
-    const std::vector<_ListCtrlDisplayItem>& DisplayedColumns() const { return m_displayed; }
 
 protected:
     void BuildTemplate() override;

@@ -23,8 +23,8 @@ extern const std::size_t g_quilletSheetStrings_count;
 
 namespace {
 
-// The job list's code table; tests may put others in its place.
-JobFlagCodeFunctions g_flagCodes{JobFlagsToCodes, CodesToJobFlags};
+// The job list's code table.
+const JobFlagCodeFunctions g_flagCodes{JobFlagsToCodes, CodesToJobFlags};
 
 // Copies a text into a fixed column, always terminated.
 template <std::size_t N>
@@ -319,5 +319,4 @@ void WriteIdFields(const IdFieldValues& v, bool accessionEnabled, _ReportFixedRe
     }
 }
 
-void SetJobFlagCodeFunctions(const JobFlagCodeFunctions& functions) { g_flagCodes = functions; }
 const JobFlagCodeFunctions& GetJobFlagCodeFunctions() { return g_flagCodes; }

@@ -128,11 +128,10 @@ int CheckIdFields(IdFieldValues* values, const IdFieldEdits& edits);
 void WriteIdFields(const IdFieldValues& values, bool accessionEnabled, _ReportFixedRecord* report);
 
 // The flag-code conversions the sheet and the flags dialog use: the job
-// list's code table unless others are set (without any, the flags text is
-// empty and leaving the page keeps the record's flag words).
+// list's code table (without a conversion, the flags text is empty and
+// leaving the page keeps the record's flag words).
 struct JobFlagCodeFunctions {
     CString (*toCodes)(uint32_t flags, uint32_t flags2) = nullptr;
     void (*toFlags)(const char* text, uint32_t& flags, uint32_t& flags2) = nullptr;
 };
-void SetJobFlagCodeFunctions(const JobFlagCodeFunctions& functions);
 const JobFlagCodeFunctions& GetJobFlagCodeFunctions();

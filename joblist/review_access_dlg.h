@@ -58,7 +58,6 @@ public:
 
     void OnSearch();
     void OnChooseSites();
-    const CString& GetSiteSelection() const { return m_strSiteSelection; }
 
 protected:
     void BuildTemplate() override;

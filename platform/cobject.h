@@ -32,7 +32,6 @@ public:
     virtual void Dump(CDumpContext&) const {}
 
     bool IsKindOf(const CRuntimeClass* cls) const;
-    bool IsSerializable() const { return false; }
 
 protected:
     CObject() = default;
@@ -66,11 +65,3 @@ public:                                                               \
 #define IMPLEMENT_DYNCREATE(class_name, base_name)                              \
     CObject* class_name::CreateObject() { return new class_name; }            \
     IMPLEMENT_RUNTIMECLASS_(class_name, base_name, class_name::CreateObject)
-
-// The checked down-cast of the class library: null when the object is not of
-// the class.
-template <class T>
-T* DynamicDowncast(CObject* obj)
-{
-    return obj && obj->IsKindOf(RUNTIME_CLASS(T)) ? static_cast<T*>(obj) : nullptr;
-}

@@ -63,12 +63,6 @@ char ToLower1252(char c)
     }
 }
 
-bool IsAlpha1252(char c)
-{
-    return ToUpper1252(c) != ToLower1252(c) || static_cast<unsigned char>(c) == 0xDF ||
-           static_cast<unsigned char>(c) == 0xAA || static_cast<unsigned char>(c) == 0xBA;
-}
-
 std::string Utf8From1252(std::string_view text)
 {
     std::string out;

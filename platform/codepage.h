@@ -9,7 +9,6 @@
 
 ZAV_API char ToUpper1252(char c);
 ZAV_API char ToLower1252(char c);
-ZAV_API bool IsAlpha1252(char c);
 
 // Every byte has a UTF-8 form; the five bytes that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same

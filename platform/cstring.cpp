@@ -135,12 +135,6 @@ CString CString::SpanIncluding(const char* chars) const
     return CString(m_s.substr(0, n));
 }
 
-CString CString::SpanExcluding(const char* chars) const
-{
-    size_t n = m_s.find_first_of(chars ? chars : "");
-    return CString(m_s.substr(0, n));
-}
-
 CString CString::Tokenize(const char* delimiters, int& start) const
 {
     if (start < 0 || start >= GetLength()) {
@@ -205,12 +199,6 @@ CString& CString::MakeLower()
 {
     for (char& c : m_s)
         c = ToLower1252(c);
-    return *this;
-}
-
-CString& CString::MakeReverse()
-{
-    std::reverse(m_s.begin(), m_s.end());
     return *this;
 }
 
@@ -383,12 +371,6 @@ char* CString::GetBuffer(int minLength)
 {
     if (minLength > GetLength())
         m_s.resize(static_cast<size_t>(minLength));
-    return m_s.data();
-}
-
-char* CString::GetBufferSetLength(int length)
-{
-    m_s.resize(length > 0 ? static_cast<size_t>(length) : 0);
     return m_s.data();
 }
 

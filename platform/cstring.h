@@ -52,7 +52,6 @@ public:
     int Compare(const char* text) const;
     int CompareNoCase(const char* text) const;
     int Collate(const char* text) const { return Compare(text); }
-    int CollateNoCase(const char* text) const { return CompareNoCase(text); }
 
     // Extraction; arguments out of range are clamped.
     CString Mid(int first) const;
@@ -60,7 +59,6 @@ public:
     CString Left(int count) const;
     CString Right(int count) const;
     CString SpanIncluding(const char* chars) const;
-    CString SpanExcluding(const char* chars) const;
     CString Tokenize(const char* delimiters, int& start) const;
 
     // Searching; -1 when not found.
@@ -72,7 +70,6 @@ public:
     // Changing in place.
     CString& MakeUpper();
     CString& MakeLower();
-    CString& MakeReverse();
     CString& Trim();
     CString& Trim(char ch);
     CString& Trim(const char* chars);
@@ -101,10 +98,7 @@ public:
     // that the caller fills; ReleaseBuffer(-1) takes the text up to its first
     // zero, ReleaseBuffer(n) keeps n characters.
     char* GetBuffer(int minLength = 0);
-    char* GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
-    void Preallocate(int length) { m_s.reserve(length > 0 ? static_cast<size_t>(length) : 0); }
-    void FreeExtra() { m_s.shrink_to_fit(); }
 
     // Loads a text of the process's string tables by id; false (and the text
     // unchanged) when no table holds it.

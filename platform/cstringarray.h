@@ -15,7 +15,6 @@ public:
 
     int GetSize() const { return static_cast<int>(m_items.size()); }
     int GetCount() const { return GetSize(); }
-    int GetUpperBound() const { return GetSize() - 1; }
     bool IsEmpty() const { return m_items.empty(); }
     void SetSize(int size);
 
@@ -32,7 +31,6 @@ public:
     void InsertAt(int index, const CString& value, int count = 1);
     void RemoveAt(int index, int count = 1);
     void RemoveAll() { m_items.clear(); }
-    void FreeExtra() { m_items.shrink_to_fit(); }
 
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }

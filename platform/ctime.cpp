@@ -61,13 +61,6 @@ struct tm* CTime::GetLocalTm(struct tm* out) const
     return localtime_r(&m_time, out);
 }
 
-struct tm* CTime::GetGmtTm(struct tm* out) const
-{
-    if (!out)
-        return nullptr;
-    return gmtime_r(&m_time, out);
-}
-
 bool CTime::GetAsSystemTime(SYSTEMTIME& out) const
 {
     struct tm t {};
@@ -106,20 +99,11 @@ int CTime::GetDay() const { return Field(2); }
 int CTime::GetHour() const { return Field(3); }
 int CTime::GetMinute() const { return Field(4); }
 int CTime::GetSecond() const { return Field(5); }
-int CTime::GetDayOfWeek() const { return Field(6); }
 
 CString CTime::Format(const char* format) const
 {
     struct tm t {};
     if (!GetLocalTm(&t))
-        return CString();
-    return FormatTimeFields(format, t, 127);
-}
-
-CString CTime::FormatGmt(const char* format) const
-{
-    struct tm t {};
-    if (!GetGmtTm(&t))
         return CString();
     return FormatTimeFields(format, t, 127);
 }

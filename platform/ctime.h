@@ -64,7 +64,6 @@ public:
     time_t GetTime() const { return m_time; }
     // Null when the value cannot be broken down.
     struct tm* GetLocalTm(struct tm* out) const;
-    struct tm* GetGmtTm(struct tm* out) const;
     bool GetAsSystemTime(SYSTEMTIME& out) const;
 
     int GetYear() const;
@@ -73,11 +72,9 @@ public:
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
-    int GetDayOfWeek() const; // 1 = Sunday
 
-    // The local (or GMT) time formatted, at most 127 characters.
+    // The local time formatted, at most 127 characters.
     CString Format(const char* format) const;
-    CString FormatGmt(const char* format) const;
 
     CTimeSpan operator-(CTime other) const { return CTimeSpan(static_cast<int64_t>(m_time - other.m_time)); }
     CTime operator+(CTimeSpan span) const { return CTime(m_time + static_cast<time_t>(span.GetTimeSpan())); }

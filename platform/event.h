@@ -11,9 +11,5 @@
 // A new event; null with ERROR_NOT_SUPPORTED for a named one (nothing here
 // shares events between processes).  The security argument is ignored.
 ZAV_API HANDLE CreateEventA(void* security, BOOL manualReset, BOOL initialState, const char* name);
-inline HANDLE CreateEvent(void* security, BOOL manualReset, BOOL initialState, const char* name)
-{
-    return CreateEventA(security, manualReset, initialState, name);
-}
 ZAV_API BOOL SetEvent(HANDLE event);
 ZAV_API BOOL ResetEvent(HANDLE event);

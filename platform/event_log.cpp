@@ -117,5 +117,3 @@ BOOL ReportEventA(HANDLE source, WORD type, WORD category, DWORD eventId, void*,
     }
     return TRUE;
 }
-
-BOOL DeregisterEventSource(HANDLE source) { return CloseHandle(source); }

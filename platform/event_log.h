@@ -24,4 +24,3 @@ ZAV_API HANDLE RegisterEventSourceA(const char* server, const char* source);
 // message, never formats; `sid` and the binary data are not used.
 ZAV_API BOOL ReportEventA(HANDLE source, WORD type, WORD category, DWORD eventId, void* sid, WORD stringCount,
                           DWORD dataSize, const char** strings, void* data);
-ZAV_API BOOL DeregisterEventSource(HANDLE source);

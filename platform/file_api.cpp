@@ -61,11 +61,6 @@ int StatNative(const char* name, struct stat* info) { return ::stat(NativeFileNa
 
 int AccessNative(const char* name, int mode) { return ::access(NativeFileName(name).c_str(), mode); }
 
-int RenameNative(const char* from, const char* to)
-{
-    return ::rename(NativeFileName(from).c_str(), NativeFileName(to).c_str());
-}
-
 int UnlinkNative(const char* name) { return ::unlink(NativeFileName(name).c_str()); }
 
 int MkdirNative(const char* name, unsigned mode)
@@ -259,18 +254,6 @@ DWORD GetFileSize(HANDLE handle, DWORD* high)
         *high = static_cast<DWORD>(size >> 32);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(size & 0xFFFFFFFFu);
-}
-
-BOOL FlushFileBuffers(HANDLE handle)
-{
-    auto file = FileOf(handle);
-    if (!file)
-        return FALSE;
-    if (::fsync(file->fd()) != 0) {
-        SetLastErrorFromErrno(errno);
-        return FALSE;
-    }
-    return TRUE;
 }
 
 int FileDescriptorOf(HANDLE handle)

@@ -53,7 +53,6 @@ struct stat;
 ZAV_API int OpenNative(const char* name, int flags, unsigned mode = 0600);
 ZAV_API int StatNative(const char* name, struct stat* info);
 ZAV_API int AccessNative(const char* name, int mode);
-ZAV_API int RenameNative(const char* from, const char* to);
 ZAV_API int UnlinkNative(const char* name);
 ZAV_API int MkdirNative(const char* name, unsigned mode);
 // mkostemp on a name in the system's text that ends in "XXXXXX": the
@@ -84,8 +83,6 @@ ZAV_API DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWO
 // The size's low 32 bits (high bits in *high when given), or
 // INVALID_FILE_SIZE with the last error set.
 ZAV_API DWORD GetFileSize(HANDLE file, DWORD* high);
-// Forces the file's data to the disk.
-ZAV_API BOOL FlushFileBuffers(HANDLE file);
 
 // The descriptor behind a file handle, or -1; for our own layers that need
 // a POSIX call the Windows calls do not offer.

@@ -33,10 +33,8 @@ static_assert(sizeof(WIN32_FIND_DATAA) == 320);
 // ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND when the
 // folder does not exist.  A name too long for cFileName is passed over.
 ZAV_API HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
-inline HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATAA* data) { return FindFirstFileA(pattern, data); }
 // The next entry; FALSE with ERROR_NO_MORE_FILES after the last.
 ZAV_API BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
-inline BOOL FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) { return FindNextFileA(find, data); }
 ZAV_API BOOL FindClose(HANDLE find);
 
 // Whether a name matches a pattern of '*' (any run) and '?' (one

@@ -54,20 +54,14 @@ inline BOOL SetFileAttributes(const char* name, DWORD attributes) { return SetFi
 // target is refused (ERROR_ACCESS_DENIED) as Windows refuses it.  On
 // failure the target is unchanged and no part file is left.
 ZAV_API BOOL CopyFileA(const char* existing, const char* target, BOOL failIfExists);
-inline BOOL CopyFile(const char* existing, const char* target, BOOL failIfExists)
-{
-    return CopyFileA(existing, target, failIfExists);
-}
 // Renames a file or folder; an existing target is refused
 // (ERROR_ALREADY_EXISTS) unless MOVEFILE_REPLACE_EXISTING, and a file goes
 // to another file system only with MOVEFILE_COPY_ALLOWED (copied as above,
 // then the source deleted).  MoveFileA is MoveFileExA with COPY_ALLOWED.
 ZAV_API BOOL MoveFileExA(const char* existing, const char* target, DWORD flags);
 ZAV_API BOOL MoveFileA(const char* existing, const char* target);
-inline BOOL MoveFile(const char* existing, const char* target) { return MoveFileA(existing, target); }
 // Deletes a file; a folder or a read-only file is refused (ERROR_ACCESS_DENIED).
 ZAV_API BOOL DeleteFileA(const char* name);
-inline BOOL DeleteFile(const char* name) { return DeleteFileA(name); }
 
 // Creates one folder (its parent must exist; ERROR_ALREADY_EXISTS when it
 // does); the security argument is ignored.  RemoveDirectoryA removes an
@@ -75,7 +69,6 @@ inline BOOL DeleteFile(const char* name) { return DeleteFileA(name); }
 ZAV_API BOOL CreateDirectoryA(const char* name, void* security);
 inline BOOL CreateDirectory(const char* name, void* security) { return CreateDirectoryA(name, security); }
 ZAV_API BOOL RemoveDirectoryA(const char* name);
-inline BOOL RemoveDirectory(const char* name) { return RemoveDirectoryA(name); }
 
 // A file's times through its handle.  Linux keeps a birth time that cannot
 // be set: the creation time reads as the birth time where the file system

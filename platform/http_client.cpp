@@ -18,8 +18,10 @@ namespace {
 
 std::mutex g_settingsMutex;
 std::string g_trustFile;
-int g_connectSeconds = 30;
-int g_stallSeconds = 60;
+// The connect time-out, and the stall time-out: no byte received for that
+// long ends a request.
+constexpr int kConnectSeconds = 30;
+constexpr int kStallSeconds = 60;
 
 void GlobalInit()
 {
@@ -174,13 +176,6 @@ void SetHttpTrustFile(const char* pemFile)
     g_trustFile = pemFile ? pemFile : "";
 }
 
-void SetHttpTimeouts(int connectSeconds, int stallSeconds)
-{
-    std::lock_guard<std::mutex> lock(g_settingsMutex);
-    g_connectSeconds = connectSeconds > 0 ? connectSeconds : 30;
-    g_stallSeconds = stallSeconds > 0 ? stallSeconds : 60;
-}
-
 bool MakeHttpCertificatePin(const std::string& leafDer, bool nameMismatch, HttpCertificatePin* pin)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(leafDer.data());
@@ -213,12 +208,9 @@ DWORD HttpPost(const HttpPostRequest& request, HttpPostReply* reply)
 
     VerifyState verify;
     verify.pin = request.pin;
-    int connectSeconds, stallSeconds;
     {
         std::lock_guard<std::mutex> lock(g_settingsMutex);
         verify.trustFile = g_trustFile;
-        connectSeconds = g_connectSeconds;
-        stallSeconds = g_stallSeconds;
     }
 
     // An address with a colon is an IPv6 literal and goes in brackets.
@@ -242,12 +234,12 @@ DWORD HttpPost(const HttpPostRequest& request, HttpPostReply* reply)
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectSeconds));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(kConnectSeconds));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(stallSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(kStallSeconds));
     if (request.timeoutMs > 0) {
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
-        if (request.timeoutMs < connectSeconds * 1000)
+        if (request.timeoutMs < kConnectSeconds * 1000)
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeoutMs));
     }
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

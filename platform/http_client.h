@@ -52,8 +52,6 @@ ZAV_API DWORD HttpPost(const HttpPostRequest& request, HttpPostReply* reply);
 // Makes a pin from a leaf certificate in DER; false when it cannot be read.
 ZAV_API bool MakeHttpCertificatePin(const std::string& leafDer, bool nameMismatch, HttpCertificatePin* pin);
 
-// Process-wide transport settings: an extra file of trusted authorities in
-// PEM (besides the system's), the connect time-out and the stall time-out
-// (no byte received for that long ends a request).
+// The process-wide extra file of trusted authorities in PEM (besides the
+// system's).
 ZAV_API void SetHttpTrustFile(const char* pemFile);
-ZAV_API void SetHttpTimeouts(int connectSeconds, int stallSeconds);

@@ -24,10 +24,6 @@ constexpr DWORD SYNCHRONIZE = 0x100000;
 // (ERROR_FILENAME_EXCED_RANGE for a name over 260 characters, or the
 // file's error).  The security argument is ignored.
 ZAV_API HANDLE CreateMutexA(void* security, BOOL initialOwner, const char* name);
-inline HANDLE CreateMutex(void* security, BOOL initialOwner, const char* name)
-{
-    return CreateMutexA(security, initialOwner, name);
-}
 
 // Creates the mutex `name` owned by the calling thread in one step: a
 // handle only when no live process held it, else null with
@@ -40,7 +36,6 @@ ZAV_API HANDLE CreateOwnedMutex(const char* name);
 // else null with ERROR_FILE_NOT_FOUND.  The access and inherit arguments
 // are ignored.
 ZAV_API HANDLE OpenMutexA(DWORD access, BOOL inherit, const char* name);
-inline HANDLE OpenMutex(DWORD access, BOOL inherit, const char* name) { return OpenMutexA(access, inherit, name); }
 
 // Gives up one count of the calling thread's ownership; FALSE with
 // ERROR_NOT_OWNER when the thread does not own it.

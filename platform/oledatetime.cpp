@@ -139,8 +139,6 @@ int COleDateTime::GetDay() const { Fields f{}; return Break(*this, f) ? f.day : 
 int COleDateTime::GetHour() const { Fields f{}; return Break(*this, f) ? f.hour : -1; }
 int COleDateTime::GetMinute() const { Fields f{}; return Break(*this, f) ? f.minute : -1; }
 int COleDateTime::GetSecond() const { Fields f{}; return Break(*this, f) ? f.second : -1; }
-int COleDateTime::GetDayOfWeek() const { Fields f{}; return Break(*this, f) ? f.wday + 1 : -1; }
-int COleDateTime::GetDayOfYear() const { Fields f{}; return Break(*this, f) ? f.yday + 1 : -1; }
 
 bool COleDateTime::GetAsSystemTime(SYSTEMTIME& out) const
 {

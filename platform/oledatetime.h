@@ -67,7 +67,6 @@ public:
     CString Format(DWORD flags = 0, LCID locale = LANG_USER_DEFAULT) const;
 
     DateTimeStatus GetStatus() const { return m_status; }
-    void SetStatus(DateTimeStatus status) { m_status = status; }
     operator DATE() const { return m_dt; }
 
     // Fields of the value to the second (milliseconds rounded first); -1
@@ -78,8 +77,6 @@ public:
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
-    int GetDayOfWeek() const; // 1 = Sunday
-    int GetDayOfYear() const;
     bool GetAsSystemTime(SYSTEMTIME& out) const;
     bool GetAsTm(struct tm& out) const;
 

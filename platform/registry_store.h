@@ -41,7 +41,6 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    int PrepareResult() const { return m_rc; }
     void Bind(int index, sqlite3_int64 value) { sqlite3_bind_int64(m_stmt, index, value); }
     void Bind(int index, std::string_view bytes)
     {

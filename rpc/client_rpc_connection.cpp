@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <chrono>
@@ -41,7 +40,8 @@ constexpr const char* kEntryZeroFiller = "ASDOASDKOASKDAOKSDOKAOSKD";
 
 std::mutex g_sequenceMutex;
 DWORD g_sequence = 0;
-std::atomic<int> g_pingSeconds{15};
+// The reachability test's deadline in seconds.
+constexpr int kPingSeconds = 15;
 
 // Copies a text into a field of `size` bytes, cut to fit.
 void CopyField(char* field, size_t size, const char* text)
@@ -564,8 +564,6 @@ int CClientRpcConnection::QueryInterfaceVersion(unsigned short& major, unsigned 
     return found;
 }
 
-void CClientRpcConnection::SetPingTimeoutSeconds(int seconds) { g_pingSeconds = seconds; }
-
 int CClientRpcConnection::PingTest()
 {
     if (GetProtocolText() != "ncacn_ip_tcp") return 1;
@@ -574,7 +572,7 @@ int CClientRpcConnection::PingTest()
     long port = std::strtol(m_szEndpoint, &end, 10);
     if (port <= 0 || port > 65535) return 0;
     dcerpc::Socket socket;
-    return dcerpc::ConnectTcp(m_szNetworkAddress, uint16_t(port), g_pingSeconds * 1000, &socket) == 0 ? 1 : 0;
+    return dcerpc::ConnectTcp(m_szNetworkAddress, uint16_t(port), kPingSeconds * 1000, &socket) == 0 ? 1 : 0;
 }
 
 int CClientRpcConnection::LoadNewSonvaleClientRegistrySettingsForThinClients(char* address, char* protocol)

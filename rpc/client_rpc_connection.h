@@ -174,8 +174,6 @@ public:
     virtual int CheckForInterrupt(int ms) const;
     int ReturnExceptionCode() const { return 1; }
 
-    // The reachability test's deadline in seconds (15); tests shorten it.
-    static void SetPingTimeoutSeconds(int seconds);
     // The next tunnel sequence number: 1, 2, ..., 4294967294, 0, 1, ...
     static DWORD NextSequenceNumber();
     // The caller's id for the tunnel: system id followed by the thread id.

@@ -8,7 +8,7 @@ using namespace zav_service_rows;
 // The answer is written into the caller's buffer of `size` bytes; the size
 // travels over the tunnel before the in text.
 constexpr NdrParam kAddressParams[] = {kInU32, kInText, {NDR_STRING, NDR_OUT, 0, 0, 3, -1}, kInU32};
-constexpr ZavTunnelDescriptor kAddressTunnel[] = {{0, 0, 4}, {0, 3, 4}, {2, 1, kTunnelTextLength}, {3, 2, 1, 3}};
+constexpr ZavTunnelDescriptor kAddressTunnel[] = {In(0, 4), In(3, 4), InText(1), OutText(2, 3)};
 
 constexpr ZavServiceProcedure kRows[] = {
     {kCommanderGetAddressForService, "GetAddressForService", kAddressParams, Count(kAddressParams), false,

@@ -6,13 +6,13 @@ namespace {
 using namespace zav_service_rows;
 
 constexpr NdrParam kControlBlockParams[] = {{NDR_RECORD, NDR_IN, ZAV_DJT_CONTROL_BLOCK_SIZE, 4, -1, -1}};
-constexpr ZavTunnelDescriptor kControlBlockTunnel[] = {{0, 0, int32_t(ZAV_DJT_CONTROL_BLOCK_SIZE)}};
+constexpr ZavTunnelDescriptor kControlBlockTunnel[] = {In(0, int32_t(ZAV_DJT_CONTROL_BLOCK_SIZE))};
 
 constexpr NdrParam kSinkParams[] = {kInU16, kInText};
-constexpr ZavTunnelDescriptor kSinkTunnel[] = {{0, 0, 2}, {2, 1, kTunnelTextLength}};
+constexpr ZavTunnelDescriptor kSinkTunnel[] = {In(0, 2), InText(1)};
 
 constexpr NdrParam kChannelParams[] = {kInU32};
-constexpr ZavTunnelDescriptor kChannelTunnel[] = {{0, 0, 4}};
+constexpr ZavTunnelDescriptor kChannelTunnel[] = {In(0, 4)};
 
 constexpr ZavServiceProcedure kRows[] = {
     {kDJTExecuteDigitalJobTransfer, "ExecuteDigitalJobTransfer", kControlBlockParams, Count(kControlBlockParams),

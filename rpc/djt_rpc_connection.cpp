@@ -13,35 +13,30 @@ CDJTRpcConnection::~CDJTRpcConnection() = default;
 
 long CDJTRpcConnection::ExecuteDigitalJobTransfer(const _DJTControlBlock* block)
 {
-    void* args[] = {const_cast<_DJTControlBlock*>(block)};
-    return CallServiceProcedure(*this, DJTServiceTable, kDJTExecuteDigitalJobTransfer, args);
+    return CallService(*this, DJTServiceTable, kDJTExecuteDigitalJobTransfer, block);
 }
 
 long CDJTRpcConnection::StartValidation(const _DJTControlBlock* block)
 {
-    void* args[] = {const_cast<_DJTControlBlock*>(block)};
-    return CallServiceProcedure(*this, DJTServiceTable, kDJTStartValidation, args);
+    return CallService(*this, DJTServiceTable, kDJTStartValidation, block);
 }
 
 long CDJTRpcConnection::SynchronizeUsers(const _DJTControlBlock* block)
 {
-    void* args[] = {const_cast<_DJTControlBlock*>(block)};
-    return CallServiceProcedure(*this, DJTServiceTable, kDJTSynchronizeUsers, args);
+    return CallService(*this, DJTServiceTable, kDJTSynchronizeUsers, block);
 }
 
 long CDJTRpcConnection::DisconnectChannel(DWORD channel)
 {
-    void* args[] = {&channel};
-    return CallServiceProcedure(*this, DJTServiceTable, kDJTDisconnectChannel, args);
+    return CallService(*this, DJTServiceTable, kDJTDisconnectChannel, channel);
 }
 
 long CDJTRpcConnection::SendSinkInformation(short kind, const char* text)
 {
-    void* args[] = {&kind, const_cast<char*>(text)};
-    return CallServiceProcedure(*this, DJTServiceTable, kDJTSendSinkInformation, args);
+    return CallService(*this, DJTServiceTable, kDJTSendSinkInformation, kind, text);
 }
 
 long CDJTRpcConnection::ForceTraceDump()
 {
-    return CallServiceProcedure(*this, DJTServiceTable, kDJTForceTraceDump, nullptr);
+    return CallService(*this, DJTServiceTable, kDJTForceTraceDump);
 }

@@ -24,64 +24,46 @@ long CDJTTargetServerRpcConnection::RegisterClient(const char* p1, const char* p
 
 long CDJTTargetServerRpcConnection::GetNewJobNumber(DWORD* jobNumber)
 {
-    DWORD token = 0;
-    void* args[] = {&token, jobNumber};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetGetNewJobNumber, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetGetNewJobNumber, jobNumber);
 }
 
 long CDJTTargetServerRpcConnection::LogonVoiceUser(const char* p1, const char* p2)
 {
-    DWORD token = 0;
-    void* args[] = {&token, const_cast<char*>(p1), const_cast<char*>(p2)};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetLogonVoiceUser, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetLogonVoiceUser, p1, p2);
 }
 
 long CDJTTargetServerRpcConnection::InitiateDJTTransferSession(DWORD p1, DWORD* session)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &p1, session};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetInitiateDJTTransferSession, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetInitiateDJTTransferSession, p1, session);
 }
 
 long CDJTTargetServerRpcConnection::AcceptDJTTransferBlock(DWORD a, DWORD b, DWORD c, const unsigned char* bytes,
                                                            DWORD n)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &a, &b, &c, const_cast<unsigned char*>(bytes), &n};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetAcceptDJTTransferBlock, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetAcceptDJTTransferBlock, a, b, c, bytes, n);
 }
 
 long CDJTTargetServerRpcConnection::CompleteDJTTransferSession(DWORD a, const char* text, DWORD n, unsigned char b)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &a, const_cast<char*>(text), &n, &b};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetCompleteDJTTransferSession, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetCompleteDJTTransferSession, a, text, n, b);
 }
 
 long CDJTTargetServerRpcConnection::CheckIfDJTJobHasBeenTranscribed(DWORD a, DWORD b, char* text, DWORD n)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &a, &b, text, &n};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetCheckIfDJTJobHasBeenTranscribed, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetCheckIfDJTJobHasBeenTranscribed, a, b, text, n);
 }
 
 long CDJTTargetServerRpcConnection::LogoffAndShutdownClient(const char* p1)
 {
-    DWORD token = 0;
-    void* args[] = {&token, const_cast<char*>(p1)};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetLogoffAndShutdownClient, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetLogoffAndShutdownClient, p1);
 }
 
 long CDJTTargetServerRpcConnection::UserGetFirst(LONG p1, const char* p2, ZAV_USERBLOCK* user)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2), user};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetUserGetFirst, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetUserGetFirst, p1, p2, user);
 }
 
 long CDJTTargetServerRpcConnection::UserGetNext(ZAV_USERBLOCK* user)
 {
-    DWORD token = 0;
-    void* args[] = {&token, user};
-    return CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetUserGetNext, args);
+    return CallService(*this, DJTTargetServiceTable, kDJTTargetUserGetNext, user);
 }

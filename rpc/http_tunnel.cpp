@@ -2,9 +2,11 @@
 // check and the general-purpose POST.
 #include "rpc/http_tunnel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string.h>
 #include <mutex>
 #include <thread>
 
@@ -28,7 +30,17 @@ int g_browserAnswer = -1;  // -1 not yet computed
 void Append(CHttpTunnelRequest* request, const void* p, size_t n)
 {
     if (request->Error() || n == 0) return;
-    request->body.append(static_cast<const char*>(p), n);
+    // The body may carry a secret (a logon's password): when it must grow,
+    // the bytes it leaves behind are wiped.
+    std::string& body = request->body;
+    if (body.capacity() < body.size() + n) {
+        std::string room;
+        room.reserve(std::max(body.size() + n, 2 * body.capacity()));
+        room.assign(body);
+        explicit_bzero(body.data(), body.size());
+        body.swap(room);
+    }
+    body.append(static_cast<const char*>(p), n);
 }
 
 void SleepMs(int ms)
@@ -121,6 +133,7 @@ unsigned long CreateHttpConnection(CRpcInternetSession* session, CHttpTunnelConn
 
 void FreeHttpConnection(CHttpTunnelConnection*& connection, CHttpTunnelRequest*& request)
 {
+    if (request) explicit_bzero(request->body.data(), request->body.size());
     delete request;
     delete connection;
     request = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "rpc/ndr_atoms.h"
 #include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
@@ -21,20 +22,17 @@ struct Row {
     const char* tunnelName;
     const ZavTunnelDescriptor* tunnel;
     uint8_t tunnelCount;
+    ZavDelivery delivery{};
 };
 
-// Parameter 0 of every procedure that takes the connection's token.
-inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+// A row whose procedure answers a count: which parameter holds it, which
+// holds the caller's room, and how it is held (ZavDeliveryFlags).
+constexpr Row Counted(Row r, int8_t count, int8_t room, uint8_t flags = 0, uint8_t fixedRoom = 0)
+{
+    r.delivery = {flags, count, room, fixedRoom};
+    return r;
+}
 
-template <size_t N>
-constexpr uint16_t Count(const NdrParam (&)[N])
-{
-    return uint16_t(N);
-}
-template <size_t N>
-constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
-{
-    return uint8_t(N);
-}
+using namespace zav_ndr_atoms;
 
 }  // namespace zav_main_rows

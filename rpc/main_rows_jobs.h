@@ -18,23 +18,6 @@ inline constexpr uint32_t kRemoteDictationSize = 232;
 inline constexpr uint32_t kNormalMapRowSize = 16;
 inline constexpr uint32_t kRelatedDocumentSize = 2;
 
-inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInOutU32 = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInU16 = {NDR_U16, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU8 = {NDR_U8, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
-
-inline constexpr ZavTunnelDescriptor InT(uint8_t param) { return {2, param, kTunnelTextLength}; }
-inline constexpr ZavTunnelDescriptor In(uint8_t param, int32_t bytes) { return {0, param, bytes}; }
-inline constexpr ZavTunnelDescriptor Out(uint8_t param, int32_t bytes) { return {1, param, bytes}; }
-// An array of `bytes`-sized elements, as many as parameter `count` says.
-inline constexpr ZavTunnelDescriptor InN(uint8_t param, int32_t bytes, int8_t count) { return {0, param, bytes, count}; }
-inline constexpr ZavTunnelDescriptor OutN(uint8_t param, int32_t bytes, int8_t count)
-{
-    return {1, param, bytes, count};
-}
-
 // 8: a long in, the job number out.
 inline constexpr NdrParam kJobNumberParams[] = {kToken, kInU32, kOutU32};
 inline constexpr ZavTunnelDescriptor kJobNumberTunnel[] = {In(1, 4), Out(2, 4)};
@@ -48,34 +31,35 @@ inline constexpr ZavTunnelDescriptor kJobSearchTunnel[] = {In(1, 4), In(2, int32
 // first over the tunnel).
 inline constexpr NdrParam kNextJobParams[] = {
     kToken, kInU32, {NDR_ARRAY, NDR_IN_OUT, 1, 1, 3, -1}, kInU32, kInU8};
-inline constexpr ZavTunnelDescriptor kNextJobTunnel[] = {In(3, 4), In(1, 4), InN(2, 1, 3), OutN(2, 1, 3), In(4, 1)};
+inline constexpr ZavTunnelDescriptor kNextJobTunnel[] = {In(3, 4),          In(1, 4), InArray(2, 1, 3),
+                                                         OutArray(2, 1, 3), In(4, 1)};
 
 // 18: as 10 without the switch.
 inline constexpr NdrParam kInterruptedParams[] = {kToken, kInU32, {NDR_ARRAY, NDR_IN_OUT, 1, 1, 3, -1}, kInU32};
-inline constexpr ZavTunnelDescriptor kInterruptedTunnel[] = {In(3, 4), In(1, 4), InN(2, 1, 3), OutN(2, 1, 3)};
+inline constexpr ZavTunnelDescriptor kInterruptedTunnel[] = {In(3, 4), In(1, 4), InArray(2, 1, 3), OutArray(2, 1, 3)};
 
 // 15, 16, 30: a long and a text.
 inline constexpr NdrParam kU32TextParams[] = {kToken, kInU32, kInText};
-inline constexpr ZavTunnelDescriptor kU32TextTunnel[] = {In(1, 4), InT(2)};
+inline constexpr ZavTunnelDescriptor kU32TextTunnel[] = {In(1, 4), InText(2)};
 
 // 20: the job-data text and two numbers.
 inline constexpr NdrParam kRecordEditParams[] = {kToken, kInText, kInU32, kInU32};
-inline constexpr ZavTunnelDescriptor kRecordEditTunnel[] = {InT(1), In(2, 4), In(3, 4)};
+inline constexpr ZavTunnelDescriptor kRecordEditTunnel[] = {InText(1), In(2, 4), In(3, 4)};
 
 // 37: kind, id, operation, the holder's name (p5 bytes), its size.
 inline constexpr NdrParam kLockObjectParams[] = {
     kToken, kInU32, kInU32, kInU8, {NDR_ARRAY, NDR_OUT, 1, 1, 5, -1}, kInU32};
-inline constexpr ZavTunnelDescriptor kLockObjectTunnel[] = {In(1, 4), In(2, 4), In(3, 1), OutN(4, 1, 5), In(5, 4)};
+inline constexpr ZavTunnelDescriptor kLockObjectTunnel[] = {In(1, 4), In(2, 4), In(3, 1), OutArray(4, 1, 5), In(5, 4)};
 
 // 40, 41: the rows (capacity p2), the capacity, the row count both ways.
 inline constexpr NdrParam kLockedJobsParams[] = {
     kToken, {NDR_ARRAY, NDR_OUT, kLockedJobRowSize, 4, 2, -1}, kInU32, kInOutU32};
 inline constexpr ZavTunnelDescriptor kLockedJobsTunnel[] = {
-    OutN(1, int32_t(kLockedJobRowSize), 2), In(2, 4), In(3, 4), Out(3, 4)};
+    OutArray(1, int32_t(kLockedJobRowSize), 2), In(2, 4), In(3, 4), Out(3, 4)};
 inline constexpr NdrParam kLockedObjectsParams[] = {
     kToken, {NDR_ARRAY, NDR_OUT, kLockedObjectRowSize, 4, 2, -1}, kInU32, kInOutU32};
 inline constexpr ZavTunnelDescriptor kLockedObjectsTunnel[] = {
-    OutN(1, int32_t(kLockedObjectRowSize), 2), In(2, 4), In(3, 4), Out(3, 4)};
+    OutArray(1, int32_t(kLockedObjectRowSize), 2), In(2, 4), In(3, 4), Out(3, 4)};
 
 // 43: a job id and its audio table index.
 inline constexpr NdrParam kDeleteParams[] = {kToken, kInU32, kInU8};
@@ -91,7 +75,7 @@ inline constexpr ZavTunnelDescriptor kOneU32Tunnel[] = {In(1, 4)};
 
 // 49: a long, two texts, a short.
 inline constexpr NdrParam kDeleteOpenParams[] = {kToken, kInU32, kInText, kInText, kInU16};
-inline constexpr ZavTunnelDescriptor kDeleteOpenTunnel[] = {In(1, 4), InT(2), InT(3), In(4, 2)};
+inline constexpr ZavTunnelDescriptor kDeleteOpenTunnel[] = {In(1, 4), InText(2), InText(3), In(4, 2)};
 
 // 52, 92: the caller's value, a job id, a switch.
 inline constexpr NdrParam kLockJobParams[] = {kToken, kInU32, kInU32, kInU8};
@@ -101,7 +85,7 @@ inline constexpr ZavTunnelDescriptor kLockJobTunnel[] = {In(1, 4), In(2, 4), In(
 inline constexpr NdrParam kAddAccessionParams[] = {
     kToken, kInU32, kInText, {NDR_RECORD, NDR_IN_OUT, kRISReportSize, 4, -1, -1}, kOutU32};
 inline constexpr ZavTunnelDescriptor kAddAccessionTunnel[] = {
-    In(1, 4), InT(2), In(3, int32_t(kRISReportSize)), Out(3, int32_t(kRISReportSize)), Out(4, 4)};
+    In(1, 4), InText(2), In(3, int32_t(kRISReportSize)), Out(3, int32_t(kRISReportSize)), Out(4, 4)};
 
 // 72: two longs, the list both ways, a status both ways.
 inline constexpr NdrParam kGetAccessionParams[] = {
@@ -121,23 +105,24 @@ inline constexpr ZavTunnelDescriptor kMgtAccessionTunnel[] = {
 inline constexpr NdrParam kRISJobNumberParams[] = {
     kToken, kInText, kInU32, {NDR_ARRAY, NDR_OUT, kRISJobIdRowSize, 4, 2, -1}, kInOutU32, kInOutU32};
 inline constexpr ZavTunnelDescriptor kRISJobNumberTunnel[] = {
-    InT(1), In(2, 4), OutN(3, int32_t(kRISJobIdRowSize), 2), In(4, 4), Out(4, 4), In(5, 4), Out(5, 4)};
+    InText(1), In(2, 4), OutArray(3, int32_t(kRISJobIdRowSize), 2), In(4, 4), Out(4, 4), In(5, 4), Out(5, 4)};
 
 // 77: two texts, a short, the remote dictation block out.
 inline constexpr NdrParam kGetRemoteParams[] = {
     kToken, kInText, kInText, kInU16, {NDR_RECORD, NDR_OUT, kRemoteDictationSize, 4, -1, -1}};
-inline constexpr ZavTunnelDescriptor kGetRemoteTunnel[] = {InT(1), InT(2), In(3, 2), Out(4, int32_t(kRemoteDictationSize))};
+inline constexpr ZavTunnelDescriptor kGetRemoteTunnel[] = {InText(1), InText(2), In(3, 2),
+                                                           Out(4, int32_t(kRemoteDictationSize))};
 
 // 78, 87: two texts and a short.
 inline constexpr NdrParam kRemoteParams[] = {kToken, kInText, kInText, kInU16};
-inline constexpr ZavTunnelDescriptor kRemoteTunnel[] = {InT(1), InT(2), In(3, 2)};
+inline constexpr ZavTunnelDescriptor kRemoteTunnel[] = {InText(1), InText(2), In(3, 2)};
 
 // 79: three longs (p3 the row count), the rows both ways, a count both ways,
 // a long (the row count travels first over the tunnel).
 inline constexpr NdrParam kNormalsParams[] = {
     kToken, kInU32, kInU32, kInU32, {NDR_ARRAY, NDR_IN_OUT, kNormalMapRowSize, 4, 3, -1}, kInOutU32, kInU32};
 inline constexpr ZavTunnelDescriptor kNormalsTunnel[] = {
-    In(3, 4), In(1, 4), In(2, 4), InN(4, int32_t(kNormalMapRowSize), 3), OutN(4, int32_t(kNormalMapRowSize), 3),
+    In(3, 4), In(1, 4), In(2, 4), InArray(4, int32_t(kNormalMapRowSize), 3), OutArray(4, int32_t(kNormalMapRowSize), 3),
     In(5, 4), Out(5, 4), In(6, 4)};
 
 // 80: two longs, the list both ways, a long.
@@ -161,11 +146,11 @@ inline constexpr NdrParam kJobsTokenOnly[] = {kToken};
 
 // 86: a long, an accession number, a status both ways.
 inline constexpr NdrParam kRescindParams[] = {kToken, kInU32, kInText, kInOutU32};
-inline constexpr ZavTunnelDescriptor kRescindTunnel[] = {In(1, 4), InT(2), In(3, 4), Out(3, 4)};
+inline constexpr ZavTunnelDescriptor kRescindTunnel[] = {In(1, 4), InText(2), In(3, 4), Out(3, 4)};
 
 // 91: a long, a text, a short, the count out.
 inline constexpr NdrParam kCheckoutsParams[] = {kToken, kInU32, kInText, kInU16, kOutU32};
-inline constexpr ZavTunnelDescriptor kCheckoutsTunnel[] = {In(1, 4), InT(2), In(3, 2), Out(4, 4)};
+inline constexpr ZavTunnelDescriptor kCheckoutsTunnel[] = {In(1, 4), InText(2), In(3, 2), Out(4, 4)};
 
 // 94: the caller's value, the job id, the encoding, a long out, a long both
 // ways, a long.
@@ -176,16 +161,16 @@ inline constexpr ZavTunnelDescriptor kInitDownloadTunnel[] = {
 // 98: the caller's value, the bytes asked for, the block (that many bytes),
 // the bytes delivered.
 inline constexpr NdrParam kAudioBlockParams[] = {kToken, kInU32, kInU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kOutU32};
-inline constexpr ZavTunnelDescriptor kAudioBlockTunnel[] = {In(1, 4), In(2, 4), OutN(3, 1, 2), Out(4, 4)};
+inline constexpr ZavTunnelDescriptor kAudioBlockTunnel[] = {In(1, 4), In(2, 4), OutArray(3, 1, 2), Out(4, 4)};
 
 // 130: the action, the caller's value, the job-data text, a text, flags.
 inline constexpr NdrParam kJobStatusParams[] = {kToken, kInU16, kInU32, kInText, kInText, kInU16};
-inline constexpr ZavTunnelDescriptor kJobStatusTunnel[] = {In(1, 2), In(2, 4), InT(3), InT(4), In(5, 2)};
+inline constexpr ZavTunnelDescriptor kJobStatusTunnel[] = {In(1, 2), In(2, 4), InText(3), InText(4), In(5, 2)};
 
 // 131: as 130, a RIS status out and a long.
 inline constexpr NdrParam kJobStatusRISParams[] = {kToken, kInU16, kInU32, kInText, kInText, kInU16, kOutU32, kInU32};
 inline constexpr ZavTunnelDescriptor kJobStatusRISTunnel[] = {
-    In(1, 2), In(2, 4), InT(3), InT(4), In(5, 2), Out(6, 4), In(7, 4)};
+    In(1, 2), In(2, 4), InText(3), InText(4), In(5, 2), Out(6, 4), In(7, 4)};
 
 #define ZAV_JOB_ROW(op, name, params, tunnel)                                                      \
     Row { op, #name, params, Count(params), true, "_CS_" #name, tunnel, Count(tunnel) }
@@ -203,8 +188,11 @@ inline constexpr Row kJobsRowArray[] = {
     // method that reaches it.
     Row{kOpLockGenericObjectRPC, "LockGenericObject", kLockObjectParams, Count(kLockObjectParams), true,
         "_CS_LockGenericObject", kLockObjectTunnel, Count(kLockObjectTunnel)},
-    ZAV_JOB_ROW(kOpRetrieveLockedJobsList, RetrieveLockedJobsList, kLockedJobsParams, kLockedJobsTunnel),
-    ZAV_JOB_ROW(kOpRetrieveLockedObjectList, RetrieveLockedObjectList, kLockedObjectsParams, kLockedObjectsTunnel),
+    Counted(ZAV_JOB_ROW(kOpRetrieveLockedJobsList, RetrieveLockedJobsList, kLockedJobsParams, kLockedJobsTunnel),
+            3, 2, kGrowingList),
+    Counted(ZAV_JOB_ROW(kOpRetrieveLockedObjectList, RetrieveLockedObjectList, kLockedObjectsParams,
+                        kLockedObjectsTunnel),
+            3, 2, kGrowingList),
     ZAV_JOB_ROW(kOpManagementDelete, ManagementDelete, kDeleteParams, kDeleteTunnel),
     ZAV_JOB_ROW(kOpUnlockAudioJobOnly, UnlockAudioJobOnly, kUnlockJobParams, kUnlockJobTunnel),
     ZAV_JOB_ROW(kOpHasJobBeenReviewed, HasJobBeenReviewed, kOneU32Params, kOneU32Tunnel),
@@ -215,10 +203,11 @@ inline constexpr Row kJobsRowArray[] = {
     ZAV_JOB_ROW(kOpRISIGetAccessionNumbers, RISIGetAccessionNumbers, kGetAccessionParams, kGetAccessionTunnel),
     ZAV_JOB_ROW(kOpRISIMgtGetAccessionNumbers, RISIMgtGetAccessionNumbers, kMgtAccessionParams,
                 kMgtAccessionTunnel),
-    ZAV_JOB_ROW(kOpRISIGetJobNumber, RISIGetJobNumber, kRISJobNumberParams, kRISJobNumberTunnel),
+    Counted(ZAV_JOB_ROW(kOpRISIGetJobNumber, RISIGetJobNumber, kRISJobNumberParams, kRISJobNumberTunnel),
+            4, 2, kGrowingList),
     ZAV_JOB_ROW(kOpGetRemoteDictation, GetRemoteDictation, kGetRemoteParams, kGetRemoteTunnel),
     ZAV_JOB_ROW(kOpCheckForRemoteDictation, CheckForRemoteDictation, kRemoteParams, kRemoteTunnel),
-    ZAV_JOB_ROW(kOpNormals, Normals, kNormalsParams, kNormalsTunnel),
+    Counted(ZAV_JOB_ROW(kOpNormals, Normals, kNormalsParams, kNormalsTunnel), 5, 3),
     ZAV_JOB_ROW(kOpAccessionNumbers, AccessionNumbers, kAccessionNumbersParams, kAccessionNumbersTunnel),
     ZAV_JOB_ROW(kOpGetRelatedDocumentInfo, GetRelatedDocumentInfo, kRelatedDocParams, kRelatedDocTunnel),
     ZAV_JOB_ROW(kOpCloseAudioFileDownloadSession, CloseAudioFileDownloadSession, kCloseDownloadParams,
@@ -232,8 +221,8 @@ inline constexpr Row kJobsRowArray[] = {
     ZAV_JOB_ROW(kOpUnlockAudioJobAndClearECD, UnlockAudioJobAndClearECD, kUnlockJobParams, kUnlockJobTunnel),
     ZAV_JOB_ROW(kOpInitiateAudioFileDownloadSessionSpecifyingEncoding,
                 InitiateAudioFileDownloadSessionSpecifyingEncoding, kInitDownloadParams, kInitDownloadTunnel),
-    ZAV_JOB_ROW(kOpGetVariableSizeAudioFileBlock, GetVariableSizeAudioFileBlock, kAudioBlockParams,
-                kAudioBlockTunnel),
+    Counted(ZAV_JOB_ROW(kOpGetVariableSizeAudioFileBlock, GetVariableSizeAudioFileBlock, kAudioBlockParams,
+                kAudioBlockTunnel), 4, 2, kCountAboveRoomIsBroken),
     ZAV_JOB_ROW(kOpChangeJobStatus, ChangeJobStatus, kJobStatusParams, kJobStatusTunnel),
     ZAV_JOB_ROW(kOpChangeJobStatusRISI, ChangeJobStatusRISI, kJobStatusRISParams, kJobStatusRISTunnel),
 };

@@ -13,49 +13,30 @@ namespace transfer_rows {
 inline constexpr uint32_t kValidationRecordSize = 24;
 inline constexpr uint32_t kSearchBlockSize = 1089;
 
-inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInOutU32 = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInU16 = {NDR_U16, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU8 = {NDR_U8, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
 // Bytes or longs, as many as parameter `count` holds.
 inline constexpr NdrParam Bytes(uint8_t flags, int8_t count) { return {NDR_ARRAY, flags, 1, 1, count, -1}; }
 inline constexpr NdrParam Longs(uint8_t flags, int8_t count) { return {NDR_ARRAY, flags, 4, 4, count, -1}; }
 
-inline constexpr ZavTunnelDescriptor InT(uint8_t param) { return {2, param, kTunnelTextLength}; }
-inline constexpr ZavTunnelDescriptor In(uint8_t param, int32_t bytes) { return {0, param, bytes}; }
-inline constexpr ZavTunnelDescriptor Out(uint8_t param, int32_t bytes) { return {1, param, bytes}; }
-// `bytes` per element, times the count in parameter `count`.
-inline constexpr ZavTunnelDescriptor InN(uint8_t param, int32_t bytes, int8_t count) { return {0, param, bytes, count}; }
-inline constexpr ZavTunnelDescriptor OutN(uint8_t param, int32_t bytes, int8_t count)
-{
-    return {1, param, bytes, count};
-}
-// A text answer of as many bytes as parameter `count` holds, and one more
-// byte that is dropped.
-inline constexpr ZavTunnelDescriptor OutTN(uint8_t param, int8_t count) { return {3, param, 1, count}; }
-
 // 62: two texts.
 inline constexpr NdrParam kTwoTextParams[] = {kToken, kInText, kInText};
-inline constexpr ZavTunnelDescriptor kTwoTextTunnel[] = {InT(1), InT(2)};
+inline constexpr ZavTunnelDescriptor kTwoTextTunnel[] = {InText(1), InText(2)};
 
 // 63: a text and an unsigned long.
 inline constexpr NdrParam kTextU32Params[] = {kToken, kInText, kInU32};
-inline constexpr ZavTunnelDescriptor kTextU32Tunnel[] = {InT(1), In(2, 4)};
+inline constexpr ZavTunnelDescriptor kTextU32Tunnel[] = {InText(1), In(2, 4)};
 
 // 85: an unsigned long and a text.
 inline constexpr NdrParam kU32TextParams[] = {kToken, kInU32, kInText};
-inline constexpr ZavTunnelDescriptor kU32TextTunnel[] = {In(1, 4), InT(2)};
+inline constexpr ZavTunnelDescriptor kU32TextTunnel[] = {In(1, 4), InText(2)};
 
 // 90: two unsigned longs and a text.
 inline constexpr NdrParam kTwoU32TextParams[] = {kToken, kInU32, kInU32, kInText};
-inline constexpr ZavTunnelDescriptor kTwoU32TextTunnel[] = {In(1, 4), In(2, 4), InT(3)};
+inline constexpr ZavTunnelDescriptor kTwoU32TextTunnel[] = {In(1, 4), In(2, 4), InText(3)};
 
 // 134: a long, p3 bytes both ways, their count, an unsigned long out (the
 // count travels first over the tunnel).
 inline constexpr NdrParam kPrepareSourceParams[] = {kToken, kInU32, Bytes(NDR_IN_OUT, 3), kInU32, kOutU32};
-inline constexpr ZavTunnelDescriptor kPrepareSourceTunnel[] = {In(3, 4), In(1, 4), InN(2, 1, 3), OutN(2, 1, 3),
+inline constexpr ZavTunnelDescriptor kPrepareSourceTunnel[] = {In(3, 4), In(1, 4), InArray(2, 1, 3), OutArray(2, 1, 3),
                                                                Out(4, 4)};
 
 // 135, 137, 140, 156: one unsigned long.
@@ -68,7 +49,7 @@ inline constexpr ZavTunnelDescriptor kTwoU32Tunnel[] = {In(1, 4), In(2, 4)};
 
 // 138, 166: p2 bytes and their count (the count first over the tunnel).
 inline constexpr NdrParam kBytesInParams[] = {kToken, Bytes(NDR_IN, 2), kInU32};
-inline constexpr ZavTunnelDescriptor kBytesInTunnel[] = {In(2, 4), InN(1, 1, 2)};
+inline constexpr ZavTunnelDescriptor kBytesInTunnel[] = {In(2, 4), InArray(1, 1, 2)};
 
 // 139: an unsigned long and the validation record both ways.
 inline constexpr NdrParam kValidationEntryParams[] = {
@@ -82,7 +63,7 @@ inline constexpr ZavTunnelDescriptor kU32ThenOutTunnel[] = {In(1, 4), Out(2, 4)}
 
 // 155: a session, the block size, p2 bytes out, the bytes delivered.
 inline constexpr NdrParam kLibraryBlockParams[] = {kToken, kInU32, kInU32, Bytes(NDR_OUT, 2), kOutU32};
-inline constexpr ZavTunnelDescriptor kLibraryBlockTunnel[] = {In(1, 4), In(2, 4), OutN(3, 1, 2), Out(4, 4)};
+inline constexpr ZavTunnelDescriptor kLibraryBlockTunnel[] = {In(1, 4), In(2, 4), OutArray(3, 1, 2), Out(4, 4)};
 
 // 158: job, encoding, session and size out, a long in.
 inline constexpr NdrParam kFRInitiateParams[] = {kToken, kInU32, kInU32, kOutU32, kOutU32, kInU32};
@@ -91,7 +72,7 @@ inline constexpr ZavTunnelDescriptor kFRInitiateTunnel[] = {In(1, 4), In(2, 4), 
 // 159: session, block size, p2 bytes out, bytes delivered, a position both
 // ways.
 inline constexpr NdrParam kFRBlockParams[] = {kToken, kInU32, kInU32, Bytes(NDR_OUT, 2), kOutU32, kInOutU32};
-inline constexpr ZavTunnelDescriptor kFRBlockTunnel[] = {In(1, 4), In(2, 4), OutN(3, 1, 2), Out(4, 4),
+inline constexpr ZavTunnelDescriptor kFRBlockTunnel[] = {In(1, 4), In(2, 4), OutArray(3, 1, 2), Out(4, 4),
                                                          In(5, 4), Out(5, 4)};
 
 // 163: a long, an unsigned long and a byte.
@@ -105,7 +86,7 @@ inline constexpr ZavTunnelDescriptor kSelfAssignTunnel[] = {In(1, int32_t(kSearc
 
 // 168: a count and that many unsigned longs out.
 inline constexpr NdrParam kSettingsParams[] = {kToken, kInU32, Longs(NDR_OUT, 1)};
-inline constexpr ZavTunnelDescriptor kSettingsTunnel[] = {In(1, 4), OutN(2, 4, 1)};
+inline constexpr ZavTunnelDescriptor kSettingsTunnel[] = {In(1, 4), OutArray(2, 4, 1)};
 
 // 171: an unsigned long out.
 inline constexpr NdrParam kU32OutParams[] = {kToken, kOutU32};
@@ -115,17 +96,17 @@ inline constexpr ZavTunnelDescriptor kU32OutTunnel[] = {Out(1, 4)};
 // many as the count held on the way in), the names buffer and its size.
 inline constexpr NdrParam kProviderRolesParams[] = {kToken, kInU16, kInOutU32, kInU32, Longs(NDR_IN_OUT, 2),
                                                     Bytes(NDR_IN_OUT, 6), kInU32};
-inline constexpr ZavTunnelDescriptor kProviderRolesTunnel[] = {In(2, 4),       Out(2, 4),      In(6, 4),
-                                                               In(1, 2),       In(3, 4),       InN(4, 4, 2),
-                                                               OutN(4, 4, 2),  InN(5, 1, 6),   OutN(5, 1, 6)};
+inline constexpr ZavTunnelDescriptor kProviderRolesTunnel[] = {
+    In(2, 4), Out(2, 4), In(6, 4), In(1, 2), In(3, 4), InArray(4, 4, 2), OutArray(4, 4, 2), InArray(5, 1, 6),
+    OutArray(5, 1, 6)};
 
 // 173: section and item, the answer text of p4 bytes, p4.
 inline constexpr NdrParam kGetProfileItemParams[] = {kToken, kInU32, kInU32, {NDR_STRING, NDR_OUT, 0, 0, 4, -1},
                                                      kInU32};
-inline constexpr ZavTunnelDescriptor kGetProfileItemTunnel[] = {In(1, 4), In(2, 4), OutTN(3, 4), In(4, 4)};
+inline constexpr ZavTunnelDescriptor kGetProfileItemTunnel[] = {In(1, 4), In(2, 4), OutText(3, 4), In(4, 4)};
 
 // 174: section and item, the text.
-inline constexpr ZavTunnelDescriptor kSetProfileItemTunnel[] = {In(1, 4), In(2, 4), InT(3)};
+inline constexpr ZavTunnelDescriptor kSetProfileItemTunnel[] = {In(1, 4), In(2, 4), InText(3)};
 
 // The procedures without a method: parameter 0 is a plain long where the
 // others carry the token.
@@ -175,12 +156,13 @@ inline constexpr Row kRows[] = {
                      kValidationEntryTunnel),
     ZAV_TRANSFER_ROW(kOpRemoveDJTValidationFixedRecord, "RemoveDJTValidationFixedRecord", kU32Params, kU32Tunnel),
     ZAV_TRANSFER_ROW(kOpPrepareLibraryTransfer, "PrepareLibraryTransfer", kU32ThenOutParams, kU32ThenOutTunnel),
-    ZAV_TRANSFER_ROW(kOpTransferLibraryBlock, "TransferLibraryBlock", kLibraryBlockParams, kLibraryBlockTunnel),
+    Counted(ZAV_TRANSFER_ROW(kOpTransferLibraryBlock, "TransferLibraryBlock", kLibraryBlockParams, kLibraryBlockTunnel),
+            4, 2),
     ZAV_TRANSFER_ROW(kOpCompleteLibraryTransfer, "CompleteLibraryTransfer", kU32Params, kU32Tunnel),
     ZAV_TRANSFER_ROW(kOpFRGetNextJob, "FRGetNextJob", kU32ThenOutParams, kU32ThenOutTunnel),
     ZAV_TRANSFER_ROW(kOpFRInitiateAudioFileDownloadSessionSpecifyingEncoding2,
                      "FRInitiateAudioFileDownloadSessionSpecifyingEncoding2", kFRInitiateParams, kFRInitiateTunnel),
-    ZAV_TRANSFER_ROW(kOpFRGetAudioFileBlock3, "FRGetAudioFileBlock3", kFRBlockParams, kFRBlockTunnel),
+    Counted(ZAV_TRANSFER_ROW(kOpFRGetAudioFileBlock3, "FRGetAudioFileBlock3", kFRBlockParams, kFRBlockTunnel), 4, 2),
     ZAV_TRANSFER_ROW(kOpFRCloseAudioFileDownloadSession2, "FRCloseAudioFileDownloadSession2", kU32ThenOutParams,
                      kU32ThenOutTunnel),
     ZAV_TRANSFER_ROW(kOpFRUnlockAudioJobAndClearECD, "FRUnlockAudioJobAndClearECD", kTwoU32Params, kTwoU32Tunnel),
@@ -192,8 +174,8 @@ inline constexpr Row kRows[] = {
     ZAV_TRANSFER_ROW(kOpFRSetSelfAssignMask, "FRSetSelfAssignMask", kSelfAssignParams, kSelfAssignTunnel),
     ZAV_TRANSFER_ROW(kOpFRGetSettings, "FRGetSettings", kSettingsParams, kSettingsTunnel),
     ZAV_TRANSFER_ROW(kOpGetFoliantProviderRoleCount, "GetFoliantProviderRoleCount", kU32OutParams, kU32OutTunnel),
-    ZAV_TRANSFER_ROW(kOpGetFoliantProviderRoles, "GetFoliantProviderRoles", kProviderRolesParams,
-                     kProviderRolesTunnel),
+    Counted(ZAV_TRANSFER_ROW(kOpGetFoliantProviderRoles, "GetFoliantProviderRoles", kProviderRolesParams,
+                     kProviderRolesTunnel), 2, 2, kGrowingList),
     ZAV_TRANSFER_ROW(kOpGetProfileItem, "GetProfileItem", kGetProfileItemParams, kGetProfileItemTunnel),
     ZAV_TRANSFER_ROW(kOpSetProfileItem, "SetProfileItem", kTwoU32TextParams, kSetProfileItemTunnel),
     ZAV_STUB_ROW(kOpProcedure175, "Procedure175", kStub175),

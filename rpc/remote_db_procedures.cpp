@@ -10,8 +10,6 @@ namespace {
 
 using namespace zav_remote_db;
 
-constexpr NdrParam kInU16 = {NDR_U16, NDR_IN, 0, 0, -1, -1};
-
 constexpr NdrParam kProc1Params[] = {kInOutU32, kInText, kInU32, kInText, kInText, kInText, kInU32};
 constexpr NdrParam kProc2Params[] = {kInU32, {NDR_ARRAY, NDR_IN, 1, 1, 2, -1}, kInU32};
 constexpr NdrParam kProc3Params[] = {kInU32, kInText, kInText, kInOutU32, kInU16};

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/export.h"
+#include "rpc/ndr_atoms.h"
 #include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
@@ -41,12 +42,8 @@ ZAV_API extern const ZavInterfaceEndpoint RemoteDBRpcEndpoints[3];
 // parameter 1 the statement handle (both ways) wherever a handle travels.
 namespace zav_remote_db {
 
-inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
+using namespace zav_ndr_atoms;
 inline constexpr NdrParam kHandle = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInOutU32 = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
 
 // DoSERB: handle, statement, column count n, columns, types, lengths,
 // four words out.
@@ -55,17 +52,17 @@ inline constexpr NdrParam kDoSERBParams[] = {
     {NDR_ARRAY, NDR_IN, 4, 4, 3, -1}, kOutU32, kOutU32, kOutU32, kOutU32,
 };
 inline constexpr ZavTunnelDescriptor kDoSERBTunnel[] = {
-    {0, 3, 4}, {0, 1, 4}, {1, 1, 4}, {2, 2, kTunnelTextLength}, {0, 4, 4, 3}, {0, 5, 4, 3},
-    {0, 6, 4, 3}, {1, 7, 4}, {1, 8, 4}, {1, 9, 4}, {1, 10, 4},
+    In(3, 4), In(1, 4), Out(1, 4), InText(2), InArray(4, 4, 3), InArray(5, 4, 3),
+    InArray(6, 4, 3), Out(7, 4), Out(8, 4), Out(9, 4), Out(10, 4),
 };
 
 // Exec, Results, CloseConnection, Cancel: the handle only.
 inline constexpr NdrParam kHandleParams[] = {kToken, kHandle};
-inline constexpr ZavTunnelDescriptor kHandleTunnel[] = {{0, 1, 4}, {1, 1, 4}};
+inline constexpr ZavTunnelDescriptor kHandleTunnel[] = {In(1, 4), Out(1, 4)};
 
 // SetCommand: handle and a piece of statement text.
 inline constexpr NdrParam kSetCommandParams[] = {kToken, kHandle, kInText};
-inline constexpr ZavTunnelDescriptor kSetCommandTunnel[] = {{0, 1, 4}, {1, 1, 4}, {2, 2, kTunnelTextLength}};
+inline constexpr ZavTunnelDescriptor kSetCommandTunnel[] = {In(1, 4), Out(1, 4), InText(2)};
 
 // BindData: handle, column count n, columns, types, lengths.
 inline constexpr NdrParam kBindDataParams[] = {
@@ -73,7 +70,7 @@ inline constexpr NdrParam kBindDataParams[] = {
     {NDR_ARRAY, NDR_IN, 4, 4, 2, -1},
 };
 inline constexpr ZavTunnelDescriptor kBindDataTunnel[] = {
-    {0, 2, 4}, {0, 1, 4}, {1, 1, 4}, {0, 3, 4, 2}, {0, 4, 4, 2}, {0, 5, 4, 2},
+    In(2, 4), In(1, 4), Out(1, 4), InArray(3, 4, 2), InArray(4, 4, 2), InArray(5, 4, 2),
 };
 
 // SelectNextNRows: handle, the block's capacity in bytes (back: the bytes
@@ -82,23 +79,23 @@ inline constexpr NdrParam kSelectNextNRowsParams[] = {
     kToken, kHandle, kInOutU32, kInU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kOutU32,
 };
 inline constexpr ZavTunnelDescriptor kSelectNextNRowsTunnel[] = {
-    {0, 1, 4}, {1, 1, 4}, {0, 2, 4}, {1, 2, 4}, {0, 3, 4}, {1, 4, 1, 2}, {1, 5, 4},
+    In(1, 4), Out(1, 4), In(2, 4), Out(2, 4), In(3, 4), OutArray(4, 1, 2), Out(5, 4),
 };
 
 // ReadText: handle, room in bytes (back: the bytes read), the buffer.
 inline constexpr NdrParam kReadTextParams[] = {kToken, kHandle, kInOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}};
-inline constexpr ZavTunnelDescriptor kReadTextTunnel[] = {{0, 1, 4}, {1, 1, 4}, {0, 2, 4}, {1, 2, 4}, {1, 3, 1, 2}};
+inline constexpr ZavTunnelDescriptor kReadTextTunnel[] = {In(1, 4), Out(1, 4), In(2, 4), Out(2, 4), OutArray(3, 1, 2)};
 
 // GetErrorInformation: handle, a number out, a text of the size given by
 // the last parameter.
 inline constexpr NdrParam kErrorInformationParams[] = {
     kToken, kHandle, kOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 4, -1}, kInU32};
 inline constexpr ZavTunnelDescriptor kErrorInformationTunnel[] = {
-    {0, 1, 4}, {1, 1, 4}, {1, 2, 4}, {1, 3, 1, 4}, {0, 4, 4}};
+    In(1, 4), Out(1, 4), Out(2, 4), OutArray(3, 1, 4), In(4, 4)};
 
 // RegisterItem: a number out.
 inline constexpr NdrParam kRegisterItemParams[] = {kToken, kOutU32};
-inline constexpr ZavTunnelDescriptor kRegisterItemTunnel[] = {{1, 1, 4}};
+inline constexpr ZavTunnelDescriptor kRegisterItemTunnel[] = {Out(1, 4)};
 
 // WriteText: handle, the selecting session's handle, the object name,
 // three longs and the text pointer's length between them, the data's size

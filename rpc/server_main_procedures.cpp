@@ -17,33 +17,33 @@ namespace {
 using namespace zav_main_rows;
 
 constexpr NdrParam kRegisterClientParams[] = {
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U16, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInText, kInText,
+    kInText, kInText,
+    kInU16,    kInU16,
+    kOutU32,
 };
 constexpr ZavTunnelDescriptor kRegisterClientTunnel[] = {
-    {2, 0, kTunnelTextLength}, {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength},
-    {2, 3, kTunnelTextLength}, {0, 4, 2}, {0, 5, 2}, {1, 6, 4},
+    InText(0), InText(1), InText(2),
+    InText(3), In(4, 2), In(5, 2), Out(6, 4),
 };
 
-constexpr NdrParam kShutdownClientParams[] = {{NDR_STRING, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kShutdownClientTunnel[] = {{2, 0, kTunnelTextLength}};
+constexpr NdrParam kShutdownClientParams[] = {kInText};
+constexpr ZavTunnelDescriptor kShutdownClientTunnel[] = {InText(0)};
 
 constexpr NdrParam kTokenOnlyParams[] = {kToken};
 
 constexpr NdrParam kUserCountParams[] = {
     kToken,
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInU32,
+    kOutU32,
 };
 
 constexpr NdrParam kUploadLogParams[] = {
     kToken,
     {NDR_ARRAY, NDR_IN, 1, 1, 2, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    kInU32,
+    kInText,
 };
 
 constexpr NdrParam kEnvironmentParams[] = {
@@ -54,206 +54,207 @@ constexpr NdrParam kEnvironmentParams[] = {
 // Procedures 32 and 58: domain, login, the user-rights record.
 constexpr NdrParam kSecurityRecordParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    kInText,
+    kInText,
     {NDR_RECORD, NDR_OUT, ZAV_SECURITY_RECORD_SIZE, 4, -1, -1},
 };
 constexpr ZavTunnelDescriptor kSecurityRecordTunnel[] = {
-    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {1, 3, int32_t(ZAV_SECURITY_RECORD_SIZE)}};
+    InText(1), InText(2), Out(3, int32_t(ZAV_SECURITY_RECORD_SIZE))};
 
 // A time stamp out (procedures 38 and 97).
 constexpr NdrParam kTimestampParams[] = {kToken, {NDR_RECORD, NDR_OUT, 16, 4, -1, -1}};
-constexpr ZavTunnelDescriptor kTimestampTunnel[] = {{1, 1, 16}};
+constexpr ZavTunnelDescriptor kTimestampTunnel[] = {Out(1, 16)};
 
 // One unsigned long in (57).
-constexpr NdrParam kU32InParams[] = {kToken, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kU32InTunnel[] = {{0, 1, 4}};
+constexpr NdrParam kU32InParams[] = {kToken, kInU32};
+constexpr ZavTunnelDescriptor kU32InTunnel[] = {In(1, 4)};
 
 // One long out (96).
-constexpr NdrParam kU32OutParams[] = {kToken, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kU32OutTunnel[] = {{1, 1, 4}};
+constexpr NdrParam kU32OutParams[] = {kToken, kOutU32};
+constexpr ZavTunnelDescriptor kU32OutTunnel[] = {Out(1, 4)};
 
 // Procedure 76: a site text, a user id and a short.
 constexpr NdrParam kUserLoggedOnParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U16, NDR_IN, 0, 0, -1, -1},
+    kInText,
+    kInText,
+    kInU16,
 };
 constexpr ZavTunnelDescriptor kUserLoggedOnTunnel[] = {
-    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {0, 3, 2}};
+    InText(1), InText(2), In(3, 2)};
 
 // Two texts in (123).
 constexpr NdrParam kTwoTextParams[] = {
-    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kTwoTextTunnel[] = {{2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}};
+    kToken, kInText, kInText};
+constexpr ZavTunnelDescriptor kTwoTextTunnel[] = {InText(1), InText(2)};
 
 // Three texts in (125, 182): login, old password, new password.
 constexpr NdrParam kThreeTextParams[] = {kToken,
-                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-                                         {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
+                                         kInText,
+                                         kInText,
+                                         kInText};
 constexpr ZavTunnelDescriptor kThreeTextTunnel[] = {
-    {2, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {2, 3, kTunnelTextLength}};
+    InText(1), InText(2), InText(3)};
 
 // Procedure 124: group id, login; minimum length and the mix switch out.
 constexpr NdrParam kPasswordRulesParams[] = {
     kToken,
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInText,
+    kOutU32,
+    kOutU32,
 };
 constexpr ZavTunnelDescriptor kPasswordRulesTunnel[] = {
-    {0, 1, 4}, {2, 2, kTunnelTextLength}, {1, 3, 4}, {1, 4, 4}};
+    In(1, 4), InText(2), Out(3, 4), Out(4, 4)};
 
 // Procedure 126: login; days left and a flag out.
 constexpr NdrParam kPasswordExpiryParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kInText,
+    kOutU32,
+    kOutU32,
 };
-constexpr ZavTunnelDescriptor kPasswordExpiryTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}, {1, 3, 4}};
+constexpr ZavTunnelDescriptor kPasswordExpiryTunnel[] = {InText(1), Out(2, 4), Out(3, 4)};
 
 // Procedure 132: login; an int out.
 constexpr NdrParam kTextU32OutParams[] = {
-    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}};
+    kToken, kInText, kOutU32};
+constexpr ZavTunnelDescriptor kTextU32OutTunnel[] = {InText(1), Out(2, 4)};
 
 // Procedure 17 (no token): source, event id, type, category, count and
 // five texts.
 constexpr NdrParam kReportEventParams[] = {
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},    {NDR_U16, NDR_IN, 0, 0, -1, -1},    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
+    kInText, kInU32,    kInU16,
+    kInU32,    kInU16,    kInText,
+    kInText, kInText, kInText,
+    kInText,
 };
 constexpr ZavTunnelDescriptor kReportEventTunnel[] = {
-    {2, 0, kTunnelTextLength}, {0, 1, 4}, {0, 2, 2}, {0, 3, 4}, {0, 4, 2}, {2, 5, kTunnelTextLength},
-    {2, 6, kTunnelTextLength}, {2, 7, kTunnelTextLength}, {2, 8, kTunnelTextLength}, {2, 9, kTunnelTextLength},
+    InText(0), In(1, 4), In(2, 2), In(3, 4), In(4, 2), InText(5),
+    InText(6), InText(7), InText(8), InText(9),
 };
 
 // Procedure 26: login, event number, kind, six texts, a number.
 constexpr NdrParam kAuditLogParams[] = {
     kToken,
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U8, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    kInText,
+    kInU32,
+    kInU8,
+    kInText,
+    kInText,
+    kInText,
+    kInText,
+    kInText,
+    kInText,
+    kInU32,
 };
 constexpr ZavTunnelDescriptor kAuditLogTunnel[] = {
-    {2, 1, kTunnelTextLength}, {0, 2, 4}, {0, 3, 1}, {2, 4, kTunnelTextLength}, {2, 5, kTunnelTextLength},
-    {2, 6, kTunnelTextLength}, {2, 7, kTunnelTextLength}, {2, 8, kTunnelTextLength}, {2, 9, kTunnelTextLength},
-    {0, 10, 4},
+    InText(1), In(2, 4), In(3, 1), InText(4), InText(5),
+    InText(6), InText(7), InText(8), InText(9),
+    In(10, 4),
 };
 
 // One text in (29, 142).
-constexpr NdrParam kTextInParams[] = {kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kTextInTunnel[] = {{2, 1, kTunnelTextLength}};
+constexpr NdrParam kTextInParams[] = {kToken, kInText};
+constexpr ZavTunnelDescriptor kTextInTunnel[] = {InText(1)};
 
 // Procedure 24: registration name; a status word out.
 constexpr NdrParam kClientStatusParams[] = {
-    kToken, {NDR_STRING, NDR_IN, 0, 0, -1, -1}, {NDR_U32, NDR_OUT, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kClientStatusTunnel[] = {{2, 1, kTunnelTextLength}, {1, 2, 4}};
+    kToken, kInText, kOutU32};
+constexpr ZavTunnelDescriptor kClientStatusTunnel[] = {InText(1), Out(2, 4)};
 
 // Procedure 44 (no token): the mask both ways and a switch.
-constexpr NdrParam kTraceMaskParams[] = {{NDR_U32, NDR_IN_OUT, 0, 0, -1, -1}, {NDR_U8, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kTraceMaskTunnel[] = {{0, 0, 4}, {1, 0, 4}, {0, 1, 1}};
+constexpr NdrParam kTraceMaskParams[] = {kInOutU32, kInU8};
+constexpr ZavTunnelDescriptor kTraceMaskTunnel[] = {In(0, 4), Out(0, 4), In(1, 1)};
 
 // Procedure 56 (no token): a number both ways.
-constexpr NdrParam kU32InOutNoTokenParams[] = {{NDR_U32, NDR_IN_OUT, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kU32InOutNoTokenTunnel[] = {{0, 0, 4}, {1, 0, 4}};
+constexpr NdrParam kU32InOutNoTokenParams[] = {kInOutU32};
+constexpr ZavTunnelDescriptor kU32InOutNoTokenTunnel[] = {In(0, 4), Out(0, 4)};
 
 // Procedure 75 (no token): a number in.
-constexpr NdrParam kU32InNoTokenParams[] = {{NDR_U32, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kU32InNoTokenTunnel[] = {{0, 0, 4}};
+constexpr NdrParam kU32InNoTokenParams[] = {kInU32};
+constexpr ZavTunnelDescriptor kU32InNoTokenTunnel[] = {In(0, 4)};
 
 // Procedures 7 and 48: a selector, the caller's row capacity, the rows and
 // the number of rows filled.
 constexpr NdrParam kClientListParams[] = {
     kToken,
-    {NDR_U16, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    kInU16,
+    kInU32,
     {NDR_ARRAY, NDR_OUT, ZAV_CLIENT_INFO_BLOCK_SIZE, 4, 2, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
+    kOutU32,
 };
 constexpr ZavTunnelDescriptor kClientListTunnel[] = {
-    {0, 1, 2}, {0, 2, 4}, {1, 3, int32_t(ZAV_CLIENT_INFO_BLOCK_SIZE), 2}, {1, 4, 4}};
+    In(1, 2), In(2, 4), OutArray(3, int32_t(ZAV_CLIENT_INFO_BLOCK_SIZE), 2), Out(4, 4)};
 
 // Procedures 23 and 101: the database login record out.
 constexpr NdrParam kSQLLoginParams[] = {kToken, {NDR_RECORD, NDR_OUT, ZAV_SQL_LOGIN_BLOCK_SIZE, 4, -1, -1}};
-constexpr ZavTunnelDescriptor kSQLLoginTunnel[] = {{1, 1, int32_t(ZAV_SQL_LOGIN_BLOCK_SIZE)}};
+constexpr ZavTunnelDescriptor kSQLLoginTunnel[] = {Out(1, int32_t(ZAV_SQL_LOGIN_BLOCK_SIZE))};
 
 // Procedure 121: the row count and the rows.
 constexpr NdrParam kRpcStatsParams[] = {
-    kToken, {NDR_U32, NDR_IN, 0, 0, -1, -1}, {NDR_ARRAY, NDR_OUT, ZAV_RPC_STATS_ROW_SIZE, 4, 1, -1}};
-constexpr ZavTunnelDescriptor kRpcStatsTunnel[] = {{0, 1, 4}, {1, 2, int32_t(ZAV_RPC_STATS_ROW_SIZE), 1}};
+    kToken, kInU32, {NDR_ARRAY, NDR_OUT, ZAV_RPC_STATS_ROW_SIZE, 4, 1, -1}};
+constexpr ZavTunnelDescriptor kRpcStatsTunnel[] = {In(1, 4), OutArray(2, int32_t(ZAV_RPC_STATS_ROW_SIZE), 1)};
 
 // Procedure 153: the count, the feature numbers and one answer for each.
 constexpr NdrParam kFeaturesParams[] = {
     kToken,
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
+    kInU32,
     {NDR_ARRAY, NDR_IN, 4, 4, 1, -1},
     {NDR_ARRAY, NDR_OUT, 4, 4, 1, -1},
 };
-constexpr ZavTunnelDescriptor kFeaturesTunnel[] = {{0, 1, 4}, {0, 2, 4, 1}, {1, 3, 4, 1}};
+constexpr ZavTunnelDescriptor kFeaturesTunnel[] = {In(1, 4), InArray(2, 4, 1), OutArray(3, 4, 1)};
 
 // Answers into the caller's text buffers (28, 88, 89).
 constexpr NdrParam kTextAnswer = {NDR_STRING, NDR_IN_OUT, ZAV_TEXT_ANSWER_CAPACITY, 0, -1, -1};
 constexpr NdrParam kOneTextAnswerParams[] = {kToken, kTextAnswer};
-constexpr ZavTunnelDescriptor kOneTextAnswerTunnel[] = {{2, 1, kTunnelTextLength}, {3, 1, kTunnelTextLength}};
+constexpr ZavTunnelDescriptor kOneTextAnswerTunnel[] = {InText(1), {3, 1, kTunnelTextLength}};
 constexpr NdrParam kTwoTextAnswerParams[] = {kToken, kTextAnswer, kTextAnswer};
 constexpr ZavTunnelDescriptor kTwoTextAnswerTunnel[] = {
-    {2, 1, kTunnelTextLength}, {3, 1, kTunnelTextLength}, {2, 2, kTunnelTextLength}, {3, 2, kTunnelTextLength}};
+    InText(1), {3, 1, kTunnelTextLength}, InText(2), {3, 2, kTunnelTextLength}};
 
 // Procedures 99 and 100: the removable database record both ways.
 constexpr NdrParam kRemovableParams[] = {kToken, {NDR_RECORD, NDR_IN_OUT, ZAV_REMOVABLE_DATABASE_SIZE, 4, -1, -1}};
 constexpr ZavTunnelDescriptor kRemovableTunnel[] = {
-    {0, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}, {1, 1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)}};
+    In(1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE)), Out(1, int32_t(ZAV_REMOVABLE_DATABASE_SIZE))};
 
 // Procedure 141: user blocks packed at 489-byte steps and their count
 // (the count travels first over the tunnel).
 constexpr NdrParam kSyncUsersParams[] = {
-    kToken, {NDR_ARRAY, NDR_IN, ZAV_USER_BLOCK_SIZE, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kSyncUsersTunnel[] = {{0, 2, 4}, {0, 1, int32_t(ZAV_USER_BLOCK_SIZE), 2}};
+    kToken, {NDR_ARRAY, NDR_IN, ZAV_USER_BLOCK_SIZE, 1, 2, -1}, kInU32};
+constexpr ZavTunnelDescriptor kSyncUsersTunnel[] = {In(2, 4), InArray(1, int32_t(ZAV_USER_BLOCK_SIZE), 2)};
 
 // Procedure 169: p2 bytes of version text into p1.
 constexpr NdrParam kVersionDataParams[] = {
-    kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, {NDR_U32, NDR_IN, 0, 0, -1, -1}};
-constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {{1, 1, 1, 2}, {0, 2, 4}};
+    kToken, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kInU32};
+constexpr ZavTunnelDescriptor kVersionDataTunnel[] = {OutArray(1, 1, 2), In(2, 4)};
 
 // Procedures 42 and 47: the rows, the caller's row capacity and the row
 // count both ways (on -41 the count the server needs).
 constexpr NdrParam kThreadListParams[] = {
     kToken,
     {NDR_ARRAY, NDR_OUT, ZAV_THREAD_INFO_SIZE, 4, 2, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInOutU32,
 };
 constexpr ZavTunnelDescriptor kThreadListTunnel[] = {
-    {1, 1, int32_t(ZAV_THREAD_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};
+    OutArray(1, int32_t(ZAV_THREAD_INFO_SIZE), 2), In(2, 4), In(3, 4), Out(3, 4)};
 constexpr NdrParam kSyncObjectListParams[] = {
     kToken,
     {NDR_ARRAY, NDR_OUT, ZAV_SYNC_OBJECT_INFO_SIZE, 4, 2, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1},
+    kInU32,
+    kInOutU32,
 };
 constexpr ZavTunnelDescriptor kSyncObjectListTunnel[] = {
-    {1, 1, int32_t(ZAV_SYNC_OBJECT_INFO_SIZE), 2}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}};
+    OutArray(1, int32_t(ZAV_SYNC_OBJECT_INFO_SIZE), 2), In(2, 4), In(3, 4), Out(3, 4)};
 
 // Clients, users and server administration.
 constexpr Row kCoreRows[] = {
     {kOpRegisterClient, "RegisterClient", kRegisterClientParams, Count(kRegisterClientParams), false,
      "_CS_RegisterClient", kRegisterClientTunnel, Count(kRegisterClientTunnel)},
-    {kOpGetClientList, "GetClientList", kClientListParams, Count(kClientListParams), true, "_CS_GetClientList",
-     kClientListTunnel, Count(kClientListTunnel)},
+    Counted(Row{kOpGetClientList, "GetClientList", kClientListParams, Count(kClientListParams), true,
+                "_CS_GetClientList", kClientListTunnel, Count(kClientListTunnel)},
+            4, 2, kZeroCountOnFailure),
     {kOpShutdownClient, "ShutdownClient", kShutdownClientParams, Count(kShutdownClientParams), false,
      "_CS_ShutdownClient", kShutdownClientTunnel, Count(kShutdownClientTunnel)},
     {kOpReportEvent, "ReportEvent", kReportEventParams, Count(kReportEventParams), false, "_CS_ReportEvent",
@@ -275,14 +276,16 @@ constexpr Row kCoreRows[] = {
     {kOpCheckinWithServer, "CheckinWithServer", kTokenOnlyParams, 1, true, "_CS_CheckinWithServer", nullptr, 0},
     {kOpGetServerTimestamp, "GetServerTimestamp", kTimestampParams, Count(kTimestampParams), true,
      "_CS_GetServerTimestamp", kTimestampTunnel, Count(kTimestampTunnel)},
-    {kOpRetrieveThreadList, "RetrieveThreadList", kThreadListParams, Count(kThreadListParams), true,
-     "_CS_RetrieveThreadList", kThreadListTunnel, Count(kThreadListTunnel)},
+    Counted(Row{kOpRetrieveThreadList, "RetrieveThreadList", kThreadListParams, Count(kThreadListParams), true,
+     "_CS_RetrieveThreadList", kThreadListTunnel, Count(kThreadListTunnel)}, 3, 2, kGrowingList),
     {kOpSetTraceDumpMask, "SetTraceDumpMask", kTraceMaskParams, Count(kTraceMaskParams), false,
      "_CS_SetTraceDumpMask", kTraceMaskTunnel, Count(kTraceMaskTunnel)},
-    {kOpRetrieveSyncObjectList, "RetrieveSyncObjectList", kSyncObjectListParams, Count(kSyncObjectListParams),
-     true, "_CS_RetrieveSyncObjectList", kSyncObjectListTunnel, Count(kSyncObjectListTunnel)},
-    {kOpGetUnlockedClientList, "GetUnlockedClientList", kClientListParams, Count(kClientListParams), true,
-     "_CS_GetUnlockedClientList", kClientListTunnel, Count(kClientListTunnel)},
+    Counted(Row{kOpRetrieveSyncObjectList, "RetrieveSyncObjectList", kSyncObjectListParams,
+                Count(kSyncObjectListParams), true, "_CS_RetrieveSyncObjectList", kSyncObjectListTunnel,
+                Count(kSyncObjectListTunnel)},
+            3, 2, kGrowingList),
+    Counted(Row{kOpGetUnlockedClientList, "GetUnlockedClientList", kClientListParams, Count(kClientListParams), true,
+     "_CS_GetUnlockedClientList", kClientListTunnel, Count(kClientListTunnel)}, 4, 2, kZeroCountOnFailure),
     {kOpRetrieveBurningPassword, "RetrieveBurningPassword", kU32InOutNoTokenParams, Count(kU32InOutNoTokenParams),
      false, "_CS_RetrieveBurningPassword", kU32InOutNoTokenTunnel, Count(kU32InOutNoTokenTunnel)},
     {kOpIsServerFeatureEnabled, "IsServerFeatureEnabled", kU32InParams, Count(kU32InParams), true,
@@ -343,30 +346,72 @@ constexpr Row kCoreRows[] = {
      nullptr, 0},
 };
 
-// Every family's rows, in one list.
-constexpr std::span<const Row> kFamilies[] = {kCoreRows, kJobsRows, kChannelsRows, kTransferRows, kDatabaseRows};
+// Every family's rows, in one list, with what a failed call leaves in its
+// procedures' out values and whether an empty array may be absent.
+struct Family {
+    std::span<const Row> rows;
+    uint8_t onFailure;
+};
+constexpr Family kFamilies[] = {
+    {kCoreRows, 0},
+    {kJobsRows, kZeroOutsOnFailure | kEmptyArrayMayBeAbsent},
+    {kChannelsRows, kZeroArraysOnFailure},
+    {kTransferRows, kZeroOutsOnFailure | kZeroArraysOnFailure | kEmptyArrayMayBeAbsent},
+    {kDatabaseRows, 0},
+};
 
 constexpr size_t kRowCount = [] {
     size_t n = 0;
-    for (std::span<const Row> family : kFamilies) n += family.size();
+    for (const Family& family : kFamilies) n += family.rows.size();
     return n;
 }();
 
 constexpr auto kProcedures = [] {
     std::array<NdrProcedure, ZAV_MAIN_PROCEDURE_COUNT> a{};
     for (uint16_t i = 0; i < ZAV_MAIN_PROCEDURE_COUNT; ++i) a[i] = {i, nullptr, nullptr, 0, true};
-    for (std::span<const Row> family : kFamilies)
-        for (const Row& r : family) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
+    for (const Family& family : kFamilies)
+        for (const Row& r : family.rows) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
     return a;
 }();
 
 constexpr auto kFacts = [] {
     std::array<ZavMainProcedure, kRowCount> a{};
     size_t i = 0;
-    for (std::span<const Row> family : kFamilies)
-        for (const Row& r : family) a[i++] = {r.opnum, r.hasToken, r.tunnelName, r.tunnel, r.tunnelCount};
+    for (const Family& family : kFamilies)
+        for (const Row& r : family.rows) {
+            ZavDelivery d = r.delivery;
+            d.flags = uint8_t(d.flags | family.onFailure);
+            a[i++] = {r.opnum, r.hasToken, r.tunnelName, r.tunnel, r.tunnelCount, d};
+        }
     return a;
 }();
+
+// Every procedure's parameters and out copies fit the delivery's room, and
+// a count names a scalar out and a room a scalar.
+constexpr bool kDeliveryFits = [] {
+    for (const Family& family : kFamilies)
+        for (const Row& r : family.rows) {
+            if (r.paramCount > ZAV_MAIN_MAX_PARAMS) return false;
+            size_t copies = 0;
+            for (uint16_t i = 0; i < r.paramCount; ++i) {
+                const NdrParam& p = r.params[i];
+                if (!(p.flags & NDR_OUT)) continue;
+                if (p.kind == NDR_RECORD) copies += (p.size + 7) / 8 * 8;
+                else if (p.kind == NDR_U8 || p.kind == NDR_U16 || p.kind == NDR_U32 || p.kind == NDR_U64) copies += 8;
+            }
+            if (copies > ZAV_MAIN_MAX_COPY_BYTES) return false;
+            const ZavDelivery& d = r.delivery;
+            auto scalar = [&](int8_t i) {
+                const uint8_t k = r.params[i].kind;
+                return k == NDR_U8 || k == NDR_U16 || k == NDR_U32;
+            };
+            if (d.count >= 0 && (d.count >= r.paramCount || !(r.params[d.count].flags & NDR_OUT) || !scalar(d.count)))
+                return false;
+            if (d.room >= 0 && (d.room >= r.paramCount || !scalar(d.room))) return false;
+        }
+    return true;
+}();
+static_assert(kDeliveryFits, "a row of the main interface's table does not fit its delivery");
 
 // A procedure number belongs to one row only.
 constexpr bool kNumbersUnique = [] {

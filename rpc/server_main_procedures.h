@@ -212,12 +212,47 @@ struct ZavTunnelDescriptor {
     int8_t countParam = -1;  // >= 0: `bytes` per element, times the count in that parameter
 };
 
+// How a call's out values reach the caller.  They reach it only from a
+// successful call: scalars and records are received into copies and
+// delivered on success; arrays are received in place.  The flags say what
+// a failure leaves and how the count of a list answer is held.
+enum ZavDeliveryFlags : uint8_t {
+    // Plain out scalars and records hold zero after a failure (otherwise
+    // they keep what the caller preset); in/out values always keep it.
+    kZeroOutsOnFailure = 1,
+    // Arrays received in place are zeroed after a failure.
+    kZeroArraysOnFailure = 2,
+    // The count holds zero after a failure.
+    kZeroCountOnFailure = 4,
+    // A growing list: -41 answers in the count the number of elements the
+    // server needs, capped at what one answer can carry.
+    kGrowingList = 8,
+    // A count above the room is a broken answer rather than one to clamp.
+    kCountAboveRoomIsBroken = 16,
+    // An array of no elements may be absent (otherwise every array must be
+    // given).
+    kEmptyArrayMayBeAbsent = 32,
+};
+
+struct ZavDelivery {
+    uint8_t flags = 0;
+    int8_t count = -1;       // the parameter that answers a number of elements
+    int8_t room = -1;        // the parameter whose value is the caller's room for them (may be `count`)
+    uint8_t fixedRoom = 0;   // the room when no parameter gives it (0: none)
+};
+
+// The largest number of parameters of a main procedure, and of bytes of its
+// scalar and record outs together (received into copies on the stack).
+constexpr size_t ZAV_MAIN_MAX_PARAMS = 16;
+constexpr size_t ZAV_MAIN_MAX_COPY_BYTES = 4096;
+
 struct ZavMainProcedure {
     uint16_t opnum;
     bool hasToken;                  // parameter 0 is the connection's token
     const char* tunnelName;         // nullptr: the tunnel does not offer the procedure
     const ZavTunnelDescriptor* tunnel;
     uint8_t tunnelCount;
+    ZavDelivery delivery{};
 };
 
 // The interface 7b71cd10-8e5d-11cf-bece-0020afd01d51 95.1, its procedures

@@ -1,18 +1,15 @@
 // The server connection's procedures for jobs, audio download, locks and
-// accession numbers: each is one call of the connection's call pattern.
-// Answers are received into copies of the connection's own and reach the
-// caller only from a successful call (in/out values keep the caller's
-// values after a failure, plain out values are set to zero).  Every count
-// the server reports is held to the caller's buffer, and every text slot
-// of a record received is terminated inside its width.
+// accession numbers: each is one call of its row.  main_delivery.cpp
+// delivers the out values only from a successful call (in/out values keep
+// the caller's values after a failure, plain out values are set to zero)
+// and holds every count the server reports to the caller's buffer; every
+// text slot of a record received is terminated inside its width here.
 #include <cstring>
 
 #include "common/records.h"
 #include "rpc/server_rpc_connection.h"
 
 namespace {
-
-constexpr long kListTooSmall = -41;
 
 template <size_t N>
 void Terminate(char (&slot)[N])
@@ -62,120 +59,49 @@ void TerminateRecord(_AccessionNumberList& r)
     if (r.Count > ZAV_MAX_ACCESSION_NUMBERS) r.Count = ZAV_MAX_ACCESSION_NUMBERS;
 }
 
-// A plain out value: the answer after success, zero after a failure.
-template <typename T>
-void DeliverOut(long result, T* to, const T& value)
-{
-    *to = result == 0 ? value : T{};
-}
-
-// An in/out value: the answer after success, the caller's value otherwise.
-template <typename T>
-void DeliverInOut(long result, T* to, const T& value)
-{
-    if (result == 0) *to = value;
-}
-
-// The rows count of a list answer: clamped to the capacity after success,
-// the server's needed count after -41, the caller's value otherwise.
-void DeliverRowCount(long result, DWORD capacity, DWORD* to, DWORD value)
-{
-    if (result == 0) *to = value > capacity ? capacity : value;
-    else if (result == kListTooSmall) *to = value;
-}
-
+// Each text slot of the first `count` rows, terminated inside its width.
 template <typename Row>
-long LockedList(CServerRpcConnection* c, long (*call)(CServerRpcConnection*, void**), Row* p1, DWORD p2, DWORD* p3)
+void TerminateRows(Row* rows, DWORD count)
 {
-    if (!p3 || (!p1 && p2 != 0)) return long(RPC_X_NULL_REF_POINTER);
-    Row none{};
-    DWORD token = 0, count = *p3;
-    void* args[] = {&token, p1 ? static_cast<void*>(p1) : &none, &p2, &count};
-    long result = call(c, args);
-    if (result == 0 && p1) {
-        DWORD n = count > p2 ? p2 : count;
-        for (DWORD i = 0; i < n; ++i) TerminateRecord(p1[i]);
-    }
-    DeliverRowCount(result, p2, p3, count);
-    return result;
+    for (DWORD i = 0; rows && i < count; ++i) TerminateRecord(rows[i]);
 }
 
 }  // namespace
 
-long CServerRpcConnection::GetJobNumber(LONG p1, DWORD* p2)
-{
-    if (!p2) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0, number = 0;
-    void* args[] = {&token, &p1, &number};
-    long result = CallMainProcedure(kOpGetJobNumber, args);
-    DeliverOut(result, p2, number);
-    return result;
-}
+long CServerRpcConnection::GetJobNumber(LONG p1, DWORD* p2) { return Call(kOpGetJobNumber, p1, p2); }
 
 long CServerRpcConnection::InitiateJobSearch(LONG p1, const _SearchBlockDef* p2, unsigned char p3)
 {
-    if (!p2) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<_SearchBlockDef*>(p2), &p3};
-    return CallMainProcedure(kOpInitiateJobSearch, args);
+    return Call(kOpInitiateJobSearch, p1, p2, p3);
 }
 
 long CServerRpcConnection::GetNextJob(LONG p1, unsigned char* p2, DWORD p3, unsigned char p4)
 {
-    if (!p2 && p3 != 0) return long(RPC_X_NULL_REF_POINTER);
-    unsigned char none = 0;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, p2 ? p2 : &none, &p3, &p4};
-    return CallMainProcedure(kOpGetNextJob, args);
+    return Call(kOpGetNextJob, p1, p2, p3, p4);
 }
 
 long CServerRpcConnection::GetInterrupted(DWORD p1, unsigned char* p2, DWORD p3)
 {
-    if (!p2 && p3 != 0) return long(RPC_X_NULL_REF_POINTER);
-    unsigned char none = 0;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, p2 ? p2 : &none, &p3};
-    return CallMainProcedure(kOpGetInterrupted, args);
+    return Call(kOpGetInterrupted, p1, p2, p3);
 }
 
-long CServerRpcConnection::CheckForOpen(LONG p1, const char* p2)
-{
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2)};
-    return CallMainProcedure(kOpCheckForOpen, args);
-}
+long CServerRpcConnection::CheckForOpen(LONG p1, const char* p2) { return Call(kOpCheckForOpen, p1, p2); }
 
-long CServerRpcConnection::CheckForInterrupted(LONG p1, const char* p2)
-{
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2)};
-    return CallMainProcedure(kOpCheckForInterrupted, args);
-}
+long CServerRpcConnection::CheckForInterrupted(LONG p1, const char* p2) { return Call(kOpCheckForInterrupted, p1, p2); }
 
-long CServerRpcConnection::SetAudioFilePath(LONG p1, const char* p2)
-{
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2)};
-    return CallMainProcedure(kOpSetAudioFilePath, args);
-}
+long CServerRpcConnection::SetAudioFilePath(LONG p1, const char* p2) { return Call(kOpSetAudioFilePath, p1, p2); }
 
 long CServerRpcConnection::ManagementAudioRecordEdit(const char* p1, DWORD p2, DWORD p3)
 {
-    DWORD token = 0;
-    void* args[] = {&token, const_cast<char*>(p1), &p2, &p3};
-    return CallMainProcedure(kOpManagementAudioRecordEdit, args);
+    return Call(kOpManagementAudioRecordEdit, p1, p2, p3);
 }
 
 long CServerRpcConnection::LockGenericObjectRPC(LONG p1, LONG p2, unsigned char p3, unsigned char* p4, DWORD p5)
 {
-    if (!p4 && p5 != 0) return long(RPC_X_NULL_REF_POINTER);
     // The holder's name is read straight into the caller's buffer, which
     // starts empty, so that it holds a terminated text whatever the outcome.
-    unsigned char none = 0;
     if (p4) std::memset(p4, 0, p5);
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, &p3, p4 ? p4 : &none, &p5};
-    long result = CallMainProcedure(kOpLockGenericObjectRPC, args);
+    long result = Call(kOpLockGenericObjectRPC, p1, p2, p3, p4, p5);
     if (p4 && p5 > 0) p4[p5 - 1] = 0;
     return result;
 }
@@ -187,277 +113,142 @@ long CServerRpcConnection::LockGenericObject(LONG p1, LONG p2, unsigned char p3,
 
 long CServerRpcConnection::RetrieveLockedJobsList(_ExportableLockedJobsInfo* p1, DWORD p2, DWORD* p3)
 {
-    return LockedList(
-        this, [](CServerRpcConnection* c, void** a) { return c->CallMainProcedure(kOpRetrieveLockedJobsList, a); },
-        p1, p2, p3);
+    long result = Call(kOpRetrieveLockedJobsList, p1, p2, p3);
+    if (result == 0) TerminateRows(p1, *p3);
+    return result;
 }
 
 long CServerRpcConnection::RetrieveLockedObjectList(_ExportableLockedObjectInfo* p1, DWORD p2, DWORD* p3)
 {
-    return LockedList(
-        this, [](CServerRpcConnection* c, void** a) { return c->CallMainProcedure(kOpRetrieveLockedObjectList, a); },
-        p1, p2, p3);
+    long result = Call(kOpRetrieveLockedObjectList, p1, p2, p3);
+    if (result == 0) TerminateRows(p1, *p3);
+    return result;
 }
 
-long CServerRpcConnection::ManagementDelete(DWORD p1, unsigned char p2)
-{
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2};
-    return CallMainProcedure(kOpManagementDelete, args);
-}
+long CServerRpcConnection::ManagementDelete(DWORD p1, unsigned char p2) { return Call(kOpManagementDelete, p1, p2); }
 
-long CServerRpcConnection::UnlockAudioJobOnly(short p1, DWORD p2)
-{
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2};
-    return CallMainProcedure(kOpUnlockAudioJobOnly, args);
-}
+long CServerRpcConnection::UnlockAudioJobOnly(short p1, DWORD p2) { return Call(kOpUnlockAudioJobOnly, p1, p2); }
 
 long CServerRpcConnection::UnlockAudioJobAndClearECD(short p1, DWORD p2)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2};
-    return CallMainProcedure(kOpUnlockAudioJobAndClearECD, args);
+    return Call(kOpUnlockAudioJobAndClearECD, p1, p2);
 }
 
 long CServerRpcConnection::LockAudioJobOnly(LONG p1, DWORD p2, unsigned char p3)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, &p3};
-    return CallMainProcedure(kOpLockAudioJobOnly, args);
+    return Call(kOpLockAudioJobOnly, p1, p2, p3);
 }
 
 long CServerRpcConnection::LockAudioJobAndUpdateECD(LONG p1, DWORD p2, unsigned char p3)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, &p3};
-    return CallMainProcedure(kOpLockAudioJobAndUpdateECD, args);
+    return Call(kOpLockAudioJobAndUpdateECD, p1, p2, p3);
 }
 
-long CServerRpcConnection::HasJobBeenReviewed(DWORD p1)
-{
-    DWORD token = 0;
-    void* args[] = {&token, &p1};
-    return CallMainProcedure(kOpHasJobBeenReviewed, args);
-}
+long CServerRpcConnection::HasJobBeenReviewed(DWORD p1) { return Call(kOpHasJobBeenReviewed, p1); }
 
 long CServerRpcConnection::DeleteOpen(LONG p1, const char* p2, const char* p3, unsigned short p4)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2), const_cast<char*>(p3), &p4};
-    return CallMainProcedure(kOpDeleteOpen, args);
+    return Call(kOpDeleteOpen, p1, p2, p3, p4);
 }
 
-long CServerRpcConnection::RISIClearRDSManager(LONG p1)
-{
-    DWORD token = 0;
-    void* args[] = {&token, &p1};
-    return CallMainProcedure(kOpRISIClearRDSManager, args);
-}
+long CServerRpcConnection::RISIClearRDSManager(LONG p1) { return Call(kOpRISIClearRDSManager, p1); }
 
 long CServerRpcConnection::RISIAddAccessionNumber(LONG p1, const char* p2, _RISReportData* p3, LONG* p4)
 {
-    if (!p3 || !p4) return long(RPC_X_NULL_REF_POINTER);
-    _RISReportData report = *p3;
-    LONG value = 0;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2), &report, &value};
-    long result = CallMainProcedure(kOpRISIAddAccessionNumber, args);
-    TerminateRecord(report);
-    DeliverInOut(result, p3, report);
-    DeliverOut(result, p4, value);
+    long result = Call(kOpRISIAddAccessionNumber, p1, p2, p3, p4);
+    if (result == 0) TerminateRecord(*p3);
     return result;
 }
 
 long CServerRpcConnection::RISIGetAccessionNumbers(LONG p1, LONG p2, _AccessionNumberList* p3, LONG* p4)
 {
-    if (!p3 || !p4) return long(RPC_X_NULL_REF_POINTER);
-    _AccessionNumberList list = *p3;
-    LONG status = *p4;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, &list, &status};
-    long result = CallMainProcedure(kOpRISIGetAccessionNumbers, args);
-    TerminateRecord(list);
-    DeliverInOut(result, p3, list);
-    DeliverInOut(result, p4, status);
+    long result = Call(kOpRISIGetAccessionNumbers, p1, p2, p3, p4);
+    if (result == 0) TerminateRecord(*p3);
     return result;
 }
 
 long CServerRpcConnection::RISIMgtGetAccessionNumbers(LONG p1, _AccessionNumberList* p2, LONG* p3)
 {
-    if (!p2 || !p3) return long(RPC_X_NULL_REF_POINTER);
-    _AccessionNumberList list = *p2;
-    LONG status = *p3;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &list, &status};
-    long result = CallMainProcedure(kOpRISIMgtGetAccessionNumbers, args);
-    TerminateRecord(list);
-    DeliverInOut(result, p2, list);
-    DeliverInOut(result, p3, status);
+    long result = Call(kOpRISIMgtGetAccessionNumbers, p1, p2, p3);
+    if (result == 0) TerminateRecord(*p2);
     return result;
 }
 
 long CServerRpcConnection::AccessionNumbers(LONG p1, DWORD p2, _AccessionNumberList* p3, DWORD p4)
 {
-    if (!p3) return long(RPC_X_NULL_REF_POINTER);
-    _AccessionNumberList list = *p3;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, &list, &p4};
-    long result = CallMainProcedure(kOpAccessionNumbers, args);
-    TerminateRecord(list);
-    DeliverInOut(result, p3, list);
+    long result = Call(kOpAccessionNumbers, p1, p2, p3, p4);
+    if (result == 0) TerminateRecord(*p3);
     return result;
 }
 
 long CServerRpcConnection::RISIGetJobNumber(const char* p1, LONG p2, _RISIJobIdList* p3, LONG* p4, LONG* p5)
 {
-    if (!p4 || !p5 || (!p3 && p2 != 0)) return long(RPC_X_NULL_REF_POINTER);
-    if (p2 < 0) return long(RPC_X_BAD_STUB_DATA);  // no room is not a huge room
-    _RISIJobIdList none{};
-    DWORD token = 0, found = DWORD(*p4);
-    LONG status = *p5;
-    void* args[] = {&token, const_cast<char*>(p1), &p2, p3 ? p3 : &none, &found, &status};
-    long result = CallMainProcedure(kOpRISIGetJobNumber, args);
-    DWORD count = DWORD(*p4);
-    DeliverRowCount(result, DWORD(p2), &count, found);
-    *p4 = LONG(count);
-    DeliverInOut(result, p5, status);
-    return result;
+    return Call(kOpRISIGetJobNumber, p1, p2, p3, p4, p5);
 }
 
 long CServerRpcConnection::RISIRescindAccessionNumber(LONG p1, const char* p2, LONG* p3)
 {
-    if (!p3) return long(RPC_X_NULL_REF_POINTER);
-    LONG status = *p3;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2), &status};
-    long result = CallMainProcedure(kOpRISIRescindAccessionNumber, args);
-    DeliverInOut(result, p3, status);
-    return result;
+    return Call(kOpRISIRescindAccessionNumber, p1, p2, p3);
 }
 
 long CServerRpcConnection::GetRemoteDictation(const char* p1, const char* p2, short p3, _RemoteDictationBlock* p4)
 {
-    if (!p4) return long(RPC_X_NULL_REF_POINTER);
-    _RemoteDictationBlock block{};
-    DWORD token = 0;
-    void* args[] = {&token, const_cast<char*>(p1), const_cast<char*>(p2), &p3, &block};
-    long result = CallMainProcedure(kOpGetRemoteDictation, args);
-    TerminateRecord(block);
-    DeliverOut(result, p4, block);
+    long result = Call(kOpGetRemoteDictation, p1, p2, p3, p4);
+    if (result == 0) TerminateRecord(*p4);
     return result;
 }
 
 long CServerRpcConnection::CheckForRemoteDictation(const char* p1, const char* p2, short p3)
 {
-    DWORD token = 0;
-    void* args[] = {&token, const_cast<char*>(p1), const_cast<char*>(p2), &p3};
-    return CallMainProcedure(kOpCheckForRemoteDictation, args);
+    return Call(kOpCheckForRemoteDictation, p1, p2, p3);
 }
 
 long CServerRpcConnection::ClearRemoteDictation(const char* p1, const char* p2, short p3)
 {
-    DWORD token = 0;
-    void* args[] = {&token, const_cast<char*>(p1), const_cast<char*>(p2), &p3};
-    return CallMainProcedure(kOpClearRemoteDictation, args);
+    return Call(kOpClearRemoteDictation, p1, p2, p3);
 }
 
 long CServerRpcConnection::Normals(LONG p1, DWORD p2, DWORD p3, _RPC_NormalMapFixedRecord* p4, DWORD* p5, DWORD p6)
 {
-    if (!p5 || (!p4 && p3 != 0)) return long(RPC_X_NULL_REF_POINTER);
-    _RPC_NormalMapFixedRecord none{};
-    DWORD token = 0, count = *p5;
-    void* args[] = {&token, &p1, &p2, &p3, p4 ? p4 : &none, &count, &p6};
-    long result = CallMainProcedure(kOpNormals, args);
-    DeliverInOut(result, p5, count > p3 ? p3 : count);
-    return result;
+    return Call(kOpNormals, p1, p2, p3, p4, p5, p6);
 }
 
 long CServerRpcConnection::GetRelatedDocumentInfo(DWORD p1, _RelatedDocumentInfoBlock* p2)
 {
-    if (!p2) return long(RPC_X_NULL_REF_POINTER);
-    _RelatedDocumentInfoBlock info = *p2;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &info};
-    long result = CallMainProcedure(kOpGetRelatedDocumentInfo, args);
-    DeliverInOut(result, p2, info);
-    return result;
+    return Call(kOpGetRelatedDocumentInfo, p1, p2);
 }
 
-long CServerRpcConnection::RefreshAudioExportList()
-{
-    DWORD token = 0;
-    void* args[] = {&token};
-    return CallMainProcedure(kOpRefreshAudioExportList, args);
-}
+long CServerRpcConnection::RefreshAudioExportList() { return Call(kOpRefreshAudioExportList); }
 
 long CServerRpcConnection::CountCurrentCheckouts(DWORD p1, const char* p2, unsigned short p3, DWORD* p4)
 {
-    if (!p4) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0, count = 0;
-    void* args[] = {&token, &p1, const_cast<char*>(p2), &p3, &count};
-    long result = CallMainProcedure(kOpCountCurrentCheckouts, args);
-    DeliverOut(result, p4, count);
-    return result;
+    return Call(kOpCountCurrentCheckouts, p1, p2, p3, p4);
 }
 
 long CServerRpcConnection::InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD p1, DWORD p2, unsigned char p3,
                                                                               LONG* p4, LONG* p5, LONG p6)
 {
-    if (!p4 || !p5) return long(RPC_X_NULL_REF_POINTER);
-    LONG out = 0, both = *p5;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, &p3, &out, &both, &p6};
-    long result = CallMainProcedure(kOpInitiateAudioFileDownloadSessionSpecifyingEncoding, args);
-    DeliverOut(result, p4, out);
-    DeliverInOut(result, p5, both);
-    return result;
+    return Call(kOpInitiateAudioFileDownloadSessionSpecifyingEncoding, p1, p2, p3, p4, p5, p6);
 }
 
 long CServerRpcConnection::GetVariableSizeAudioFileBlock(LONG p1, LONG p2, unsigned char* p3, LONG* p4)
 {
-    if (!p4 || (!p3 && p2 != 0)) return long(RPC_X_NULL_REF_POINTER);
-    *p4 = 0;
-    if (p2 < 0) return long(RPC_X_BAD_STUB_DATA);  // no room is not a huge room
-    unsigned char none = 0;
-    LONG delivered = 0;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, p3 ? p3 : &none, &delivered};
-    long result = CallMainProcedure(kOpGetVariableSizeAudioFileBlock, args);
-    if (result != 0) return result;
-    // A block is never longer than the buffer it landed in: a server that
-    // claims more than it could send has sent a broken answer.
-    if (delivered < 0 || delivered > p2) return long(RPC_X_BAD_STUB_DATA);
-    *p4 = delivered;
-    return result;
+    return Call(kOpGetVariableSizeAudioFileBlock, p1, p2, p3, p4);
 }
 
 long CServerRpcConnection::CloseAudioFileDownloadSession(LONG p1, DWORD* p2)
 {
-    if (!p2) return long(RPC_X_NULL_REF_POINTER);
-    DWORD token = 0, value = 0;
-    void* args[] = {&token, &p1, &value};
-    long result = CallMainProcedure(kOpCloseAudioFileDownloadSession, args);
-    DeliverOut(result, p2, value);
-    return result;
+    return Call(kOpCloseAudioFileDownloadSession, p1, p2);
 }
 
 long CServerRpcConnection::ChangeJobStatus(unsigned short p1, LONG p2, const char* p3, const char* p4,
                                            unsigned short p5)
 {
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, const_cast<char*>(p3), const_cast<char*>(p4), &p5};
-    return CallMainProcedure(kOpChangeJobStatus, args);
+    return Call(kOpChangeJobStatus, p1, p2, p3, p4, p5);
 }
 
 long CServerRpcConnection::ChangeJobStatusRISI(unsigned short p1, LONG p2, const char* p3, const char* p4,
                                                unsigned short p5, LONG* p6, LONG p7)
 {
-    if (!p6) return long(RPC_X_NULL_REF_POINTER);
-    LONG status = 0;
-    DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, const_cast<char*>(p3), const_cast<char*>(p4), &p5, &status, &p7};
-    long result = CallMainProcedure(kOpChangeJobStatusRISI, args);
-    DeliverOut(result, p6, status);
-    return result;
+    return Call(kOpChangeJobStatusRISI, p1, p2, p3, p4, p5, p6, p7);
 }

@@ -104,23 +104,15 @@ long CServerRpcConnection::RegisterClient(const char* p1, const char* p2, const 
     return result;
 }
 
-long CServerRpcConnection::ShutdownClient(const char* p1)
-{
-    void* args[] = {const_cast<char*>(p1)};
-    return CallMainProcedure(kOpShutdownClient, args);
-}
+long CServerRpcConnection::ShutdownClient(const char* p1) { return Call(kOpShutdownClient, p1); }
 
 long CServerRpcConnection::ExecuteBareRPCCall() { return CallMainProcedure(kOpExecuteBareRPCCall, nullptr); }
 
-long CServerRpcConnection::CheckinWithServer()
-{
-    DWORD token = 0;
-    void* args[] = {&token};
-    return CallMainProcedure(kOpCheckinWithServer, args);
-}
+long CServerRpcConnection::CheckinWithServer() { return Call(kOpCheckinWithServer); }
 
 long CServerRpcConnection::GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3)
 {
+    // The count is the server's answer whatever the result: received in place.
     DWORD token = 0;
     void* args[] = {&token, &p1, &p2, p3};
     return CallMainProcedure(kOpGetUserCountBySiteUniqueIdandClientType, args);
@@ -128,24 +120,15 @@ long CServerRpcConnection::GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG
 
 long CServerRpcConnection::UploadMSINFOLog(unsigned char* p1, DWORD p2, const char* p3)
 {
-    DWORD token = 0;
-    void* args[] = {&token, p1, &p2, const_cast<char*>(p3)};
-    return CallMainProcedure(kOpUploadMSINFOLog, args);
+    return Call(kOpUploadMSINFOLog, p1, p2, p3);
 }
 
 long CServerRpcConnection::UploadEnvironmentData(_RPCEnvironmentDataRecord* p1)
 {
-    DWORD token = 0;
-    void* args[] = {&token, p1};
-    return CallMainProcedure(kOpUploadEnvironmentData, args);
+    return Call(kOpUploadEnvironmentData, p1);
 }
 
-long CServerRpcConnection::CheckinWithServerWithActivity()
-{
-    DWORD token = 0;
-    void* args[] = {&token};
-    return CallMainProcedure(kOpCheckinWithServerWithActivity, args);
-}
+long CServerRpcConnection::CheckinWithServerWithActivity() { return Call(kOpCheckinWithServerWithActivity); }
 
 int CServerRpcConnection::LoadServiceRegistrySettings(const char* keyPath)
 {

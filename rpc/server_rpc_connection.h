@@ -10,6 +10,7 @@
 
 #include "platform/export.h"
 #include "platform/wintypes.h"
+#include "rpc/call_args.h"
 #include "rpc/client_rpc_connection.h"
 #include "rpc/server_main_procedures.h"
 
@@ -403,7 +404,21 @@ protected:
     // check.
     long CallMainProcedure(uint16_t opnum, void** args, bool plainSleep = false);
 
+    // Procedure `opnum` with the method's own parameters in the order of its
+    // row (the token is added where the row takes one): values are passed
+    // by address, pointers as they are.  The row's parameters and delivery
+    // say which are out, which holds each count and room, and what a
+    // failure leaves (main_delivery.cpp).
+    template <typename... A>
+    long Call(uint16_t opnum, A... a)
+    {
+        void* const args[] = {ZavArgSlot(a)..., nullptr};
+        return CallDelivering(opnum, args, sizeof...(A));
+    }
+
 private:
+    long CallDelivering(uint16_t opnum, void* const* callerArgs, size_t count);
+
     // Calls a procedure whose text parameters 1..count are answers into the
     // caller's buffers: each answer is cut to the length of the text sent.
     long CallTextAnswers(uint16_t opnum, char** texts, size_t count);

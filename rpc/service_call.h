@@ -12,8 +12,10 @@
 #include <span>
 
 #include "platform/export.h"
+#include "rpc/call_args.h"
 #include "rpcrt/ndr_engine.h"
 #include "rpc/client_rpc_connection.h"
+#include "rpc/ndr_atoms.h"
 #include "rpc/server_main_procedures.h"
 
 // One procedure of a service interface.  Parameter 0 is the token slot
@@ -56,21 +58,25 @@ ZAV_API long CallServiceProcedure(CClientRpcConnection& c, const ZavServiceTable
                                   void** args, unsigned flags = 0);
 
 ZAV_API const ZavServiceProcedure* FindServiceProcedure(const ZavServiceTable& table, uint16_t opnum);
+
+// The call pattern with a method's own parameters in the order of the row;
+// the token slot is added where the row takes one.
+template <typename... A>
+long CallService(CClientRpcConnection& c, const ZavServiceTable& table, uint16_t opnum, A... a)
+{
+    const ZavServiceProcedure* row = FindServiceProcedure(table, opnum);
+    const bool token = row && row->hasToken;
+    DWORD slot = 0;
+    void* args[] = {&slot, ZavArgSlot(a)...};
+    if (!token && sizeof...(A) == 0) return CallServiceProcedure(c, table, opnum, nullptr);
+    return CallServiceProcedure(c, table, opnum, token ? args : args + 1);
+}
 // The row whose tunnel name is `name`, or nullptr.
 ZAV_API const ZavServiceProcedure* FindServiceProcedureByTunnelName(const ZavServiceTable& table, const char* name);
 
 namespace zav_service_rows {
 
-template <size_t N>
-constexpr uint16_t Count(const NdrParam (&)[N])
-{
-    return uint16_t(N);
-}
-template <size_t N>
-constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
-{
-    return uint8_t(N);
-}
+using namespace zav_ndr_atoms;
 
 // The opnum-indexed procedure array of an interface of `count` procedures
 // built from its rows (procedures without a row stay undescribed).
@@ -95,11 +101,5 @@ constexpr bool NumbersUnique(const ZavServiceProcedure (&rows)[N])
     return true;
 }
 
-inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU8 = {NDR_U8, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU16 = {NDR_U16, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
 
 }  // namespace zav_service_rows

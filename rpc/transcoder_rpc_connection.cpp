@@ -14,35 +14,30 @@ CTranscoderRpcConnection::~CTranscoderRpcConnection() = default;
 
 long CTranscoderRpcConnection::Testit()
 {
-    return CallServiceProcedure(*this, TranscoderServiceTable, kTranscoderTestit, nullptr);
+    return CallService(*this, TranscoderServiceTable, kTranscoderTestit);
 }
 
 long CTranscoderRpcConnection::RedirectSinkTo(const char* p1)
 {
-    void* args[] = {const_cast<char*>(p1)};
-    return CallServiceProcedure(*this, TranscoderServiceTable, kTranscoderRedirectSinkTo, args);
+    return CallService(*this, TranscoderServiceTable, kTranscoderRedirectSinkTo, p1);
 }
 
 long CTranscoderRpcConnection::TranscodeFile(const char* p1, const char* p2, const char* p3)
 {
-    void* args[] = {const_cast<char*>(p1), const_cast<char*>(p2), const_cast<char*>(p3)};
-    return CallServiceProcedure(*this, TranscoderServiceTable, kTranscoderTranscodeFile, args);
+    return CallService(*this, TranscoderServiceTable, kTranscoderTranscodeFile, p1, p2, p3);
 }
 
 long CTranscoderRpcConnection::EncryptFileA(const char* file, unsigned char* buffer, LONG n)
 {
-    void* args[] = {const_cast<char*>(file), buffer, &n};
-    return CallServiceProcedure(*this, TranscoderServiceTable, kTranscoderEncryptFileA, args);
+    return CallService(*this, TranscoderServiceTable, kTranscoderEncryptFileA, file, buffer, n);
 }
 
 long CTranscoderRpcConnection::DecryptFileA(const char* file, unsigned char* buffer, LONG n)
 {
-    void* args[] = {const_cast<char*>(file), buffer, &n};
-    return CallServiceProcedure(*this, TranscoderServiceTable, kTranscoderDecryptFileA, args);
+    return CallService(*this, TranscoderServiceTable, kTranscoderDecryptFileA, file, buffer, n);
 }
 
 long CTranscoderRpcConnection::TranscodeFileInPlace(const char* p1, const char* p2)
 {
-    void* args[] = {const_cast<char*>(p1), const_cast<char*>(p2)};
-    return CallServiceProcedure(*this, TranscoderServiceTable, kTranscoderTranscodeFileInPlace, args);
+    return CallService(*this, TranscoderServiceTable, kTranscoderTranscodeFileInPlace, p1, p2);
 }

@@ -6,40 +6,40 @@ namespace {
 using namespace zav_service_rows;
 
 constexpr NdrParam kLongParams[] = {kInU32};
-constexpr ZavTunnelDescriptor kLongTunnel[] = {{0, 0, 4}};
+constexpr ZavTunnelDescriptor kLongTunnel[] = {In(0, 4)};
 
 constexpr NdrParam kOutdialParams[] = {kInU16, kInU32, kInU32, kInU32};
-constexpr ZavTunnelDescriptor kOutdialTunnel[] = {{0, 0, 2}, {0, 1, 4}, {0, 2, 4}, {0, 3, 4}};
+constexpr ZavTunnelDescriptor kOutdialTunnel[] = {In(0, 2), In(1, 4), In(2, 4), In(3, 4)};
 
 constexpr NdrParam kUserControlParams[] = {kInU16, kInU32, kInText};
-constexpr ZavTunnelDescriptor kUserControlTunnel[] = {{0, 0, 2}, {0, 1, 4}, {2, 2, kTunnelTextLength}};
+constexpr ZavTunnelDescriptor kUserControlTunnel[] = {In(0, 2), In(1, 4), InText(2)};
 
 constexpr NdrParam kTwoLongParams[] = {kInU32, kInU32};
-constexpr ZavTunnelDescriptor kTwoLongTunnel[] = {{0, 0, 4}, {0, 1, 4}};
+constexpr ZavTunnelDescriptor kTwoLongTunnel[] = {In(0, 4), In(1, 4)};
 
 constexpr NdrParam kSinkParams[] = {kInU16, kInText, kInU32};
-constexpr ZavTunnelDescriptor kSinkTunnel[] = {{0, 0, 2}, {2, 1, kTunnelTextLength}, {0, 2, 4}};
+constexpr ZavTunnelDescriptor kSinkTunnel[] = {In(0, 2), InText(1), In(2, 4)};
 
 // A channel and a one-byte switch (the byte travels with an 'a').
 constexpr NdrParam kChannelSwitchParams[] = {kInU16, kInU8};
-constexpr ZavTunnelDescriptor kChannelSwitchTunnel[] = {{0, 0, 2}, {0, 1, 1}};
+constexpr ZavTunnelDescriptor kChannelSwitchTunnel[] = {In(0, 2), In(1, 1)};
 
 constexpr NdrParam kRemoteDictationParams[] = {
     kInU32, kInU32, kInText, {NDR_RECORD, NDR_IN, ZAV_REMOTE_DICTATION_BLOCK_SIZE, 4, -1, -1}};
 constexpr ZavTunnelDescriptor kRemoteDictationTunnel[] = {
-    {0, 0, 4}, {0, 1, 4}, {2, 2, kTunnelTextLength}, {0, 3, int32_t(ZAV_REMOTE_DICTATION_BLOCK_SIZE)}};
+    In(0, 4), In(1, 4), InText(2), In(3, int32_t(ZAV_REMOTE_DICTATION_BLOCK_SIZE))};
 
 constexpr NdrParam kCallOnlyParams[] = {kInU32, kInU32, kInText};
-constexpr ZavTunnelDescriptor kCallOnlyTunnel[] = {{0, 0, 4}, {0, 1, 4}, {2, 2, kTunnelTextLength}};
+constexpr ZavTunnelDescriptor kCallOnlyTunnel[] = {In(0, 4), In(1, 4), InText(2)};
 
 constexpr NdrParam kJobPositionParams[] = {kInU32, kOutU32, kOutU32};
-constexpr ZavTunnelDescriptor kJobPositionTunnel[] = {{0, 0, 4}, {1, 1, 4}, {1, 2, 4}};
+constexpr ZavTunnelDescriptor kJobPositionTunnel[] = {In(0, 4), Out(1, 4), Out(2, 4)};
 
 constexpr NdrParam kTextParams[] = {kInText};
-constexpr ZavTunnelDescriptor kTextTunnel[] = {{2, 0, kTunnelTextLength}};
+constexpr ZavTunnelDescriptor kTextTunnel[] = {InText(0)};
 
 constexpr NdrParam kPromptLibraryParams[] = {kInText, kInU32};
-constexpr ZavTunnelDescriptor kPromptLibraryTunnel[] = {{2, 0, kTunnelTextLength}, {0, 1, 4}};
+constexpr ZavTunnelDescriptor kPromptLibraryTunnel[] = {InText(0), In(1, 4)};
 
 #define ZAV_VR_ROW(op, name, params, tunnel) \
     {op, name, params, Count(params), false, name, tunnel, Count(tunnel)}

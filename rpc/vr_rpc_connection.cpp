@@ -15,113 +15,83 @@ CVRRpcConnection::CVRRpcConnection() : CClientRpcConnection(CLIENT_TYPE_VR_SERVE
 
 CVRRpcConnection::~CVRRpcConnection() = default;
 
-namespace {
-
-template <size_t N>
-long Call(CVRRpcConnection& c, VROpnum opnum, void* (&args)[N])
-{
-    return CallServiceProcedure(c, VRServiceTable, opnum, args);
-}
-
-long Call(CVRRpcConnection& c, VROpnum opnum) { return CallServiceProcedure(c, VRServiceTable, opnum, nullptr); }
-
-}  // namespace
-
-long CVRRpcConnection::ExecuteBareRPCCall() { return Call(*this, kVRExecuteBareRPCCall); }
+long CVRRpcConnection::ExecuteBareRPCCall() { return CallService(*this, VRServiceTable, kVRExecuteBareRPCCall); }
 
 long CVRRpcConnection::DisconnectChannel(LONG p1)
 {
-    void* args[] = {&p1};
-    return Call(*this, kVRDisconnectChannel, args);
+    return CallService(*this, VRServiceTable, kVRDisconnectChannel, p1);
 }
 
-long CVRRpcConnection::ShutdownApplication() { return Call(*this, kVRShutdownApplication); }
+long CVRRpcConnection::ShutdownApplication() { return CallService(*this, VRServiceTable, kVRShutdownApplication); }
 
 long CVRRpcConnection::ExecuteOutdial(short p1, LONG p2, LONG p3, LONG p4)
 {
-    void* args[] = {&p1, &p2, &p3, &p4};
-    return Call(*this, kVRExecuteOutdial, args);
+    return CallService(*this, VRServiceTable, kVRExecuteOutdial, p1, p2, p3, p4);
 }
 
 long CVRRpcConnection::RemoteUserControl(short p1, LONG p2, const char* p3)
 {
-    void* args[] = {&p1, &p2, const_cast<char*>(p3)};
-    return Call(*this, kVRRemoteUserControl, args);
+    return CallService(*this, VRServiceTable, kVRRemoteUserControl, p1, p2, p3);
 }
 
 long CVRRpcConnection::UpdateChannelRecord(LONG p1, int p2)
 {
-    void* args[] = {&p1, &p2};
-    return Call(*this, kVRUpdateChannelRecord, args);
+    return CallService(*this, VRServiceTable, kVRUpdateChannelRecord, p1, p2);
 }
 
 long CVRRpcConnection::SendSinkInformation(short p1, const char* p2, LONG p3)
 {
-    void* args[] = {&p1, const_cast<char*>(p2), &p3};
-    return Call(*this, kVRSendSinkInformation, args);
+    return CallService(*this, VRServiceTable, kVRSendSinkInformation, p1, p2, p3);
 }
 
-long CVRRpcConnection::ForceTraceDump() { return Call(*this, kVRForceTraceDump); }
+long CVRRpcConnection::ForceTraceDump() { return CallService(*this, VRServiceTable, kVRForceTraceDump); }
 
 long CVRRpcConnection::SetChannelBusyState(short p1, unsigned char p2)
 {
-    void* args[] = {&p1, &p2};
-    return Call(*this, kVRSetChannelBusyState, args);
+    return CallService(*this, VRServiceTable, kVRSetChannelBusyState, p1, p2);
 }
 
 long CVRRpcConnection::UseChannel(short p1, unsigned char p2)
 {
-    void* args[] = {&p1, &p2};
-    return Call(*this, kVRUseChannel, args);
+    return CallService(*this, VRServiceTable, kVRUseChannel, p1, p2);
 }
 
 long CVRRpcConnection::PromptForSpecialAssign(LONG p1)
 {
-    void* args[] = {&p1};
-    return Call(*this, kVRPromptForSpecialAssign, args);
+    return CallService(*this, VRServiceTable, kVRPromptForSpecialAssign, p1);
 }
 
 long CVRRpcConnection::PromptForDisconnect(LONG p1)
 {
-    void* args[] = {&p1};
-    return Call(*this, kVRPromptForDisconnect, args);
+    return CallService(*this, VRServiceTable, kVRPromptForDisconnect, p1);
 }
 
 long CVRRpcConnection::ExecuteCallForRemoteDictation(LONG p1, LONG p2, const char* p3,
                                                      const _RemoteDictationBlock* p4)
 {
-    void* args[] = {&p1, &p2, const_cast<char*>(p3), const_cast<_RemoteDictationBlock*>(p4)};
-    return Call(*this, kVRExecuteCallForRemoteDictation, args);
+    return CallService(*this, VRServiceTable, kVRExecuteCallForRemoteDictation, p1, p2, p3, p4);
 }
 
 long CVRRpcConnection::ExecuteCallOnly(LONG p1, LONG p2, const char* p3)
 {
-    void* args[] = {&p1, &p2, const_cast<char*>(p3)};
-    return Call(*this, kVRExecuteCallOnly, args);
+    return CallService(*this, VRServiceTable, kVRExecuteCallOnly, p1, p2, p3);
 }
 
-long CVRRpcConnection::RefreshRemoteVRList() { return Call(*this, kVRRefreshRemoteVRList); }
+long CVRRpcConnection::RefreshRemoteVRList() { return CallService(*this, VRServiceTable, kVRRefreshRemoteVRList); }
 
-long CVRRpcConnection::ExecuteCallAlert(LONG p1)
-{
-    void* args[] = {&p1};
-    return Call(*this, kVRExecuteCallAlert, args);
-}
+long CVRRpcConnection::ExecuteCallAlert(LONG p1) { return CallService(*this, VRServiceTable, kVRExecuteCallAlert, p1); }
 
 long CVRRpcConnection::GetJobPosition(LONG p1, DWORD* p2, DWORD* p3)
 {
-    void* args[] = {&p1, p2, p3};
-    return Call(*this, kVRGetJobPosition, args);
+    return CallService(*this, VRServiceTable, kVRGetJobPosition, p1, p2, p3);
 }
 
 long CVRRpcConnection::RecoverCustomer(const char* p1)
 {
-    void* args[] = {const_cast<char*>(p1)};
-    return Call(*this, kVRRecoverCustomer, args);
+    return CallService(*this, VRServiceTable, kVRRecoverCustomer, p1);
 }
 
 long CVRRpcConnection::DownloadNewPromptLibrary(const char* p1, DWORD p2)
 {
-    void* args[] = {const_cast<char*>(p1), &p2};
-    return Call(*this, kVRDownloadNewPromptLibrary, args);
+    return CallService(*this, VRServiceTable, kVRDownloadNewPromptLibrary, p1, p2);
 }

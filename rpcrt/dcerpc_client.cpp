@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>
 
 namespace dcerpc {
 
@@ -207,7 +208,10 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
                               n);
         sent += n;
     } while (sent < in.size());
-    if (!sock.SendAll(wire)) {
+    const bool sentAll = sock.SendAll(wire);
+    // The clear request may carry a secret: it is not kept behind the call.
+    explicit_bzero(wire.data(), wire.size());
+    if (!sentAll) {
         broken = true;
         return RPC_S_CALL_FAILED_DNE;
     }
@@ -614,18 +618,6 @@ void ClientEndpoint::SetAuthentication(std::shared_ptr<const ntlm::Credentials> 
     std::lock_guard<std::mutex> lock(mutex_);
     auth_ = std::move(credentials);
     idle_.clear();
-}
-
-void ClientEndpoint::CloseIdle()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    idle_.clear();
-}
-
-size_t ClientEndpoint::IdleCount()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return idle_.size();
 }
 
 uint32_t ClientEndpoint::Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,

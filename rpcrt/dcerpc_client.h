@@ -63,7 +63,6 @@ public:
     // after which the call fails with RPC_S_CALL_FAILED.
     void SetComTimeout(uint32_t level);
     uint32_t comTimeout() const { return comTimeout_; }
-    int callDeadlineMs() const { return callDeadlineMs_; }
     // The deadline of a whole call at a level: 2 s at 0, 60 s at the
     // default 5, one hour at 10.
     static int CallDeadlineMs(uint32_t level);
@@ -83,9 +82,6 @@ public:
     // the caller's buffer (see NdrDirectOut).
     uint32_t Call(const SyntaxId& iface, uint16_t opnum, const std::vector<uint8_t>& request,
                   std::vector<uint8_t>* response, size_t* length, NdrDirectOut* direct = nullptr);
-    // Drops the idle associations.
-    void CloseIdle();
-    size_t IdleCount();
 
 private:
     ClientEndpoint() = default;

@@ -1,6 +1,8 @@
 // Security trailers and sealed fragments.
 #include "rpcrt/ntlm_rpc.h"
 
+#include <string.h>
+
 namespace dcerpc {
 
 namespace {
@@ -65,6 +67,17 @@ std::vector<uint8_t> EncodeAuth3(uint32_t callId, uint32_t contextId, const std:
 void SealFragment(std::vector<uint8_t>* pdu, size_t stubOffset, uint32_t contextId, ntlm::SecurityContext* context)
 {
     uint8_t pad = uint8_t((16 - (pdu->size() - stubOffset) % 16) % 16);
+    // The stub is still clear text here and may carry a secret: the room
+    // for the trailer is made at once, and the clear bytes the move leaves
+    // behind are wiped.
+    const size_t needed = pdu->size() + pad + kAuthTrailerSize + ntlm::kSignatureSize;
+    if (pdu->capacity() < needed) {
+        std::vector<uint8_t> room;
+        room.reserve(needed);
+        room.assign(pdu->begin(), pdu->end());
+        explicit_bzero(pdu->data(), pdu->size());
+        pdu->swap(room);
+    }
     pdu->insert(pdu->end(), pad, 0);
     const size_t encLength = pdu->size() - stubOffset;
     PutTrailer(pdu, pad, contextId);

@@ -152,7 +152,11 @@ uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& ifa
     // no clearing of a block-sized answer each time.  A thread keeps at most
     // kKeptBytes of them between calls.
     constexpr size_t kKeptBytes = 1u << 20;
+    constexpr size_t kSmallRequestBytes = 4096;
     thread_local std::vector<uint8_t> request, response;
+    // Room enough that a small call (a logon with its password) is written
+    // without moving: a move would leave a copy behind in freed memory.
+    if (request.capacity() < kSmallRequestBytes) request.reserve(kSmallRequestBytes);
     uint32_t status = NdrMarshalRequest(proc, args, &request);
     size_t length = 0;
     // A large out array (an audio block, a row block) lands in the caller's
@@ -163,6 +167,8 @@ uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& ifa
     if (status == 0)
         status = placed ? NdrUnmarshalResponsePlaced(proc, args, response.data(), length, returnValue, direct)
                         : NdrUnmarshalResponse(proc, args, response.data(), length, returnValue);
+    // The request may carry a secret: none of it stays behind the call.
+    explicit_bzero(request.data(), request.size());
     if (request.capacity() > kKeptBytes) std::vector<uint8_t>().swap(request);
     if (response.capacity() > kKeptBytes) std::vector<uint8_t>().swap(response);
     return status;

@@ -2,7 +2,6 @@
 #include "rpcrt/uuid_util.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -63,30 +62,4 @@ GUID UuidFromWire(const uint8_t in[16])
     u.Data3 = static_cast<uint16_t>(in[6] | in[7] << 8);
     std::memcpy(u.Data4, in + 8, 8);
     return u;
-}
-
-int32_t UuidFromStringA(const unsigned char* text, UUID* out)
-{
-    if (!out) return RPC_S_INVALID_STRING_UUID;
-    if (!text || !*text) {  // the nil UUID, as the run time takes it
-        *out = GUID{};
-        return RPC_S_OK;
-    }
-    return ParseUuid(reinterpret_cast<const char*>(text), out) ? RPC_S_OK : RPC_S_INVALID_STRING_UUID;
-}
-
-int32_t UuidToStringA(const UUID* uuid, unsigned char** text)
-{
-    if (!uuid || !text) return RPC_S_INVALID_STRING_UUID;
-    std::string s = FormatUuid(*uuid);
-    *text = static_cast<unsigned char*>(std::malloc(s.size() + 1));
-    if (!*text) return ERROR_OUTOFMEMORY;
-    std::memcpy(*text, s.c_str(), s.size() + 1);
-    return RPC_S_OK;
-}
-
-int32_t UuidCreateNil(UUID* out)
-{
-    *out = GUID{};
-    return RPC_S_OK;
 }

@@ -35,9 +35,3 @@ ZAV_API bool ParseUuid(std::string_view text, GUID* out);
 ZAV_API std::string FormatUuid(const GUID& uuid);
 ZAV_API void UuidToWire(const GUID& uuid, uint8_t out[16]);
 ZAV_API GUID UuidFromWire(const uint8_t in[16]);
-
-// The run time's own calls: 0 or RPC_S_INVALID_STRING_UUID; the string from
-// UuidToStringA is freed with RpcStringFreeA.
-ZAV_API int32_t UuidFromStringA(const unsigned char* text, UUID* out);
-ZAV_API int32_t UuidToStringA(const UUID* uuid, unsigned char** text);
-ZAV_API int32_t UuidCreateNil(UUID* out);

@@ -21,7 +21,6 @@
 
 #include "rpcrt/rpc_runtime.h"
 #include "rpcrt/uuid_util.h"
-#include "rpc/client_rpc_connection.h"
 #include "rpc/server_main_procedures.h"
 #include "rpc/tunnel_params.h"
 #include "testserver/server_interfaces.h"

@@ -78,12 +78,6 @@ void AddDatabaseFault(const DatabaseFault& fault)
     g_faults.push_back(fault);
 }
 
-void ClearDatabaseFaults()
-{
-    std::lock_guard<std::mutex> lock(g_faultMutex);
-    g_faults.clear();
-}
-
 std::optional<InjectedFailure> TakeDatabaseFault(std::string_view statement, uint32_t handle)
 {
     std::lock_guard<std::mutex> lock(g_faultMutex);

@@ -34,7 +34,6 @@ struct InjectedFailure {
 
 // Adds a fault; faults are tried in the order they were added.
 void AddDatabaseFault(const DatabaseFault& fault);
-void ClearDatabaseFaults();
 // The failure that a statement of session `handle` meets, if any (its fault
 // counted down).
 std::optional<InjectedFailure> TakeDatabaseFault(std::string_view statement, uint32_t handle);

@@ -227,13 +227,6 @@ void SetCatalogFolder(const std::string& folder)
     g_ownsFolder = false;
 }
 
-const std::string& CatalogFolder()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    CatalogLocked();
-    return g_folder;
-}
-
 int32_t SetCommand(uint32_t& h, std::string_view text)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -500,12 +493,6 @@ uint32_t RegisterItem()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_nextItem++;
-}
-
-size_t OpenSessions()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_sessions.size();
 }
 
 }  // namespace remotedb

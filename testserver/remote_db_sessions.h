@@ -66,7 +66,6 @@ tsql::ServerState& EngineServerState();
 // The catalog folder of every later session (the databases are "<name>.db"
 // in it).  Without a call, a new temporary folder on first use.
 void SetCatalogFolder(const std::string& folder);
-const std::string& CatalogFolder();
 
 constexpr int32_t kTimeConversionBias = 300;
 
@@ -95,7 +94,5 @@ int32_t SQLok(uint32_t& h);
 int32_t Cancel(uint32_t& h);
 int32_t CloseConnection(uint32_t& h);
 uint32_t RegisterItem();
-// How many sessions are open (tests).
-size_t OpenSessions();
 
 }  // namespace remotedb

@@ -252,12 +252,6 @@ std::string DemoAudioName(uint32_t id)
     return name;
 }
 
-bool IsManifestSeed(const std::string& seed)
-{
-    uint32_t n = 0;
-    return seed == "demo" || BenchCount(seed, &n);
-}
-
 // The demo world's further rows, one file per subject ("demo_*.sql" beside
 // demo.sql), loaded in name order after the generated jobs.
 static bool LoadDemoExtras(tsql::Catalog& catalog, std::string* error)

@@ -32,9 +32,6 @@ struct DemoManifest {
     static constexpr uint32_t kFirstBench = 100001;
 };
 
-// True for "demo" and "bench:N".
-bool IsManifestSeed(const std::string& seed);
-
 // Loads seed into fresh tables: a manifest seed, or else the seed file.
 bool LoadAnySeed(tsql::Catalog& catalog, const std::string& seed, std::string* error);
 

@@ -31,8 +31,6 @@ public:
     }
     void SetFocus() override { ++m_focusCount; }
 
-    int SelStart() const { return m_selStart; }
-    int SelEnd() const { return m_selEnd; }
     int FocusCount() const { return m_focusCount; }
     // Whether the whole text was selected and the control focused.
     bool WholeTextSelectedAndFocused() const { return m_selStart == 0 && m_selEnd == -1 && m_focusCount > 0; }

@@ -45,12 +45,6 @@ void SetHelpFilePath(const char* path)
     g_helpFile = path ? path : "";
 }
 
-CString GetHelpFilePath()
-{
-    std::lock_guard<std::mutex> guard(g_helpLock);
-    return g_helpFile;
-}
-
 HelpOpener SetHelpOpener(HelpOpener opener)
 {
     std::lock_guard<std::mutex> guard(g_helpLock);

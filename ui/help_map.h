@@ -45,7 +45,6 @@ ZAV_API int CommandHelpContext(int requestedContext, int windowHelpId);
 
 // The application's help file (the path of its HTML help book).
 ZAV_API void SetHelpFilePath(const char* path);
-ZAV_API CString GetHelpFilePath();
 
 // Opens the help book at a context, owned by a window (a toolkit window
 // pointer as HWND).  The window layer installs the opener that shows the

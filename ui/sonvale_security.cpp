@@ -14,10 +14,7 @@
 namespace {
 
 constexpr int IDS_FIELD1 = 25232;
-constexpr int IDS_NO_VALID_ACCOUNT = 25208;
-constexpr int IDS_BAD_PASSWORD = 25209;
 constexpr int IDS_NO_APP_PERMISSION = 25210;
-constexpr int IDS_ADMIN_DISABLED = 25211;
 constexpr int IDS_NO_OPTION_PERMISSION = 25212;
 
 SecurityRecordFetcher g_fetcher = nullptr;
@@ -58,8 +55,9 @@ void SetSecurityRecordFetcher(SecurityRecordFetcher fetcher)
 SonvaleSecurity::SonvaleSecurity(int kind, const char* domain, const char* login, const char* password,
                                  const char* server, int reserved)
     : m_strDomain(domain ? domain : ""), m_strLogin(login ? login : ""),
-      m_strPassword(password ? password : ""), m_strServer(server ? server : ""), m_nReserved(reserved)
+      m_strServer(server ? server : ""), m_nReserved(reserved)
 {
+    m_password.Set(password);
     std::memset(&m_record, 0, sizeof m_record);
     std::memset(m_szFieldSubst, 0, sizeof m_szFieldSubst);
     SetClientType(kind);
@@ -99,7 +97,7 @@ void SonvaleSecurity::CopyFrom(const SonvaleSecurity& other)
     std::memcpy(&m_record, &other.m_record, sizeof m_record);
     m_strDomain = other.m_strDomain;
     m_strLogin = other.m_strLogin;
-    ReplaceSecret(m_strPassword, other.m_strPassword.GetString());
+    m_password.CopyFrom(other.m_password);
     m_strServer = other.m_strServer;
     m_bLoaded = other.m_bLoaded;
     m_nLastStatus = other.m_nLastStatus;
@@ -114,7 +112,6 @@ SonvaleSecurity::~SonvaleSecurity()
     m_bLoaded = 0;
     m_nClientType = CT_NONE;
     WipeRecord();
-    WipeString(m_strPassword);
 }
 
 void SonvaleSecurity::WipeRecord()
@@ -173,18 +170,6 @@ int SonvaleSecurity::GetLastStatus() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_nLastStatus;
-}
-
-int SonvaleSecurity::GetReserved() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_nReserved;
-}
-
-CString SonvaleSecurity::GetDomainName() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_strDomain;
 }
 
 CString SonvaleSecurity::GetLoginName() const
@@ -395,12 +380,15 @@ int SonvaleSecurity::GetSecurityClientType(int registrationType)
 
 int SonvaleSecurity::PasswordMatchesAdminPassword() const
 {
-    const CString admin = SlotText(m_record.User.AdminPassword, sizeof m_record.User.AdminPassword);
-    const int same = m_strPassword.Compare(admin.GetString()) == 0 &&
-                     m_strPassword.GetLength() == admin.GetLength();
-    CString wipe = admin;
-    WipeString(wipe);
-    return same;
+    // Compared where both stand, every byte whatever the first difference:
+    // no copy of either is made.
+    const char* admin = m_record.User.AdminPassword;
+    const std::size_t adminLength = strnlen(admin, sizeof m_record.User.AdminPassword);
+    LockedSecret::Reader password(m_password);
+    unsigned char differ = password.size() != adminLength ? 1 : 0;
+    for (std::size_t i = 0; i < adminLength; ++i)
+        differ |= static_cast<unsigned char>(admin[i] ^ (i < password.size() ? password.c_str()[i] : 0));
+    return differ == 0 ? 1 : 0;
 }
 
 int SonvaleSecurity::VerifyAndValidateUser(int option, const char* login, const char* password)
@@ -408,7 +396,7 @@ int SonvaleSecurity::VerifyAndValidateUser(int option, const char* login, const 
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_strLogin = login ? login : "";
-        ReplaceSecret(m_strPassword, password);
+        m_password.Set(password);
     }
     if (!LoadUser())
         return 0;
@@ -436,63 +424,6 @@ int SonvaleSecurity::ExecuteValidated(int option, const char* appName) const
     return 0;
 }
 
-// The checks below answer from the state as it is and show their message
-// without the lock.
-int SonvaleSecurity::CheckLoaded() const
-{
-    CString login;
-    int status = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_bLoaded)
-            return 1;
-        login = m_strLogin;
-        status = m_nLastStatus;
-    }
-    Warn(FormatStringId(IDS_NO_VALID_ACCOUNT, {login, NumberText(status)}));
-    return 0;
-}
-
-int SonvaleSecurity::CheckPassword()
-{
-    CString login;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (PasswordMatchesAdminPassword())
-            return 1;
-        m_nLastStatus = ZAV_STATUS_BAD_PASSWORD;
-        login = m_strLogin;
-    }
-    Warn(FormatStringId(IDS_BAD_PASSWORD, {login, NumberText(ZAV_STATUS_BAD_PASSWORD)}));
-    return 0;
-}
-
-int SonvaleSecurity::CheckGroupEnabled(const char*) const
-{
-    CString login;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_record.Group.Status == 0)
-            return 1;
-        login = m_strLogin;
-    }
-    Warn(FormatStringId(IDS_ADMIN_DISABLED, {login}));
-    return 0;
-}
-
-int SonvaleSecurity::CheckAdminEnabled(const char*) const
-{
-    CString login;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_record.User.AdminStatus == 0)
-            return 1;
-        login = m_strLogin;
-    }
-    Warn(FormatStringId(IDS_ADMIN_DISABLED, {login}));
-    return 0;
-}
-
 int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
 {
     _LogonDialogData data;
@@ -500,7 +431,7 @@ int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
         std::lock_guard<std::mutex> lock(m_lock);
         SetLogonText(data.szDomainName, m_strDomain.GetString());
         SetLogonText(data.szLoginName, m_strLogin.GetString());
-        SetLogonText(data.szPassword, m_strPassword.GetString());
+        SetLogonText(data.szPassword, LockedSecret::Reader(m_password).c_str());
         SetLogonText(data.szServerName, m_strServer.GetString());
     }
     const int result = runner ? runner(&data) : RunLogonDialog(&data, nullptr);
@@ -512,8 +443,7 @@ int SonvaleSecurity::LoginPrompt(const LogonPromptRunner& runner)
         std::lock_guard<std::mutex> lock(m_lock);
         m_strDomain = SlotText(data.szDomainName, sizeof data.szDomainName);
         m_strLogin = SlotText(data.szLoginName, sizeof data.szLoginName);
-        ReplaceSecret(m_strPassword, "");
-        m_strPassword = SlotText(data.szPassword, sizeof data.szPassword);
+        m_password.Set(std::string_view(data.szPassword, strnlen(data.szPassword, sizeof data.szPassword)));
     }
     WipeLogonData(data);
     LoadUser();
@@ -534,12 +464,6 @@ int CClientSonvaleSecurity::UpdateRPCClientInformation(CServerRpcConnection* rpc
     std::lock_guard<std::mutex> lock(m_lock);
     m_pRpc = rpc;
     return 1;
-}
-
-CServerRpcConnection* CClientSonvaleSecurity::GetRpcConnection() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_pRpc;
 }
 
 void CClientSonvaleSecurity::SetRecordFetch(SecurityRecordFetch fetch)

@@ -11,12 +11,13 @@
 // ever sees a record half written or wiped for the fetch.
 #pragma once
 
+#include "common/locked_secret.h"
+#include "common/records.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
 #include "platform/wintypes.h"
 #include "ui/logon_data.h"
 #include "ui/privilege.h"
-#include "ui/user_rights.h"
 
 #include <functional>
 #include <mutex>
@@ -51,8 +52,6 @@ public:
     int SetClientType(int kind);
     int GetSecurityClientKind() const;
     int GetLastStatus() const;
-    int GetReserved() const;
-    CString GetDomainName() const;
     CString GetLoginName() const;
     CString GetServerName() const;
 
@@ -103,7 +102,8 @@ protected:
     _SonvaleSecurityRecord m_record;
     CString m_strDomain;
     CString m_strLogin;
-    CString m_strPassword;
+    // The password the user was checked with, in locked memory.
+    LockedSecret m_password;
     CString m_strServer;
     int m_bLoaded = 0;
     int m_nLastStatus = 0;
@@ -116,10 +116,6 @@ private:
     void CopyFrom(const SonvaleSecurity& other);
     void LoadFieldSubst();
     int PasswordMatchesAdminPassword() const;
-    int CheckLoaded() const;
-    int CheckPassword();
-    int CheckGroupEnabled(const char* unused) const;
-    int CheckAdminEnabled(const char* unused) const;
 };
 
 // How the record is fetched through a server connection: fills the
@@ -141,8 +137,6 @@ public:
     ~CClientSonvaleSecurity() override;
 
     int UpdateRPCClientInformation(CServerRpcConnection* rpc);
-    CServerRpcConnection* GetRpcConnection() const;
-    DWORD GetAppCode() const { return m_dwAppCode; }
     using SonvaleSecurity::ExecuteValidated;
     int ExecuteValidated(int option) const;
     // A fetch of this object's own, used before the process-wide one.

@@ -4,8 +4,8 @@
 // replaced it.
 #pragma once
 
+#include "common/records.h"
 #include "platform/export.h"
-#include "ui/user_rights.h"
 
 class CServerRpcConnection;
 

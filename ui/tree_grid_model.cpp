@@ -68,11 +68,6 @@ int CTreeGridModel::GetSelectedItem() const
     return m_selected ? m_selected->GetIndex() : -1;
 }
 
-int CTreeGridModel::GetFocusedRow() const
-{
-    return m_focused ? m_focused->GetIndex() : -1;
-}
-
 void CTreeGridModel::SelectRow(int row)
 {
     m_selected = m_focused = GetTreeItem(row);

@@ -100,7 +100,6 @@ public:
     void SetRowCheck(int row, int check);
     int GetSelectedItem() const;
     void SelectRow(int row);
-    int GetFocusedRow() const;
 
     // Expanding and collapsing.
     int Expand(CTreeItem* node, int row);

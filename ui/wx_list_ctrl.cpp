@@ -418,15 +418,6 @@ bool CKPXListCtrl::SetItem(long row, int column, const wxString& text, int image
     return true;
 }
 
-bool CKPXListCtrl::SetItemImage(long row, int image)
-{
-    if (row < 0 || row >= static_cast<long>(m_rows.size()))
-        return false;
-    m_rows[static_cast<size_t>(row)].image = image;
-    RefreshItem(row);
-    return true;
-}
-
 bool CKPXListCtrl::SetItemState(long row, long state, long stateMask)
 {
     if (row < -1 || row >= static_cast<long>(m_rows.size()))
@@ -752,11 +743,6 @@ void CKPXListCtrl::SetCurColPosition(int x)
 void CKPXListCtrl::SetSortOrder(int ascending)
 {
     m_direction.fill(ascending);
-}
-
-int CKPXListCtrl::GetSortDirection(int column) const
-{
-    return column >= 0 && column < LIST_MAX_COLUMNS ? m_direction[static_cast<size_t>(column)] : 1;
 }
 
 void CKPXListCtrl::SortItemsByColumn(int column, int padWidth)

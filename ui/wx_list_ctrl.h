@@ -128,7 +128,6 @@ public:
     // keeps its own; the others ask the provider.
     using CellTextProvider = std::function<CString(LIST_ITEM_DATA data, int column)>;
     void SetCellTextProvider(CellTextProvider provider);
-    bool HasCellTextProvider() const { return static_cast<bool>(m_provider); }
     // Appends `count` rows of item data alone (their texts from the
     // provider), setting the toolkit's row count once, without selecting or
     // scrolling; the position of the first new row, -1 when none was added.
@@ -169,7 +168,6 @@ public:
     bool SetItemText(long row, const wxString& text) { return SetItem(row, 0, text); }
     bool SetItem(long row, int column, const wxString& text, int image = -1);
     bool SetItemState(long row, long state, long stateMask);
-    bool SetItemImage(long row, int image);
 
     // Scrolling.  Sideways scrolling goes through the list's own scroll
     // helper, in its pixel units (the toolkit's ScrollList ignores dx).
@@ -181,8 +179,6 @@ public:
     // Sorting.
     void SortItemsByColumn(int column, int padWidth);
     void SetSortOrder(int ascending);
-    int GetSortColumn() const { return m_nSortColumn; }
-    int GetSortDirection(int column) const;
 
     // Remembered widths.
     int ReadRegistryInformation(const char* keyPath, const char* valueName, HKEY root);

@@ -86,6 +86,8 @@ void CLogon::OnOK()
         SetLogonText(m_pData->szPassword, m_strPassword.GetString());
     }
     WipeString(m_strPassword);
+    // The field lets go of its text too (the toolkit wipes what it frees).
+    if (auto* field = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_LOGON_PASSWORD))) field->Clear();
     EndDialog(IDOK);
 }
 

@@ -96,7 +96,6 @@ public:
     void BeginDrag(int row);
     void DragMotion(const wxPoint& point);
     int EndDrag(const wxPoint& point);
-    int GetRowHeight() const { return m_layout.rowHeight; }
 
     // Hooks of the window.
     virtual int GetIcon(const CTreeItem* node) { return 0; }
@@ -122,7 +121,6 @@ private:
     void OnHeaderResize(wxHeaderCtrlEvent& event);
     void OnFindEvent(wxFindDialogEvent& event);
     void UpdateScrollbars();
-    void SortChildren(CTreeItem* node, int column, int padWidth, int ascending);
     int HitTestOnSign(const wxPoint& point, const TreeGridHitTest& hit);
     void DrawRow(wxDC& dc, int row);
     void DrawTreeItem(wxDC& dc, CTreeItem* node, int row, const TreeGridRect& rect);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string.h>
 #include <mutex>
 
 #include <wx/button.h>
@@ -51,27 +54,46 @@ void RobotSay(const std::string& line)
     std::fflush(stdout);
 }
 
-DemoRobot::DemoRobot(const char* script)
+DemoRobot::DemoRobot(std::string_view all)
 {
-    std::string all = script ? script : "";
+    // Read where it stands: no copy of a logon's password is made outside
+    // its locked store.
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find('|', start);
-        if (end == std::string::npos) end = all.size();
-        std::string rule = all.substr(start, end - start);
-        size_t eq = rule.rfind('=');
-        if (eq != std::string::npos && eq > 0) {
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view rule = all.substr(start, end - start);
+        const size_t eq = rule.rfind('=');
+        if (eq != std::string_view::npos && eq > 0) {
             Rule r;
-            r.pattern = rule.substr(0, eq);
-            r.action = rule.substr(eq + 1);
-            if (!r.action.empty() && r.action.back() == '*') {
+            r.pattern = std::string(rule.substr(0, eq));
+            std::string_view action = rule.substr(eq + 1);
+            if (!action.empty() && action.back() == '*') {
                 r.repeat = true;
-                r.action.pop_back();
+                action.remove_suffix(1);
             }
-            m_rules.push_back(r);
+            const size_t colon = action.rfind("logon:", 0) == 0 ? action.find(':', 6) : std::string_view::npos;
+            if (colon != std::string_view::npos) {
+                r.password = std::make_unique<LockedSecret>();
+                r.password->Set(action.substr(colon + 1));
+                action = action.substr(0, colon);
+            }
+            r.action = std::string(action);
+            m_rules.push_back(std::move(r));
         }
         start = end + 1;
     }
+}
+
+DemoRobot* DemoRobot::FromEnvironment()
+{
+    char* script = std::getenv("PORTICO_DEMO_ANSWERS");
+    auto* robot = new DemoRobot(script ? std::string_view(script) : std::string_view());
+    if (script) {
+        explicit_bzero(script, std::strlen(script));
+        unsetenv("PORTICO_DEMO_ANSWERS");
+    }
+    return robot;
 }
 
 void DemoRobot::Notify()
@@ -105,24 +127,29 @@ void DemoRobot::Notify()
             if (!match) continue;
             if (!rule.repeat) rule.used = true;
             RobotSay("answer " + rule.action);
-            Answer(window, rule.action);
+            Answer(window, rule);
             break;
         }
     }
 }
 
-void DemoRobot::Answer(wxWindow* window, const std::string& action)
+void DemoRobot::Answer(wxWindow* window, const Rule& rule)
 {
     auto* dialog = dynamic_cast<wxDialog*>(window);
     if (!dialog) return;
+    const std::string& action = rule.action;
     const bool box = dynamic_cast<wxMessageDialogBase*>(window) != nullptr;
     if (action.rfind("logon:", 0) == 0) {
-        const std::string rest = action.substr(6);
-        const size_t colon = rest.find(':');
         auto* login = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_LOGON_LOGIN));
         auto* password = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_LOGON_PASSWORD));
-        if (login) login->SetValue(wxString::FromUTF8(rest.substr(0, colon).c_str()));
-        if (password && colon != std::string::npos) password->SetValue(wxString::FromUTF8(rest.substr(colon + 1).c_str()));
+        if (login) login->SetValue(wxString::FromUTF8(action.substr(6).c_str()));
+        if (password && rule.password) {
+            // Typed into the field as a user would: no text object holds the
+            // whole password on the way.
+            password->Clear();
+            LockedSecret::Reader secret(*rule.password);
+            for (const char* c = secret.c_str(); *c; ++c) password->WriteText(wxString(wxUniChar(static_cast<unsigned char>(*c))));
+        }
         Click(dialog, {1, wxID_OK});
         return;
     }

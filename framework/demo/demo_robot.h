@@ -8,11 +8,17 @@
 // pattern is a piece of the title or of a text, or "#<id>"; the action is
 // ok, cancel, yes, no or logon:<user>:<password>.  A rule is used once,
 // unless its action ends with "*".  A window that no rule matches is left
-// open (the test's time limit ends the program).
+// open (the test's time limit ends the program).  A logon answer's password
+// is kept in locked memory and never written out; the variable is wiped
+// from the environment once read.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/locked_secret.h"
 
 #include <wx/timer.h>
 
@@ -20,17 +26,21 @@ class wxWindow;
 
 class DemoRobot : public wxTimer {
 public:
-    explicit DemoRobot(const char* script);
+    explicit DemoRobot(std::string_view script);
+    // The robot of the script in PORTICO_DEMO_ANSWERS, whose bytes are then
+    // overwritten where they stand and the variable removed.
+    static DemoRobot* FromEnvironment();
     void Notify() override;
 
 private:
     struct Rule {
         std::string pattern;
-        std::string action;
+        std::string action;  // a logon's without its password
+        std::unique_ptr<LockedSecret> password;
         bool repeat = false;
         bool used = false;
     };
-    void Answer(wxWindow* window, const std::string& action);
+    void Answer(wxWindow* window, const Rule& rule);
 
     std::vector<Rule> m_rules;
     std::vector<wxWindow*> m_seen;

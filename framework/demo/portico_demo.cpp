@@ -98,7 +98,7 @@ public:
     BOOL InitInstance() override
     {
 #ifdef PORTICO_DEMO_TEST_BUILD
-        m_robot = new DemoRobot(std::getenv("PORTICO_DEMO_ANSWERS"));
+        m_robot = DemoRobot::FromEnvironment();
         m_robot->Start(50);
         Bind(EVT_PORTICO_STATUS_CHANGE, [this](wxThreadEvent& e) { OnStatus(e.GetInt()); });
 #endif

@@ -15,9 +15,9 @@
 CThinClient::CThinClient(const char* sessionId, const char* user, const char* password, int appIndex,
                          int registrationClientType)
     : CZAVClient(appIndex, registrationClientType, _CT_ENUM(ZAV_THIN_CLIENT_SECURITY_KIND), -1),
-      m_strUser(user ? user : ""),
-      m_strPassword(password ? password : "")
+      m_strUser(user ? user : "")
 {
+    m_password.Set(password);
     SetUniqueClientIdentifier(sessionId);
     // A web session shows nothing, not even the connection's own boxes.
     SetVerbose(0);
@@ -28,7 +28,6 @@ CThinClient::~CThinClient()
     // The callback owns what the data holds; the session does not free it.
     if (m_pfnDisconnect) m_pfnDisconnect(m_pData);
     m_records.clear();
-    WipeString(m_strPassword);
 }
 
 int CThinClient::GetUserNameA(CString& user)
@@ -48,7 +47,9 @@ int CThinClient::GetPassword(CString& password)
             return 1;
         }
     }
-    ReplaceSecret(password, m_strPassword);
+    WipeString(password);
+    LockedSecret::Reader secret(m_password);
+    password.Append(secret.c_str(), int(secret.size()));
     return 1;
 }
 
@@ -66,9 +67,10 @@ int CThinClient::HasSameLogin(const char* user, const char* password, int appInd
     if (m_strUser.CompareNoCase(user) != 0) return 0;
     // Every byte is compared, whatever the first difference, so that the
     // time taken says nothing about the password.
-    size_t length = size_t(m_strPassword.GetLength());
+    LockedSecret::Reader secret(m_password);
+    size_t length = secret.size();
     size_t given = std::strlen(password);
-    const char* own = m_strPassword;
+    const char* own = secret.c_str();
     unsigned char differ = length != given ? 1 : 0;
     for (size_t i = 0; i < given; ++i) differ |= static_cast<unsigned char>(password[i] ^ (i < length ? own[i] : 0));
     return differ == 0 ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 
+#include "common/locked_secret.h"
 #include "framework/portico_export.h"
 #include "framework/zav_client.h"
 #include "platform/cstring.h"
@@ -63,7 +64,7 @@ private:
     char m_szSelfFilter[ZAV_SELF_FILTER_SLOTS][ZAV_SELF_FILTER_TEXT] = {};
     int m_nSelfFilterKind = 0;
     CString m_strUser;
-    CString m_strPassword;
+    LockedSecret m_password;
     void* m_pData = nullptr;
     DisconnectCallback m_pfnDisconnect = nullptr;
 };

@@ -14,7 +14,6 @@
 #include "support/testserver_process.h"
 #include "ui/sonvale_security.h"
 #include "ui/sonvale_security_rpc.h"
-#include "ui/user_rights.h"
 
 namespace {
 

@@ -31,9 +31,6 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(server_.child.Stop(SIGTERM), 0) << "the server ends cleanly"; }
 
-    // The little-endian bytes of v.
-    static std::string Le(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-
     TestRegistryFolder registry_;
     TestServerProcess server_;
 };

@@ -9,6 +9,7 @@
 
 #include "rpc/audio_download.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/fixed_answer_binding.h"
 #include "support/fixed_answer_server.h"
 #include "support/testserver_process.h"
 
@@ -19,21 +20,10 @@ TEST(DownloadBound, endlessEmptyBlocksEndTheDownloadWithAnError)
     // Twelve zero bytes answer every procedure of the download: the lock
     // and the session succeed, each block delivers 0 bytes.
     FixedAnswerServer server(std::vector<uint8_t>(12, 0));
-    // The fixed answers take no NTLM and serve one connection: a
-    // workstation without an identity, on a machine that allows clear text.
     TestRegistryFolder folder;
     ASSERT_TRUE(folder.Create("rpclife_download_"));
-    TestWireIdentity::AllowPlain(true);
-    setenv("ORVANTA_RPC_IDENTITY_FILE", (folder.path() + "/none").c_str(), 1);
     CServerRpcConnection c;
-    c.SetProtocol("ncacn_ip_tcp");
-    c.SetNetworkAddress("127.0.0.1");
-    c.SetEndpoint(std::to_string(server.port()).c_str());
-    c.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
-    c.SetRpcRetrySleep(1);
-    const long bound = c.CreateBinding();
-    TestWireIdentity::Install();  // the identity the other tests have
-    ASSERT_EQ(bound, 0);
+    ASSERT_EQ(BindToFixedAnswers(c, server.port(), folder.path()), 0);
     char dir[] = "/tmp/rpclife_download_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/job.wav";

@@ -61,8 +61,6 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 JNIEnv* TestJavaEnv() { return g_env; }
 
-const std::string& JavaClassFolder() { return g_classFolder; }
-
 void InstallJavaClasses()
 {
     std::filesystem::copy(ZAV_WEB_JAVA_CLASSES, g_classFolder,

@@ -12,8 +12,6 @@
 JNIEnv* TestJavaEnv();
 // Copies the compiled test classes into the class path folder.
 void InstallJavaClasses();
-// The folder on the machine's class path.
-const std::string& JavaClassFolder();
 // The Java string of UTF-8 text, as a local reference.
 jstring JavaString(const char* utf8);
 // The UTF-16 units of a Java string.

@@ -659,6 +659,5 @@ Outcome Session::WriteText(std::string_view objectName, std::string_view textPoi
 }
 
 int64_t Session::RowCount() const { return impl_->rowCount; }
-std::string Session::CurrentDatabase() const { return impl_->current; }
 
 }  // namespace tsql

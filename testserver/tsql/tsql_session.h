@@ -111,9 +111,8 @@ public:
     Outcome WriteText(std::string_view objectName, std::string_view textPointer,
                       std::string_view data, bool append);
 
-    // SET ROWCOUNT in force (0 = no limit) and the database in use.
+    // SET ROWCOUNT in force (0 = no limit).
     int64_t RowCount() const;
-    std::string CurrentDatabase() const;
 
     struct Impl;
 
