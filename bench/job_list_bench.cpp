@@ -189,10 +189,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "job_list_bench: no connection to the test server\n");
             return 1;
         }
+        // The window's user as the baseline's: loaded, without search masks
+        // (a window without rights lists nothing).
+        SonvaleSecurity rights(CT_DOCKETRY, "", "bench", "", "", 3);
+        rights.LoadUser();
         SetJobListEnvironmentSource([&] {
             JobListEnvironment env;
             env.rpc = &rpc;
             env.pool = client.pool();
+            env.rights = &rights;
             return env;
         });
         std::vector<double> baseFirst, baseAll, windowFirst, windowAll;

@@ -22,3 +22,19 @@ function(zav_string_table outvar data symbol)
   zav_table(out "${data}" "platform/resources.h" "const ResourceString" ${symbol} --sorted)
   set(${outvar} ${out} PARENT_SCOPE)
 endfunction()
+
+# zav_job_columns(OUTVAR --all-list FILE | --names FILE --rows FILE): code
+# from the job list's column table (see tools/columngen.py); OUTVAR gets the
+# files written.
+function(zav_job_columns outvar)
+  set(table ${CMAKE_SOURCE_DIR}/ui/job_list_columns.tsv)
+  set(outs ${ARGN})
+  list(FILTER outs EXCLUDE REGEX "^--")
+  add_custom_command(
+    OUTPUT ${outs}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/columngen.py ${ARGN} ${table}
+    DEPENDS ${table} ${CMAKE_SOURCE_DIR}/tools/columngen.py
+    COMMENT "Generating the job list's columns"
+    VERBATIM)
+  set(${outvar} ${outs} PARENT_SCOPE)
+endfunction()

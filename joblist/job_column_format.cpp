@@ -4,6 +4,7 @@
 #include "common/timestamp.h"
 #include "common/vocab.h"
 #include "dbclient/job_record_ops.h"
+#include "joblist/job_columns.h"
 #include "joblist/job_flag_codes.h"
 #include "platform/ctimespan.h"
 
@@ -193,71 +194,72 @@ void FormatJobColumn(int token, CString& text, const ResultRow& row, const JobDa
 {
     const _AudioFixedRecord& job = row.job;
     text.Empty();
-    switch (token) {
-    case 0: text = Number(job.JobId); break;
-    case 1: GetStatusText(row, text, row.locked, row.lockKind); break;
-    case 2: text = LookedUp(row.dictatorSite.Id); break;
-    case 3: text = Number(job.ChannelDictated); break;
-    case 4: text = Number(job.Priority); break;
-    case 5: text = CString(FieldText(job.DictatorId).c_str()); break;
-    case 6: text = FieldWithZeros(job.Field1, job.LZField1); break;
-    case 7: text = FieldWithZeros(job.Field2, job.LZField2); break;
-    case 8: text = FieldWithZeros(job.Field3, job.LZField3); break;
-    case 9: text = FieldWithZeros(job.Field4, job.LZField4); break;
-    case 10: text = FieldWithZeros(job.Field5, job.LZField5); break;
-    case 11: text = FieldWithZeros(job.Field6, job.LZField6); break;
-    case 12: text = FormatJobDate(job.DateDictClosed, job.DateDictTZ, display); break;
-    case 13: text = Number(job.Length); break;
-    case 40: text.Format("%02d:%02d", job.Length / 60, job.Length % 60); break;
-    case 41: text = Lines(job.Length); break;
-    case 14: text = PaddedUserId(job.TranscriptionistId); break;
-    case 15:
+    using C = JobColumn;
+    switch (static_cast<JobColumn>(token)) {
+    case C::JobId: text = Number(job.JobId); break;
+    case C::Status: GetStatusText(row, text, row.locked, row.lockKind); break;
+    case C::DictatorSite: text = LookedUp(row.dictatorSite.Id); break;
+    case C::Channel: text = Number(job.ChannelDictated); break;
+    case C::Priority: text = Number(job.Priority); break;
+    case C::DictatorId: text = CString(FieldText(job.DictatorId).c_str()); break;
+    case C::Field1: text = FieldWithZeros(job.Field1, job.LZField1); break;
+    case C::Field2: text = FieldWithZeros(job.Field2, job.LZField2); break;
+    case C::Field3: text = FieldWithZeros(job.Field3, job.LZField3); break;
+    case C::Field4: text = FieldWithZeros(job.Field4, job.LZField4); break;
+    case C::Field5: text = FieldWithZeros(job.Field5, job.LZField5); break;
+    case C::Field6: text = FieldWithZeros(job.Field6, job.LZField6); break;
+    case C::DateDictClosed: text = FormatJobDate(job.DateDictClosed, job.DateDictTZ, display); break;
+    case C::LengthSeconds: text = Number(job.Length); break;
+    case C::LengthMinutes: text.Format("%02d:%02d", job.Length / 60, job.Length % 60); break;
+    case C::LengthLines: text = Lines(job.Length); break;
+    case C::TranscriptionistId: text = PaddedUserId(job.TranscriptionistId); break;
+    case C::TranscriptionistSite:
         if (job.TranscriptionistSite != 0) text = LookedUp(row.transcriptionistSite.Id);
         break;
-    case 16: text = FormatJobDate(job.DateTransCompleted, job.DateTransTZ, display); break;
-    case 17: text = FormatJobDate(job.DateAudioPurged, job.DatePurgedTZ, display); break;
-    case 18: text = CString(FieldText(job.AudioFilePath).c_str()); break;
-    case 19: text = CString(FieldText(job.DictatedMachine).c_str()); break;
-    case 20: text = CString(FieldText(job.TranscribedMachine).c_str()); break;
-    case 21: text = FormatJobDate(job.DateAgeCriticalDue, job.DateDictTZ, display, true); break;
-    case 22: text = Number(job.BackRefJobId); break;
-    case 23: text = FormatJobDuration(job.RunningTAT); break;
-    case 24: text = FormatJobDuration(job.TotalTAT); break;
-    case 25: text = FormatJobDate(job.DateDictCreated, job.DateDictTZ, display); break;
-    case 26: text = FormatJobDate(job.DateTransBegin, job.DateTransTZ, display); break;
-    case 27: text = FormatJobDuration(job.PlayTAT); break;
-    case 28: {
+    case C::DateTransCompleted: text = FormatJobDate(job.DateTransCompleted, job.DateTransTZ, display); break;
+    case C::DatePurged: text = FormatJobDate(job.DateAudioPurged, job.DatePurgedTZ, display); break;
+    case C::AudioFilePath: text = CString(FieldText(job.AudioFilePath).c_str()); break;
+    case C::DictatedMachine: text = CString(FieldText(job.DictatedMachine).c_str()); break;
+    case C::TranscribedMachine: text = CString(FieldText(job.TranscribedMachine).c_str()); break;
+    case C::TargetTime: text = FormatJobDate(job.DateAgeCriticalDue, job.DateDictTZ, display, true); break;
+    case C::BackJobId: text = Number(job.BackRefJobId); break;
+    case C::TranscriptionTat: text = FormatJobDuration(job.RunningTAT); break;
+    case C::OverallTat: text = FormatJobDuration(job.TotalTAT); break;
+    case C::DateDictCreated: text = FormatJobDate(job.DateDictCreated, job.DateDictTZ, display); break;
+    case C::DateTransBegan: text = FormatJobDate(job.DateTransBegin, job.DateTransTZ, display); break;
+    case C::PlayTat: text = FormatJobDuration(job.PlayTAT); break;
+    case C::RecordingMethod: {
         const char* name = GetRecordingMethodName(job.RecordingMethod);
         text = CString(name ? name : "");
         break;
     }
-    case 29: text = FormatJobDuration(job.DictationConnectionTime); break;
-    case 30: text = LookedUp(row.dictatorSite.Name); break;
-    case 31: text = PersonName(row.dictator); break;
-    case 32: text = LookedUp(row.transcriptionistSite.Name); break;
-    case 33: text = PersonName(row.transcriptionist); break;
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 39: text = LookedUp(row.idFieldMatch[token - 34].record.FieldName); break;
-    case 42: text = FormatJobDate(job.DateSourceClosed, job.DateSourceClosedTZ, display); break;
-    case 43: text = PaddedUserId(job.ProxyTranscriptionistId); break;
-    case 44:
+    case C::ConnectionTime: text = FormatJobDuration(job.DictationConnectionTime); break;
+    case C::DictatorSiteText: text = LookedUp(row.dictatorSite.Name); break;
+    case C::DictatorName: text = PersonName(row.dictator); break;
+    case C::TranscriptionistSiteText: text = LookedUp(row.transcriptionistSite.Name); break;
+    case C::TranscriptionistName: text = PersonName(row.transcriptionist); break;
+    case C::Field1Text:
+    case C::Field2Text:
+    case C::Field3Text:
+    case C::Field4Text:
+    case C::Field5Text:
+    case C::Field6Text: text = LookedUp(row.idFieldMatch[token - Token(C::Field1Text)].record.FieldName); break;
+    case C::SourceDateDictClosed: text = FormatJobDate(job.DateSourceClosed, job.DateSourceClosedTZ, display); break;
+    case C::ProxyTranscriptionistId: text = PaddedUserId(job.ProxyTranscriptionistId); break;
+    case C::ProxyTranscriptionistSite:
         if (job.ProxyTranscriptionistSite != 0) text = LookedUp(row.proxyTranscriptionistSite.Id);
         break;
-    case 45: text = PaddedUserId(job.ProxyDictatorId); break;
-    case 46:
+    case C::ProxyDictatorId: text = PaddedUserId(job.ProxyDictatorId); break;
+    case C::ProxyDictatorSite:
         if (job.ProxyDictatorSite != 0) text = LookedUp(row.proxyDictatorSite.Id);
         break;
-    case 47: text = Number(job.OriginalJobId); break;
-    case 48: text = FormatAmountOfTime(job.DateTransCompleted, job.DateAgeCriticalDue); break;
-    case 49: text = JobFlagsToCodes(job.Flags, job.Flags2); break;
-    case 50: text = GetZasStateText(job.ZASCurrentState); break;
-    case 51: text = Number(job.ZASCorrectedTextLen); break;
-    case 52: text = CString(FieldText(job.ZASRecognitionMachine).c_str()); break;
-    case 53: text = GetInputTypeText(job.InputType); break;
+    case C::OriginalJobId: text = Number(job.OriginalJobId); break;
+    case C::AmountOfTime: text = FormatAmountOfTime(job.DateTransCompleted, job.DateAgeCriticalDue); break;
+    case C::Flags: text = JobFlagsToCodes(job.Flags, job.Flags2); break;
+    case C::ZasState: text = GetZasStateText(job.ZASCurrentState); break;
+    case C::ZasTextLength: text = Number(job.ZASCorrectedTextLen); break;
+    case C::ZasMachine: text = CString(FieldText(job.ZASRecognitionMachine).c_str()); break;
+    case C::InputType: text = GetInputTypeText(job.InputType); break;
     default: break;
     }
 }

@@ -4,12 +4,12 @@
 // job, the changed columns of each edited row redrawn from the change);
 // New External Job loads the list again after OK; Statistics shows the
 // view's figures.
+#include "joblist/job_column_fields.h"
 #include "joblist/job_commands.h"
 #include "joblist/table_texts.h"
 
 #include "common/tmv_error.h"
 #include "dbclient/job_record_ops.h"
-#include "joblist/quillet_view.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
 
@@ -24,7 +24,7 @@ constexpr int kNoItemSelected = -207;
 constexpr int IDS_EDIT_ONE = 187;
 constexpr int IDS_EDIT_SEVERAL = 188;
 constexpr int IDS_ERROR_WORD = 241;
-constexpr uint32_t kTargetTimeMask = 0x8000;
+constexpr uint32_t kTargetTimeMask = ChangeBit(JobColumn::TargetTime);
 
 using table_texts::StringOf;
 
@@ -102,7 +102,7 @@ void JobCommands::RunEdit(const _AudioFixedRecord& change, uint32_t mask, uint32
         std::memset(&row, 0, sizeof row);
         row.job.JobId = id;
         row.job.CurrentAudioTableIndex = uint8_t(index);
-        CQuilletView::CopyChangedFields(row, source, rowMask, mask2);
+        CopyChangedFields(row, source, rowMask, mask2);
         const uint32_t lookups = m_host.RequeryChangedLookups(row, rowMask);
         m_host.RedrawChangedColumns(item, row, rowMask, lookups, mask2);
     }

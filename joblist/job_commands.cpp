@@ -4,6 +4,7 @@
 // failure line, Cancel between jobs and the RIS override question; the
 // interrupted pre-check, the Flags re-read and the sticky note; the
 // accession numbers' checks; the dispatch of the window's command ids.
+#include "joblist/job_column_fields.h"
 #include "joblist/job_commands.h"
 #include "joblist/table_texts.h"
 
@@ -31,9 +32,13 @@ constexpr int IDS_ERROR_WORD = 241;
 constexpr int kNoItemSelected = -207;
 constexpr int kDatabaseStepFailed = -153;
 constexpr int kRecordNotFound = -143;
-constexpr uint32_t kStatusMask = 0x10000;
-constexpr uint32_t kTargetTimeMask = 0x8000;
-constexpr uint32_t kFlagsMask = 0x80000000u;
+// The ChangeMask bits of the columns a status change redraws.
+constexpr uint32_t kStatusMask = ChangeBit(JobColumn::Status);
+constexpr uint32_t kTargetTimeMask = ChangeBit(JobColumn::TargetTime);
+constexpr uint32_t kFlagsMask = ChangeBit(JobColumn::Flags);
+constexpr uint32_t kTranscriptionistMask =
+    ChangeBit(JobColumn::TranscriptionistId) | ChangeBit(JobColumn::TranscriptionistSite);
+constexpr uint32_t kTranscribedMask = kStatusMask | kTranscriptionistMask | ChangeBit(JobColumn::TranscribedMachine);
 
 using table_texts::Filled;
 using table_texts::StringOf;
@@ -284,7 +289,7 @@ int JobCommands::Operate(const RunParameters& p, DWORD id, int index, ResultRow&
         _AudioFixedRecord change;
         std::memset(&change, 0, sizeof change);
         change.Priority = uint16_t(p.priority);
-        m_priorityResult = m_manager.EditJob(id, index, change, 0x100, 0);
+        m_priorityResult = m_manager.EditJob(id, index, change, ChangeBit(JobColumn::Priority), 0);
         return m_manager.AssignJob(id, index, row, p.site, p.userId);
     }
     case Kind::Delete:
@@ -379,18 +384,18 @@ void JobCommands::Run(const RunParameters& p)
         case Kind::Ready:
             newIndex = JOB_STATUS_READY;
             // Back from Special Assigned the job has no transcriptionist.
-            if (index == JOB_STATUS_SPECIAL_ASSIGNED) mask |= 0xc00;
+            if (index == JOB_STATUS_SPECIAL_ASSIGNED) mask |= kTranscriptionistMask;
             break;
         case Kind::SignedOff:
             newIndex = JOB_STATUS_SIGNED_OFF;
-            mask = 0x32c00;
+            mask = kTranscribedMask | ChangeBit(JobColumn::DateTransCompleted);
             break;
         case Kind::Transferred:
             newIndex = JOB_STATUS_TRANSFERRED;
             break;
         case Kind::Interrupted:
             newIndex = JOB_STATUS_INTERRUPTED;
-            mask = 0xb0c00;
+            mask = kTranscribedMask | ChangeBit(JobColumn::DateTransBegan);
             break;
         case Kind::Open:
             newIndex = JOB_STATUS_OPEN;
@@ -400,7 +405,7 @@ void JobCommands::Run(const RunParameters& p)
             break;
         default:
             newIndex = JOB_STATUS_SPECIAL_ASSIGNED;
-            mask = 0x10c00;
+            mask = kStatusMask | kTranscriptionistMask;
             break;
         }
         if (p.kind == Kind::AssignNote) {

@@ -120,10 +120,10 @@ public:
     // A new Operation Status window of `total` jobs, shown at once.
     virtual std::shared_ptr<OperationStatus> OpenStatusWindow(int total) = 0;
 
-    // Writes the changed cells of a row (by default through this host's
-    // cells; a window redraws through its own view).
-    virtual int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
-                                     uint32_t changeMask2);
+    // Writes the changed cells of a row through this host's cells (the
+    // column table's redraw).
+    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                             uint32_t changeMask2);
     // A box with the text and caption as they stand (IDOK, IDYES...).
     virtual int Message(const CString& text, const CString& caption, UINT style);
     // The window's own dialogs and routines; a host without them does

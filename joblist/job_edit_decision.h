@@ -9,34 +9,38 @@
 #pragma once
 
 #include "common/records.h"
+#include "joblist/job_columns.h"
 #include "platform/cstring.h"
 #include "ui/edit_control.h"
 
 #include <array>
 #include <cstdint>
 
-// Bits of the first change mask.
-constexpr uint32_t JEM_DICTATOR_ID = 0x1;
-constexpr uint32_t JEM_DICTATOR_SITE = 0x2;
-constexpr uint32_t JEM_FIELD1 = 0x4;  // Field n: JEM_FIELD1 << (n - 1)
-constexpr uint32_t JEM_PRIORITY = 0x100;
-constexpr uint32_t JEM_LENGTH = 0x200 | 0x800000 | 0x1000000;
-constexpr uint32_t JEM_TRANS_ID = 0x400;
-constexpr uint32_t JEM_TRANS_SITE = 0x800;
-constexpr uint32_t JEM_DATE_DICT_CLOSED = 0x1000;
-constexpr uint32_t JEM_DATE_TRANS_COMPLETED = 0x2000;
-constexpr uint32_t JEM_DATE_PURGED = 0x4000;
-constexpr uint32_t JEM_TARGET_TIME = 0x8000;
-constexpr uint32_t JEM_DATE_DICT_CREATED = 0x40000;
-constexpr uint32_t JEM_DATE_TRANS_BEGIN = 0x80000;
-constexpr uint32_t JEM_DATE_SOURCE_CLOSED = 0x2000000;
-constexpr uint32_t JEM_FLAGS = 0x80000000u;
-// Bits of the second change mask.
+// Bits of the first change mask: those of the columns the fields show.
+constexpr uint32_t JEM_DICTATOR_ID = ChangeBit(JobColumn::DictatorId);
+constexpr uint32_t JEM_DICTATOR_SITE = ChangeBit(JobColumn::DictatorSite);
+constexpr uint32_t JEM_FIELD1 = ChangeBit(JobColumn::Field1);  // Field n: JEM_FIELD1 << (n - 1)
+static_assert(JEM_FIELD1 << 5 == ChangeBit(JobColumn::Field6));
+constexpr uint32_t JEM_PRIORITY = ChangeBit(JobColumn::Priority);
+constexpr uint32_t JEM_LENGTH =
+    ChangeBit(JobColumn::LengthSeconds) | ChangeBit(JobColumn::LengthMinutes) | ChangeBit(JobColumn::LengthLines);
+constexpr uint32_t JEM_TRANS_ID = ChangeBit(JobColumn::TranscriptionistId);
+constexpr uint32_t JEM_TRANS_SITE = ChangeBit(JobColumn::TranscriptionistSite);
+constexpr uint32_t JEM_DATE_DICT_CLOSED = ChangeBit(JobColumn::DateDictClosed);
+constexpr uint32_t JEM_DATE_TRANS_COMPLETED = ChangeBit(JobColumn::DateTransCompleted);
+constexpr uint32_t JEM_DATE_PURGED = ChangeBit(JobColumn::DatePurged);
+constexpr uint32_t JEM_TARGET_TIME = ChangeBit(JobColumn::TargetTime);
+constexpr uint32_t JEM_DATE_DICT_CREATED = ChangeBit(JobColumn::DateDictCreated);
+constexpr uint32_t JEM_DATE_TRANS_BEGIN = ChangeBit(JobColumn::DateTransBegan);
+constexpr uint32_t JEM_DATE_SOURCE_CLOSED = ChangeBit(JobColumn::SourceDateDictClosed);
+constexpr uint32_t JEM_FLAGS = ChangeBit(JobColumn::Flags);
+// Bits of the second change mask (the dates' zone bits and Flags2 have no
+// column of their own).
 constexpr uint32_t JEM2_DICTATION_DATE = 0x1;
 constexpr uint32_t JEM2_TRANSCRIPTION_DATE = 0x2;
 constexpr uint32_t JEM2_SOURCE_CLOSED_DATE = 0x4;
 constexpr uint32_t JEM2_PURGE_DATE = 0x8;
-constexpr uint32_t JEM2_BACK_REF = 0x10;
+constexpr uint32_t JEM2_BACK_REF = Change2Bit(JobColumn::BackJobId);
 constexpr uint32_t JEM2_FLAGS2 = 0x800;
 
 // The longest values.

@@ -42,7 +42,14 @@ bool CJobListHost::GetColumnText(const ResultRow& row, int token, int& column, C
     return column >= 0;
 }
 
-void CJobListHost::UpdateCol(int item, int column, const CString& text) { m_view.UpdateCol(item, column, text); }
+bool CJobListHost::MergeChangedRow(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                   uint32_t changeMask2)
+{
+    return m_view.MergeChangedRow(item, row, changeMask, lookupMask, changeMask2);
+}
+
+// The text is the one the merged record gives the cell.
+void CJobListHost::UpdateCol(int item, int column, const CString&) { m_view.RedrawCell(item, column); }
 
 uint32_t CJobListHost::RequeryChangedLookups(ResultRow& row, uint32_t changeMask)
 {
@@ -52,12 +59,6 @@ uint32_t CJobListHost::RequeryChangedLookups(ResultRow& row, uint32_t changeMask
 }
 
 int CJobListHost::RefreshTargetTime(ResultRow& row) { return m_view.RefreshTargetTime(row); }
-
-int CJobListHost::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
-                                       uint32_t changeMask2)
-{
-    return m_view.RedrawChangedColumns(item, row, changeMask, lookupMask, changeMask2);
-}
 
 int CJobListHost::Message(const CString& text, const CString& caption, UINT style)
 {

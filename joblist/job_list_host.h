@@ -28,11 +28,13 @@ public:
     void DeleteRow(int item) override;
     void RedrawAllRows() override;
     bool GetColumnText(const ResultRow& row, int token, int& column, CString& text) override;
+    // The changed-row redraw's cells: the view's row record takes the
+    // change, and each changed cell is repainted from it.
+    bool MergeChangedRow(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                         uint32_t changeMask2) override;
     void UpdateCol(int item, int column, const CString& text) override;
     uint32_t RequeryChangedLookups(ResultRow& row, uint32_t changeMask) override;
     int RefreshTargetTime(ResultRow& row) override;
-    int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
-                             uint32_t changeMask2) override;
 
     // The window's dialogs.
     int Message(const CString& text, const CString& caption, UINT style) override;

@@ -4,6 +4,7 @@
 #include "common/client_log.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/sql_table.h"
+#include "joblist/job_columns.h"
 #include "joblist/quillet_captions.h"
 #include "platform/ctimespan.h"
 #include "rpc/job_lists.h"
@@ -72,11 +73,11 @@ CString Duration(uint64_t seconds)
     return span.Format(span.GetDays() >= 1 ? "%D %H:%M:%S" : "%H:%M:%S");
 }
 
-bool Shown(const CJobListManager& query, std::initializer_list<int> tokens)
+bool Shown(const CJobListManager& query, std::initializer_list<JobColumn> tokens)
 {
     for (int token : query.GetDisplayTokens())
-        for (int wanted : tokens)
-            if (token == wanted) return true;
+        for (JobColumn wanted : tokens)
+            if (token == Token(wanted)) return true;
     return false;
 }
 
@@ -206,9 +207,10 @@ int CJobListRun::Run(const JobListRunContext& context)
     m_host.SetStatusText(LoadText(255));
     int error = m_query.CountJobs(c, m_matched);
 
-    m_totals.lengthShown = Shown(m_query, {13, 40, 41});
-    m_totals.totalTatShown = Shown(m_query, {24});
-    m_totals.trnTatShown = Shown(m_query, {23});
+    using C = JobColumn;
+    m_totals.lengthShown = Shown(m_query, {C::LengthSeconds, C::LengthMinutes, C::LengthLines});
+    m_totals.totalTatShown = Shown(m_query, {C::OverallTat});
+    m_totals.trnTatShown = Shown(m_query, {C::TranscriptionTat});
     uint64_t ignored = 0;
     if (m_totals.lengthShown) error = m_query.TotalJobs(c, kLengthColumn, m_totals.lengthSum, ignored, FALSE);
     if (m_totals.totalTatShown)

@@ -6,6 +6,7 @@
 #include "dbclient/db_connection.h"
 #include "dbclient/tables.h"
 #include "joblist/job_change_columns.h"
+#include "joblist/job_columns.h"
 #include "joblist/job_list_manager.h"
 
 #include <cstdio>
@@ -169,60 +170,70 @@ private:
 
 int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row, int token, uint32_t& lookupMask)
 {
+    using C = JobColumn;
+    auto isShown = [&](JobColumn column) { return shown(Token(column)); };
     LazyConnection c(pool);
     int read = 0;
     auto dictatorName = [&] {
-        if (!shown(31)) return;
+        if (!isShown(C::DictatorName)) return;
         if (ReadUserNames(*c, row, row.job.DictatorSite, row.job.DictatorId, sizeof row.job.DictatorId,
                           kJobDictatorSite, kJobDictatorId, row.dictator)) {
-            lookupMask |= 0x2;
+            lookupMask |= LookupBit(C::DictatorName);
             read = 1;
         }
     };
+    // The text columns of the six id fields follow each other in the table.
     auto fieldName = [&](int i) {
-        if (!shown(34 + i)) return;
+        const JobColumn text = static_cast<JobColumn>(Token(C::Field1Text) + i);
+        if (!isShown(text)) return;
         if (ReadFieldName(*c, row, i)) {
-            lookupMask |= 0x10u << i;
+            lookupMask |= LookupBit(text);
             read = 1;
         }
     };
-    switch (token) {
-    case 2:
-        if (shown(30) || shown(2)) {
-            if (ReadSite(*c, row.job.DictatorSite, row.dictatorSite, shown(30))) {
-                if (shown(30)) lookupMask |= 0x1;
+    switch (static_cast<JobColumn>(token)) {
+    case C::DictatorSite:
+        if (isShown(C::DictatorSiteText) || isShown(C::DictatorSite)) {
+            if (ReadSite(*c, row.job.DictatorSite, row.dictatorSite, isShown(C::DictatorSiteText))) {
+                if (isShown(C::DictatorSiteText)) lookupMask |= LookupBit(C::DictatorSiteText);
                 read = 1;
             }
         }
         dictatorName();
         for (int i = 0; i < 6; ++i) fieldName(i);
         break;
-    case 5: dictatorName(); break;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11: fieldName(token - 6); break;
-    case 15:
-        if (shown(32) || shown(15)) {
-            if (ReadSite(*c, row.job.TranscriptionistSite, row.transcriptionistSite, shown(32))) {
-                if (shown(32)) lookupMask |= 0x4;
+    case C::DictatorId: dictatorName(); break;
+    case C::Field1:
+    case C::Field2:
+    case C::Field3:
+    case C::Field4:
+    case C::Field5:
+    case C::Field6: fieldName(token - Token(C::Field1)); break;
+    case C::TranscriptionistSite:
+        if (isShown(C::TranscriptionistSiteText) || isShown(C::TranscriptionistSite)) {
+            if (ReadSite(*c, row.job.TranscriptionistSite, row.transcriptionistSite,
+                         isShown(C::TranscriptionistSiteText))) {
+                if (isShown(C::TranscriptionistSiteText)) lookupMask |= LookupBit(C::TranscriptionistSiteText);
                 read = 1;
             }
         }
-        if (shown(33) && ReadUserNames(*c, row, row.job.TranscriptionistSite, row.job.TranscriptionistId,
-                                       sizeof row.job.TranscriptionistId, kJobTranscriptionistSite,
-                                       kJobTranscriptionistId, row.transcriptionist)) {
-            lookupMask |= 0x8;
+        if (isShown(C::TranscriptionistName) &&
+            ReadUserNames(*c, row, row.job.TranscriptionistSite, row.job.TranscriptionistId,
+                          sizeof row.job.TranscriptionistId, kJobTranscriptionistSite, kJobTranscriptionistId,
+                          row.transcriptionist)) {
+            lookupMask |= LookupBit(C::TranscriptionistName);
             read = 1;
         }
         break;
-    case 43:
-        if (shown(46) && ReadSite(*c, row.job.ProxyDictatorSite, row.proxyDictatorSite, true)) read = 1;
+    case C::ProxyTranscriptionistId:
+        if (isShown(C::ProxyDictatorSite) && ReadSite(*c, row.job.ProxyDictatorSite, row.proxyDictatorSite, true))
+            read = 1;
         break;
     default:
-        if (token <= 44 && token != 30 && shown(44) &&
+        // Every other token up to the proxy transcriptionist site's (but the
+        // dictator site's text) reads that site again.
+        if (token <= Token(C::ProxyTranscriptionistSite) && token != Token(C::DictatorSiteText) &&
+            isShown(C::ProxyTranscriptionistSite) &&
             ReadSite(*c, row.job.ProxyTranscriptionistSite, row.proxyTranscriptionistSite, true))
             read = 1;
         break;
@@ -236,14 +247,14 @@ void RequeryChangedLookups(CDBPool* pool, const JobColumnShown& shown, ResultRow
     for (int b = 0; b < 32; ++b) {
         const uint32_t bit = 1u << b;
         if (!(changeMask & bit)) continue;
-        const int token = JobChangeColumnToken(0, bit);
+        const int token = JobChangeColumnToken(static_cast<int>(JobColumnMask::Change), bit);
         if (token >= 0) RequeryJobColumn(pool, shown, row, token, lookupMask);
     }
 }
 
 int RefreshTargetTime(CDBPool* pool, const JobColumnShown& shown, ResultRow& row)
 {
-    if (!shown(21)) return 0;
+    if (!shown(Token(JobColumn::TargetTime))) return 0;
     CDBConnection c(pool);
     CKPXSQLTable table = JobTable(row);
     const int32_t id = int32_t(row.job.JobId);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "joblist/job_column_names.h"
 #include "platform/wintypes.h"
 
 class SonvaleSecurity;
@@ -30,9 +31,10 @@ struct QuilletCaptionRow {
 extern const QuilletCaptionRow g_quilletCaptionRows[];
 extern const std::size_t g_quilletCaptionRows_count;
 
-// The column tokens of the id fields: token 6+i shows field i, 34+i its text.
-constexpr int QUILLET_ID_FIELD_TOKEN = 6;
-constexpr int QUILLET_ID_FIELD_TEXT_TOKEN = 34;
+// The column tokens of the id fields: the token of Field 1 plus i shows
+// field i, the token of Field 1 (Text) plus i its text.
+constexpr int QUILLET_ID_FIELD_TOKEN = Token(JobColumn::Field1);
+constexpr int QUILLET_ID_FIELD_TEXT_TOKEN = Token(JobColumn::Field1Text);
 // " (Text)", appended to an id field's name for its text column.
 constexpr int IDS_ID_FIELD_TEXT_SUFFIX = 25479;
 

@@ -60,12 +60,6 @@ constexpr size_t kRowBlock = 50;
 constexpr int64_t kPaintEveryMs = 100;
 constexpr int64_t kPassShare = 5;
 
-JobListEnvironmentSource& Source()
-{
-    static JobListEnvironmentSource source;
-    return source;
-}
-
 CString LoadText(UINT id)
 {
     CString text;
@@ -128,39 +122,6 @@ private:
 
 }  // namespace
 
-JobListEnvironmentSource SetJobListEnvironmentSource(JobListEnvironmentSource source)
-{
-    JobListEnvironmentSource old = std::move(Source());
-    Source() = std::move(source);
-    return old;
-}
-
-int JobColumnPadWidth(int token)
-{
-    switch (token) {
-    case 0:
-    case 22: return 10;
-    case 2:
-    case 3:
-    case 4:
-    case 15: return 3;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 14: return 25;
-    case 13:
-    case 40:
-    case 41: return 8;
-    case 19:
-    case 20: return 15;
-    default: return 0;
-    }
-}
-
 CQuilletView::CQuilletView()
     : m_pDisplay(std::make_unique<CListCtrlDisplay>(QUILLET_ALL_LIST_COUNT, QuilletAllList, 0, nullptr, 0, nullptr)),
       m_run(m_query, *this)
@@ -175,21 +136,7 @@ CQuilletView::~CQuilletView()
     WriteSettings();
 }
 
-JobListEnvironment CQuilletView::Environment() const
-{
-    if (Source()) return Source()();
-    JobListEnvironment env;
-    if (CQuilletApp* app = GetQuilletApp()) {
-        env.client = app;
-        env.rpc = app->GetRpc();
-        env.pool = app->GetDBPool();
-        env.userName = app->GetUserNameA();
-        env.accessionLookup = app->GetAccessionLookupFlag();
-        env.connectionStatus = app->GetConnectionStatus();
-    }
-    if (env.client && !env.rights) env.rights = env.client->GetSecurityObject();
-    return env;
-}
+JobListEnvironment CQuilletView::Environment() const { return CurrentJobListEnvironment(); }
 
 CQuilletDoc* CQuilletView::Doc() const { return dynamic_cast<CQuilletDoc*>(GetDocument()); }
 
@@ -434,68 +381,32 @@ void CQuilletView::RedrawAllRows()
     m_pList->Update();
 }
 
-void CQuilletView::UpdateCol(int item, int column, const CString& text)
+void CQuilletView::RedrawCell(int item, int column)
 {
-    if (m_pList) m_pList->UpdateCol(item, column, text, 0);
+    if (!m_pList || item < 0 || item >= m_pList->GetCount()) return;
+    wxRect cell;
+    if (m_pList->GetSubItemRect(item, column, cell))
+        m_pList->RefreshRect(cell, false);
+    else
+        m_pList->RedrawRow(item);
 }
 
 int CQuilletView::RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
                                        uint32_t changeMask2)
 {
-    // The cells are made from the row's record: the fields the masks name
-    // are copied into it, and the row is painted again.  A row buffer of
-    // another job changes nothing.
-    ResultRow& stored = CellRecord();
-    if (!GetRowRecord(item, stored) || stored.job.JobId != row.job.JobId) return item;
-    MergeChangedFields(stored, row, changeMask, lookupMask, changeMask2);
-    SetRowRecord(item, stored);
-    return item;
+    if (!m_pHost) return item;
+    return m_pHost->RedrawChangedColumns(item, row, changeMask, lookupMask, changeMask2);
 }
 
-void CQuilletView::MergeChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
-                                      uint32_t lookupMask, uint32_t changeMask2)
+bool CQuilletView::MergeChangedRow(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                                   uint32_t changeMask2)
 {
-    CopyChangedFields(target, source, changeMask, changeMask2);
-    _AudioFixedRecord& t = target.job;
-    const _AudioFixedRecord& s = source.job;
-    // The job fields of the other columns the masks name.
-    if (changeMask & 0x10000) {
-        t.CurrentAudioTableIndex = s.CurrentAudioTableIndex;
-        target.locked = source.locked;
-        target.lockKind = source.lockKind;
-    }
-    if (changeMask & 0x20000) std::memcpy(t.TranscribedMachine, s.TranscribedMachine, sizeof t.TranscribedMachine);
-    if (changeMask & 0x100000) t.PlayTAT = s.PlayTAT;
-    if (changeMask & 0x200000) t.RecordingMethod = s.RecordingMethod;
-    if (changeMask & 0x400000) t.DictationConnectionTime = s.DictationConnectionTime;
-    if (changeMask & 0x1800000) t.Length = s.Length;
-    if (changeMask & 0x4000000) {
-        t.ProxyTranscriptionistSite = s.ProxyTranscriptionistSite;
-        target.proxyTranscriptionistSite = source.proxyTranscriptionistSite;
-    }
-    if (changeMask & 0x8000000) std::memcpy(t.ProxyTranscriptionistId, s.ProxyTranscriptionistId, sizeof t.ProxyTranscriptionistId);
-    if (changeMask & 0x10000000) {
-        t.ProxyDictatorSite = s.ProxyDictatorSite;
-        target.proxyDictatorSite = source.proxyDictatorSite;
-    }
-    if (changeMask & 0x20000000) std::memcpy(t.ProxyDictatorId, s.ProxyDictatorId, sizeof t.ProxyDictatorId);
-    if (changeMask & 0x40000000) {
-        t.DateTransCompleted = s.DateTransCompleted;
-        t.DateTransTZ = s.DateTransTZ;
-        t.DateAgeCriticalDue = s.DateAgeCriticalDue;
-    }
-    if (changeMask2 & 0x100) t.ZASCurrentState = s.ZASCurrentState;
-    if (changeMask2 & 0x200) t.ZASCorrectedTextLen = s.ZASCorrectedTextLen;
-    if (changeMask2 & 0x400) std::memcpy(t.ZASRecognitionMachine, s.ZASRecognitionMachine, sizeof t.ZASRecognitionMachine);
-    if (changeMask2 & 0x1000) t.InputType = s.InputType;
-    // The looked-up records read again: the site ids of the site columns
-    // come with their job field, the texts with the lookup mask.
-    if ((changeMask & 0x2) || (lookupMask & 0x1)) target.dictatorSite = source.dictatorSite;
-    if (lookupMask & 0x2) target.dictator = source.dictator;
-    if ((changeMask & 0x800) || (lookupMask & 0x4)) target.transcriptionistSite = source.transcriptionistSite;
-    if (lookupMask & 0x8) target.transcriptionist = source.transcriptionist;
-    for (int i = 0; i < 6; ++i)
-        if (lookupMask & (0x10u << i)) target.idFieldMatch[i] = source.idFieldMatch[i];
+    // The cells are made from the row's record: the fields the masks name
+    // are copied into it.  A row buffer of another job changes nothing.
+    ResultRow& stored = CellRecord();
+    if (!GetRowRecord(item, stored) || stored.job.JobId != row.job.JobId) return false;
+    MergeChangedFields(stored, row, changeMask, lookupMask, changeMask2);
+    return StoreRowRecord(item, stored);
 }
 
 ResultRow& CQuilletView::CellRecord() const
@@ -807,6 +718,13 @@ bool CQuilletView::GetRowRecord(int row, ResultRow& record) const
 
 bool CQuilletView::SetRowRecord(int row, const ResultRow& record)
 {
+    if (!StoreRowRecord(row, record)) return false;
+    m_pList->RedrawRow(row);
+    return true;
+}
+
+bool CQuilletView::StoreRowRecord(int row, const ResultRow& record)
+{
     if (!m_pList || row < 0 || row >= m_pList->GetCount()) return false;
     const LIST_ITEM_DATA index = m_pList->GetItemData(row);
     if (!m_records.Set(static_cast<int>(index), record)) return false;
@@ -815,7 +733,6 @@ bool CQuilletView::SetRowRecord(int row, const ResultRow& record)
         m_rowKeys[static_cast<size_t>(index)].jobId = record.job.JobId;
         m_rowKeys[static_cast<size_t>(index)].statusIndex = record.job.CurrentAudioTableIndex;
     }
-    m_pList->RedrawRow(row);
     return true;
 }
 
@@ -833,55 +750,6 @@ void CQuilletView::GetColumnText(const ResultRow& row, int token, int& column, C
     if (!m_pDisplay->TokenToColumn(&index, token)) return;
     column = index;
     FormatJobColumn(token, text, row);
-}
-
-int CQuilletView::CopyChangedFields(ResultRow& target, const ResultRow& source, uint32_t mask, uint32_t mask2)
-{
-    _AudioFixedRecord& t = target.job;
-    const _AudioFixedRecord& s = source.job;
-    if (mask & 0x1) std::memcpy(t.DictatorId, s.DictatorId, sizeof t.DictatorId);
-    if (mask & 0x2) t.DictatorSite = s.DictatorSite;
-    char(*fields[])[26] = {&t.Field1, &t.Field2, &t.Field3, &t.Field4, &t.Field5, &t.Field6};
-    const char(*from[])[26] = {&s.Field1, &s.Field2, &s.Field3, &s.Field4, &s.Field5, &s.Field6};
-    int8_t* zeros[] = {&t.LZField1, &t.LZField2, &t.LZField3, &t.LZField4, &t.LZField5, &t.LZField6};
-    const int8_t fromZeros[] = {s.LZField1, s.LZField2, s.LZField3, s.LZField4, s.LZField5, s.LZField6};
-    for (int i = 0; i < 6; ++i)
-        if (mask & (0x4u << i)) {
-            std::memcpy(*fields[i], *from[i], sizeof *fields[i]);
-            *zeros[i] = fromZeros[i];
-        }
-    if (mask & 0x100) t.Priority = s.Priority;
-    if (mask & 0x200) t.Length = s.Length;
-    if (mask & 0x400) std::memcpy(t.TranscriptionistId, s.TranscriptionistId, sizeof t.TranscriptionistId);
-    if (mask & 0x800) t.TranscriptionistSite = s.TranscriptionistSite;
-    if (mask & 0x1000) {
-        t.DateDictClosed = s.DateDictClosed;
-        t.DateDictTZ = s.DateDictTZ;
-    }
-    if (mask & 0x40000) {
-        t.DateDictCreated = s.DateDictCreated;
-        t.DateDictTZ = s.DateDictTZ;
-    }
-    if (mask & 0x2000) {
-        t.DateTransCompleted = s.DateTransCompleted;
-        t.DateTransTZ = s.DateTransTZ;
-    }
-    if (mask & 0x80000) {
-        t.DateTransBegin = s.DateTransBegin;
-        t.DateTransTZ = s.DateTransTZ;
-    }
-    if (mask & 0x4000) {
-        t.DateAudioPurged = s.DateAudioPurged;
-        t.DatePurgedTZ = s.DatePurgedTZ;
-    }
-    if (mask & 0x8000) t.DateAgeCriticalDue = s.DateAgeCriticalDue;
-    if (mask & 0x2000000) {
-        t.DateSourceClosed = s.DateSourceClosed;
-        t.DateSourceClosedTZ = s.DateSourceClosedTZ;
-    }
-    if (mask & 0x80000000u) t.Flags = s.Flags;
-    if (mask2 & 0x10) t.BackRefJobId = s.BackRefJobId;
-    return 0;
 }
 
 void CQuilletView::GetStatistics(CJobStatistics& block) const

@@ -12,7 +12,9 @@
 // the table's rules and run through JobCommands::Execute.
 #pragma once
 
+#include "joblist/job_column_fields.h"
 #include "joblist/job_column_format.h"
+#include "joblist/job_list_environment.h"
 #include "joblist/job_list_manager.h"
 #include "joblist/job_list_run.h"
 #include "joblist/job_row_store.h"
@@ -54,31 +56,12 @@ struct RowKey {
     uint8_t statusIndex;
 };
 
-// What the window needs of the program: by default the application's
-// connection, pool, user and flags; a test may supply its own.
-struct JobListEnvironment {
-    CZAVClient* client = nullptr;
-    CServerRpcConnection* rpc = nullptr;
-    CDBPool* pool = nullptr;
-    CString userName;
-    int accessionLookup = 0;
-    long connectionStatus = 0;
-    // The user's rights (null: no right; the client's when it is set).
-    const SonvaleSecurity* rights = nullptr;
-};
-using JobListEnvironmentSource = std::function<JobListEnvironment()>;
-// Replaces the source; returns the one before (empty for the application's).
-JobListEnvironmentSource SetJobListEnvironmentSource(JobListEnvironmentSource source);
-
 // The sums a statistics dialog shows.
 struct CJobStatistics {
     int64_t totalLength = 0, totalTurnaround = 0, totalTranscription = 0;
     int64_t averageLength = 0, averageTurnaround = 0, averageTranscription = 0;
     int lengthShown = 0, turnaroundShown = 0, transcriptionShown = 0;
 };
-
-// The pad width of a column token when the list sorts by it.
-int JobColumnPadWidth(int token);
 
 class CQuilletView : public wxView, public JobListRunHost {
 public:
@@ -102,13 +85,18 @@ public:
     void FormatJobColumn(int token, CString& text, const ResultRow& row) const;
     // When the token is on display: its list column and its text.
     void GetColumnText(const ResultRow& row, int token, int& column, CString& text) const;
+    // The change's fields copied by the column table (job_column_fields.h):
+    // an edit's fields, and every field the changed columns show.
     static int CopyChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
-                                 uint32_t changeMask2);
-    // CopyChangedFields, then the other job fields the change masks name and
-    // the looked-up records the masks name (lookup mask bits as the redraw
-    // takes them).
+                                 uint32_t changeMask2)
+    {
+        return ::CopyChangedFields(target, source, changeMask, changeMask2);
+    }
     static void MergeChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
-                                   uint32_t lookupMask, uint32_t changeMask2);
+                                   uint32_t lookupMask, uint32_t changeMask2)
+    {
+        ::MergeChangedFields(target, source, changeMask, lookupMask, changeMask2);
+    }
     void GetStatistics(CJobStatistics& block) const;
     const RowKey* GetRowKey(int row) const;
     // The fetched record of a list row (its id fields unpadded), and its
@@ -125,7 +113,8 @@ public:
     void SetRowStatus(int item, int statusIndex);
     void DeleteRow(int item);
     void RedrawAllRows();
-    void UpdateCol(int item, int column, const CString& text);
+    // Repaints one cell of a row from the row's record.
+    void RedrawCell(int item, int column);
 
     // The looked-up texts of a changed row read again (lookupMask collects
     // the text columns read), one changed column's reads (1 when anything
@@ -134,7 +123,13 @@ public:
     int RequeryJob(ResultRow& row, int token, uint32_t& lookupMask);
     int RefreshTargetTime(ResultRow& row);
     bool IsColumnShown(int token) const;
-    // Writes the cells of the row whose fields the masks name: the row.
+    // The fields the masks name merged into the row's record (the row is
+    // not repainted); false when the row holds another job or none.
+    bool MergeChangedRow(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
+                         uint32_t changeMask2);
+    // The changed-row redraw (through the window's command host): the
+    // record takes the changed fields and only the cells of the columns
+    // they feed are repainted; answers the row.
     int RedrawChangedColumns(int item, const ResultRow& row, uint32_t changeMask, uint32_t lookupMask,
                              uint32_t changeMask2);
 
@@ -223,6 +218,8 @@ private:
     mutable std::unique_ptr<ResultRow> m_cellRow;
     mutable int m_cellIndex = -1;
     void FlushPendingRows();
+    // Keeps a row's record (and its key) without repainting the row.
+    bool StoreRowRecord(int row, const ResultRow& record);
     ResultRow& CellRecord() const;
     // False once the view is gone: the list's text provider checks it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -4,6 +4,7 @@
 #include "joblist/report_sheet_rules.h"
 
 #include "common/tmv_error.h"
+#include "joblist/job_column_names.h"
 #include "joblist/job_flag_codes.h"
 #include "joblist/quillet_captions.h"
 #include "joblist/report_list_texts.h"
@@ -76,11 +77,17 @@ CString BuildDefaultDisplayList(int32_t mask)
         int32_t bits;
         std::vector<std::pair<int, int>> pairs;
     };
+    // Columns (token, width) by the statuses whose lists show them.
+    using C = JobColumn;
     static const Group groups[] = {
-        {-1, {{0, 6}, {1, 7}}},
-        {0x83, {{2, 8}, {5, 10}, {6, 8}, {7, 9}, {25, 12}, {12, 16}}},
-        {0x5C, {{15, 8}, {14, 8}, {26, 15}, {16, 10}}},
-        {0x20, {{17, 8}}},
+        {-1, {{Token(C::JobId), 6}, {Token(C::Status), 7}}},
+        {0x83,
+         {{Token(C::DictatorSite), 8}, {Token(C::DictatorId), 10}, {Token(C::Field1), 8}, {Token(C::Field2), 9},
+          {Token(C::DateDictCreated), 12}, {Token(C::DateDictClosed), 16}}},
+        {0x5C,
+         {{Token(C::TranscriptionistSite), 8}, {Token(C::TranscriptionistId), 8}, {Token(C::DateTransBegan), 15},
+          {Token(C::DateTransCompleted), 10}}},
+        {0x20, {{Token(C::DatePurged), 8}}},
     };
     std::vector<std::pair<int, int>> pairs;
     if (mask == 0)
