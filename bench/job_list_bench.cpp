@@ -8,7 +8,7 @@
 // moves single runs a lot; the memory figure is the first window run's.
 // Runs on a display (xvfb-run).
 #include "bench/table_line.h"
-#include "dbexec/exec_support.h"
+#include "support/exec_support.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/job_list_run.h"
 #include "joblist/quillet_captions.h"

@@ -18,7 +18,7 @@
 #include "joblist/skipped_jobs_query.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "testserver/tsql/tsql_session.h"
 #include "ui/list_export.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "autoupgrade/au_fixture.h"
+#include "support/au_fixture.h"
 #include "autoupgrade/patchwell.h"
 #include "common/version_info.h"
 #include "support/wait_until.h"

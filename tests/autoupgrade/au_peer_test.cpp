@@ -2,8 +2,8 @@
 // impacket (Debian's python3-impacket) opens a session, opens the package
 // and reads a block by its own NDR encoding, and the test server answers
 // by our table.
-#include "autoupgrade/au_fixture.h"
-#include "rpc/child_process.h"
+#include "support/au_fixture.h"
+#include "support/child_process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "autoupgrade/au_fixture.h"
+#include "support/au_fixture.h"
 #include "common/registry.h"
 #include "support/wait_until.h"
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "autoupgrade/au_fixture.h"
+#include "support/au_fixture.h"
 #include "autoupgrade/patchwell.h"
 #include "common/registry.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "support/running_processes.h"
 #include "support/wait_until.h"
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainroad/program_steps.h"
+#include "support/program_steps.h"
 
 namespace {
 

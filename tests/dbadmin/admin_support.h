@@ -9,7 +9,7 @@
 
 #include "dbclient/db_handlers.h"
 #include "dbclient/tmv_database.h"
-#include "dbpool/pool_support.h"
+#include "support/pool_support.h"
 #include "platform/message_box.h"
 
 constexpr const char* kVersion65 = "Microsoft SQL Server  6.50 - 6.50.416 (Intel X86)";

@@ -13,7 +13,7 @@
 
 #include "dbclient/db_callbacks.h"
 #include "dbclient/db_handlers.h"
-#include "dbpool/pool_support.h"
+#include "support/pool_support.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/timestamp.h"
 #include "dbclient/db_utils.h"
 #include "dbclient/schema_records.h"
-#include "time/time_test_support.h"
+#include "support/time_test_support.h"
 
 namespace {
 

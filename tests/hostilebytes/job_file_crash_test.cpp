@@ -9,7 +9,7 @@
 // rounds with no time limit (the long run).
 #include "audio/wave_editor.h"
 #include "audio/wave_file.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 #include <chrono>
 #include <csignal>

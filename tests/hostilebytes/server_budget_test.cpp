@@ -21,7 +21,7 @@
 #include "rpcrt/dcerpc_pdu.h"
 #include "rpcrt/dcerpc_transport.h"
 #include "rpcrt/ndr_engine.h"
-#include "robust/robust_support.h"
+#include "support/robust_support.h"
 #include "support/testserver_process.h"
 #include "support/wait_until.h"
 #include "testserver/test_interfaces.h"

@@ -7,7 +7,7 @@
 
 #include "audio/job_record.h"
 #include "common/tmv_error.h"
-#include "dbexec/exec_support.h"
+#include "support/exec_support.h"
 #include "dbclient/job_record_ops.h"
 #include "joblist/external_job.h"
 #include "platform/message_box.h"

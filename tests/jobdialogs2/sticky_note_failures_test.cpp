@@ -4,8 +4,8 @@
 // number of the connection that failed (not of a fresh one, which is 0).
 #include <gtest/gtest.h>
 
-#include "joblistops/command_host.h"
-#include "joblistops/ops_support.h"
+#include "support/command_host.h"
+#include "support/ops_support.h"
 
 #include "common/tmv_error.h"
 

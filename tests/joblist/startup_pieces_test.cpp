@@ -21,7 +21,7 @@
 #include "platform/message_box.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "ui/list_ctrl_display.h"
 #include "ui/sonvale_security.h"
 #include "ui/wx_dialog.h"

@@ -7,7 +7,7 @@
 
 #include <signal.h>
 
-#include "listen_support.h"
+#include "support/listen_support.h"
 #include "joblist/job_commands.h"
 #include "joblist/job_operations.h"
 #include "platform/resources.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "command_host.h"
-#include "ops_support.h"
+#include "support/command_host.h"
+#include "support/ops_support.h"
 
 #include "common/tmv_error.h"
 #include "joblist/job_list_menu.h"

@@ -4,7 +4,7 @@
 // check, delete and edit, the interrupted check and the change source.
 #include <gtest/gtest.h>
 
-#include "ops_support.h"
+#include "support/ops_support.h"
 
 #include "joblist/job_operations.h"
 

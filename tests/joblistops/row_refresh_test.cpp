@@ -4,7 +4,7 @@
 // target time is read again while it is shown.
 #include <gtest/gtest.h>
 
-#include "joblistops/ops_support.h"
+#include "support/ops_support.h"
 
 #include "common/fixed_width_text.h"
 #include "joblist/job_row_refresh.h"

@@ -5,7 +5,7 @@
 // column's padded sort key.
 #include <gtest/gtest.h>
 
-#include "ops_support.h"
+#include "support/ops_support.h"
 
 #include "joblist/transcriptionist_search.h"
 

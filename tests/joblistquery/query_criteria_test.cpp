@@ -4,7 +4,7 @@
 // mask (purged jobs only); the refusal of criteria that are not of the
 // filter language; the totals.
 #include "support/loaded_rights.h"
-#include "joblistquery/query_support.h"
+#include "support/query_support.h"
 
 #include "ui/sonvale_security.h"
 

@@ -5,7 +5,7 @@
 // and what a run leaves on the session (no table, no row limit), failed
 // runs included.
 #include "support/loaded_rights.h"
-#include "joblistquery/query_support.h"
+#include "support/query_support.h"
 
 #include "joblist/job_list_query_columns.h"
 #include "joblist/job_list_query_internal.h"

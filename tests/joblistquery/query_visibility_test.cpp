@@ -3,7 +3,7 @@
 // only itself, ISLE sees listed sites but has none listed, WEST has a
 // visibility value the system does not know.  Each with an empty selection,
 // "FILL" and a selection of site ids, counted by the query and by hand.
-#include "joblistquery/query_support.h"
+#include "support/query_support.h"
 
 #include "joblist/job_list_query_internal.h"
 

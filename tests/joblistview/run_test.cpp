@@ -2,7 +2,7 @@
 // count, caption and cells of a saved report; Escape; a row limit; lock
 // marks; run-time prompts; the statements a run leaves behind.
 #include "support/loaded_rights.h"
-#include "run_support.h"
+#include "support/run_support.h"
 
 #include "ui/date_entry.h"
 

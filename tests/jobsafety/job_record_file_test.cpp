@@ -13,7 +13,7 @@
 #include "platform/file_api.h"
 #include "platform/handles.h"
 #include "platform/registry_api.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // editor goes on editing it afterwards.
 #include "audio/wave_editor.h"
 #include "audio/wave_file.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 #include <csignal>
 #include <random>

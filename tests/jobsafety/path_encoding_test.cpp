@@ -10,7 +10,7 @@
 #include "audio/wave_object.h"
 #include "platform/file_api.h"
 #include "ui/list_export.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 #include <set>
 #include <string_view>

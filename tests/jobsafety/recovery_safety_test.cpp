@@ -5,7 +5,7 @@
 #include "audio/wave_file.h"
 #include "audio/wave_object.h"
 #include "codec/riff_lock.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 #include <sys/file.h>
 

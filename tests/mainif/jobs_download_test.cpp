@@ -10,7 +10,7 @@
 
 #include "jobs_fixture.h"
 #include "rpc/audio_download.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "testserver/jobs_state.h"
 
 namespace {

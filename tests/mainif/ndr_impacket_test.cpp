@@ -18,7 +18,7 @@
 
 #include "common/records.h"
 #include "common/timestamp.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 

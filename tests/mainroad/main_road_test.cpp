@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "mainroad/main_road_world.h"
+#include "support/main_road_world.h"
 #include "support/wait_until.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "mainroad/program_steps.h"
+#include "support/program_steps.h"
 #include "support/wait_until.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "support/testserver_process.h"
 
 class TempDir {

@@ -18,7 +18,7 @@
 #include "platform/file_ops.h"
 #include "platform/last_error.h"
 #include "procs/procs_support.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 
 namespace {
 

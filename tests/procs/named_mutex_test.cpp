@@ -18,7 +18,7 @@
 #include "platform/wait.h"
 #include "procs/procs_support.h"
 #include "support/wait_until.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 
 namespace {
 

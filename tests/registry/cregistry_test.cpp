@@ -2,7 +2,7 @@
 // system id.
 #include "common/registry.h"
 
-#include "registry_fixture.h"
+#include "support/registry_folder.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The registry layer against real SQLite hives in a temporary folder: typed
 // values, names without regard to case, key paths, enumeration, access
 // rights, read-only hives, and several threads and processes at once.
-#include "registry_fixture.h"
+#include "support/registry_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

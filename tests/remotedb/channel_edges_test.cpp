@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rpcrt/dcerpc_server.h"
-#include "remotedb/channel_support.h"
+#include "support/channel_support.h"
 #include "rpc/remote_db_procedures.h"
 #include "rpc/server_main_procedures.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "remotedb/channel_support.h"
+#include "support/channel_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "dbclient/tables.h"
 #include "joblist/skipped_jobs_query.h"
-#include "joblistlisten/listen_support.h"
+#include "support/listen_support.h"
 #include "replace_file_support.h"
 #include "ui/list_export.h"
 

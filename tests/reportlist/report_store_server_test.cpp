@@ -2,7 +2,7 @@
 // demonstration world: the privilege rows and reports of a site, one
 // report's mask, the delete and the privilege replacement (atomic when the
 // server fails a step), the choosable sites and the site display texts.
-#include "reportlist/reportlist_support.h"
+#include "support/reportlist_support.h"
 
 #include "joblist/report_privilege_list.h"
 #include "joblist/site_selection.h"

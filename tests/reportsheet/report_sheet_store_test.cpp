@@ -4,7 +4,7 @@
 // rows of report pointer 0 survive), atomicity under the server's fault
 // switch, and a stored report read back by the job list query.
 #include "support/loaded_rights.h"
-#include "reportlist/reportlist_support.h"
+#include "support/reportlist_support.h"
 
 #include "dbclient/db_utils.h"
 #include "joblist/job_list_manager.h"

@@ -1,5 +1,5 @@
 // Language suffixes, the saved choice, and language packs.
-#include "rights_support.h"
+#include "support/rights_support.h"
 
 #include "common/tmv_string.h"
 #include "platform/resources.h"

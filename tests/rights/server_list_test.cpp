@@ -1,5 +1,5 @@
 // The server lists in the registry on temporary hives.
-#include "rights_support.h"
+#include "support/rights_support.h"
 
 #include "common/registry.h"
 #include "ui/server_selection.h"

@@ -1,5 +1,5 @@
 // The service-utility password kept as a salted hash.
-#include "rights_support.h"
+#include "support/rights_support.h"
 
 #include "common/registry.h"
 #include "ui/service_password.h"

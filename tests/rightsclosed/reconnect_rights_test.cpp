@@ -2,7 +2,7 @@
 // (not with a wiped record that later check-ins pass over): the next
 // check-ins' reload keeps failing until the server hands the record out
 // again, and a session that does not log on has nothing to reload.
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 
 #include "ui/sonvale_security.h"
 

@@ -3,7 +3,7 @@
 // would give every report full rights), and one report's mask is 0 when
 // the select of its group row fails (not its default row's).  After a good
 // read the default rows and full rights stay as they were.
-#include "reportlist/reportlist_support.h"
+#include "support/reportlist_support.h"
 
 #include "common/tmv_error.h"
 #include "dbclient/db_connection.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "joblist/job_list_manager.h"
-#include "joblistquery/query_support.h"
+#include "support/query_support.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpc/sonvale_security_rpc.h"

@@ -13,7 +13,7 @@
 #include "rpc/djt_target_procedures.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_main_procedures.h"
-#include "robust/robust_support.h"
+#include "support/robust_support.h"
 #include "support/testserver_process.h"
 #include "testserver/main_interface.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "rpcrt/rpc_runtime.h"
 #include "support/loopback_capture.h"
 #include "support/testserver_process.h"

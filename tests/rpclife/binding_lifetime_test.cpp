@@ -12,7 +12,7 @@
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpclife/rpclife_support.h"
-#include "tunnel/tunnel_support.h"
+#include "support/tunnel_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "rpcrt/dcerpc_transport.h"
 #include "rpcrt/ndr_engine.h"
 #include "rpcrt/rpc_runtime.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "rpc/server_main_procedures.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpclife/rpclife_support.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "rpc/commander_procedures.h"
 #include "rpc/commander_rpc_connection.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "ui/sonvale_security.h"
 
 namespace {

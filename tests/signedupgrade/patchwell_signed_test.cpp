@@ -3,7 +3,7 @@
 // kept beside it, never listed for the watcher; a file that cannot be
 // trusted leaves nothing of the step in the list or the holding folder,
 // stops the later packages and tells the user once.
-#include "autoupgrade/au_fixture.h"
+#include "support/au_fixture.h"
 
 namespace {
 

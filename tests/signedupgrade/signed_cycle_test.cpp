@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "support/versioned_binary.h"
-#include "upgradecycle/cycle_fixture.h"
+#include "support/cycle_fixture.h"
 
 namespace fs = std::filesystem;
 

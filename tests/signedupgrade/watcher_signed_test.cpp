@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "watcher/watcher_fixture.h"
+#include "support/watcher_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // options (seed, faults...); it is stopped after the suite's last test.
 #pragma once
 
-#include "dbexec/exec_support.h"
+#include "support/exec_support.h"
 
 #include <string>
 

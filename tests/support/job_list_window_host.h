@@ -5,7 +5,7 @@
 // which puts the previous environment source back.
 #pragma once
 
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_view.h"

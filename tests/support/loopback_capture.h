@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 
 class LoopbackCapture {
 public:

@@ -169,24 +169,11 @@ long TestServerProcess::Requests()
 
 bool TestRegistryFolder::Create(const std::string& prefix)
 {
-    std::string pattern = "/tmp/" + prefix + "XXXXXX";
-    if (!mkdtemp(pattern.data())) return false;
-    dir_ = pattern;
-    setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
-    RegCloseHives();
+    if (!TempRegistryFolder::Create(prefix)) return false;
     ResetIEVersionCheck();
     for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
         unsetenv(v);
     return true;
-}
-
-TestRegistryFolder::~TestRegistryFolder()
-{
-    if (dir_.empty()) return;
-    RegCloseHives();
-    unsetenv("ORVANTA_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 void PointAtTestServer(CClientRpcConnection& c, const TestServerProcess& server, bool tunnel,

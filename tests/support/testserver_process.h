@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "rpc/child_process.h"
+#include "support/child_process.h"
+#include "support/registry_folder.h"
 #include "rpc/client_rpc_connection.h"
 
 // The NTLM identity of the test process and of the programs it starts, as
@@ -67,16 +68,11 @@ private:
 
 // A temporary folder that holds the registry of one test, with the HTTP
 // proxies of the environment cleared; removed when the object goes.
-class TestRegistryFolder {
+class TestRegistryFolder : public TempRegistryFolder {
 public:
     // Makes /tmp/<prefix>XXXXXX and points the registry at it; false when
     // the folder cannot be made.
     bool Create(const std::string& prefix);
-    ~TestRegistryFolder();
-    const std::string& path() const { return dir_; }
-
-private:
-    std::string dir_;
 };
 
 // Points `c` at the server: through the tunnel ("ncacn_http" or

@@ -2,10 +2,10 @@
 // stripped (smaller to serve), and, when a version is given, a version
 // record carrying it, so that the copy passes for a release of that
 // version.  The record built into the binary is rewritten in place (same
-// size), or one is added when it has none.  Needs tests/rpc/child_process.cpp.
+// size), or one is added when it has none.  Needs tests/support/child_process.cpp.
 #pragma once
 
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 
 #include <sys/stat.h>
 

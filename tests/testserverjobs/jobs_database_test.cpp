@@ -27,7 +27,7 @@
 #include "dbclient/sql_table.h"
 #include "dbclient/tables.h"
 #include "rpcrt/rpc_runtime.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"
 #include "support/wait_until.h"

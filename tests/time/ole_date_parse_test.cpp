@@ -6,7 +6,7 @@
 #include "platform/date_order.h"
 #include "platform/oledatetime.h"
 #include "ui/date_entry_exchange.h"
-#include "time_test_support.h"
+#include "support/time_test_support.h"
 
 namespace {
 struct ParseCase {

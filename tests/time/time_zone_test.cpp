@@ -2,7 +2,7 @@
 // changes: bias, CTime's local fields and range, shifts and differences.
 #include "common/timestamp.h"
 #include "platform/ctime.h"
-#include "time_test_support.h"
+#include "support/time_test_support.h"
 
 #include <cstdio>
 

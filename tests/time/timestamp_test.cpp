@@ -3,7 +3,7 @@
 #include "common/timer.h"
 #include "common/timestamp.h"
 #include "platform/message_box.h"
-#include "time_test_support.h"
+#include "support/time_test_support.h"
 
 #include <cstdio>
 

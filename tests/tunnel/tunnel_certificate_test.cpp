@@ -7,7 +7,7 @@
 
 #include "rpc/http_tunnel.h"
 #include "rpc/http_tunnel_exchange.h"
-#include "tunnel/tunnel_support.h"
+#include "support/tunnel_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/registry.h"
 #include "rpc/http_tunnel.h"
 #include "rpc/tunnel_params.h"
-#include "tunnel/tunnel_support.h"
+#include "support/tunnel_support.h"
 
 TEST(TunnelCodes, httpAndInternetErrorsMapToStatusCodes)
 {

@@ -11,7 +11,7 @@
 #include "platform/message_box.h"
 #include "rpc/http_tunnel_exchange.h"
 #include "testserver/test_interfaces.h"
-#include "tunnel/tunnel_support.h"
+#include "support/tunnel_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Remembered column widths in the registry, row choices after deletions and
 // by item data, and the ellipsis of cell texts.
-#include "registry/registry_fixture.h"
+#include "support/registry_folder.h"
 #include "ui/list_selection.h"
 #include "ui/list_widths.h"
 #include "ui/text_ellipsis.h"

@@ -18,7 +18,7 @@
 #include "platform/named_mutex.h"
 #include "support/file_opens.h"
 #include "support/wait_until.h"
-#include "upgradecycle/cycle_fixture.h"
+#include "support/cycle_fixture.h"
 
 namespace fs = std::filesystem;
 

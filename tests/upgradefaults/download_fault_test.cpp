@@ -4,7 +4,7 @@
 // program goes on), the user is told once, and a later step tries again.
 // And the unsigned rule where unsigned files are allowed: bytes the
 // installed file already has are no upgrade, whatever the version text.
-#include "autoupgrade/au_fixture.h"
+#include "support/au_fixture.h"
 
 namespace {
 

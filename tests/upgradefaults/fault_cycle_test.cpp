@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "support/wait_until.h"
-#include "upgradecycle/cycle_fixture.h"
+#include "support/cycle_fixture.h"
 
 namespace fs = std::filesystem;
 

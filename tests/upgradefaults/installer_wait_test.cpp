@@ -3,7 +3,7 @@
 // left behind, and the status says that it still runs.
 #include <chrono>
 
-#include "watcher/watcher_fixture.h"
+#include "support/watcher_fixture.h"
 
 namespace {
 

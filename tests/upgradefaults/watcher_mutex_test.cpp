@@ -5,7 +5,7 @@
 #include "platform/named_mutex.h"
 #include "watcher/vigilo_ui.h"
 #include "watcher/vigilo_upgrade.h"
-#include "watcher/watcher_fixture.h"
+#include "support/watcher_fixture.h"
 
 namespace {
 

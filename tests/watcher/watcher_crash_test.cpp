@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "watcher/watcher_fixture.h"
+#include "support/watcher_fixture.h"
 
 namespace {
 

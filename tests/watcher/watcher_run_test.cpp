@@ -2,7 +2,7 @@
 // duplicates, an empty list, refused downloads, a destination that cannot
 // be written, and installers.
 #include "support/file_opens.h"
-#include "watcher/watcher_fixture.h"
+#include "support/watcher_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // and by sox and sndfile-info.
 #include "audio/wave_editor.h"
 #include "audio/wave_file.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 #include <string>
 #include <vector>

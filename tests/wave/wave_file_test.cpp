@@ -6,7 +6,7 @@
 #include "audio/wave_editor.h"
 #include "audio/wave_guard.h"
 #include "platform/last_error.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 #include <string>
 #include <vector>

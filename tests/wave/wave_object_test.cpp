@@ -3,7 +3,7 @@
 // file), what it refuses to commit, and the whole-file queries.
 #include "audio/wave_object.h"
 #include "audio/wave_editor.h"
-#include "wave/wave_fixture.h"
+#include "support/wave_fixture.h"
 
 #include <sys/stat.h>
 

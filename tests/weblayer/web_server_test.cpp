@@ -11,8 +11,8 @@
 #include "framework/web/web_binding.h"
 #include "framework/web/web_sessions.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
-#include "weblayer/jvm_environment.h"
+#include "support/session_fixture.h"
+#include "support/jvm_environment.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "audio/job_record.h"
 #include "framework/web/thin_client.h"
 #include "framework/web/web_sessions.h"
-#include "weblayer/jvm_environment.h"
+#include "support/jvm_environment.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 
 #include "framework/web/web_ids.h"
 #include "framework/web/web_values.h"
-#include "weblayer/jvm_environment.h"
+#include "support/jvm_environment.h"
 
 namespace {
 

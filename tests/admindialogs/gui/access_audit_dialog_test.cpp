@@ -20,13 +20,13 @@
 #include <string>
 
 #include "dbclient/db_rpc_pool.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/checked_date_picker.h"
 #include "joblist/dlg_access_audit.h"
 #include "joblist/quillet_db_pool.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "testserver/tsql/tsql_session.h"
 #include "ui/wx_list_ctrl.h"
 

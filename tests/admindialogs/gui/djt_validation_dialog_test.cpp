@@ -8,12 +8,12 @@
 #include <string>
 
 #include "dbclient/db_rpc_pool.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/djt_validation_dlg.h"
 #include "joblist/quillet_db_pool.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {

@@ -21,14 +21,14 @@
 
 #include "common/records.h"
 #include "dbclient/db_rpc_pool.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/accession_numbers_dlg.h"
 #include "joblist/quillet_db_pool.h"
 #include "joblist/skipped_jobs_dlg.h"
 #include "platform/message_box.h"
 #include "platform/registry_api.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "dbclient/db_rpc_pool.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/quillet_db_pool.h"
 #include "joblist/review_access_dlg.h"
 #include "joblist/site_selection.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_printer.h"
 

@@ -8,8 +8,8 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include "autoupgrade/au_fixture.h"
-#include "gui/gui_support.h"
+#include "support/au_fixture.h"
+#include "support/gui_support.h"
 #include "ui/wx_message_box.h"
 
 namespace {

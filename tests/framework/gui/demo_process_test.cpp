@@ -9,14 +9,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "common/registry.h"
-#include "framework/gui/demo_fixture.h"
+#include "support/demo_fixture.h"
 #include "framework/log_compress.h"
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
 #include "platform/registry_api.h"
+#include "support/shown_windows.h"
 #include "support/upgrade_signing.h"
 #include "support/wait_until.h"
 #include "ui/server_selection.h"
@@ -34,10 +36,31 @@ bool WaitForFile(const std::string& path, const std::string& content, int timeou
     return WaitUntil([&] { return ReadFileText(path) == content; }, timeoutMs, 100);
 }
 
-bool WaitForGone(const std::string& path, int timeoutMs)
+// Waits for the work of the watcher of the client folder: a program that
+// takes a while to end makes the watcher show its waiting box ("cannot
+// proceed until all client applications are closed"), which is closed as a
+// user would while the work is not done.
+bool WaitForWatcher(const std::string& client, const std::function<bool()>& done, int timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            if (done()) return true;
+            CloseWatcherBoxes(client + "/vigilo");
+            return false;
+        },
+        timeoutMs, 100);
+}
+
+bool WaitForWatcherFile(const std::string& client, const std::string& path, const std::string& content,
+                        int timeoutMs)
+{
+    return WaitForWatcher(client, [&] { return ReadFileText(path) == content; }, timeoutMs);
+}
+
+bool WaitForWatcherGone(const std::string& client, const std::string& path, int timeoutMs)
 {
     struct stat st;
-    return WaitUntil([&] { return ::lstat(path.c_str(), &st) != 0; }, timeoutMs, 100);
+    return WaitForWatcher(client, [&] { return ::lstat(path.c_str(), &st) != 0; }, timeoutMs);
 }
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -165,8 +188,8 @@ TEST_F(DemoProcess, aNewerPackageIsDownloadedTheWatcherStartedAndTheProgramEndsW
     EXPECT_NE(log.find("PerformUpgrade('Clients') brought back <\"DEMO.TXT\">"), std::string::npos) << log;
     EXPECT_NE(log.find("Spawning vigilo application to move files on application exit."), std::string::npos);
     // The watcher waits for the program's end, then puts the file in place.
-    EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000)) << ReadFileText(client + "/DEMO.TXT");
-    EXPECT_TRUE(WaitForGone(client + "/.vigilo-journal", 10000));
+    EXPECT_TRUE(WaitForWatcherFile(client, client + "/DEMO.TXT", "new contents\n", 30000)) << ReadFileText(client + "/DEMO.TXT");
+    EXPECT_TRUE(WaitForWatcherGone(client, client + "/.vigilo-journal", 10000));
 }
 
 TEST_F(DemoProcess, theCheckInThreadsUpgradeAsksOnTheWindowThreadAndItsMinus12EndsTheProgram)
@@ -201,7 +224,7 @@ TEST_F(DemoProcess, theCheckInThreadsUpgradeAsksOnTheWindowThreadAndItsMinus12En
     // No status after the -12: the thread ended the program.
     const std::vector<long> statuses = run.Statuses();
     EXPECT_EQ(statuses, std::vector<long>{-9}) << run.Text();
-    EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000));
+    EXPECT_TRUE(WaitForWatcherFile(client, client + "/DEMO.TXT", "new contents\n", 30000));
 }
 
 TEST_F(DemoProcess, theLanguagesTranslationPackageIsAskedForAtTheUpgradeStep)
@@ -251,8 +274,8 @@ TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12
     EXPECT_EQ(run.Result(), -12) << run.Text();
     EXPECT_TRUE(run.Windows().empty()) << run.Text();
     EXPECT_NE(LogText().find("An interrupted upgrade left its journal"), std::string::npos);
-    EXPECT_TRUE(WaitForFile(client + "/DEMO.TXT", "new contents\n", 30000));
-    EXPECT_TRUE(WaitForGone(client + "/.vigilo-journal", 10000));
+    EXPECT_TRUE(WaitForWatcherFile(client, client + "/DEMO.TXT", "new contents\n", 30000));
+    EXPECT_TRUE(WaitForWatcherGone(client, client + "/.vigilo-journal", 10000));
 
     // With the watcher's mutex held the program ends at once: the watcher
     // runs, nothing is started twice and the server is not asked.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/web/web_text.h"
-#include "weblayer/jvm_environment.h"
+#include "support/jvm_environment.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // status code and the list loaded again; the statistics of zero, one and
 // three rows.  Screenshots go into the build tree.
 #include "support/loaded_rights.h"
-#include "joblistview/run_support.h"
+#include "support/run_support.h"
 
 #include "common/tmv_error.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "support/job_list_window_host.h"
 #include "joblist/dlg_external_job.h"
 #include "joblist/dlg_job_edit.h"

@@ -5,7 +5,7 @@
 // on the next Create; the transcriptionist chooser refuses a voice login
 // past its width with the length message; the flags dialog's "select an
 // item" box carries no location.
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 
 #include "common/tmv_error.h"
 #include "joblist/dlg_external_job.h"

@@ -1,7 +1,7 @@
 // The report definition sheet's "Maximum jobs" on a display against the
 // testserver program's demonstration world: a negative count is refused
 // with the range message and the sheet stays; 0 (no limit) is stored.
-#include "reportlist/gui/reportlist_gui_support.h"
+#include "support/reportlist_gui_support.h"
 
 #include "dbclient/db_utils.h"
 #include "joblist/quillet_captions.h"

@@ -26,7 +26,7 @@
 #include "common/window_placement.h"
 #include "dbclient/db_rpc_pool.h"
 #include "framework/zav_client.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/job_list_doc_template.h"
 #include "joblist/job_list_menu.h"
 #include "joblist/report_list_menu.h"
@@ -37,7 +37,7 @@
 #include "joblist/report_list_doc_template.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "session/session_fixture.h"
+#include "support/session_fixture.h"
 #include "ui/help_map.h"
 #include "ui/wx_help.h"
 

@@ -25,9 +25,9 @@
 
 #include "common/registry.h"
 #include "common/window_placement.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "platform/registry_api.h"
-#include "rpc/child_process.h"
+#include "support/child_process.h"
 #include "support/testserver_process.h"
 #include "ui/server_selection.h"
 
@@ -79,7 +79,7 @@ protected:
             setenv(name.c_str(), value.c_str(), 1);
         }
         setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kPassword, 1);
-        setenv("LSAN_OPTIONS", "suppressions=" ZAV_TEST_SOURCE_DIR "/tests/gui/toolkit_leaks.supp:print_suppressions=0",
+        setenv("LSAN_OPTIONS", "suppressions=" ZAV_TEST_SOURCE_DIR "/tests/support/toolkit_leaks.supp:print_suppressions=0",
                1);
     }
     void TearDown() override

@@ -6,7 +6,7 @@
 #include "support/loaded_rights.h"
 #include <gtest/gtest.h>
 
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "support/job_list_window_host.h"
 #include "joblist/job_commands.h"
 #include "joblist/job_list_doc_template.h"
@@ -14,7 +14,7 @@
 #include "joblist/quillet_captions.h"
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_view.h"
-#include "listen_support.h"
+#include "support/listen_support.h"
 #include "ui/wx_list_ctrl.h"
 
 #include <wx/app.h>

@@ -4,12 +4,12 @@
 // minute, and Download reporting into the real Operation Status window.
 #include <gtest/gtest.h>
 
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/dlg_file_transfer.h"
 #include "joblist/job_command_windows.h"
 #include "joblist/listen_windows.h"
 #include "joblist/operation_status_dlg.h"
-#include "listen_support.h"
+#include "support/listen_support.h"
 #include "platform/resources.h"
 
 #include <wx/app.h>

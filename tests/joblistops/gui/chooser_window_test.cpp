@@ -3,8 +3,8 @@
 // online check, the Id column's sort, OK without a row (-141) and with one.
 #include <gtest/gtest.h>
 
-#include "gui/gui_support.h"
-#include "joblistops/ops_support.h"
+#include "support/gui_support.h"
+#include "support/ops_support.h"
 
 #include "joblist/dlg_select_transcriptionist.h"
 #include "ui/wx_list_ctrl.h"

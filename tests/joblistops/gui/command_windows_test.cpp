@@ -4,8 +4,8 @@
 // disabled while it is open and enabled again after OK.
 #include <gtest/gtest.h>
 
-#include "gui/gui_support.h"
-#include "joblistops/ops_support.h"
+#include "support/gui_support.h"
+#include "support/ops_support.h"
 
 #include "joblist/job_command_windows.h"
 #include "joblist/operation_status_dlg.h"

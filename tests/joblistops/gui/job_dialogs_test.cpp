@@ -3,7 +3,7 @@
 // limit, and the sticky note dialog's note kept on Cancel.
 #include <gtest/gtest.h>
 
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/dlg_note_dialogs.h"
 #include "joblist/dlg_time_zone.h"
 #include "joblist/time_zone_texts.h"

@@ -9,9 +9,9 @@
 #include "support/loaded_rights.h"
 #include <gtest/gtest.h>
 
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "support/job_list_window_host.h"
-#include "joblistops/ops_support.h"
+#include "support/ops_support.h"
 
 #include "common/fixed_width_text.h"
 #include "common/registry.h"

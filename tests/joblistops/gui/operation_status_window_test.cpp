@@ -5,7 +5,7 @@
 // window without writing to it.
 #include <gtest/gtest.h>
 
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "joblist/operation_status_dlg.h"
 
 #include <wx/app.h>

@@ -6,10 +6,10 @@
 // keyboard during a fetch; sorting and sizing over the rows' records.
 // Screenshots go into the build tree.
 #include "support/loaded_rights.h"
-#include "run_support.h"
+#include "support/run_support.h"
 
 #include "common/registry.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "support/job_list_window_host.h"
 #include "joblist/dlg_enter_date.h"
 #include "joblist/job_list_doc_template.h"

@@ -1,6 +1,6 @@
 // The report privilege dialogs and the site chooser on a display, against
 // the demonstration world's groups and sites.
-#include "reportlist/gui/reportlist_gui_support.h"
+#include "support/reportlist_gui_support.h"
 
 #include "joblist/admin_groups_dlg.h"
 #include "joblist/group_privileges_dlg.h"

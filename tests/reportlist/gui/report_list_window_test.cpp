@@ -3,7 +3,7 @@
 // menus, Execute, Delete (also when another session holds the lock and when
 // the server fails the privilege delete), the in-place rename, Refresh and
 // Properties through a stand-in report sheet; the audit entries read back.
-#include "reportlist/gui/reportlist_gui_support.h"
+#include "support/reportlist_gui_support.h"
 
 #include "joblist/report_list_doc.h"
 #include "joblist/report_list_texts.h"

@@ -5,7 +5,7 @@
 // groups dialog opened from the main page, columns moved Up and Down, a
 // failed store under the server's fault switch, the flags dialog's
 // refusal, and a screenshot of every page.
-#include "reportlist/gui/reportlist_gui_support.h"
+#include "support/reportlist_gui_support.h"
 
 #include "dbclient/db_utils.h"
 #include "joblist/admin_groups_dlg.h"

@@ -2,7 +2,7 @@
 // rights fetch is refused: the connection stays down (retrying, then the
 // logon's failure) through the check-ins that get through, until a reload
 // of the rights succeeds; only then is it up again.
-#include "framework/gui/demo_fixture.h"
+#include "support/demo_fixture.h"
 
 namespace {
 

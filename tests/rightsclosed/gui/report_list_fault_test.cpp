@@ -2,7 +2,7 @@
 // rows (a deadlock, error 1205), once or always: the fill shows the read's
 // error and keeps the site root only, so no report can run; a refresh after
 // the fault lists the reports with their masks again.
-#include "reportlist/gui/reportlist_gui_support.h"
+#include "support/reportlist_gui_support.h"
 
 #include "joblist/report_list_doc.h"
 #include "joblist/report_list_view.h"

@@ -11,7 +11,7 @@
 #include "framework/client_dlg.h"
 #include "framework/client_frames.h"
 #include "framework/please_wait_dlg.h"
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 
 namespace {
 

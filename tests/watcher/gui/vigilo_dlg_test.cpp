@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "gui/gui_support.h"
+#include "support/gui_support.h"
 #include "platform/named_mutex.h"
 #include "support/upgrade_signing.h"
 #include "watcher/vigilo_dlg.h"

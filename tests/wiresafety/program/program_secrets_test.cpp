@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "mainroad/program_steps.h"
+#include "support/program_steps.h"
 #include "process_memory.h"
 
 namespace {
