@@ -6,6 +6,7 @@
 #include "platform/cstring.h"
 
 constexpr int IDS_ERROR_CAPTION = 25198;      // "Error"
+constexpr int IDS_INFORMATION_CAPTION = 25201;  // "Information"
 constexpr int KV_FORMAT_ADDITION_LIMIT = 260; // a formatted addition stays below this
 
 class ZAV_API CTMVError {

@@ -1,5 +1,6 @@
 // Version information of program files and of version texts.
 #include "common/version_info.h"
+#include "common/tmv_error.h"
 
 #include "platform/last_error.h"
 #include "platform/version_resource.h"
@@ -115,6 +116,16 @@ int GetKPXFileVersionInfo(const char* file, _KPXFileVersionInfoRecord* record, i
     if (ParseVersionNumbers(record->version, record) != 3)
         return kVersionInfoFailed;
     return 0;
+}
+
+CString VersionErrorText(int error)
+{
+    CString text;
+    if (error == 0) return CString("0 (the version data has no usable copyright or version)");
+    CString system;
+    GetOSErrorString(static_cast<unsigned long>(static_cast<unsigned>(error)), system);
+    text.Format("%d (%s)", error, system.GetString());
+    return text;
 }
 
 long GetUnparsedFileVersionInfo(const char* file, CString& version)

@@ -24,6 +24,10 @@ static_assert(offsetof(_KPXFileVersionInfoRecord, version) == 113);
 // 0, or -222 for every failure; error holds the system's code when the
 // version data could not be found or read, else 0.
 ZAV_API int GetKPXFileVersionInfo(const char* file, _KPXFileVersionInfoRecord* record, int* error);
+// What a box of -222 puts after its "Error is ": the system's code and its
+// text, or, when the code is 0, that the version data lacks a usable
+// copyright or version.
+ZAV_API CString VersionErrorText(int error);
 // The file version text of a file: 0, or the system's code when the file
 // has no version data (version is then unchanged).
 ZAV_API long GetUnparsedFileVersionInfo(const char* file, CString& version);

@@ -21,6 +21,9 @@ constexpr int kLengthColumn = 13;
 constexpr int kRunningTatColumn = 16;
 constexpr int kTotalTatColumn = 29;
 
+// CJobListManager::ReadReport's answer when its select failed.
+constexpr int kReportSelectFailed = -153;
+
 constexpr unsigned kAuditRunStart = 300005;
 constexpr unsigned kAuditRunEnd = 300006;
 
@@ -175,7 +178,10 @@ int CJobListRun::Run(const JobListRunContext& context)
     } else {
         const int read = m_query.ReadReport();
         if (read != 0) {
-            m_host.ErrorBox(read);
+            // A select that failed has had its message from the pool's
+            // handler; the internal status would only repeat it.
+            if (read != kReportSelectFailed) m_host.ErrorBox(read);
+            m_partial = 1;
             return 0;
         }
     }
@@ -206,17 +212,27 @@ int CJobListRun::Run(const JobListRunContext& context)
 
     m_host.SetStatusText(LoadText(255));
     int error = m_query.CountJobs(c, m_matched);
+    // A count or a total that failed makes the list partial: the title
+    // never shows a failure as a result that matched nothing.
+    int countFailed = error;
 
     using C = JobColumn;
     m_totals.lengthShown = Shown(m_query, {C::LengthSeconds, C::LengthMinutes, C::LengthLines});
     m_totals.totalTatShown = Shown(m_query, {C::OverallTat});
     m_totals.trnTatShown = Shown(m_query, {C::TranscriptionTat});
     uint64_t ignored = 0;
-    if (m_totals.lengthShown) error = m_query.TotalJobs(c, kLengthColumn, m_totals.lengthSum, ignored, FALSE);
-    if (m_totals.totalTatShown)
+    if (m_totals.lengthShown) {
+        error = m_query.TotalJobs(c, kLengthColumn, m_totals.lengthSum, ignored, FALSE);
+        countFailed |= error;
+    }
+    if (m_totals.totalTatShown) {
         error = m_query.TotalJobs(c, kTotalTatColumn, m_totals.totalTatSum, m_totals.tatCount, TRUE);
-    if (m_totals.trnTatShown)
+        countFailed |= error;
+    }
+    if (m_totals.trnTatShown) {
         error = m_query.TotalJobs(c, kRunningTatColumn, m_totals.trnTatSum, m_totals.tatCount, TRUE);
+        countFailed |= error;
+    }
 
     c.Cancel();
     m_query.SelectIntoTempTable(c);
@@ -254,7 +270,7 @@ int CJobListRun::Run(const JobListRunContext& context)
         }
     }
     m_host.EnableList(true);
-    m_partial = error;
+    m_partial = error || countFailed ? 1 : 0;
     m_limit = m_query.GetReport().SelectRowCount > 0 ? 1 : 0;
     m_host.SelectFirstRow();
 

@@ -35,7 +35,8 @@ public:
     bool Cancelled() const { return m_bCancel != 0; }
     bool Finished() const { return m_finished; }
     const std::vector<CString>& FailureLines() const { return m_lines; }
-    // The three count texts ("%d"), empty before the first count.
+    // The three count texts ("%d"): the success and failure counts read "0"
+    // until their first count, the total is empty until ShowTotal.
     CString FailureText() const { return m_failureText; }
     CString SuccessText() const { return m_successText; }
     CString TotalText() const { return m_totalText; }
@@ -52,7 +53,7 @@ protected:
     int m_bCancel = 0;
     bool m_finished = false;
     std::vector<CString> m_lines;
-    CString m_failureText, m_successText, m_totalText;
+    CString m_failureText = "0", m_successText = "0", m_totalText;
 };
 
 // What the run holds: a weak reference to the window's state.  Every call

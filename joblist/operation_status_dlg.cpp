@@ -98,6 +98,8 @@ BOOL COperationStatusDlg::OnInitDialog()
     CentreOnScreen();
     m_state->ShowTotal();
     m_strTotal = m_state->TotalText();
+    m_strSuccess = m_state->SuccessText();
+    m_strFailure = m_state->FailureText();
     m_pProgress->SetRange(m_state->Total() > 0 ? m_state->Total() : 1);
     m_pProgress->SetValue(0);
     Enable();

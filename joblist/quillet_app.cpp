@@ -187,7 +187,20 @@ void CQuilletApp::OnHelpContents() { OpenHelpContext(QUILLET_HELP_CONTENTS_CONTE
 
 void CQuilletApp::OnHelpUsing() { OpenHelpContext(int(HELP_HELPONHELP), nullptr); }
 
-void CQuilletApp::OnUploadClientLog() { UploadClientLog(); }
+void CQuilletApp::OnUploadClientLog()
+{
+    long result;
+    {
+        wxBusyCursor wait;
+        result = UploadClientLog();
+    }
+    // The user asked for it: the outcome is said either way.
+    if (result == 0)
+        CommonMessageBox("The client log was uploaded to the server.", IDS_INFORMATION_CAPTION,
+                         MB_OK | MB_ICONINFORMATION);
+    else
+        CTMVError::KVErrorBox(int(result), -1, nullptr, nullptr);
+}
 
 void CQuilletApp::OnFilePrintSetup()
 {

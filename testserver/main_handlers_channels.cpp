@@ -13,7 +13,8 @@
 //     number of channels the server has, 4) read back.  A client name
 //     "status:N" fills the rows and answers N; no room answers -41.
 //   Logons: user "1001" with password "4321" (by number: 1001) puts the
-//     login in the channel's record, anything else answers -263.
+//     login in the channel's record; another user answers -262 (invalid
+//     user), another password -307 (invalid password).
 //   Voice-response clients "vr-east" (number 1) and "vr-west" (2);
 //     InitializeVRRpcConnection adds one, CanCustomerConnectVRChannel
 //     answers 0 for a known one, else 1.
@@ -48,7 +49,8 @@
 namespace {
 
 constexpr uint32_t kRefused = ERROR_INVALID_PARAMETER;
-constexpr uint32_t kBadLogon = uint32_t(-263);
+constexpr uint32_t kUnknownUser = uint32_t(-262);
+constexpr uint32_t kBadPassword = uint32_t(-307);
 constexpr uint32_t kNoRoom = uint32_t(-41);
 
 uint32_t U32(const void* p)
@@ -154,7 +156,8 @@ uint32_t WithChannel(int32_t number, F f)
 // A logon at a channel: the sample user only.
 uint32_t Logon(int32_t channel, const char* login, const char* password)
 {
-    if (std::strcmp(login, "1001") != 0 || std::strcmp(password, "4321") != 0) return kBadLogon;
+    if (std::strcmp(login, "1001") != 0) return kUnknownUser;
+    if (std::strcmp(password, "4321") != 0) return kBadPassword;
     return WithChannel(channel, [&](_ExternalChannelData& c) {
         CopyText(c.Text488, sizeof c.Text488, login);
         CopyText(c.Text148, sizeof c.Text148, "Logged on");
@@ -263,7 +266,7 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
         return Logon(channel, Text(f, 3), Text(f, 4));
     };
     h[kOpVerifyLogonLoadUserBioForClientById] = [](NdrServerFrame& f) {
-        if (I32(f.args()[2]) != 1001) return kBadLogon;
+        if (I32(f.args()[2]) != 1001) return kUnknownUser;
         return Logon(I32(f.args()[1]), "1001", "4321");
     };
     h[kOpGetClientChannelData] = [](NdrServerFrame& f) {

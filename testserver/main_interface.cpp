@@ -75,6 +75,9 @@ uint32_t AskedStatus(const char* text, uint32_t otherwise)
 // itself; the client's word is never taken for them.
 constexpr int32_t kBadPassword = -263;
 constexpr int32_t kPasswordRefused = -264;
+// A logon's answers: the user is unknown, or the password is not the user's.
+constexpr int32_t kLogonUnknownUser = -262;
+constexpr int32_t kLogonBadPassword = -307;
 struct SampleUser {
     std::string password;
     int32_t groupId;
@@ -351,8 +354,8 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
             burn = type != g_tokenClientTypes.end() && IsBurnPasswordClientType(type->second);
         }
         const std::string expected = burn ? BurnPasswordFromNumber(kBurnNumber) : std::string();
-        return WithUser(static_cast<const char*>(f.args()[1]), kBadPassword, [&](SampleUser& u) {
-            if (!password || (burn ? expected : u.password) != password) return kBadPassword;
+        return WithUser(static_cast<const char*>(f.args()[1]), kLogonUnknownUser, [&](SampleUser& u) {
+            if (!password || (burn ? expected : u.password) != password) return kLogonBadPassword;
             u.loggedOn = true;
             return 0;
         });

@@ -110,7 +110,8 @@ BOOL CZAVAboutDlg::OnInitDialog()
     int error = 0;
     const int status = GetKPXFileVersionInfo(program.c_str(), &version, &error);
     if (status != 0) {
-        CTMVError::KVErrorBox(status, -1, nullptr, nullptr);
+        // The status's text ends with "Error is ": the box names the error.
+        CTMVError::KVErrorBox(status, "%s", VersionErrorText(error).GetString());
         return TRUE;
     }
     SetTitle(WxText(FormatStringId(IDS_ABOUT_TITLE, {CString(GetAppTitlesString(m_nAppIndex))})));

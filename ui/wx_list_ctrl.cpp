@@ -872,7 +872,8 @@ int CKPXListCtrl::DoFindNextOccurence(const CString& text, int down, int matchCa
         EnsureVisible(hit.row, hit.column, 0);
         return 1;
     }
-    CommonMessageBox(FormatStringId(IDS_FIND_NOT_FOUND, {text}), IDS_ERROR_CAPTION,
+    // Nothing found is news, not a failure: an information box.
+    CommonMessageBox(FormatStringId(IDS_FIND_NOT_FOUND, {text}), IDS_INFORMATION_CAPTION,
                      MB_OK | MB_ICONINFORMATION);
     SetCurSel(start);
     return 0;

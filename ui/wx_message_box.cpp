@@ -3,6 +3,7 @@
 // like any other dialog.
 #include "ui/wx_message_box.h"
 
+#include "ui/message_wrap.h"
 #include "ui/ui_thread_check.h"
 #include "ui/wx_text.h"
 
@@ -41,7 +42,7 @@ int WxMessageBoxPresenter::Show(const MessageBoxCall& call)
     // the answer that lets nothing happen.
     if (!CheckWindowThread("message box"))
         return type == MB_YESNO || type == MB_YESNOCANCEL ? IDNO : type == MB_OK ? IDOK : IDCANCEL;
-    wxGenericMessageDialog box(WindowOf(call.owner), WxText(call.text), WxText(call.caption),
+    wxGenericMessageDialog box(WindowOf(call.owner), WxText(WrapMessageText(call.text)), WxText(call.caption),
                                WxMessageBoxStyle(call.style));
     if (type == MB_RETRYCANCEL)
         box.SetOKCancelLabels(_("&Retry"), _("Cancel"));

@@ -791,7 +791,8 @@ int CSuperGridCtrl::DoFindNextOccurence(const CString& text, int down, int match
         Refresh();
         return 1;
     }
-    CommonMessageBox(FormatStringId(IDS_FIND_NOT_FOUND, {text}), IDS_ERROR_CAPTION, MB_OK | MB_ICONINFORMATION);
+    // Nothing found is news, not a failure: an information box.
+    CommonMessageBox(FormatStringId(IDS_FIND_NOT_FOUND, {text}), IDS_INFORMATION_CAPTION, MB_OK | MB_ICONINFORMATION);
     if (m_model.GetRowCount() > 0)
         m_model.SelectRow(start);
     Refresh();

@@ -123,6 +123,11 @@ TEST(VersionData, filesWithoutVersionData)
         EXPECT_EQ(GetUnparsedFileVersionInfo(c.file.c_str(), version), c.error) << c.file;
         EXPECT_STREQ(version, "unchanged");
     }
+    // The box of -222 names the error after its "Error is ".
+    EXPECT_STREQ(VersionErrorText(2).GetString(), "2 (The system cannot find the file specified.)");
+    EXPECT_STREQ(VersionErrorText(1813).GetString(),
+                 "1813 (The specified resource type cannot be found in the image file.)");
+    EXPECT_STREQ(VersionErrorText(0).GetString(), "0 (the version data has no usable copyright or version)");
 }
 
 TEST(VersionData, recordsThatCannotBeUsed)

@@ -250,3 +250,52 @@ TEST_F(JobListRunTest, theAuditPairFramesEveryRunThatReachesTheFetch)
         }
     }
 }
+
+// A count or a total that fails is never shown as a result: the title says
+// the list is partial, and no internal status box follows the server's own
+// message.  The first count of the suite fails, and every total.
+class JobListRunFaultTest : public JobListRunTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("TZ", "EST5EDT", 1);
+        tzset();
+        FillCriteriaCaptions();
+        ExecServerOptions options;
+        options.extra = {"--seed",           "demo",   "--db-fault",       " SELECT COUNT(", "--db-fault-error", "1205",
+                         "--db-fault-count", "1",      "--db-fault",       " SELECT SUM(",   "--db-fault-error", "1205"};
+        ASSERT_TRUE(StartServer("zav-jlf-", options));
+    }
+};
+
+TEST_F(JobListRunFaultTest, aFailedCountOrTotalMarksTheTitlePartial)
+{
+    struct Case {
+        const char* display;
+        bool countFails;  // else the count works and only the total fails
+    };
+    // Token 13 (length) on display adds a total to the run.
+    const Case cases[] = {{"0,10,1,10", true}, {"0,10,13,8", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        _ReportFixedRecord doc = OneTimeReport(1 | 2, c.display);
+        CJobListManager m;
+        ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
+        RecordingHost host;
+        CJobListRun run(m, host);
+        const int rows = run.ExecuteReport(Context(&doc, 1));
+        if (c.countFails) {
+            EXPECT_EQ(rows, 0);
+            EXPECT_EQ(run.MatchedCount(), 0u);
+        } else {
+            EXPECT_GT(rows, 0);
+            EXPECT_EQ(uint64_t(rows), run.MatchedCount());
+        }
+        EXPECT_EQ(run.Partial(), 1);
+        EXPECT_TRUE(host.errors.empty());
+        const std::string title = JobListTitle(1, doc.Name, run.MatchedCount(), run.Partial(), run.LimitFlag(), 0,
+                                               run.Totals())
+                                      .GetString();
+        EXPECT_NE(title.find(" matched (partial/cancelled)"), std::string::npos) << title;
+    }
+}

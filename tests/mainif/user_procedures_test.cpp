@@ -72,9 +72,9 @@ TEST_P(UserProcedures, logonAndPasswordChange)
         const char* password;
         long result;
     } logons[] = {
-        {"jdoe", "wrong", -263},
-        {"nobody", "Secret1", -263},
-        {"jdoe", "", -263},
+        {"jdoe", "wrong", -307},
+        {"nobody", "Secret1", -262},
+        {"jdoe", "", -307},
         {"jdoe", "Secret1", 0},
     };
     for (const auto& t : logons) {
@@ -103,7 +103,7 @@ TEST_P(UserProcedures, logonAndPasswordChange)
         SCOPED_TRACE(std::string(t.oldPassword) + " -> " + t.newPassword);
         EXPECT_EQ((c_.*t.change)("jdoe", t.oldPassword, t.newPassword), t.result);
     }
-    EXPECT_EQ(c_.VerifyLogonClientUser("jdoe", "Secret1"), -263);
+    EXPECT_EQ(c_.VerifyLogonClientUser("jdoe", "Secret1"), -307);
     EXPECT_EQ(c_.VerifyLogonClientUser("jdoe", "Fourth44"), 0);
 }
 

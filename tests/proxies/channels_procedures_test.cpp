@@ -135,7 +135,8 @@ TEST_P(ChannelProcedures, logonsAtAChannel)
     } cases[] = {
         {"password", [](CServerRpcConnection& c) { return c.VerifyLogonLoadUserBio(1, "1001", "4321"); }, 0},
         {"wrong password", [](CServerRpcConnection& c) { return c.VerifyLogonLoadUserBio(1, "1001", "1234"); },
-         -263},
+         -307},
+        {"unknown user", [](CServerRpcConnection& c) { return c.VerifyLogonLoadUserBio(1, "1002", "4321"); }, -262},
         {"client", [](CServerRpcConnection& c) { return c.VerifyLogonLoadUserBioForClient(3, "vr-west", "1001", "4321"); },
          0},
         {"other client's channel",
@@ -143,7 +144,7 @@ TEST_P(ChannelProcedures, logonsAtAChannel)
          kRefused},
         {"by number", [](CServerRpcConnection& c) { return c.VerifyLogonLoadUserBioForClientById(4, 1001); }, 0},
         {"unknown number", [](CServerRpcConnection& c) { return c.VerifyLogonLoadUserBioForClientById(4, 1002); },
-         -263},
+         -262},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);

@@ -110,8 +110,13 @@ TEST_P(LogonTest, logonOutcomes)
 {
     const LogonCase cases[] = {
         {"cancelled", {{"", ""}}, true, -188, 1, ""},
-        // The server's answer to a wrong password is not one that asks again.
-        {"wrong password", {{"jdoe", "nope"}, {"jdoe", "Secret1"}}, true, -263, 1, "Invalid Password."},
+        // A wrong password or an unknown user is asked again while the
+        // program allows it.
+        {"wrong password, then the right one", {{"jdoe", "nope"}, {"jdoe", "Secret1"}}, true, 0, 2,
+         "Invalid password"},
+        {"unknown user, then a known one", {{"nobody", "Secret1"}, {"jdoe", "Secret1"}}, true, 0, 2, "Invalid User."},
+        {"wrong password without a retry", {{"jdoe", "nope"}, {"jdoe", "Secret1"}}, false, -307, 1,
+         "Invalid password"},
         {"without the right", {{"guest", "Visitor77"}}, false, -188, 1, "Login failed"},
         {"right lacking, then another user", {{"guest", "Visitor77"}, {"jdoe", "Secret1"}}, true, 0, 2,
          "Login failed"},

@@ -43,7 +43,9 @@ TEST_F(OperationStatusWindow, aRunOfFourJobsWithOneFailure)
     OperationStatusLink link(dlg->GetState());
     EXPECT_FALSE(main_->IsEnabled());
     EXPECT_EQ(Label(dlg, IDC_OPSTATUS_TOTAL), "4");
-    EXPECT_EQ(Label(dlg, IDC_OPSTATUS_SUCCESS_COUNT), "");
+    // The counts read 0 before the first job, never blank.
+    EXPECT_EQ(Label(dlg, IDC_OPSTATUS_SUCCESS_COUNT), "0");
+    EXPECT_EQ(Label(dlg, IDC_OPSTATUS_FAILURE_COUNT), "0");
     EXPECT_FALSE(dlg->FindWindow(IDOK)->IsEnabled());
 
     link.AddSuccess();

@@ -219,7 +219,7 @@ TEST_F(ListCtrl, findWrapsAndNotFoundShowsTheTextAndReturnsToTheStart)
     EXPECT_EQ(m_list->DoFindNextOccurence("Smith", 0, 1, 1), 0);   // "Smith," is the word
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "The string 'Smith' cannot be found.");
-    EXPECT_EQ(boxes.Calls()[0].caption, "Error");
+    EXPECT_EQ(boxes.Calls()[0].caption, "Information");
     EXPECT_EQ(boxes.Calls()[0].style & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(m_list->GetCurSel(), 0);
 }

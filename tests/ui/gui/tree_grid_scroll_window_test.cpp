@@ -202,6 +202,7 @@ TEST_F(GridScrollWindow, findExportAndSortAsTheReportListDoes)
     EXPECT_EQ(grid->DoFindNextOccurence("haystack", 1, 0, 0), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "The string 'haystack' cannot be found.");
+    EXPECT_EQ(boxes.Calls()[0].caption, "Information");
     EXPECT_EQ(grid->GetSelectedItem(), 150);
 
     std::list<CString> csv;
