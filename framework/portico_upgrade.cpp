@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int IDS_ALREADY_RUNNING = 26141;
-constexpr int IDS_INFORMATION_CAPTION = 25201;
 constexpr int IDS_CONNECT_FAILED = 26111;
 
 constexpr int IDS_AUTO_UPGRADE_NOTE = 24015;  // "Connecting to Corvela Auto Upgrade..."

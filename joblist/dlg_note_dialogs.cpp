@@ -53,7 +53,7 @@ void CDlgPriorityAndNote::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_NOTE_PRIORITY, priority);
     DDV_MinMaxInt(pDX, priority, 1, 250);
     m_byPriority = uint8_t(priority);
-    DDX_Text(pDX, IDC_NOTE_TEXT, m_strNote);
+    DDX_TextStoredAsTyped(pDX, IDC_NOTE_TEXT, m_strNote);
     DDV_MaxChars(pDX, m_strNote, kMaxNoteChars);
 }
 
@@ -70,6 +70,6 @@ void CDlgStickyNote::BuildTemplate()
 
 void CDlgStickyNote::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_NOTE_TEXT, m_strNote);
+    DDX_TextStoredAsTyped(pDX, IDC_NOTE_TEXT, m_strNote);
     DDV_MaxChars(pDX, m_strNote, kMaxNoteChars);
 }

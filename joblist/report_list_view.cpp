@@ -385,7 +385,11 @@ void CReportListView::OnEndLabelEdit(wxTreeEvent& event)
     event.Veto();
     CString name, reason;
     if (!event.IsEditCancelled()) {
-        if (!CheckReportName(TextFromWx(event.GetLabel()), &name, &reason)) {
+        const CString refusal = CodePageRefusal(event.GetLabel());
+        if (!refusal.IsEmpty()) {
+            // A character the name cannot hold is refused, never stored as "?".
+            CTMVError::MessageBoxA(refusal, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
+        } else if (!CheckReportName(TextFromWx(event.GetLabel()), &name, &reason)) {
             // A blank or over-long name is refused with its reason.
             CTMVError::MessageBoxA(reason, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 0);
         } else if (RenameReportRecord(ctx->pool, report.UniqueId, name) == 1) {

@@ -110,7 +110,7 @@ BOOL CNewReportMainPage::OnInitDialog()
 
 void CNewReportMainPage::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_REPORT_NAME, m_strName);
+    DDX_TextStoredAsTyped(pDX, IDC_REPORT_NAME, m_strName);
     DDX_Text(pDX, IDC_REPORT_MAX_JOBS, m_nMaxJobs);
     // A count of jobs: 0 (no limit) or more.
     DDV_MinMaxInt(pDX, m_nMaxJobs, 0, INT_MAX);

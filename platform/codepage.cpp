@@ -1,6 +1,7 @@
 // Windows-1252 case mapping and UTF-8 conversion.
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -176,4 +177,46 @@ std::string Cp1252FromUtf8(std::string_view text, char replacement)
         i += taken;
     }
     return out;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence that `lead` opens (1 for a byte that
+// opens none, so that a stray byte is looked at alone).
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF8) return 4;
+    return 1;
+}
+
+uint32_t CodePoint(std::string_view seq)
+{
+    const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(seq[i])); };
+    switch (seq.size()) {
+    case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    case 4: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    default: return byte(0) < 0x80 ? byte(0) : 0xFFFD;
+    }
+}
+
+}  // namespace
+
+uint32_t FirstCodePointWithout1252Form(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t whole = SequenceLength(static_cast<unsigned char>(text[i]));
+        size_t n = 1;  // the lead and the continuation bytes that follow it
+        while (n < whole && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        const std::string_view seq = text.substr(i, n);
+        // One character at a time: a replacement where the character was
+        // not a question mark means the code page has no form for it.
+        if (seq != "?" && Cp1252FromUtf8(seq, '?') == "?") return n > 1 && n == whole ? CodePoint(seq) : 0xFFFD;
+        i += n;
+    }
+    return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/export.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,3 +21,7 @@ ZAV_API std::string Utf8From1252(std::string_view text);
 // form, a surrogate out of its pair and a sequence cut short each become one
 // `replacement`; ASCII bytes are never taken into or made from a sequence.
 ZAV_API std::string Cp1252FromUtf8(std::string_view text, char replacement = '?');
+// The first character of UTF-8 `text` that Windows-1252 cannot hold, as its
+// code point; 0 when every character has a form (or the text is empty).  A
+// sequence that is not UTF-8 counts as U+FFFD.
+ZAV_API uint32_t FirstCodePointWithout1252Form(std::string_view text);

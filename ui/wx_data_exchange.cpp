@@ -63,6 +63,17 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value)
     }
 }
 
+void DDX_TextStoredAsTyped(CDataExchange* pDX, int id, CString& value)
+{
+    if (pDX->m_bSaveAndValidate) {
+        if (auto* text = dynamic_cast<wxTextCtrl*>(pDX->PrepareCtrl(id))) {
+            const CString refusal = CodePageRefusal(text->GetValue());
+            if (!refusal.IsEmpty()) Refuse(pDX, refusal);
+        }
+    }
+    DDX_Text(pDX, id, value);
+}
+
 void DDX_Text(CDataExchange* pDX, int id, int& value)
 {
     CString text;

@@ -30,6 +30,9 @@ public:
 struct CDataExchangeFailure {};
 
 ZAV_API void DDX_Text(CDataExchange* pDX, int id, CString& value);
+// DDX_Text for a text stored as typed: a character that Windows-1252 cannot
+// hold is refused with one message naming it, and nothing is taken.
+ZAV_API void DDX_TextStoredAsTyped(CDataExchange* pDX, int id, CString& value);
 ZAV_API void DDX_Text(CDataExchange* pDX, int id, int& value);
 ZAV_API void DDX_Check(CDataExchange* pDX, int id, int& value);
 // Selection index of a combo box, choice or list box (-1: none).

@@ -127,7 +127,8 @@ void CPasswordStatus::BuildTemplate()
     auto* all = new wxBoxSizer(wxVERTICAL);
     auto* message = Static(this, IDC_PW_MESSAGE, wxString());
     message->Wrap(360);
-    message->SetMinSize(wxSize(360, 48));
+    // The width is fixed, the height follows the wrapped text.
+    message->SetMinSize(wxSize(360, -1));
     all->Add(message, 0, wxEXPAND | wxALL, 10);
     all->Add(new wxButton(this, IDC_PW_CHANGE_NOW, IdText(29302)), 0, wxLEFT, 10);
     all->Add(new wxCheckBox(this, IDC_PW_COUNTDOWN, IdText(29303)), 0, wxALL, 10);
@@ -147,9 +148,12 @@ bool CPasswordStatus::RefreshMessage()
         if (auto* message = dynamic_cast<wxStaticText*>(FindWindow(IDC_PW_MESSAGE))) {
             message->SetLabel(WxText(text));
             message->Wrap(360);
+            message->InvalidateBestSize();
         }
     if (wxWindow* change = FindWindow(IDC_PW_CHANGE_NOW))
         change->Show(!hide);
+    // The window grows with the text, so that its last line is never cut.
+    Fit();
     Layout();
     return true;
 }

@@ -15,6 +15,10 @@ ZAV_API wxString WxText(const char* text);
 inline wxString WxText(const CString& text) { return WxText(text.GetString()); }
 // Characters without a Windows-1252 form become '?'.
 ZAV_API CString TextFromWx(const wxString& text);
+// For the fields whose text is stored as typed (notes, report names): the
+// message that refuses the first character without a Windows-1252 form,
+// naming it; empty when every character can be stored.
+ZAV_API CString CodePageRefusal(const wxString& text);
 
 inline HWND HwndOf(wxWindow* window) { return reinterpret_cast<HWND>(window); }
 inline wxWindow* WindowOf(HWND hwnd) { return reinterpret_cast<wxWindow*>(hwnd); }

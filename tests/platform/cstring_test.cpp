@@ -98,6 +98,24 @@ TEST(Codepage, utf8RoundTripOfEveryByte)
     EXPECT_EQ(Cp1252FromUtf8("\xe4\xb8\xad"), "?");
 }
 
+TEST(Codepage, firstCharacterWithoutAForm)
+{
+    const struct {
+        const char* utf8;
+        uint32_t code;
+    } cases[] = {
+        {"", 0},
+        {"plain ASCII? yes", 0},
+        {"caf\xc3\xa9 \xe2\x82\xac", 0},             // é and the euro sign are in the code page
+        {"note \xf0\x9f\x98\x80 here", 0x1F600},        // an emoji
+        {"\xe4\xb8\xad\xf0\x9f\x98\x80", 0x4E2D},     // the first of two
+        {"cut \xf0\x9f", 0xFFFD},                      // a sequence cut short
+        {"cut \xf0\x9f ok", 0xFFFD},                   // ... and followed by ASCII
+        {"stray \x80", 0xFFFD},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstCodePointWithout1252Form(c.utf8), c.code) << c.utf8;
+}
+
 TEST(CStringArray, growsInsertsAndRemoves)
 {
     CStringArray a;

@@ -105,4 +105,29 @@ TEST(JobDialogs, stickyNoteShowsTheNoteAndCancelKeepsIt)
     EXPECT_EQ(edit.m_strNote, "new note");
 }
 
+// A character the code page cannot hold is refused with one message naming
+// it, and nothing is taken until the text can be stored as typed.
+TEST(JobDialogs, aNoteCharacterWithoutACodePageFormIsRefused)
+{
+    ZAV_START_TOOLKIT_OR_SKIP();
+    ScopedMessageBoxRecorder boxes;
+    CDlgStickyNote dlg(nullptr);
+    dlg.m_strNote = "old";
+    bool stayed = false;
+    WhenModal([&] {
+        auto* note = static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_NOTE_TEXT));
+        note->ChangeValue(wxString::FromUTF8("smile \xf0\x9f\x98\x80 please"));
+        ClickButton(&dlg, IDOK);
+        stayed = dlg.IsShown();
+        note->ChangeValue(wxString::FromUTF8("caf\xc3\xa9"));
+        ClickButton(&dlg, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_NE(std::string(boxes.Calls()[0].text.GetString()).find("U+1F600"), std::string::npos)
+        << boxes.Calls()[0].text.GetString();
+    EXPECT_EQ(dlg.m_strNote, "caf\xe9");
+}
+
 }  // namespace

@@ -228,6 +228,37 @@ TEST_F(DialogBases, toolkitMessageBoxAnswersWithTheButtonPressed)
     EXPECT_EQ(TextFromWx(wxString::FromUTF8("\xe2\x82\xac \xe4\xb8\xad")), "\x80 ?");
 }
 
+// A long message is wrapped: the box stays narrower than the screen and
+// every word of the text is shown.
+TEST_F(DialogBases, toolkitMessageBoxWrapsALongText)
+{
+    InstallWindowMessageBoxes();
+    std::string text = "The operation failed because the server did not answer in time; please reconnect and try "
+                       "your operation again.  The following characters are the only valid characters: ";
+    for (char c = '!'; c <= '~'; ++c) text += c;
+    int width = 0;
+    wxString shown;
+    WhenModal([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* box = dynamic_cast<wxGenericMessageDialog*>(w)) {
+                width = box->GetSize().GetWidth();
+                shown = box->GetMessage();
+                SaveScreenshot(box, "dialog_message_box_wrapped");
+                box->EndModal(wxID_OK);
+            }
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR), IDOK);
+    UninstallWindowMessageBoxes();
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, wxGetDisplaySize().GetWidth() * 6 / 10);
+    EXPECT_GE(shown.Freq('\n'), 2u);
+    shown.Replace("\n", " ");
+    shown.Replace(" ", "");
+    wxString expected = wxString::FromUTF8(text.c_str());
+    expected.Replace(" ", "");
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(DialogBases, validatorEditControlSelectsAndFocusesTheTextControl)
 {
     auto* dialog = new NameDialog;

@@ -80,6 +80,10 @@ TEST_F(PasswordDialogs, statusShowsTheDaysLeftOrTheExpiredTextWithoutChangeButto
     wxString days = dynamic_cast<wxStaticText*>(dialog->FindWindow(IDC_PW_MESSAGE))->GetLabel();
     days.Replace("\n", " ");
     EXPECT_TRUE(days.StartsWith("Your password will expire in 10 days. Be sure")) << days;
+    // Every wrapped line of the text is inside the window, the last one too.
+    wxWindow* message = dialog->FindWindow(IDC_PW_MESSAGE);
+    EXPECT_GE(message->GetSize().GetHeight(), message->GetBestSize().GetHeight());
+    EXPECT_GE(dialog->GetClientSize().GetHeight(), message->GetRect().GetBottom());
     EXPECT_TRUE(dialog->FindWindow(IDC_PW_CHANGE_NOW)->IsShown());
     EXPECT_TRUE(SaveScreenshot(dialog, "dialog_26154_password_status"));
     dynamic_cast<wxCheckBox*>(dialog->FindWindow(IDC_PW_COUNTDOWN))->SetValue(false);
