@@ -2,26 +2,76 @@
 #include "joblist/dlg_note_dialogs.h"
 
 #include "joblist/job_dialog_buttons.h"
+#include "common/resource_format.h"
+#include "common/tmv_error.h"
+#include "ui/wx_data_exchange.h"
 
+#include <wx/clipbrd.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
 namespace {
 
+constexpr int IDS_ENTER_MAX_CHARS = 29604;
+
+// Says the note's limit (string 29604) when a key or a paste would pass it.
+void SayNoteLimit()
+{
+    wxBell();
+    CommonMessageBox(FormatStringId(IDS_ENTER_MAX_CHARS, {NumberText(kMaxNoteChars)}), IDS_ERROR_CAPTION,
+                     MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The characters a selection of the edit replaces.
+long SelectedLength(const wxTextCtrl* edit)
+{
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    return to > from ? to - from : 0;
+}
+
 wxTextCtrl* NoteEdit(wxWindow* parent)
 {
     auto* edit = new wxTextCtrl(parent, IDC_NOTE_TEXT, wxString(), wxDefaultPosition, wxSize(360, 120),
                                 wxTE_MULTILINE);
-    // The toolkit's multi-line edit has no length limit of its own: a text
-    // past the limit is cut back as it is typed or pasted.
+    // The toolkit's multi-line edit has no length limit of its own.  A key
+    // or a paste that would take the text past the limit is refused and the
+    // limit said, before the text changes; the checks read the edit's
+    // character count only, never the whole text.
+    edit->Bind(wxEVT_CHAR, [edit](wxKeyEvent& event) {
+        const int key = event.GetUnicodeKey();
+        const bool inserts = key != WXK_NONE && !event.ControlDown() && !event.AltDown() &&
+                             (key >= ' ' || key == WXK_RETURN || key == WXK_TAB) && key != WXK_DELETE;
+        if (inserts && edit->GetLastPosition() - SelectedLength(edit) >= kMaxNoteChars) {
+            SayNoteLimit();
+            return;
+        }
+        event.Skip();
+    });
+    edit->Bind(wxEVT_TEXT_PASTE, [edit](wxClipboardTextEvent& event) {
+        wxString pasted;
+        if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            if (wxTheClipboard->GetData(data)) pasted = data.GetText();
+            wxTheClipboard->Close();
+        }
+        if (edit->GetLastPosition() - SelectedLength(edit) + long(pasted.length()) > kMaxNoteChars) {
+            SayNoteLimit();
+            return;
+        }
+        event.Skip();
+    });
+    // Whatever else reaches the edit (a value set, an input method) is cut
+    // back to the limit.
     edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
-        const wxString value = edit->GetValue();
-        if (value.length() > size_t(kMaxNoteChars)) {
+        const long length = edit->GetLastPosition();
+        if (length > kMaxNoteChars) {
             const long at = edit->GetInsertionPoint();
-            edit->ChangeValue(value.Left(kMaxNoteChars));
+            edit->Remove(kMaxNoteChars, length);
             edit->SetInsertionPoint(std::min<long>(at, kMaxNoteChars));
         }
         event.Skip();

@@ -24,6 +24,7 @@
 #include "ui/list_export.h"
 #include "ui/sonvale_security.h"
 #include "ui/wx_list_ctrl.h"
+#include "ui/wx_text.h"
 
 namespace {
 constexpr int kWidths[] = {50, 50, 50, 150, 800};
@@ -95,13 +96,15 @@ void CSkippedJobsDlg::OnSearch()
     CDBPool* pool = GetGlobalPool();
     const CString user(m_pUser->GetValue().utf8_str().data());
     int added = 0;
-    for (const SkippedJobRow& row : RunSkippedJobsSearch(pool, user, LoadSkippedJobsVisibleSites(pool, m_site))) {
+    bool failed = false;
+    for (const SkippedJobRow& row :
+         RunSkippedJobsSearch(pool, user, LoadSkippedJobsVisibleSites(pool, m_site), &failed)) {
         CStringArray texts;
         for (const CString& t : row.texts) texts.Add(t);
         m_pList->AddRow(1, texts, int(row.texts.size()), 0);
         ++added;
     }
-    m_pCount->SetLabel(wxString::Format("Records Matched: %d", added));
+    m_pCount->SetLabel(WxText(SkippedJobsCountText(added, failed)));
 }
 
 CString CSkippedJobsDlg::OnPrint()

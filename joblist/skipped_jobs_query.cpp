@@ -121,8 +121,11 @@ std::vector<CString> SkippedJobRowTexts(const SkippedJobFetch& f)
 }
 
 std::vector<SkippedJobRow> RunSkippedJobsSearch(CDBPool* pool, const CString& userId,
-                                                const std::set<uint32_t>& visibleSites)
+                                                const std::set<uint32_t>& visibleSites, bool* failed)
 {
+    bool ignored = false;
+    bool& failure = failed ? *failed : ignored;
+    failure = true;
     std::vector<SkippedJobRow> rows;
     CAuditEntriesTable join(SQLTABLE_OT_JOIN);
     SkippedJobFetch f;
@@ -131,7 +134,8 @@ std::vector<SkippedJobRow> RunSkippedJobsSearch(CDBPool* pool, const CString& us
     CDBConnection c(pool);
     if (!join.ExecuteSelect(&c, "", 0))
         return rows;
-    while (join.SelectNext(&c) == -1) {
+    int fetched = 0;
+    while ((fetched = join.SelectNext(&c)) == -1) {
         if (visibleSites.count(uint32_t(f.dictatorSite)))
             rows.push_back({SkippedJobRowTexts(f)});
         std::memset(f.strings, 0, sizeof f.strings);
@@ -139,7 +143,15 @@ std::vector<SkippedJobRow> RunSkippedJobsSearch(CDBPool* pool, const CString& us
         std::memset(f.formatString, 0, sizeof f.formatString);
     }
     join.SelectDone(&c);
+    failure = fetched != KPXSQL_NO_MORE_ROWS;
     return rows;
+}
+
+CString SkippedJobsCountText(int matched, bool failed)
+{
+    CString text;
+    text.Format("Records Matched: %d%s", matched, failed ? " (partial/cancelled)" : "");
+    return text;
 }
 
 CString SkippedJobsPrintPath()

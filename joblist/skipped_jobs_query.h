@@ -50,9 +50,13 @@ std::vector<CString> SkippedJobRowTexts(const SkippedJobFetch& fetch);
 struct SkippedJobRow {
     std::vector<CString> texts;
 };
-// The rows of the visible sites; a failing select gives none.
+// The rows of the visible sites; a failing select gives the rows fetched so
+// far (none when the select itself fails), and `failed` (when given) says so.
 std::vector<SkippedJobRow> RunSkippedJobsSearch(CDBPool* pool, const CString& userId,
-                                                const std::set<uint32_t>& visibleSites);
+                                                const std::set<uint32_t>& visibleSites, bool* failed = nullptr);
+// The count line under the list: "Records Matched: N", marked as partial when
+// the search failed, so that a failure never reads as a result.
+CString SkippedJobsCountText(int matched, bool failed);
 
 // The print file: "_skippedjobs.csv" in the folder Orvanta/Docketry of the
 // user's application data, the folder made when missing; "" when the

@@ -86,6 +86,26 @@ protected:
     CServerRpcConnection rpc_;
 };
 
+// A skipped-jobs search whose select fails says so under the list: a
+// failure never reads as "Records Matched: 0".
+class SkippedJobsFault : public ExecServerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ExecServerOptions options;
+        options.extra = {"--seed", "demo", "--db-fault", "SonvAudit.dbo.AuditEntries"};
+        ASSERT_TRUE(StartServer("zav-jobdialogs2-skipped-", options));
+    }
+};
+
+TEST_F(SkippedJobsFault, aFailedSearchIsMarkedPartial)
+{
+    bool failed = false;
+    EXPECT_TRUE(RunSkippedJobsSearch(pool(), "", {1, 2, 3}, &failed).empty());
+    EXPECT_TRUE(failed);
+    EXPECT_STREQ(SkippedJobsCountText(0, failed).GetString(), "Records Matched: 0 (partial/cancelled)");
+}
+
 TEST_F(RightsSite, theRecordCarriesTheSiteRowAndItsVisibilityOpensTheLists)
 {
     // Visibility 2: the user's site row as the database holds it.
@@ -109,6 +129,10 @@ TEST_F(RightsSite, theRecordCarriesTheSiteRowAndItsVisibilityOpensTheLists)
     EXPECT_EQ(allValidation, 4u);
     EXPECT_LT(ownValidation, allValidation);
     EXPECT_EQ(SkippedRows(r), 4u);
+    bool failed = true;
+    RunSkippedJobsSearch(pool(), "", LoadSkippedJobsVisibleSites(pool(), {r.Site.UniqueId, 2}), &failed);
+    EXPECT_FALSE(failed);
+    EXPECT_STREQ(SkippedJobsCountText(4, failed).GetString(), "Records Matched: 4");
     EXPECT_LT(RunSkippedJobsSearch(pool(), "", LoadSkippedJobsVisibleSites(pool(), {r.Site.UniqueId, 0})).size(), 4u);
 
     // Visibility 1: the sites listed for the user's site (itself and NORTH).

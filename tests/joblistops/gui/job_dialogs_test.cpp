@@ -105,6 +105,32 @@ TEST(JobDialogs, stickyNoteShowsTheNoteAndCancelKeepsIt)
     EXPECT_EQ(edit.m_strNote, "new note");
 }
 
+// A key past the note's limit is refused and the limit said; the text is
+// not rewritten.
+TEST(JobDialogs, aKeyPastTheNoteLimitSaysTheLimit)
+{
+    ZAV_START_TOOLKIT_OR_SKIP();
+    ScopedMessageBoxRecorder boxes;
+    CDlgStickyNote dlg(nullptr);
+    dlg.m_strNote = CString(std::string(kMaxNoteChars, 'n').c_str());
+    long length = -1;
+    WhenModal([&] {
+        auto* note = static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_NOTE_TEXT));
+        note->SetInsertionPointEnd();
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_uniChar = 'x';
+        key.m_keyCode = 'x';
+        key.SetEventObject(note);
+        note->GetEventHandler()->ProcessEvent(key);
+        length = note->GetLastPosition();
+        ClickButton(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(length, kMaxNoteChars);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text, "Please enter no more than 4000 characters.");
+}
+
 // A character the code page cannot hold is refused with one message naming
 // it, and nothing is taken until the text can be stored as typed.
 TEST(JobDialogs, aNoteCharacterWithoutACodePageFormIsRefused)
