@@ -27,10 +27,23 @@ void Refuse(CDataExchange* pDX, const CString& text)
     CommonMessageBox(text, IDS_ERROR_CAPTION, MB_OK | MB_ICONEXCLAMATION);
     pDX->Fail();
 }
+
+// An integer beyond the 32-bit range without a range check of its own is
+// refused as no integer at all.
+void RefusePendingOutOfRange(CDataExchange* pDX)
+{
+    if (pDX->m_idOutOfRange == 0) return;
+    pDX->m_idLastControl = pDX->m_idOutOfRange;
+    pDX->m_idOutOfRange = 0;
+    Refuse(pDX, CTMVString(IDS_ENTER_INTEGER, 1));
 }
+}
+
+void CDataExchange::Finish() { RefusePendingOutOfRange(this); }
 
 wxWindow* CDataExchange::PrepareCtrl(int id)
 {
+    if (m_idOutOfRange != 0 && id != m_idOutOfRange) RefusePendingOutOfRange(this);
     m_idLastControl = id;
     return m_pDlgWnd ? m_pDlgWnd->FindWindow(id) : nullptr;
 }
@@ -86,8 +99,15 @@ void DDX_Text(CDataExchange* pDX, int id, int& value)
     char* end = nullptr;
     errno = 0;
     const long number = std::strtol(text, &end, 10);
-    if (text.IsEmpty() || *end || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+    if (text.IsEmpty() || *end)
         Refuse(pDX, CTMVString(IDS_ENTER_INTEGER, 1));
+    if (errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+        // A number, but past what the field can hold: the range check that
+        // follows says which numbers it takes.
+        value = number < 0 ? INT_MIN : INT_MAX;
+        pDX->m_idOutOfRange = id;
+        return;
+    }
     value = static_cast<int>(number);
 }
 
@@ -162,7 +182,9 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int maxChars)
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minValue, int maxValue)
 {
-    if (pDX->m_bSaveAndValidate && (value < minValue || value > maxValue)) {
+    const bool outOfRange = pDX->m_idOutOfRange != 0 && pDX->m_idOutOfRange == pDX->m_idLastControl;
+    if (outOfRange) pDX->m_idOutOfRange = 0;
+    if (pDX->m_bSaveAndValidate && (outOfRange || value < minValue || value > maxValue)) {
         Refuse(pDX, FormatStringId(IDS_ENTER_INTEGER_RANGE, {NumberText(minValue), NumberText(maxValue)}));
     }
 }

@@ -20,10 +20,16 @@ public:
     // Gives the last control the focus and ends the exchange; UpdateData
     // answers FALSE.
     [[noreturn]] void Fail();
+    // The end of DoDataExchange: an integer out of range that no range
+    // check followed is refused here.
+    void Finish();
 
     BOOL m_bSaveAndValidate;
     wxWindow* m_pDlgWnd;
     int m_idLastControl = 0;
+    // The control whose integer lies beyond the 32-bit range: its range
+    // check (DDV_MinMaxInt, next in the exchange) names the range allowed.
+    int m_idOutOfRange = 0;
 };
 
 // Thrown by Fail and caught by the dialogs' UpdateData only.

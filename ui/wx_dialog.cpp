@@ -121,6 +121,7 @@ BOOL CXDialog::UpdateData(BOOL saveAndValidate)
     CDataExchange dx(this, saveAndValidate);
     try {
         DoDataExchange(&dx);
+        dx.Finish();
     } catch (const CDataExchangeFailure&) {
         return FALSE;
     }

@@ -79,6 +79,7 @@ BOOL CXPropertyPage::UpdateData(BOOL saveAndValidate)
     CDataExchange dx(this, saveAndValidate);
     try {
         DoDataExchange(&dx);
+        dx.Finish();
     } catch (const CDataExchangeFailure&) {
         return FALSE;
     }

@@ -1,6 +1,7 @@
 // List box, combo box, typed tree, bitmap button and the disabling of a
 // dialog's controls.
 #include "support/gui_support.h"
+#include "platform/message_box.h"
 
 #include "ui/wx_bitmap_button.h"
 #include "ui/wx_dialog.h"
@@ -144,6 +145,51 @@ TEST_F(SmallControls, bitmapButtonNeedsItsBitmapAndShowsIt)
     DDX_Control(&dx, IDC_PICTURE, button);
     ASSERT_NE(button.GetButton(), nullptr);
     EXPECT_TRUE(button.GetButton()->GetBitmap().IsOk());
+}
+
+// An integer past the 32-bit range is refused with the range its field
+// takes, not as "no integer"; without a range check it is no integer.
+TEST_F(SmallControls, anIntegerOutOfRangeIsRefusedWithItsRange)
+{
+    ScopedMessageBoxRecorder boxes;
+    auto* edit = static_cast<wxTextCtrl*>(m_dialog->FindWindow(IDC_EDIT));
+    const auto exchange = [&](bool rangeCheck) {
+        CDataExchange dx(m_dialog, TRUE);
+        try {
+            int value = 0;
+            DDX_Text(&dx, IDC_EDIT, value);
+            if (rangeCheck) DDV_MinMaxInt(&dx, value, 1, 250);
+            dx.Finish();
+        } catch (const CDataExchangeFailure&) {
+            return false;
+        }
+        return true;
+    };
+    const struct {
+        const char* typed;
+        bool rangeCheck;
+        bool taken;
+        const char* message;  // "" for none
+    } cases[] = {
+        {"99999999999", true, false, "Please enter an integer between 1 and 250."},
+        {"-99999999999", true, false, "Please enter an integer between 1 and 250."},
+        {"300", true, false, "Please enter an integer between 1 and 250."},
+        {"12a", true, false, "Please enter an integer."},
+        {"99999999999", false, false, "Please enter an integer."},
+        {"42", true, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.Clear();
+        edit->ChangeValue(c.typed);
+        EXPECT_EQ(exchange(c.rangeCheck), c.taken);
+        if (*c.message) {
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            EXPECT_EQ(boxes.Calls()[0].text, c.message);
+        } else {
+            EXPECT_TRUE(boxes.Calls().empty());
+        }
+    }
 }
 
 TEST_F(SmallControls, disablingADialogLeavesOnlyOkAndCancel)
