@@ -258,13 +258,8 @@ class JobListRunFaultTest : public JobListRunTest {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("TZ", "EST5EDT", 1);
-        tzset();
-        FillCriteriaCaptions();
-        ExecServerOptions options;
-        options.extra = {"--seed",           "demo",   "--db-fault",       " SELECT COUNT(", "--db-fault-error", "1205",
-                         "--db-fault-count", "1",      "--db-fault",       " SELECT SUM(",   "--db-fault-error", "1205"};
-        ASSERT_TRUE(StartServer("zav-jlf-", options));
+        StartWorld("zav-jlf-", {"--db-fault", " SELECT COUNT(", "--db-fault-error", "1205", "--db-fault-count", "1",
+                                "--db-fault", " SELECT SUM(", "--db-fault-error", "1205"});
     }
 };
 

@@ -88,14 +88,17 @@ inline _ReportFixedRecord OneTimeReport(int32_t mask, const char* display = "0,1
 
 class JobListRunTest : public ExecServerTest {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartWorld("zav-jlv-", {}); }
+    // The demonstration world with further testserver options (faults).
+    static void StartWorld(const char* prefix, const std::vector<std::string>& extra)
     {
         setenv("TZ", "EST5EDT", 1);
         tzset();
         FillCriteriaCaptions();
         ExecServerOptions options;
         options.extra = {"--seed", "demo"};
-        ASSERT_TRUE(StartServer("zav-jlv-", options));
+        options.extra.insert(options.extra.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(StartServer(prefix, options));
     }
     void SetUp() override
     {
