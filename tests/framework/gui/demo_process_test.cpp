@@ -288,6 +288,21 @@ TEST_F(DemoProcess, anInterruptedUpgradeStartsTheWatcherForRecoveryAndEndsWith12
     CloseHandle(watcher);
 }
 
+TEST_F(DemoProcess, aWrongPasswordAtStartIsAskedAgainAndTheRightOneLogsOn)
+{
+    ASSERT_TRUE(StartServer());
+    DemoRun run = Run(std::string("#28000=logon:jdoe:Wrong-99|Invalid password=ok|") + kLogon + "|" + kPasswordOk,
+                      {"PORTICO_DEMO_RUN_MS=300"});
+    ASSERT_TRUE(run.ended) << run.Text();
+    EXPECT_EQ(run.Result(), 0) << run.Text();
+    EXPECT_EQ(run.Count("window 28000"), 2) << run.Text();
+    EXPECT_TRUE(run.Has("\"Invalid password\"")) << run.Text();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Logging in user <jdoe> returns -307."), std::string::npos) << log;
+    EXPECT_NE(log.find("Logging in user <jdoe> returns 0."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Wrong-99"), std::string::npos);
+}
+
 TEST_F(DemoProcess, checkInStatusesFollowTheServersScript)
 {
     // Two failed cycles are "retrying", the third reports the code, the
