@@ -74,7 +74,7 @@ done
 echo
 echo "== all benchmarks (ratio = ours / baseline)"
 {
-    printf 'benchmark\tmeasure\tours\tbaseline\tbaseline figure\tratio\n'
+    printf 'benchmark\tmeasure\tours\tbaseline\tbaseline figure\tratio\taim\n'
     cat "$rows"
 } | column -t -s $'\t'
 
