@@ -164,9 +164,8 @@ TEST_F(SealedFragments, everyByteComesBackInOrderAcrossManyFragmentsEachSealedOn
         const size_t fragments = n / kSealedStub + 1;
         ExpectSealedFragments(LastCall(Pdus(relay_->FromClient()), dcerpc::kRequest), fragments, "request");
         ExpectSealedFragments(LastCall(Pdus(relay_->FromServer()), dcerpc::kResponse), fragments, "answer");
-        if (n >= 64)
-            for (size_t at = 0; at + 64 <= n; at += n / 4 + 1)
-                EXPECT_FALSE(Contains(relay_->Recorded(), in.data() + at, 64)) << n << " at " << at;
+        for (size_t at = 0; n >= 64 && at + 64 <= n; at += n / 4 + 1)
+            EXPECT_FALSE(Contains(relay_->Recorded(), in.data() + at, 64)) << n << " at " << at;
     }
     EXPECT_EQ(relay_->connections(), 1) << "every call on the one association";
 }
