@@ -276,7 +276,7 @@ int main(int argc, char** argv)
     // The aims: the small call at most 1.15 times the echo, the block at
     // least 85 % of plain TCP's throughput.
     constexpr RatioAim kSmallAim{1.15, true};
-    constexpr RatioAim kBlockAim{0.85, false};
+    constexpr RatioAim kBlockAim{0.85, false, true};
     if (small > 0)
         std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: %s)\n", small,
                     kSmallAim.Text(small).c_str());

@@ -11,16 +11,22 @@
 #include <cstdio>
 #include <string>
 
-// The aim of a ratio, at most or at least `limit`, and whether `ratio` meets it.
+// The aim of a ratio, at most or at least `limit` (shown as a percentage
+// with `percent`), and whether `ratio` meets it.
 struct RatioAim {
     double limit = 0;
     bool atMost = true;
+    bool percent = false;
     bool Met(double ratio) const { return atMost ? ratio <= limit : ratio >= limit; }
     std::string Text(double ratio) const
     {
         char text[64];
-        std::snprintf(text, sizeof text, "%s %.3g: %s", atMost ? "at most" : "at least", limit,
-                      Met(ratio) ? "met" : "NOT met");
+        if (percent)
+            std::snprintf(text, sizeof text, "%s %.0f%%: %s", atMost ? "at most" : "at least", limit * 100,
+                          Met(ratio) ? "met" : "NOT met");
+        else
+            std::snprintf(text, sizeof text, "%s %.3g: %s", atMost ? "at most" : "at least", limit,
+                          Met(ratio) ? "met" : "NOT met");
         return text;
     }
 };

@@ -624,8 +624,7 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         // a time, each batch sent as soon as it is sealed, so that the
         // client decrypts the first while the next are being sealed.
         const size_t sealedRoom = SealedFragmentLength(kResponseHeaderSize, chunk);
-        static const size_t kB = getenv("ZAV_SEALED_BATCH") ? size_t(atol(getenv("ZAV_SEALED_BATCH"))) : kSealedBatchBytes; // EXPERIMENT
-        const size_t batch = std::min(frags, std::max<size_t>(1, kB / sealedRoom));
+        const size_t batch = std::min(frags, std::max<size_t>(1, kSealedBatchBytes / sealedRoom));
         const size_t wireBytes = security ? batch * sealedRoom : frags * kResponseHeaderSize;
         // An answer that the budget cannot hold is not sent: the client may
         // try again once others have taken theirs.
