@@ -36,9 +36,6 @@ int64_t NowMs()
 // for the connection's next one.
 constexpr size_t kKeptBuffer = 256u << 10;
 
-// A sealed answer goes out in batches of about this many bytes.
-constexpr size_t kSealedBatchBytes = 16u << 10;
-
 template <typename T>
 void GiveBackIfLarge(std::vector<T>& v)
 {
@@ -620,12 +617,12 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                      : (sendFrag - kResponseHeaderSize) & ~size_t(7);
         const size_t frags = total == 0 ? 1 : (total + chunk - 1) / chunk;
         // A plain answer goes out from where it lies behind headers of its
-        // own; a sealed one is encrypted from there into a few fragments at
-        // a time, each batch sent as soon as it is sealed, so that the
-        // client decrypts the first while the next are being sealed.
-        const size_t sealedRoom = SealedFragmentLength(kResponseHeaderSize, chunk);
-        const size_t batch = std::min(frags, std::max<size_t>(1, kSealedBatchBytes / sealedRoom));
-        const size_t wireBytes = security ? batch * sealedRoom : frags * kResponseHeaderSize;
+        // own; a sealed one is encrypted from there straight into its
+        // fragments, each sealed where it is sent.  (Sending the first sealed
+        // fragments while sealing the rest was measured slower on a loaded
+        // machine: the client then wakes once per batch.)
+        const size_t wireBytes = frags * (security ? SealedFragmentLength(kResponseHeaderSize, chunk)
+                                                   : kResponseHeaderSize);
         // An answer that the budget cannot hold is not sent: the client may
         // try again once others have taken theirs.
         if (!fault && !answerHold.Take(wireBytes)) {
@@ -648,24 +645,22 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                 PutResponseHeader(at, call.callId, flags, uint32_t(total - sent), call.contextId, fragLength);
                 firstFragment = false;
             };
+            // All fragments go out in one write: no fragment waits for the
+            // peer's acknowledgement of the one before.
             if (security) {
-                while (ok && (firstFragment || sent < total)) {
-                    size_t at = 0;
-                    for (size_t k = 0; k < batch && (firstFragment || sent < total); ++k) {
-                        const size_t n = std::min(chunk, total - sent);
-                        header(wire.data() + at, n, 0);
-                        iovec parts[3];
-                        const size_t count = stub.Gather(sent, n, parts);
-                        at += SealFragment(wire.data() + at, kResponseHeaderSize, n, authContextId, security.get(),
-                                           parts, count);
-                        sent += n;
-                    }
-                    std::lock_guard<std::mutex> lock(c->writeMutex);
-                    ok = c->socket.SendAll(wire.data(), at);
+                size_t at = 0;
+                for (size_t k = 0; k < frags; ++k) {
+                    const size_t n = std::min(chunk, total - sent);
+                    header(wire.data() + at, n, 0);
+                    iovec parts[3];
+                    const size_t count = stub.Gather(sent, n, parts);
+                    at += SealFragment(wire.data() + at, kResponseHeaderSize, n, authContextId, security.get(), parts,
+                                       count);
+                    sent += n;
                 }
+                std::lock_guard<std::mutex> lock(c->writeMutex);
+                ok = c->socket.SendAll(wire.data(), at);
             } else {
-                // All fragments go out in one write: no fragment waits for
-                // the peer's acknowledgement of the one before.
                 for (size_t k = 0; k < frags; ++k) {
                     const size_t n = std::min(chunk, total - sent);
                     header(wire.data() + k * kResponseHeaderSize, n, kResponseHeaderSize + n);
