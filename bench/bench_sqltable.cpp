@@ -4,7 +4,8 @@
 // against the same statement with the same bindings through the remote
 // database channel alone, which only copies the blocks.  Both run on the
 // main interface over TCP to the test server's SQL sessions in this
-// process.  Prints the ratio (aim: at most 1.2).
+// process, sealed at packet privacy as shipped, so that the ratio is the
+// table object's own cost.  Prints the ratio (aim: at most 1.2).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -158,15 +159,16 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
-    if (t.count("TableObjectFetch") && t.count("ChannelAlone") && t["TableObjectFetch"] > 0 && t["ChannelAlone"] > 0) {
-        std::printf("10,000 job records in blocks of %ld: table object %.0f rows/s, channel alone %.0f rows/s\n",
-                    kBlockRows, kRows / t["TableObjectFetch"], kRows / t["ChannelAlone"]);
-        std::printf("table object / channel alone time: %.2f (aim: at most 1.20)\n",
-                    t["TableObjectFetch"] / t["ChannelAlone"]);
-    }
+    constexpr RatioAim kAim{1.2, true};
     const bool measured = t.count("TableObjectFetch") && t.count("ChannelAlone") && t["TableObjectFetch"] > 0 && t["ChannelAlone"] > 0;
-    if (measured)
-        PrintTableLine("bench_sqltable", "10,000 job records fetched", t["TableObjectFetch"] * 1e3, "channel alone", t["ChannelAlone"] * 1e3, "ms");
+    if (measured) {
+        const double ratio = t["TableObjectFetch"] / t["ChannelAlone"];
+        std::printf("10,000 job records in blocks of %ld: table object %.0f rows/s, sealed channel alone %.0f rows/s\n",
+                    kBlockRows, kRows / t["TableObjectFetch"], kRows / t["ChannelAlone"]);
+        std::printf("table object / sealed channel alone time: %.2f (aim: %s)\n", ratio, kAim.Text(ratio).c_str());
+        PrintTableLine("bench_sqltable", "10,000 job records fetched", t["TableObjectFetch"] * 1e3,
+                       "sealed channel alone", t["ChannelAlone"] * 1e3, "ms", -1, &kAim);
+    }
     benchmark::Shutdown();
     return measured ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 // Equipment of the database benchmarks: the test server's interfaces served
-// in this process on a loopback TCP port, with their SQL sessions in a
-// temporary catalog folder, a client binding to them and the remote
-// database channel over it; a select fetched whole through the channel in
-// blocks, alone and as a benchmark loop; and a console reporter that keeps each benchmark's seconds per
-// iteration for the ratios that the programs print.
+// in this process on a loopback TCP port at packet privacy, as shipped, with
+// their SQL sessions in a temporary catalog folder, a client binding to them
+// and the remote database channel over it (and, when asked, the same
+// interfaces on a second port without NTLM, with a channel in clear text
+// beside it, for the run time's own cost apart from the sealing); a select
+// fetched whole through a channel in blocks, alone and as a benchmark loop;
+// and a console reporter that keeps each benchmark's seconds per iteration
+// for the ratios that the programs print.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,15 +22,18 @@
 
 #include "rpcrt/dcerpc_server.h"
 #include "rpcrt/ntlm_credentials.h"
+#include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpc/remote_db_connection.h"
 #include "testserver/remote_db_sessions.h"
 #include "testserver/server_interfaces.h"
 
 // Serves the interfaces from a new folder /tmp/<name>_XXXXXX, removed
-// again at the end.  `bound` says whether the client's binding was made.
+// again at the end.  `bound` says whether the client's binding was made;
+// with `plainToo`, `plainDb` is the channel in clear text (null when its
+// binding could not be made).
 struct LoopbackChannel {
-    explicit LoopbackChannel(const std::string& name)
+    explicit LoopbackChannel(const std::string& name, bool plainToo = false)
     {
         std::string pattern = "/tmp/" + name + "_XXXXXX";
         if (mkdtemp(pattern.data())) folder = pattern;
@@ -61,9 +67,13 @@ struct LoopbackChannel {
             source.SetToken(token);
         main.FreeBinding();
         db = std::make_unique<CRemoteDBConnection>(&source);
+        if (plainToo) OpenPlain();
     }
     ~LoopbackChannel()
     {
+        plainDb.reset();
+        if (plainBinding) RpcBindingFree(&plainBinding);
+        plainRpc.Stop();
         db.reset();
         source.FreeBinding();
         rpc.Stop();
@@ -74,6 +84,28 @@ struct LoopbackChannel {
     LoopbackChannel(const LoopbackChannel&) = delete;
     LoopbackChannel& operator=(const LoopbackChannel&) = delete;
 
+    // The same interfaces and sessions without NTLM, and a binding made
+    // without authentication for a channel of its own (registered too).
+    void OpenPlain()
+    {
+        uint16_t plainPort = 0;
+        RegisterServerInterfaces(plainRpc);
+        if (plainRpc.ListenTcp("127.0.0.1", 0, &plainPort) != 0) return;
+        plainRpc.Start();
+        const std::string text = "ncacn_ip_tcp:127.0.0.1[" + std::to_string(plainPort) + "]";
+        if (RpcBindingFromStringBindingA(reinterpret_cast<const unsigned char*>(text.c_str()), &plainBinding) != 0)
+            return;
+        for (CClientRpcConnection* c : {static_cast<CClientRpcConnection*>(&plainSource), static_cast<CClientRpcConnection*>(&plainMain)}) {
+            c->SetProtocol("ncacn_ip_tcp");
+            c->SetBindingHandle(plainBinding);
+            c->SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
+        }
+        DWORD token = 0;
+        if (plainMain.RegisterClient("", "bench-plain", "HOST", "bench", 3, 1, &token) != 0) return;
+        plainSource.SetToken(token);
+        plainDb = std::make_unique<CRemoteDBConnection>(&plainSource);
+    }
+
     std::string folder;
     dcerpc::RpcServer rpc;
     uint16_t port = 0;
@@ -81,6 +113,11 @@ struct LoopbackChannel {
     CServerRpcConnection main;
     std::unique_ptr<CRemoteDBConnection> db;
     bool bound = false;
+    dcerpc::RpcServer plainRpc;
+    RPC_BINDING_HANDLE plainBinding = nullptr;
+    CClientRpcConnection plainSource;
+    CServerRpcConnection plainMain;
+    std::unique_ptr<CRemoteDBConnection> plainDb;
 };
 
 // Selects `sql` through the channel with `count` bindings and fetches every

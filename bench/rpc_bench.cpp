@@ -273,21 +273,26 @@ int main(int argc, char** argv)
     double block = PairedRatio(
         1000, [&] { return RpcBlockCall(p, rpcBlock); }, [&] { return TcpBlockCall(p, tcpBlock); }, blockCall);
     if (!BlockIsRight(rpcBlock) || !BlockIsRight(tcpBlock)) block = 0;
+    // The aims: the small call at most 1.15 times the echo, the block at
+    // least 85 % of plain TCP's throughput.
+    constexpr RatioAim kSmallAim{1.15, true};
+    constexpr RatioAim kBlockAim{0.85, false, true};
     if (small > 0)
-        std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: at most 1.2)\n", small);
+        std::printf("small call / TCP echo round trip (baseline: plain TCP echo): %.2f (aim: %s)\n", small,
+                    kSmallAim.Text(small).c_str());
     else
         std::printf("small call / TCP echo round trip: a call failed or answered wrong\n");
     if (block > 0)
-        std::printf("32 KiB block throughput, RPC / plain TCP (baseline: plain TCP): %.0f%% (aim: at least 80%%)\n",
-                    100.0 / block);
+        std::printf("32 KiB block throughput, RPC / plain TCP (baseline: plain TCP): %.0f%% (aim: %s)\n",
+                    100.0 / block, kBlockAim.Text(1.0 / block).c_str());
     else
         std::printf("32 KiB block throughput: a call failed or its bytes were wrong\n");
     if (small > 0)
         PrintTableLine("bench_rpc", "small call round trip", smallCall[0] * 1e6, "plain TCP echo", smallCall[1] * 1e6,
-                       "us");
+                       "us", -1, &kSmallAim);
     if (block > 0)
         PrintTableLine("bench_rpc", "32 KiB block throughput", kBlock / blockCall[0] / 1e6, "plain TCP",
-                       kBlock / blockCall[1] / 1e6, "MB/s");
+                       kBlock / blockCall[1] / 1e6, "MB/s", -1, &kBlockAim);
     benchmark::Shutdown();
     return small > 0 && block > 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in a Release folder of their own, runs every one of
-# them and prints one table of their figures against each one's baseline.
+# them and prints one table of their figures against each one's baseline,
+# with the aim of each ratio that has one and whether it was met.
 # Each program prints its own report (shown as it runs, and kept in
 # <folder>/bench-logs/) and one "@table" line per measure, which this script
 # gathers.  Exits non-zero, naming the programs, when any of them fails.
@@ -74,7 +75,7 @@ done
 echo
 echo "== all benchmarks (ratio = ours / baseline)"
 {
-    printf 'benchmark\tmeasure\tours\tbaseline\tbaseline figure\tratio\n'
+    printf 'benchmark\tmeasure\tours\tbaseline\tbaseline figure\tratio\taim\n'
     cat "$rows"
 } | column -t -s $'\t'
 

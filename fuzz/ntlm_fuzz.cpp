@@ -2,7 +2,8 @@
 // picks the side: the server reading a client's negotiate message, the
 // server reading an authenticate message after its challenge, the client
 // reading a server's challenge, or the credential file a server loads.  A
-// sealed PDU is then checked with the keys a good handshake gave.
+// sealed PDU, and the same bytes as a sealed fragment, are then checked
+// with the keys a good handshake gave.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "fuzz_support.h"
 #include "rpcrt/ntlm.h"
 #include "rpcrt/ntlm_credentials.h"
+#include "rpcrt/ntlm_rpc.h"
 
 namespace {
 
@@ -34,7 +36,14 @@ ntlm::Credentials Alice()
 void Unseal(ntlm::SecurityContext& context, std::vector<uint8_t> pdu)
 {
     if (pdu.size() < 16) return;
+    std::vector<uint8_t> fragment = pdu;
     (void)context.UnsealPdu(pdu.data(), pdu.size(), 0, pdu.size() - 16);
+    // The same bytes as a sealed response fragment, its trailer read and its
+    // stub decrypted where it lies, as the run time opens one.
+    dcerpc::Header h;
+    if (!dcerpc::DecodeHeader(fragment.data(), &h) || h.fragLength > fragment.size()) return;
+    size_t stubLength = 0;
+    (void)dcerpc::UnsealFragment(fragment.data(), h, dcerpc::kResponseHeaderSize, &context, &stubLength);
 }
 
 }  // namespace

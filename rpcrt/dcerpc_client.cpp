@@ -30,7 +30,7 @@ public:
     bool sealed() const { return security_ != nullptr; }
     // Request on an association authenticated at packet privacy.
     uint32_t SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
-                           std::vector<uint8_t>* out);
+                           std::vector<uint8_t>* out, size_t* length, NdrDirectOut* direct);
 
 private:
     // Where receiving a response straight into place left off: the stub
@@ -56,6 +56,8 @@ private:
     uint32_t nextCallId_ = 1;
     std::vector<Context> contexts_;
     std::vector<uint8_t> buffer_;  // faults and security trailers, kept between calls
+    std::vector<uint8_t> wire_;    // a request's fragments, kept between calls up to kKeptWire
+    static constexpr size_t kKeptWire = 256u << 10;
     uint16_t serverFrag_ = 0;      // the fragment size the server sends (its bind_ack)
     std::vector<uint8_t> heads_;   // fragment headers of a response received in place
     std::vector<iovec> plan_, work_;
@@ -64,6 +66,61 @@ private:
 };
 
 namespace {
+
+// Where the stub's bytes of a response go as they arrive: to *out, but for
+// the data of a direct out array, which goes to the caller's buffer once its
+// count (the 4 bytes before it) has arrived and fits there.  *out grows only
+// when a response is longer than any before it.
+class StubPlacement {
+public:
+    StubPlacement(std::vector<uint8_t>* out, NdrDirectOut* direct) : out_(out), direct_(direct) {}
+    // The next n bytes of the stub, handed to sink(to, k) piece by piece;
+    // false when the sink fails.
+    template <typename Sink>
+    bool Place(size_t n, Sink sink)
+    {
+        while (n) {
+            size_t take = n;
+            uint8_t* to;
+            if (direct_ && regionKnown_ && filled >= direct_->offset && filled < regionEnd_) {
+                take = std::min(n, regionEnd_ - filled);
+                to = direct_->dst + (filled - direct_->offset);
+            } else {
+                if (direct_ && !regionKnown_) take = std::min(n, direct_->offset - filled);
+                if (out_->size() < filled + take) out_->resize(filled + take);
+                to = out_->data() + filled;
+            }
+            if (!sink(to, take)) return false;
+            filled += take;
+            n -= take;
+            if (direct_ && !regionKnown_ && filled == direct_->offset) {
+                regionKnown_ = true;
+                const uint8_t* c = out_->data() + direct_->offset - 4;
+                uint64_t count = uint64_t(c[0]) | uint64_t(c[1]) << 8 | uint64_t(c[2]) << 16 | uint64_t(c[3]) << 24;
+                uint64_t bytes = count * direct_->elementSize;
+                // A count that does not fit the buffer is the unmarshaller's to refuse.
+                regionEnd_ = direct_->offset + (bytes <= direct_->capacity ? size_t(bytes) : 0);
+                direct_->placed = regionEnd_ - direct_->offset;
+            }
+        }
+        return true;
+    }
+    // The first `end` bytes arrived in place already, the array whole.
+    void PlacedWhole(size_t end)
+    {
+        filled = end;
+        regionKnown_ = true;
+        regionEnd_ = end;
+        direct_->placed = direct_->capacity;
+    }
+    size_t filled = 0;
+
+private:
+    std::vector<uint8_t>* out_;
+    NdrDirectOut* direct_;
+    bool regionKnown_ = false;
+    size_t regionEnd_ = 0;  // the array's data: [direct->offset, regionEnd_) of the stub
+};
 
 bool IsLocalHost(const std::string& host)
 {
@@ -189,68 +246,35 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
 {
     *length = 0;
     if (direct) direct->placed = 0;
-    if (security_) {
-        uint32_t status = SealedRequest(contextId, opnum, in, out);
-        *length = out->size();
-        return status;
-    }
+    if (security_) return SealedRequest(contextId, opnum, in, out, length, direct);
     const uint32_t callId = nextCallId_++;
     const size_t chunk = (sendFrag_ - kRequestHeaderSize) & ~size_t(7);
     size_t sent = 0;
-    std::vector<uint8_t> wire;  // every fragment in one write
-    wire.reserve(in.size() + (in.size() / chunk + 1) * kRequestHeaderSize);
+    // Every fragment in one write, from a buffer kept between calls.
+    wire_.clear();
+    wire_.reserve(in.size() + (in.size() / chunk + 1) * kRequestHeaderSize);
     do {
         size_t n = std::min(chunk, in.size() - sent);
         uint8_t flags = 0;
         if (sent == 0) flags |= kFlagFirstFrag;
         if (sent + n == in.size()) flags |= kFlagLastFrag;
-        AppendRequestFragment(&wire, callId, flags, uint32_t(in.size() - sent), contextId, opnum, in.data() + sent,
+        AppendRequestFragment(&wire_, callId, flags, uint32_t(in.size() - sent), contextId, opnum, in.data() + sent,
                               n);
         sent += n;
     } while (sent < in.size());
-    const bool sentAll = sock.SendAll(wire);
+    const bool sentAll = sock.SendAll(wire_);
     // The clear request may carry a secret: it is not kept behind the call.
-    explicit_bzero(wire.data(), wire.size());
+    explicit_bzero(wire_.data(), wire_.size());
+    if (wire_.capacity() > kKeptWire) std::vector<uint8_t>().swap(wire_);
     if (!sentAll) {
         broken = true;
         return RPC_S_CALL_FAILED_DNE;
     }
 
-    // Each response fragment's stub data is read straight into *out, which
-    // grows only when a response is longer than any before it.
-    size_t filled = 0;
+    // Each response fragment's stub data is read straight into place.
+    StubPlacement place(out, direct);
     bool first = true;
-    // The array's data: [direct->offset, regionEnd) of the stub, known once
-    // its count (the 4 bytes before) has arrived.
-    bool regionKnown = false;
-    size_t regionEnd = 0;
-    auto receive = [&](size_t n) {
-        while (n) {
-            size_t take = n;
-            uint8_t* to;
-            if (direct && regionKnown && filled >= direct->offset && filled < regionEnd) {
-                take = std::min(n, regionEnd - filled);
-                to = direct->dst + (filled - direct->offset);
-            } else {
-                if (direct && !regionKnown) take = std::min(n, direct->offset - filled);
-                if (out->size() < filled + take) out->resize(filled + take);
-                to = out->data() + filled;
-            }
-            if (!sock.RecvExact(to, take)) return false;
-            filled += take;
-            n -= take;
-            if (direct && !regionKnown && filled == direct->offset) {
-                regionKnown = true;
-                const uint8_t* c = out->data() + direct->offset - 4;
-                uint64_t count = uint64_t(c[0]) | uint64_t(c[1]) << 8 | uint64_t(c[2]) << 16 | uint64_t(c[3]) << 24;
-                uint64_t bytes = count * direct->elementSize;
-                // A count that does not fit the buffer is the unmarshaller's to refuse.
-                regionEnd = direct->offset + (bytes <= direct->capacity ? size_t(bytes) : 0);
-                direct->placed = regionEnd - direct->offset;
-            }
-        }
-        return true;
-    };
+    auto receive = [&](size_t n) { return place.Place(n, [&](uint8_t* to, size_t k) { return sock.RecvExact(to, k); }); };
     // A large out array first tries to arrive in place, fragment headers
     // and all, in as few reads as the bytes come in; the loop below goes on
     // with what is left, or does it all when the response is not as expected.
@@ -263,10 +287,7 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
             return RPC_S_CALL_FAILED;
         }
         if (p == Placed::kDone) {
-            filled = placed.filled;
-            regionKnown = true;
-            regionEnd = filled;
-            direct->placed = direct->capacity;
+            place.PlacedWhole(placed.filled);
             first = false;
             resume = true;
             size_t hint = std::min<size_t>(placed.allocHint, size_t(1) << 20);
@@ -280,7 +301,7 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
                 broken = true;
                 return RPC_S_CALL_FAILED;
             }
-            *length = filled;
+            *length = place.filled;
             if (placed.last) return 0;
             continue;
         }
@@ -327,7 +348,7 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
             return RPC_S_CALL_FAILED;
         }
         const size_t stubLen = bodyLen - fields - trailer;
-        if (filled + stubLen > kMaxStubSize) {
+        if (place.filled + stubLen > kMaxStubSize) {
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
@@ -345,7 +366,7 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
             broken = true;
             return RPC_S_CALL_FAILED;
         }
-        *length = filled;
+        *length = place.filled;
         if (h.flags & kFlagLastFrag) return 0;
     }
 }
@@ -442,37 +463,47 @@ Association::Placed Association::ReceivePlaced(uint32_t callId, std::vector<uint
 }
 
 uint32_t Association::SealedRequest(uint16_t contextId, uint16_t opnum, const std::vector<uint8_t>& in,
-                                    std::vector<uint8_t>* out)
+                                    std::vector<uint8_t>* out, size_t* length, NdrDirectOut* direct)
 {
     const uint32_t callId = nextCallId_++;
     // Room for the padding to 16, the trailer and the signature.
     const size_t chunk =
         (sendFrag_ - kRequestHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15);
-    size_t sent = 0;
-    std::vector<uint8_t> wire;
+    // Each fragment is sealed where it is sent, straight from the caller's
+    // clear stub: the buffer only ever holds cipher text and headers.
+    const size_t frags = in.empty() ? 1 : (in.size() + chunk - 1) / chunk;
+    wire_.resize(frags * SealedFragmentLength(kRequestHeaderSize, chunk));
+    size_t sent = 0, at = 0;
     do {
         size_t n = std::min(chunk, in.size() - sent);
         uint8_t flags = 0;
         if (sent == 0) flags |= kFlagFirstFrag;
         if (sent + n == in.size()) flags |= kFlagLastFrag;
-        std::vector<uint8_t> frag = EncodeRequestFragment(callId, flags, uint32_t(in.size() - sent), contextId,
-                                                          opnum, in.data() + sent, n);
-        SealFragment(&frag, kRequestHeaderSize, kAuthContextId, security_.get());
-        wire.insert(wire.end(), frag.begin(), frag.end());
+        PutRequestHeader(wire_.data() + at, callId, flags, uint32_t(in.size() - sent), contextId, opnum, 0);
+        const iovec part{const_cast<uint8_t*>(in.data() + sent), n};
+        at += SealFragment(wire_.data() + at, kRequestHeaderSize, n, kAuthContextId, security_.get(), &part, 1);
         sent += n;
     } while (sent < in.size());
-    if (!sock.SendAll(wire)) {
+    const bool sentAll = sock.SendAll(wire_.data(), at);
+    if (wire_.capacity() > kKeptWire) std::vector<uint8_t>().swap(wire_);
+    if (!sentAll) {
         broken = true;
         return RPC_S_CALL_FAILED_DNE;
     }
-    out->clear();
+    // Each response fragment is checked where it arrived (in the socket's
+    // read-ahead buffer) and its stub decrypted straight into place.
+    StubPlacement place(out, direct);
     bool first = true;
     for (;;) {
         Header h;
-        ReadResult rr = ReadPdu(sock, recvFrag_, &h, &buffer_);
-        if (rr != ReadResult::kOk) {
+        const uint8_t* head = sock.Peek(kHeaderSize);
+        if (!head) {
             broken = true;
-            return rr == ReadResult::kClosed ? RPC_S_CALL_FAILED : RPC_S_PROTOCOL_ERROR;
+            return RPC_S_CALL_FAILED;
+        }
+        if (!DecodeHeader(head, &h) || h.fragLength > recvFrag_) {
+            broken = true;
+            return RPC_S_PROTOCOL_ERROR;
         }
         if (h.type == kShutdown) {
             broken = true;
@@ -482,25 +513,47 @@ uint32_t Association::SealedRequest(uint16_t contextId, uint16_t opnum, const st
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
+        uint8_t* pdu = sock.Peek(h.fragLength);
+        if (!pdu) {
+            broken = true;
+            return RPC_S_CALL_FAILED;
+        }
         ResponseFields f;
-        if (!DecodeResponse(h, buffer_.data() + kHeaderSize, h.fragLength - kHeaderSize, &f)) {
+        if (!DecodeResponse(h, pdu + kHeaderSize, h.fragLength - kHeaderSize, &f)) {
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
-        if (h.type == kFault) return WindowsCodeFromFault(f.status);
-        size_t stubLength = 0;
-        if ((first && !(h.flags & kFlagFirstFrag)) ||
-            !UnsealFragment(buffer_.data(), h, kResponseHeaderSize, security_.get(), &stubLength)) {
-            broken = true;  // a response that is not ours, or was changed on the way
+        if (h.type == kFault) {
+            sock.Consume(h.fragLength);
+            return WindowsCodeFromFault(f.status);
+        }
+        SealedFragmentReader reader;
+        if ((first && !(h.flags & kFlagFirstFrag)) || !reader.Open(pdu, h, kResponseHeaderSize, security_.get())) {
+            broken = true;  // a response that is not ours
             return h.authLength ? RPC_S_CALL_FAILED : RPC_S_PROTOCOL_ERROR;
         }
-        if (out->size() + stubLength > kMaxStubSize) {
+        if (place.filled + reader.stubLength() > kMaxStubSize) {
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
+        if (first) {
+            uint32_t allocHint = uint32_t(pdu[16]) | uint32_t(pdu[17]) << 8 | uint32_t(pdu[18]) << 16 |
+                                 uint32_t(pdu[19]) << 24;
+            size_t hint = std::min<size_t>(allocHint, size_t(1) << 20);
+            if (out->size() < hint) out->resize(hint);
+        }
         first = false;
-        const uint8_t* stub = buffer_.data() + kResponseHeaderSize;
-        out->insert(out->end(), stub, stub + stubLength);
+        place.Place(reader.stubLength(), [&](uint8_t* to, size_t n) {
+            reader.Take(to, n);
+            return true;
+        });
+        const bool intact = reader.Close();
+        sock.Consume(h.fragLength);
+        if (!intact) {
+            broken = true;  // changed on the way
+            return RPC_S_CALL_FAILED;
+        }
+        *length = place.filled;
         if (h.flags & kFlagLastFrag) return 0;
     }
 }

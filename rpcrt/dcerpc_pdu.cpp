@@ -22,6 +22,25 @@ uint32_t WindowsCodeFromFault(uint32_t status)
 
 namespace {
 
+void PutCommonHeader(uint8_t* h, uint8_t type, uint8_t flags, uint32_t callId, size_t fragLength)
+{
+    h[0] = 5;
+    h[1] = 0;
+    h[2] = type;
+    h[3] = flags;
+    h[4] = 0x10;
+    h[5] = h[6] = h[7] = 0;
+    h[8] = uint8_t(fragLength);
+    h[9] = uint8_t(fragLength >> 8);
+    h[10] = h[11] = 0;
+    for (int i = 0; i < 4; ++i) h[12 + i] = uint8_t(callId >> (8 * i));
+}
+
+void PutU32(uint8_t* at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+
 class Writer {
 public:
     // A PDU of its own.
@@ -59,18 +78,7 @@ public:
     }
     void Header(uint8_t flags, uint32_t callId)
     {
-        uint8_t* h = buf_.data() + base_;
-        const size_t length = buf_.size() - base_;
-        h[0] = 5;
-        h[1] = 0;
-        h[2] = type_;
-        h[3] = flags;
-        h[4] = 0x10;
-        h[5] = h[6] = h[7] = 0;
-        h[8] = uint8_t(length);
-        h[9] = uint8_t(length >> 8);
-        h[10] = h[11] = 0;
-        for (int i = 0; i < 4; ++i) h[12 + i] = uint8_t(callId >> (8 * i));
+        PutCommonHeader(buf_.data() + base_, type_, flags, callId, buf_.size() - base_);
     }
 
 private:
@@ -293,6 +301,27 @@ void AppendResponseFragment(std::vector<uint8_t>* wire, uint32_t callId, uint8_t
     w.U8(0);
     w.Bytes(stub, length);
     w.Header(flags, callId);
+}
+
+void PutRequestHeader(uint8_t* at, uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
+                      uint16_t opnum, size_t fragLength)
+{
+    PutCommonHeader(at, kRequest, flags, callId, fragLength);
+    PutU32(at + 16, allocHint);
+    at[20] = uint8_t(contextId);
+    at[21] = uint8_t(contextId >> 8);
+    at[22] = uint8_t(opnum);
+    at[23] = uint8_t(opnum >> 8);
+}
+
+void PutResponseHeader(uint8_t* at, uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
+                       size_t fragLength)
+{
+    PutCommonHeader(at, kResponse, flags, callId, fragLength);
+    PutU32(at + 16, allocHint);
+    at[20] = uint8_t(contextId);
+    at[21] = uint8_t(contextId >> 8);
+    at[22] = at[23] = 0;
 }
 
 bool DecodeRequest(const Header& h, const uint8_t* body, size_t length, RequestFields* out)

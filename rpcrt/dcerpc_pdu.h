@@ -106,6 +106,14 @@ ZAV_API void AppendRequestFragment(std::vector<uint8_t>* wire, uint32_t callId, 
 ZAV_API void AppendResponseFragment(std::vector<uint8_t>* wire, uint32_t callId, uint8_t flags,
                                     uint32_t allocHint, uint16_t contextId, const uint8_t* stub, size_t length);
 
+// The headers alone (kRequestHeaderSize, kResponseHeaderSize bytes) written
+// at `at` for a fragment of fragLength bytes whose stub the caller puts
+// after them: a fragment built where it is sent.
+ZAV_API void PutRequestHeader(uint8_t* at, uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
+                              uint16_t opnum, size_t fragLength);
+ZAV_API void PutResponseHeader(uint8_t* at, uint32_t callId, uint8_t flags, uint32_t allocHint, uint16_t contextId,
+                               size_t fragLength);
+
 // Bodies: bytes after the 16-byte header up to the fragment length minus
 // any security trailer.  False when a count does not fit.
 ZAV_API bool DecodeBind(const uint8_t* body, size_t length, BindBody* out);

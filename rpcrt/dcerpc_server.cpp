@@ -581,15 +581,9 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
                     const size_t storage = frame.StorageBytes();
                     if (storage > answerHold.held() && !answerHold.Take(storage - answerHold.held()))
                         fault = RPC_S_SERVER_TOO_BUSY;
-                    // A sealed answer is encrypted whole, so is built whole:
-                    // the room for it is taken first.
-                    const size_t whole = storage + 4096;
-                    if (!fault && security && !answerHold.Take(whole)) fault = RPC_S_SERVER_TOO_BUSY;
-                    if (!fault) fault = frame.Marshal(proc, result, &out, security ? nullptr : &lent);
+                    if (!fault) fault = frame.Marshal(proc, result, &out, &lent);
                     // The bytes of the answer that are not sent from the frame.
-                    const size_t built = out.capacity();
-                    const size_t room = security ? whole : 0;
-                    if (!fault && built > room && !answerHold.Take(built - room)) fault = RPC_S_SERVER_TOO_BUSY;
+                    if (!fault && !answerHold.Take(out.capacity())) fault = RPC_S_SERVER_TOO_BUSY;
                 } catch (const StructuredException& e) {
                     fault = e.code ? e.code : RPC_S_CALL_FAILED;
                 } catch (const ConnectionLost&) {
@@ -617,57 +611,61 @@ void RpcServer::Serve(Connection* c, const std::string& endpoint)
         }
         if (fault) answerHold.Release();
         const StubView stub{out.data(), out.size(), lent};
+        const size_t total = stub.size();
         const size_t chunk =
             security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
                      : (sendFrag - kResponseHeaderSize) & ~size_t(7);
-        const size_t headerBytes = (stub.size() / chunk + 1) * (sendFrag - chunk);
-        // A sealed answer is copied into the fragments; a plain one goes out
-        // from where it lies behind headers of its own.
-        const size_t wireBytes = security ? stub.size() + headerBytes : headerBytes;
+        const size_t frags = total == 0 ? 1 : (total + chunk - 1) / chunk;
+        // A plain answer goes out from where it lies behind headers of its
+        // own; a sealed one is encrypted from there straight into its
+        // fragments, each sealed where it is sent.  (Sending the first sealed
+        // fragments while sealing the rest was measured slower on a loaded
+        // machine: the client then wakes once per batch.)
+        const size_t wireBytes = frags * (security ? SealedFragmentLength(kResponseHeaderSize, chunk)
+                                                   : kResponseHeaderSize);
         // An answer that the budget cannot hold is not sent: the client may
         // try again once others have taken theirs.
         if (!fault && !answerHold.Take(wireBytes)) {
             fault = RPC_S_SERVER_TOO_BUSY;
             answerHold.Release();
         }
-        bool ok;
+        bool ok = true;
         if (fault) {
             ok = send(EncodeFault(call.callId, call.contextId, fault, notExecuted));
         } else {
-            // All fragments go out in one write: no fragment waits for the
-            // peer's acknowledgement of the one before.
-            wire.clear();
-            wire.reserve(wireBytes);
-            size_t sent = 0;
-            const size_t total = stub.size();
-            do {
-                size_t n = std::min(chunk, total - sent);
-                uint8_t flags = 0;
-                if (sent == 0) flags |= kFlagFirstFrag;
-                if (sent + n == total) flags |= kFlagLastFrag;
-                if (security) {
-                    std::vector<uint8_t> frag = EncodeResponseFragment(
-                        call.callId, flags, uint32_t(out.size() - sent), call.contextId, out.data() + sent, n);
-                    SealFragment(&frag, kResponseHeaderSize, authContextId, security.get());
-                    wire.insert(wire.end(), frag.begin(), frag.end());
-                } else {
-                    // Only the headers are written here; the stub data goes
-                    // out from where it lies.
-                    static const uint8_t kNoStub = 0;
-                    AppendResponseFragment(&wire, call.callId, flags, uint32_t(total - sent), call.contextId,
-                                           &kNoStub, 0);
-                    const size_t at = wire.size() - kResponseHeaderSize;
-                    const uint16_t length = uint16_t(kResponseHeaderSize + n);
-                    wire[at + 8] = uint8_t(length);
-                    wire[at + 9] = uint8_t(length >> 8);
-                }
-                sent += n;
-            } while (sent < total);
             // A client that does not take its answer in time loses the connection.
             c->deadline = NowMs() + limits_.sendTimeoutMs;
+            wire.resize(wireBytes);
+            size_t sent = 0;
+            bool firstFragment = true;
+            auto header = [&](uint8_t* at, size_t n, size_t fragLength) {
+                uint8_t flags = 0;
+                if (firstFragment) flags |= kFlagFirstFrag;
+                if (sent + n == total) flags |= kFlagLastFrag;
+                PutResponseHeader(at, call.callId, flags, uint32_t(total - sent), call.contextId, fragLength);
+                firstFragment = false;
+            };
+            // All fragments go out in one write: no fragment waits for the
+            // peer's acknowledgement of the one before.
             if (security) {
-                ok = send(wire);
+                size_t at = 0;
+                for (size_t k = 0; k < frags; ++k) {
+                    const size_t n = std::min(chunk, total - sent);
+                    header(wire.data() + at, n, 0);
+                    iovec parts[3];
+                    const size_t count = stub.Gather(sent, n, parts);
+                    at += SealFragment(wire.data() + at, kResponseHeaderSize, n, authContextId, security.get(), parts,
+                                       count);
+                    sent += n;
+                }
+                std::lock_guard<std::mutex> lock(c->writeMutex);
+                ok = c->socket.SendAll(wire.data(), at);
             } else {
+                for (size_t k = 0; k < frags; ++k) {
+                    const size_t n = std::min(chunk, total - sent);
+                    header(wire.data() + k * kResponseHeaderSize, n, kResponseHeaderSize + n);
+                    sent += n;
+                }
                 std::lock_guard<std::mutex> lock(c->writeMutex);
                 ok = SendFragments(c->socket, wire.data(), stub, chunk);
             }

@@ -31,6 +31,7 @@ Socket& Socket::operator=(Socket&& o) noexcept
         o.fd_ = -1;
         recvTimeoutMs_ = std::exchange(o.recvTimeoutMs_, 0);
         sendTimeoutMs_ = std::exchange(o.sendTimeoutMs_, 0);
+        kernelRecvUs_ = std::exchange(o.kernelRecvUs_, 0);
         hasDeadline_ = std::exchange(o.hasDeadline_, false);
         deadline_ = o.deadline_;
         timedOut_ = std::exchange(o.timedOut_, false);
@@ -46,6 +47,7 @@ void Socket::Close()
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     recvTimeoutMs_ = sendTimeoutMs_ = 0;
+    kernelRecvUs_ = 0;
     hasDeadline_ = timedOut_ = false;
     aheadPos_ = aheadEnd_ = 0;
 }
@@ -85,18 +87,74 @@ bool Socket::Wait(short events, int perOpMs)
 }
 
 template <typename Op>
-long Socket::Bounded(short events, int perOpMs, Op op)
+long Socket::BoundedSend(Op op)
 {
     // Without any bound the call blocks as the descriptor does; with one,
-    // it waits in poll and then does not block.
-    const bool bounded = perOpMs > 0 || hasDeadline_;
+    // it does not block and waits in poll only when the socket is full.
+    const bool bounded = sendTimeoutMs_ > 0 || hasDeadline_;
     for (;;) {
-        if (bounded && !Wait(events, perOpMs)) return -1;
         long n = long(op(bounded ? MSG_DONTWAIT : 0));
         if (n >= 0) return n;
         if (errno == EINTR) continue;
-        if (bounded && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        return -1;
+        if (!bounded || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+        if (!Wait(POLLOUT, sendTimeoutMs_)) return -1;
+    }
+}
+
+bool Socket::ArmReceiveTimeout(bool* perOpBinds)
+{
+    // The time-out on the descriptor never reaches past the deadline, so
+    // that a read cannot outlast it; within that it is set again only when
+    // the time left has shrunk below it or far beyond it, so that calls one
+    // after another with the same time-out make no system call for it.
+    long long wantUs = 0;
+    *perOpBinds = false;
+    long long leftUs = -1;
+    if (hasDeadline_) {
+        leftUs = std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - std::chrono::steady_clock::now())
+                     .count();
+        if (leftUs <= 0) {
+            timedOut_ = true;
+            return false;
+        }
+    }
+    const long long perOpUs = recvTimeoutMs_ > 0 ? (long long)recvTimeoutMs_ * 1000 : 0;
+    if (perOpUs && (leftUs < 0 || perOpUs <= leftUs)) {
+        // The read's own limit comes first: exactly that.
+        *perOpBinds = true;
+        wantUs = perOpUs;
+    } else if (leftUs > 0) {
+        // Up to the deadline: any time-out between half and all of what is
+        // left will do; a new one leaves a sixteenth of a long wait for the
+        // next turn rather than ending just past the deadline.
+        wantUs = leftUs > 16000 ? leftUs - leftUs / 16 : leftUs;
+        if (kernelRecvUs_ > 0 && kernelRecvUs_ <= leftUs && kernelRecvUs_ >= leftUs / 2) return true;
+    }
+    if (kernelRecvUs_ == wantUs) return true;
+    timeval tv{};
+    tv.tv_sec = time_t(wantUs / 1000000);
+    tv.tv_usec = suseconds_t(wantUs % 1000000);
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+    kernelRecvUs_ = wantUs;
+    return true;
+}
+
+template <typename Op>
+long Socket::BoundedRecv(Op op)
+{
+    for (;;) {
+        bool perOpBinds = false;
+        if (!ArmReceiveTimeout(&perOpBinds)) return -1;
+        long n = long(op());
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        // The kernel's time-out: the read's own limit has run out, or the
+        // deadline's share, which the top checks again.
+        if (perOpBinds) {
+            timedOut_ = true;
+            return -1;
+        }
     }
 }
 
@@ -111,8 +169,7 @@ bool Socket::SendAll(const void* data, size_t length)
     timedOut_ = false;
     const char* p = static_cast<const char*>(data);
     while (length) {
-        long n = Bounded(POLLOUT, sendTimeoutMs_,
-                         [&](int flags) { return ::send(fd_, p, length, MSG_NOSIGNAL | flags); });
+        long n = BoundedSend([&](int flags) { return ::send(fd_, p, length, MSG_NOSIGNAL | flags); });
         if (n <= 0) return false;
         p += n;
         length -= size_t(n);
@@ -135,8 +192,8 @@ bool Socket::RecvExact(void* data, size_t length)
         }
         const bool direct = length >= kReadAhead / 2;
         if (!direct && ahead_.empty()) ahead_.resize(kReadAhead);
-        long n = Bounded(POLLIN, recvTimeoutMs_, [&](int flags) {
-            return direct ? ::recv(fd_, p, length, flags) : ::recv(fd_, ahead_.data(), ahead_.size(), flags);
+        long n = BoundedRecv([&] {
+            return direct ? ::recv(fd_, p, length, 0) : ::recv(fd_, ahead_.data(), ahead_.size(), 0);
         });
         if (n <= 0) return false;
         if (direct) {
@@ -166,7 +223,7 @@ size_t Socket::RecvScatter(iovec* parts, size_t count)
     msghdr m{};
     m.msg_iov = v;
     m.msg_iovlen = count + 1;
-    long n = Bounded(POLLIN, recvTimeoutMs_, [&](int flags) { return ::recvmsg(fd_, &m, flags); });
+    long n = BoundedRecv([&] { return ::recvmsg(fd_, &m, 0); });
     if (n <= 0) return 0;
     if (size_t(n) > wanted) {
         aheadPos_ = 0;
@@ -174,6 +231,26 @@ size_t Socket::RecvScatter(iovec* parts, size_t count)
         return wanted;
     }
     return size_t(n);
+}
+
+uint8_t* Socket::Peek(size_t length)
+{
+    timedOut_ = false;
+    if (length > kReadAhead) return nullptr;
+    if (ahead_.size() < kReadAhead) ahead_.resize(kReadAhead);
+    if (aheadPos_ == aheadEnd_) aheadPos_ = aheadEnd_ = 0;
+    if (aheadEnd_ - aheadPos_ >= length) return ahead_.data() + aheadPos_;
+    if (aheadPos_ + length > ahead_.size()) {  // the rest to the front, to make room
+        std::memmove(ahead_.data(), ahead_.data() + aheadPos_, aheadEnd_ - aheadPos_);
+        aheadEnd_ -= aheadPos_;
+        aheadPos_ = 0;
+    }
+    while (aheadEnd_ - aheadPos_ < length) {
+        long n = BoundedRecv([&] { return ::recv(fd_, ahead_.data() + aheadEnd_, ahead_.size() - aheadEnd_, 0); });
+        if (n <= 0) return nullptr;
+        aheadEnd_ += size_t(n);
+    }
+    return ahead_.data() + aheadPos_;
 }
 
 void Socket::Unread(const uint8_t* data, size_t length)
@@ -199,7 +276,7 @@ bool Socket::FillAhead()
     timedOut_ = false;
     if (aheadPos_ < aheadEnd_) return true;
     if (ahead_.empty()) ahead_.resize(kReadAhead);
-    long n = Bounded(POLLIN, recvTimeoutMs_, [&](int flags) { return ::recv(fd_, ahead_.data(), ahead_.size(), flags); });
+    long n = BoundedRecv([&] { return ::recv(fd_, ahead_.data(), ahead_.size(), 0); });
     if (n <= 0) return false;
     aheadPos_ = 0;
     aheadEnd_ = size_t(n);

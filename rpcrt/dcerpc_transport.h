@@ -3,6 +3,7 @@
 // reading whole PDUs off either.  Every descriptor is close-on-exec.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,13 @@ public:
     // known lands where it belongs without a copy.
     size_t RecvScatter(iovec* parts, size_t count);
     static constexpr size_t kMaxScatter = 1000;  // parts of one RecvScatter (the system takes 1024)
+    // The next `length` bytes (at most kReadAhead) where they lie in the
+    // read-ahead buffer, read in as far as needed: a PDU is then used where
+    // it arrived, without a copy, and taken with Consume.  Null on end of
+    // stream, error or time-out.  Valid until the next read.
+    uint8_t* Peek(size_t length);
+    void Consume(size_t length) { aheadPos_ += std::min(length, aheadEnd_ - aheadPos_); }
+    static constexpr size_t kReadAhead = 65536;
     // Puts bytes taken back in front of what is read ahead: the next reads
     // get them first.
     void Unread(const uint8_t* data, size_t length);
@@ -76,15 +84,30 @@ private:
     // Waits until the descriptor is ready for `events`, at most perOpMs (0:
     // no limit) and not past the deadline; false when the time ran out.
     bool Wait(short events, int perOpMs);
-    // One system call `op(flags)` bounded by the time-outs: its result, or
-    // -1 on error or time-out.
+    // One write `op(flags)` bounded by the time-outs: tried at once, and
+    // waited for only when the socket would block.  Its result, or -1 on
+    // error or time-out.
     template <typename Op>
-    long Bounded(short events, int perOpMs, Op op);
+    long BoundedSend(Op op);
+    // One read `op()` bounded by the time-outs: a blocking read under the
+    // socket's own receive time-out (SO_RCVTIMEO), so that a read whose
+    // bytes are there, or come within the time, takes one system call.
+    // Its result, or -1 on error or time-out.
+    template <typename Op>
+    long BoundedRecv(Op op);
+    // Sets the kernel's receive time-out for a read that may wait at most
+    // perOpMs (0: no limit) and not past the deadline, when the one set does
+    // not fit already; *perOpBinds tells that a time-out means perOpMs has
+    // run out (else only the deadline's share).  False when the deadline
+    // has passed.
+    bool ArmReceiveTimeout(bool* perOpBinds);
 
-    static constexpr size_t kReadAhead = 65536;
     int fd_ = -1;
     int recvTimeoutMs_ = 0;
     int sendTimeoutMs_ = 0;
+    // The receive time-out set on the descriptor, in microseconds (0: none,
+    // reads wait without end, as a new socket's do).
+    long long kernelRecvUs_ = 0;
     bool hasDeadline_ = false;
     bool timedOut_ = false;
     std::chrono::steady_clock::time_point deadline_{};

@@ -276,8 +276,10 @@ SecurityContext::~SecurityContext()
 {
     SecureZero(&sendRc4_, sizeof sendRc4_);
     SecureZero(&recvRc4_, sizeof recvRc4_);
-    SecureZero(sendSign_, sizeof sendSign_);
-    SecureZero(recvSign_, sizeof recvSign_);
+    SecureZero(&sendSign_, sizeof sendSign_);
+    SecureZero(&recvSign_, sizeof recvSign_);
+    SecureZero(&sendMac_, sizeof sendMac_);
+    SecureZero(&recvMac_, sizeof recvMac_);
 }
 
 void SecurityContext::Start(const uint8_t key[16], uint32_t flags, bool isClient)
@@ -286,56 +288,97 @@ void SecurityContext::Start(const uint8_t key[16], uint32_t flags, bool isClient
     static const char kServerSign[] = "session key to server-to-client signing key magic constant";
     static const char kClientSeal[] = "session key to client-to-server sealing key magic constant";
     static const char kServerSeal[] = "session key to server-to-client sealing key magic constant";
-    uint8_t sendSeal[16], recvSeal[16];
-    Md5Concat(key, 16, isClient ? kClientSign : kServerSign, sendSign_);
-    Md5Concat(key, 16, isClient ? kServerSign : kClientSign, recvSign_);
+    uint8_t sendSign[16], recvSign[16], sendSeal[16], recvSeal[16];
+    Md5Concat(key, 16, isClient ? kClientSign : kServerSign, sendSign);
+    Md5Concat(key, 16, isClient ? kServerSign : kClientSign, recvSign);
     Md5Concat(key, 16, isClient ? kClientSeal : kServerSeal, sendSeal);
     Md5Concat(key, 16, isClient ? kServerSeal : kClientSeal, recvSeal);
+    hmac_md5_set_key(&sendSign_, 16, sendSign);
+    hmac_md5_set_key(&recvSign_, 16, recvSign);
     arcfour_set_key(&sendRc4_, 16, sendSeal);
     arcfour_set_key(&recvRc4_, 16, recvSeal);
-    SecureZero(sendSeal, 16);
-    SecureZero(recvSeal, 16);
+    for (uint8_t* k : {sendSign, recvSign, sendSeal, recvSeal}) SecureZero(k, 16);
     keyExchange_ = (flags & kNegKeyExchange) != 0;
     sendSeq_ = recvSeq_ = 0;
 }
 
-void SecurityContext::Checksum(const uint8_t* signKey, uint32_t seq, const uint8_t* data, size_t n, uint8_t out[8])
+namespace {
+
+// HMAC-MD5 of the sequence number and the message, from a context keyed
+// already.
+void StartMac(hmac_md5_ctx* mac, const hmac_md5_ctx& keyed, uint32_t seq, const uint8_t* head, size_t length)
 {
-    uint8_t s[4] = {uint8_t(seq), uint8_t(seq >> 8), uint8_t(seq >> 16), uint8_t(seq >> 24)};
+    *mac = keyed;
+    const uint8_t s[4] = {uint8_t(seq), uint8_t(seq >> 8), uint8_t(seq >> 16), uint8_t(seq >> 24)};
+    hmac_md5_update(mac, 4, s);
+    if (length) hmac_md5_update(mac, length, head);
+}
+
+}  // namespace
+
+void SecurityContext::BeginSeal(const uint8_t* head, size_t length) { StartMac(&sendMac_, sendSign_, sendSeq_, head, length); }
+
+void SecurityContext::SealPart(const uint8_t* from, uint8_t* to, size_t length)
+{
+    // Signed as clear text, then encrypted: `to` may be `from`.
+    hmac_md5_update(&sendMac_, length, from);
+    arcfour_crypt(&sendRc4_, length, to, from);
+}
+
+void SecurityContext::EndSeal(const uint8_t* tail, size_t length, uint8_t sig[16])
+{
+    if (length) hmac_md5_update(&sendMac_, length, tail);
     uint8_t mac[16];
-    HmacMd5(signKey, 16, s, 4, data, n, mac);
-    std::memcpy(out, mac, 8);
+    hmac_md5_digest(&sendMac_, 16, mac);
+    if (keyExchange_) arcfour_crypt(&sendRc4_, 8, mac, mac);
+    sig[0] = 1;
+    sig[1] = sig[2] = sig[3] = 0;
+    std::memcpy(sig + 4, mac, 8);
+    for (int i = 0; i < 4; ++i) sig[12 + i] = uint8_t(sendSeq_ >> (8 * i));
+    ++sendSeq_;
+}
+
+void SecurityContext::BeginUnseal(const uint8_t* head, size_t length)
+{
+    StartMac(&recvMac_, recvSign_, recvSeq_, head, length);
+}
+
+void SecurityContext::UnsealPart(const uint8_t* from, uint8_t* to, size_t length)
+{
+    arcfour_crypt(&recvRc4_, length, to, from);
+    hmac_md5_update(&recvMac_, length, to);
+}
+
+bool SecurityContext::EndUnseal(const uint8_t* tail, size_t length, const uint8_t sig[16])
+{
+    if (length) hmac_md5_update(&recvMac_, length, tail);
+    uint8_t want[16];
+    hmac_md5_digest(&recvMac_, 16, want);
+    uint8_t got[8];
+    std::memcpy(got, sig + 4, 8);
+    if (keyExchange_) arcfour_crypt(&recvRc4_, 8, got, got);
+    bool ok = Get32(sig) == 1 && Get32(sig + 12) == recvSeq_ && ConstantTimeEqual(got, want, 8);
+    ++recvSeq_;
+    return ok;
 }
 
 void SecurityContext::SealPdu(uint8_t* pdu, size_t length, size_t encOffset, size_t encLength)
 {
     const size_t signedLength = length - kSignatureSize;
-    uint8_t checksum[8];
-    Checksum(sendSign_, sendSeq_, pdu, signedLength, checksum);
-    arcfour_crypt(&sendRc4_, encLength, pdu + encOffset, pdu + encOffset);
-    if (keyExchange_) arcfour_crypt(&sendRc4_, 8, checksum, checksum);
-    uint8_t* sig = pdu + signedLength;
-    sig[0] = 1;
-    sig[1] = sig[2] = sig[3] = 0;
-    std::memcpy(sig + 4, checksum, 8);
-    for (int i = 0; i < 4; ++i) sig[12 + i] = uint8_t(sendSeq_ >> (8 * i));
-    ++sendSeq_;
+    BeginSeal(pdu, encOffset);
+    SealPart(pdu + encOffset, pdu + encOffset, encLength);
+    EndSeal(pdu + encOffset + encLength, signedLength - encOffset - encLength, pdu + signedLength);
 }
 
 bool SecurityContext::UnsealPdu(uint8_t* pdu, size_t length, size_t encOffset, size_t encLength)
 {
-    if (length < kSignatureSize || encOffset + encLength > length - kSignatureSize) return false;
+    if (length < kSignatureSize || encOffset > length - kSignatureSize ||
+        encLength > length - kSignatureSize - encOffset)
+        return false;
     const size_t signedLength = length - kSignatureSize;
-    arcfour_crypt(&recvRc4_, encLength, pdu + encOffset, pdu + encOffset);
-    const uint8_t* sig = pdu + signedLength;
-    uint8_t got[8];
-    std::memcpy(got, sig + 4, 8);
-    if (keyExchange_) arcfour_crypt(&recvRc4_, 8, got, got);
-    uint8_t want[8];
-    Checksum(recvSign_, recvSeq_, pdu, signedLength, want);
-    bool ok = Get32(sig) == 1 && Get32(sig + 12) == recvSeq_ && ConstantTimeEqual(got, want, 8);
-    ++recvSeq_;
-    return ok;
+    BeginUnseal(pdu, encOffset);
+    UnsealPart(pdu + encOffset, pdu + encOffset, encLength);
+    return EndUnseal(pdu + encOffset + encLength, signedLength - encOffset - encLength, pdu + signedLength);
 }
 
 // ---- Client -----------------------------------------------------------------

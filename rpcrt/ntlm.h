@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <nettle/arcfour.h>
+#include <nettle/hmac.h>
 
 #include "platform/export.h"
 
@@ -39,7 +40,9 @@ struct ZAV_API Credentials {
 // Names and password as UTF-8; the password is zeroed before returning.
 ZAV_API Credentials MakeCredentials(const std::string& user, const std::string& domain, std::string* password);
 
-// The keys of one authenticated association, one direction each way.
+// The keys of one authenticated association, one direction each way.  The
+// one place that chooses the cipher and the signature (nettle's ARCFOUR and
+// HMAC-MD5): every sealed byte of the run time goes through it.
 class ZAV_API SecurityContext {
 public:
     SecurityContext() = default;
@@ -56,12 +59,27 @@ public:
     // the sequence number.  False when either is wrong.
     bool UnsealPdu(uint8_t* pdu, size_t length, size_t encOffset, size_t encLength);
 
+    // The same for a PDU whose parts lie in several places, in their order
+    // on the wire: the signed bytes before the encrypted ones, the
+    // encrypted ones (each part from `from` to `to`, which may be the same
+    // place: sealing reads clear text and writes cipher text, unsealing the
+    // other way), the signed bytes after them, and the signature.  One
+    // message at a time in each direction.
+    void BeginSeal(const uint8_t* head, size_t length);
+    void SealPart(const uint8_t* from, uint8_t* to, size_t length);
+    void EndSeal(const uint8_t* tail, size_t length, uint8_t signature[16]);
+    void BeginUnseal(const uint8_t* head, size_t length);
+    void UnsealPart(const uint8_t* from, uint8_t* to, size_t length);
+    bool EndUnseal(const uint8_t* tail, size_t length, const uint8_t signature[16]);
+
 private:
-    void Checksum(const uint8_t* signKey, uint32_t seq, const uint8_t* data, size_t n, uint8_t out[8]);
     arcfour_ctx sendRc4_{};
     arcfour_ctx recvRc4_{};
-    uint8_t sendSign_[16] = {};
-    uint8_t recvSign_[16] = {};
+    // The signing keys set into HMAC-MD5 once, copied for each message.
+    hmac_md5_ctx sendSign_{};
+    hmac_md5_ctx recvSign_{};
+    hmac_md5_ctx sendMac_{};  // the message being sealed
+    hmac_md5_ctx recvMac_{};  // the message being unsealed
     uint32_t sendSeq_ = 0;
     uint32_t recvSeq_ = 0;
     bool keyExchange_ = false;

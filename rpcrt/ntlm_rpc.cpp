@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <cstring>
+
 namespace dcerpc {
 
 namespace {
@@ -64,13 +66,44 @@ std::vector<uint8_t> EncodeAuth3(uint32_t callId, uint32_t contextId, const std:
     return pdu;
 }
 
+size_t SealFragment(uint8_t* pdu, size_t stubOffset, size_t stubLength, uint32_t contextId,
+                    ntlm::SecurityContext* context, const iovec* from, size_t count)
+{
+    const uint8_t pad = uint8_t((16 - stubLength % 16) % 16);
+    const size_t encEnd = stubOffset + stubLength + pad;
+    const size_t length = encEnd + kAuthTrailerSize + ntlm::kSignatureSize;
+    std::memset(pdu + stubOffset + stubLength, 0, pad);
+    uint8_t* t = pdu + encEnd;
+    t[0] = ntlm::kAuthTypeNtlm;
+    t[1] = ntlm::kAuthLevelPrivacy;
+    t[2] = pad;
+    t[3] = 0;
+    for (int i = 0; i < 4; ++i) t[4 + i] = uint8_t(contextId >> (8 * i));
+    pdu[8] = uint8_t(length);
+    pdu[9] = uint8_t(length >> 8);
+    pdu[10] = uint8_t(ntlm::kSignatureSize);
+    pdu[11] = 0;
+    context->BeginSeal(pdu, stubOffset);
+    uint8_t* to = pdu + stubOffset;
+    if (count == 0) {
+        context->SealPart(to, to, stubLength);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            context->SealPart(static_cast<const uint8_t*>(from[i].iov_base), to, from[i].iov_len);
+            to += from[i].iov_len;
+        }
+    }
+    context->SealPart(pdu + stubOffset + stubLength, pdu + stubOffset + stubLength, pad);
+    context->EndSeal(t, kAuthTrailerSize, pdu + encEnd + kAuthTrailerSize);
+    return length;
+}
+
 void SealFragment(std::vector<uint8_t>* pdu, size_t stubOffset, uint32_t contextId, ntlm::SecurityContext* context)
 {
-    uint8_t pad = uint8_t((16 - (pdu->size() - stubOffset) % 16) % 16);
-    // The stub is still clear text here and may carry a secret: the room
-    // for the trailer is made at once, and the clear bytes the move leaves
-    // behind are wiped.
-    const size_t needed = pdu->size() + pad + kAuthTrailerSize + ntlm::kSignatureSize;
+    const size_t stubLength = pdu->size() - stubOffset;
+    const size_t needed = SealedFragmentLength(stubOffset, stubLength);
+    // The stub is still clear text here and may carry a secret: the clear
+    // bytes a move leaves behind are wiped.
     if (pdu->capacity() < needed) {
         std::vector<uint8_t> room;
         room.reserve(needed);
@@ -78,23 +111,48 @@ void SealFragment(std::vector<uint8_t>* pdu, size_t stubOffset, uint32_t context
         explicit_bzero(pdu->data(), pdu->size());
         pdu->swap(room);
     }
-    pdu->insert(pdu->end(), pad, 0);
-    const size_t encLength = pdu->size() - stubOffset;
-    PutTrailer(pdu, pad, contextId);
-    pdu->insert(pdu->end(), ntlm::kSignatureSize, 0);
-    SetLengths(pdu, ntlm::kSignatureSize);
-    context->SealPdu(pdu->data(), pdu->size(), stubOffset, encLength);
+    pdu->resize(needed);
+    SealFragment(pdu->data(), stubOffset, stubLength, contextId, context);
 }
 
-bool UnsealFragment(uint8_t* pdu, const Header& h, size_t stubOffset, ntlm::SecurityContext* context,
-                    size_t* stubLength)
+bool SealedFragmentReader::Open(uint8_t* pdu, const Header& h, size_t stubOffset, ntlm::SecurityContext* context)
 {
     AuthTrailer t;
     if (!ParseAuthTrailer(pdu, h, &t) || t.type != ntlm::kAuthTypeNtlm || t.level != ntlm::kAuthLevelPrivacy ||
         t.valueLength != ntlm::kSignatureSize || t.offset < stubOffset || t.offset - stubOffset < t.padLength)
         return false;
-    if (!context->UnsealPdu(pdu, h.fragLength, stubOffset, t.offset - stubOffset)) return false;
-    *stubLength = t.offset - stubOffset - t.padLength;
+    pdu_ = pdu;
+    context_ = context;
+    at_ = stubOffset;
+    encEnd_ = t.offset;
+    stubLength_ = t.offset - stubOffset - t.padLength;
+    signedEnd_ = size_t(h.fragLength) - ntlm::kSignatureSize;
+    context->BeginUnseal(pdu, stubOffset);
+    return true;
+}
+
+void SealedFragmentReader::Take(uint8_t* to, size_t length)
+{
+    context_->UnsealPart(pdu_ + at_, to, length);
+    at_ += length;
+}
+
+bool SealedFragmentReader::Close()
+{
+    // The padding, decrypted where it lies; then the trailer, signed clear.
+    context_->UnsealPart(pdu_ + at_, pdu_ + at_, encEnd_ - at_);
+    at_ = encEnd_;
+    return context_->EndUnseal(pdu_ + encEnd_, signedEnd_ - encEnd_, pdu_ + signedEnd_);
+}
+
+bool UnsealFragment(uint8_t* pdu, const Header& h, size_t stubOffset, ntlm::SecurityContext* context,
+                    size_t* stubLength)
+{
+    SealedFragmentReader r;
+    if (!r.Open(pdu, h, stubOffset, context)) return false;
+    r.Take(pdu + stubOffset, r.stubLength());
+    if (!r.Close()) return false;
+    *stubLength = r.stubLength();
     return true;
 }
 

@@ -1,7 +1,8 @@
 // Test equipment of the wire-safety tests: a server on loopback that
 // answers every connection with a few bytes at once and then one byte at a
 // time, slowly, without end; and a relay on loopback that forwards every
-// connection to a server and records the bytes of both directions.
+// connection to a server and records the bytes of both directions (and
+// can change one byte of the server's on the way).
 #pragma once
 
 #include <poll.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
@@ -101,6 +103,21 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return fromClient_;
     }
+    // The bytes from the server to the client only, as they left the server.
+    std::string FromServer()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fromServer_;
+    }
+    // Flips the bits of the byte at `offset` of what the server sends (its
+    // whole stream, all connections counted one after the other) on its
+    // way to the client, as a machine in the middle would.
+    void ChangeFromServer(size_t offset, uint8_t mask = 0x40)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changeAt_ = offset;
+        changeMask_ = mask;
+    }
 
 private:
     void Accept()
@@ -130,6 +147,12 @@ private:
                     std::lock_guard<std::mutex> lock(mutex_);
                     recorded_.append(buffer, size_t(n));
                     if (i == 0) fromClient_.append(buffer, size_t(n));
+                    if (i == 1) {
+                        const size_t from = fromServer_.size();
+                        fromServer_.append(buffer, size_t(n));
+                        if (changeAt_ >= from && changeAt_ < from + size_t(n))
+                            buffer[changeAt_ - from] = char(buffer[changeAt_ - from] ^ changeMask_);
+                    }
                 }
                 if (!(i == 0 ? server : client).SendAll(buffer, size_t(n))) return;
             }
@@ -144,5 +167,7 @@ private:
     std::thread accept_;
     std::list<std::thread> pipes_;  // touched by the accepting thread only, joined at the end
     std::mutex mutex_;
-    std::string recorded_, fromClient_;
+    std::string recorded_, fromClient_, fromServer_;
+    size_t changeAt_ = SIZE_MAX;
+    uint8_t changeMask_ = 0;
 };
