@@ -183,7 +183,7 @@ protected:
         const unsigned long window = WaitForWindow("^Operation Status$", 10000);
         if (!window) return false;
         // Painted and taking keys once the program has caught up.
-        ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
+        if (!Settle()) return false;
         EXPECT_TRUE(Shot(shot));
         // OK is the button in the window's lower right corner.
         int width = 0, height = 0;
