@@ -31,7 +31,7 @@ TEST(DownloadBound, endlessEmptyBlocksEndTheDownloadWithAnError)
     EXPECT_EQ(DownloadJobAudio(c, 1, 5, 0, path.c_str()), long(RPC_X_BAD_STUB_DATA));
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << "no file of a failed download";
     EXPECT_LT(server.requests(), 200);
-    ::rmdir(dir);
+    ::rmdir(dir.c_str());
 }
 
 }  // namespace
