@@ -19,6 +19,9 @@ cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}"
 # clean-up (its time-out, an interrupted run) leaves nothing behind.
 run_tmp=$(mktemp -d)
 trap 'rm -rf "$run_tmp"' EXIT
+# Other users pass through it as through /tmp (a test drops to "nobody" in
+# a folder of its own in it); only its owner lists it.
+chmod 0711 "$run_tmp"
 export TMPDIR=$run_tmp
 # What a test starts dies with it: once the tests have ended, no test server
 # of this build runs any more (a killed one within a few seconds), and every
