@@ -13,6 +13,43 @@ build=${ZAV_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_SANITIZE=ON -DZAV_TESTS=ON
 cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}"
 
+# The run's temporary folder: the tests' folders lie in it (among them each
+# test program's identity folder, with the test password), and it goes at
+# the end of the run however the run ends, so a test killed before its own
+# clean-up (its time-out, an interrupted run) leaves nothing behind.
+run_tmp=$(mktemp -d)
+trap 'rm -rf "$run_tmp"' EXIT
+# Other users pass through it as through /tmp (a test drops to "nobody" in
+# a folder of its own in it); only its owner lists it.
+chmod 0711 "$run_tmp"
+export TMPDIR=$run_tmp
+# What a test starts dies with it: once the tests have ended, no test server
+# of this build runs any more (a killed one within a few seconds), and every
+# test program that ended removed its identity folder.
+check_nothing_left() {
+  local server left=() i pid exe
+  server=$(cd "$root" && realpath "$build/testserver/testserver")
+  for ((i = 0; i < 50; i++)); do
+    left=()
+    for exe in /proc/[0-9]*/exe; do
+      [[ $(readlink "$exe" 2>/dev/null) == "$server" ]] || continue
+      pid=${exe#/proc/}
+      pid=${pid%/exe}
+      left+=("$pid")
+    done
+    ((${#left[@]} == 0)) && break
+    sleep 0.1
+  done
+  if ((${#left[@]} > 0)); then
+    echo "test.sh: test servers outlived their tests: ${left[*]}" >&2
+    return 1
+  fi
+  if compgen -G "$run_tmp/zav-identity-*" >/dev/null; then
+    echo "test.sh: identity folders left behind:" "$run_tmp"/zav-identity-* >&2
+    return 1
+  fi
+}
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
@@ -23,6 +60,7 @@ if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
 fi
 # Each test runs once: a test that fails fails the run.
 "${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 "$@"
+check_nothing_left
 # The rights reloaded on one thread while another queries, once more with
 # ThreadSanitizer, which sees the data races AddressSanitizer cannot (a full
 # run of the suite only): that one test program, in a build folder of its
@@ -34,6 +72,7 @@ if (($# == 0)); then
     -DZAV_TSAN_TESTSERVER="$(realpath "$build")/testserver/testserver"
   cmake --build "$tsan" -j "${ZAV_JOBS:-$(nproc)}" --target test_rightsclosed_threads
   TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} timeout 300 "$tsan/tests/rightsclosed/test_rightsclosed_threads"
+  check_nothing_left
 fi
 # The short fuzz pass (a full run of the suite only): every fuzz target
 # built with clang and run for a few seconds on its seeds.

@@ -2,7 +2,8 @@
 //
 // The test build (QUILLET_TEST_BUILD) stands a robot in for the user
 // (framework/demo/demo_robot.h: the script PORTICO_DEMO_ANSWERS answers
-// its dialogs and message boxes), writes each connection status to
+// its dialogs and message boxes, and answers a test's "sync" requests once
+// it has caught up with the display), writes each connection status to
 // standard output as "status <n>" and the program's result as
 // "result <n>", and takes one more setting from the environment:
 // QUILLET_TEST_AFTER_START, run once the first status 0 arrived: "close"

@@ -86,8 +86,13 @@ tsql::Catalog& CatalogLocked()
 {
     if (!g_catalog) {
         if (g_folder.empty()) {
-            char pattern[] = "/tmp/testserver_db_XXXXXX";
-            if (mkdtemp(pattern)) {
+            // In the temporary folder of whoever started the server ($TMPDIR):
+            // a test run removes its own at its end.
+            std::error_code ec;
+            std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+            if (ec) dir = "/tmp";
+            std::string pattern = (dir / "testserver_db_XXXXXX").string();
+            if (mkdtemp(pattern.data())) {
                 g_folder = pattern;
                 g_ownsFolder = true;
             }

@@ -1,13 +1,20 @@
 // The test build's robot: the windows written out and answered by script.
 #include "framework/demo/demo_robot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string.h>
 #include <mutex>
 
+#include <gdk/gdk.h>
+
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
@@ -85,6 +92,11 @@ DemoRobot::DemoRobot(std::string_view all)
     }
 }
 
+DemoRobot::~DemoRobot()
+{
+    if (m_idleBound && wxTheApp) wxTheApp->Unbind(wxEVT_IDLE, &DemoRobot::OnIdle, this);
+}
+
 DemoRobot* DemoRobot::FromEnvironment()
 {
     char* script = std::getenv("PORTICO_DEMO_ANSWERS");
@@ -93,11 +105,65 @@ DemoRobot* DemoRobot::FromEnvironment()
         explicit_bzero(script, std::strlen(script));
         unsetenv("PORTICO_DEMO_ANSWERS");
     }
+    if (const char* requests = std::getenv("PORTICO_ROBOT_REQUESTS"); requests && *requests) {
+        char* end = nullptr;
+        const long fd = std::strtol(requests, &end, 10);
+        // Read without blocking the program; not passed on to the programs
+        // it starts.
+        if (*end == 0 && fd >= 0 && fd < 65536 && ::fcntl(int(fd), F_SETFL, O_NONBLOCK) == 0 &&
+            ::fcntl(int(fd), F_SETFD, FD_CLOEXEC) == 0)
+            robot->m_requests = int(fd);
+        unsetenv("PORTICO_ROBOT_REQUESTS");
+    }
     return robot;
+}
+
+void DemoRobot::ReadRequests()
+{
+    if (m_requests < 0) return;
+    const size_t before = m_syncs.size();
+    char chunk[256];
+    for (;;) {
+        const ssize_t n = ::read(m_requests, chunk, sizeof chunk);
+        if (n <= 0) {
+            // The test closed its end (or the descriptor failed): no more
+            // requests.
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) m_requests = -1;
+            break;
+        }
+        m_requestBytes.append(chunk, size_t(n));
+    }
+    for (size_t nl; (nl = m_requestBytes.find('\n')) != std::string::npos;) {
+        const std::string line = m_requestBytes.substr(0, nl);
+        m_requestBytes.erase(0, nl + 1);
+        if (line.rfind("sync ", 0) == 0) m_syncs.push_back(line.substr(5));
+    }
+    if (m_syncs.size() == before) return;
+    // Every event the display sent before this point is in the program's
+    // queue once the server has answered; the idle loop comes after them.
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+    if (!m_idleBound) {
+        wxTheApp->Bind(wxEVT_IDLE, &DemoRobot::OnIdle, this);
+        m_idleBound = true;
+    }
+    wxWakeUpIdle();
+}
+
+void DemoRobot::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_syncs.empty()) return;
+    // What is shown is painted now rather than at the next frame.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window->IsShown()) window->Update();
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+    for (const std::string& tag : m_syncs) RobotSay("synced " + tag);
+    m_syncs.clear();
 }
 
 void DemoRobot::Notify()
 {
+    ReadRequests();
     // Windows no longer shown are forgotten (a box object may be made
     // again at the same place).
     m_seen.erase(std::remove_if(m_seen.begin(), m_seen.end(),

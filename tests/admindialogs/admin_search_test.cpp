@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "support/temp_folder.h"
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/access_audit_query.h"
 #include "joblist/djt_validation_query.h"
@@ -36,8 +37,8 @@ protected:
     void SetUp() override
     {
         setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        char dir[] = "/tmp/admindialogs_db_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dir = TempFolderPattern("admindialogs_db_");
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         dbDir_ = dir;
         ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo"}));
         client_ = std::make_unique<TestClient>();

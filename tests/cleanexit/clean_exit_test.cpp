@@ -8,10 +8,8 @@
 // written when only the window changed it and kept when the report's row
 // changed meanwhile.  File > Connect with a job list open closes it and
 // opens a fresh report list.
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,8 +38,8 @@ protected:
         Focus(main);
         Click(main, 300, 300);  // the job list
         Keys({"F2"});
-        // Settle time: nothing tells an outside program when the window has painted and takes keys.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Painted and taking keys once the program has caught up.
+        ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     }
     // The program has ended with status 0, its stop audited once and
     // logged after `logFrom`.
@@ -142,8 +140,8 @@ TEST_F(CleanExit, fileConnectWithAJobListOpenOpensAFreshReportListAndTheProgramG
     // The new connection comes up after its attempt's "retrying".
     ASSERT_TRUE(run.WaitFor("status -9", 60000, mark)) << run.Text();
     ASSERT_TRUE(run.WaitFor("status 0", 60000, size_t(run.Find("status -9", mark)))) << run.Text();
-    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("cleanexit_connected"));
 
     // The fresh report list runs a report again, and the program ends.

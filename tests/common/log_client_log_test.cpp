@@ -1,6 +1,7 @@
 // The client log's bytes on disk, its cut and truncation, where it lies, and
 // several processes and threads appending to one log at once.
 #include "common/client_log.h"
+#include "support/tied_spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,7 @@ void RunConcurrentWriters(const fs::path& log, bool startOversized)
 
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = ::fork();
+        const pid_t pid = ForkTied();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             std::vector<std::thread> threads;

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,19 +56,11 @@ protected:
     GenRun Generate(const std::string& things)
     {
         Write("nodes_things.tsv", things);
-        std::string command = std::string(ZAV_PYTHON) + " " + ZAV_TEST_SOURCE_DIR "/tools/schemagen.py --out-dir " +
-                              (dir_ / "out").string() + " " + (dir_ / "tables.tsv").string() + " " +
-                              (dir_ / "nodes_owner.tsv").string() + " " + (dir_ / "nodes_things.tsv").string() +
-                              " 2>&1";
         GenRun run{-1, {}};
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return run;
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, p))
-            run.output += buffer;
-        int status = pclose(p);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.status = RunProgram({ZAV_PYTHON, ZAV_TEST_SOURCE_DIR "/tools/schemagen.py", "--out-dir",
+                                 (dir_ / "out").string(), (dir_ / "tables.tsv").string(),
+                                 (dir_ / "nodes_owner.tsv").string(), (dir_ / "nodes_things.tsv").string()},
+                                60000, &run.output);
         return run;
     }
 

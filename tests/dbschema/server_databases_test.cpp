@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -280,15 +281,14 @@ TEST_F(ServerDatabases, RestartKeepsTheData)
 
 namespace {
 
-// Runs the server program to its end; its exit status and what it wrote.
+// Runs the server program to its end (bounded); its exit status and what it
+// wrote.  The arguments are apart by blanks.
 int RunServer(const std::string& arguments, std::string* output)
 {
-    FILE* p = popen((std::string(ZAV_TESTSERVER_PATH) + " --port 0 " + arguments + " 2>&1 </dev/null").c_str(), "r");
-    if (!p) return -1;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) *output += buffer;
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port", "0"};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) argv.push_back(word);
+    return RunProgram(argv, 60000, output);
 }
 
 TEST(ServerSeed, AFailingBatchStopsTheServerWithItsLine)

@@ -21,6 +21,7 @@
 #include "dbclient/db_utils.h"
 #include "platform/registry_api.h"
 #include "support/wait_until.h"
+#include "support/tied_spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +98,7 @@ TEST_F(Files, aCopyKilledMidwayLeavesTheOldTargetWhole)
     const std::string data = Pattern(8 * 32768);
     Write(Path("from.wav"), data);
     Write(Path("to.wav"), "the old target");
-    const pid_t child = fork();
+    const pid_t child = ForkTied();
     ASSERT_GE(child, 0);
     if (child == 0) {
         CString from = Path("from.wav").c_str(), to = Path("to.wav").c_str();

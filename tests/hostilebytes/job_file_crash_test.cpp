@@ -10,6 +10,7 @@
 #include "audio/wave_editor.h"
 #include "audio/wave_file.h"
 #include "support/wave_fixture.h"
+#include "support/tied_spawn.h"
 
 #include <chrono>
 #include <csignal>
@@ -118,7 +119,7 @@ TEST_F(JobFileCrashTest, killsDuringJobDataUpdatesNeverLockAFileAtItsLimit)
     int round = 0;
     size_t most = 0;
     for (; round < rounds && std::chrono::steady_clock::now() < until; ++round) {
-        pid_t child = fork();
+        pid_t child = ForkTied();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Updates without end, from whatever state the last kill left.

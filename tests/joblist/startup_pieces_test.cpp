@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/temp_folder.h"
 #include "dbclient/db_connection.h"
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/schema_records.h"
@@ -37,8 +38,8 @@ protected:
     void SetUp() override
     {
         setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        char dir[] = "/tmp/joblist_db_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dir = TempFolderPattern("joblist_db_");
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         dbDir_ = dir;
         ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo"}));
         client_ = std::make_unique<TestClient>();

@@ -4,6 +4,7 @@
 #include "audio/wave_editor.h"
 #include "audio/wave_file.h"
 #include "support/wave_fixture.h"
+#include "support/tied_spawn.h"
 
 #include <csignal>
 #include <random>
@@ -68,7 +69,7 @@ TEST_F(JobUpdateSafetyTest, fullDiskLeavesTheOldJobDataWholeAndTheFileEditable)
 
     // In a child whose file-size limit is the file's size now: every write
     // past it fails with EFBIG, which the layer reports as a full disk.
-    pid_t child = fork();
+    pid_t child = ForkTied();
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
@@ -138,7 +139,7 @@ TEST_F(JobUpdateSafetyTest, killNineAtAnyPointOfAnUpdateLeavesTheOldOrTheNewText
     std::uniform_int_distribution<int> delayMicros(200, 25000);
     int kills = 0;
     for (int round = 0; round < 60; ++round) {
-        pid_t child = fork();
+        pid_t child = ForkTied();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Updates without end, from whatever state the last kill left.

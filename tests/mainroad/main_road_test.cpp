@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "support/main_road_world.h"
 #include "support/wait_until.h"
@@ -127,9 +126,8 @@ protected:
         const std::string title = TitleOf(run, index);
         const unsigned long box = WaitForWindow(Exactly(title), 20000);
         ASSERT_NE(box, 0ul) << "no window \"" << title << "\" shown";
-        // Settle time before the screenshot and the keys: nothing tells an
-        // outside program when the box has painted and takes keys.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Painted and taking keys once the program has caught up.
+        ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
         EXPECT_TRUE(Shot(shot));
         Focus(box);
         Keys(keys);
@@ -184,9 +182,8 @@ protected:
         if (!run.WaitFor(done, 60000, from)) return false;
         const unsigned long window = WaitForWindow("^Operation Status$", 10000);
         if (!window) return false;
-        // Settle time before the screenshot: nothing tells an outside
-        // program when the window has painted.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Painted and taking keys once the program has caught up.
+        if (!Settle()) return false;
         EXPECT_TRUE(Shot(shot));
         // OK is the button in the window's lower right corner.
         int width = 0, height = 0;
@@ -257,8 +254,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     ASSERT_TRUE(run.WaitFor("window 28000", 60000)) << run.Text();
     const unsigned long logon = WaitForWindow("^Corvela$", 20000);
     ASSERT_NE(logon, 0ul);
-    // Settle time: nothing tells an outside program when the dialog takes keys.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     Focus(logon);
     Keys({"ctrl+a"});
     Type("demo");
@@ -316,9 +313,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     }
     const unsigned long main = WaitForWindow(kMainFrame, 20000);
     ASSERT_NE(main, 0ul);
-    // Settle time before the screenshot: nothing tells an outside program
-    // when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("2_report_list"));
 
     // 3. A saved report run from the report list: its name typed into
@@ -438,9 +434,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
         std::string name;
         const unsigned long dialog = WaitForNewWindow(before, 20000, &name);
         ASSERT_NE(dialog, 0ul) << "no save dialog";
-        // Settle time before the screenshot and the keys: nothing tells an
-        // outside program when the dialog has painted and takes keys.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Painted and taking keys once the program has caught up.
+        ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
         EXPECT_TRUE(Shot("6_save_dialog")) << name;
         Focus(dialog);
         Keys({"ctrl+a"});
@@ -470,17 +465,15 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
                 down = long(l);
     }
     ASSERT_GE(down, 0) << run.Text();
-    // Settle time before the screenshot: nothing tells an outside program
-    // when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("7_server_down"));
     ASSERT_TRUE(StartServer());
     ASSERT_TRUE(run.WaitFor("status 0", 60000, size_t(down))) << run.Text();
     const long up = run.Find("status 0", size_t(down));
     for (long l = long(mark); l <= up; ++l) EXPECT_NE(run.lines()[size_t(l)].rfind("window ", 0), 0u) << run.lines()[size_t(l)];
-    // Settle time before the screenshot: nothing tells an outside program
-    // when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("7_server_back"));
 
     // 8. The job list window: its columns sized to their texts (F2), then
@@ -488,9 +481,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     Focus(main);
     Click(main, 300, 300);  // a row of the job list
     Keys({"F2"});
-    // Settle time before the screenshot: nothing tells an outside program
-    // when the columns have been sized and painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("8_sized_to_fit"));
     OpenMenu(run, "alt+f");
     EXPECT_TRUE(Shot("8_file_menu"));
@@ -522,9 +514,8 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     Keys({"Return"});
     ASSERT_TRUE(run.WaitFor(listLine, 60000, mark)) << run.Text();
     ASSERT_TRUE(run.WaitFor("row 2 ", 10000, mark)) << run.Text();
-    // Settle time before the screenshot: nothing tells an outside program
-    // when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("9_job_list_again"));
     const size_t logBefore = ClientLog().size();
     Focus(main);

@@ -8,11 +8,9 @@
 // meanwhile; Ctrl+N comes back to the report list and Ctrl+P prints from a
 // job list; the save dialog starts in the folder used last, else in the
 // documents folder; Enter on the password notice takes its OK.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/program_steps.h"
@@ -69,8 +67,8 @@ TEST_F(MenusAndHelp, helpContentsShowsTheIndexPageAndF1InADialogItsTopic)
     Menu(run, main, "alt+h", "Return");
     ASSERT_TRUE(run.WaitFor("help \"Docketry Help\"", 30000, mark)) << run.Text();
     EXPECT_GE(run.Find("help \"Docketry Help\" source 0", mark), 0) << run.Text();
-    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("menushelp_contents"));
     // The viewer closed as a window manager closes it.
     unsigned long viewer = WaitForNewWindow(beforeHelp, 10000, nullptr);
@@ -92,8 +90,8 @@ TEST_F(MenusAndHelp, helpContentsShowsTheIndexPageAndF1InADialogItsTopic)
     Keys({"F1"});
     ASSERT_TRUE(run.WaitFor("help \"Select Time Zone\"", 30000, mark)) << run.Text();
     EXPECT_GE(run.Find("help \"Select Time Zone\" source 0", mark), 0) << run.Text();
-    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("menushelp_dialog_topic"));
     // The viewer closed, then the dialog with Escape.
     viewer = WaitForNewWindow(beforeHelp, 10000, nullptr);
@@ -120,8 +118,8 @@ TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
     ASSERT_TRUE(run.WaitFor("bars toolbar 0 statusbar 1", 10000, mark)) << run.Text();
     Menu(run, main, "alt+v", "s");
     ASSERT_TRUE(run.WaitFor("bars toolbar 0 statusbar 0", 10000, mark)) << run.Text();
-    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("menushelp_bars_hidden"));
     Menu(run, main, "alt+v", "t");
     Menu(run, main, "alt+v", "s");
@@ -145,8 +143,8 @@ TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
     std::string name;
     const unsigned long print = WaitForNewWindow(before, 20000, &name);
     ASSERT_NE(print, 0ul) << "no print dialog";
-    // Settle time before the screenshot: nothing tells an outside program when the window has painted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("menushelp_print")) << name;
     Focus(print);
     Keys({"Escape"});
@@ -200,8 +198,8 @@ TEST_F(MenusAndHelp, saveDialogsStartInTheFolderLastUsedElseTheDocumentsFolder)
         Menu(run, main, "alt+f", "s");
         const unsigned long dialog = WaitForNewWindow(before, 20000, nullptr);
         if (!dialog) return false;
-        // Settle time: nothing tells an outside program when the window has painted and takes keys.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Painted and taking keys once the program has caught up.
+        if (!Settle()) return false;
         Focus(dialog);
         Keys({"ctrl+a"});
         Type(typed);
@@ -237,8 +235,8 @@ TEST_F(MenusAndHelp, enterOnThePasswordNoticeTakesItsOk)
     ASSERT_TRUE(run.WaitFor("window 26154", 60000)) << run.Text();
     const unsigned long notice = WaitForWindow("^Password Status$", 20000);
     ASSERT_NE(notice, 0ul);
-    // Settle time: nothing tells an outside program when the window has painted and takes keys.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Painted and taking keys once the program has caught up.
+    ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     Focus(notice);
     Keys({"Return"});
     ASSERT_TRUE(run.WaitFor("reportlist \"", 30000)) << run.Text();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "support/child_process.h"
 #include "support/testserver_process.h"
 
@@ -17,8 +18,8 @@ class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/ntlm_test_XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "";
+        std::string pattern = TempFolderPattern("ntlm_test_");
+        path = mkdtemp(pattern.data()) ? pattern : "";
     }
     ~TempDir()
     {

@@ -14,13 +14,14 @@
 #include <thread>
 
 #include "support/running_processes.h"
+#include "support/temp_folder.h"
 #include "support/wait_until.h"
 
 class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = "/tmp/procs_XXXXXX";
+        std::string pattern = TempFolderPattern("procs_");
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~TempFolder()

@@ -3,6 +3,7 @@
 #include "common/registry.h"
 
 #include "support/registry_folder.h"
+#include "support/tied_spawn.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,7 +225,7 @@ TEST_F(SystemId, isMadeOnceAndKeptAcrossProcesses)
     // Another process finds the same id in the hive.
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    pid_t child = fork();
+    pid_t child = ForkTied();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipeFds[0]);

@@ -2,6 +2,7 @@
 // values, names without regard to case, key paths, enumeration, access
 // rights, read-only hives, and several threads and processes at once.
 #include "support/registry_folder.h"
+#include "support/tied_spawn.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -416,7 +417,7 @@ TEST_F(RegistryApi, hiveThatCannotBeWrittenForAnOrdinaryUser)
     }
     const uid_t nobody = 65534;
     ASSERT_EQ(chown(Dir().c_str(), nobody, nobody), 0);
-    pid_t child = fork();
+    pid_t child = ForkTied();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
@@ -479,7 +480,7 @@ static void RunTwoWriters(int values)
 {
     pid_t children[2];
     for (int w = 0; w < 2; ++w) {
-        children[w] = fork();
+        children[w] = ForkTied();
         ASSERT_GE(children[w], 0);
         if (children[w] == 0)
             WriteValuesAndExit(w, values);

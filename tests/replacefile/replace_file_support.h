@@ -16,13 +16,15 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "support/temp_folder.h"
+#include "support/tied_spawn.h"
 
 class ScratchFolder {
 public:
     ScratchFolder()
     {
-        char pattern[] = "/tmp/zav-replace-XXXXXX";
-        if (::mkdtemp(pattern)) m_path = pattern;
+        std::string pattern = TempFolderPattern("zav-replace-");
+        if (::mkdtemp(pattern.data())) m_path = pattern;
     }
     ~ScratchFolder()
     {
@@ -67,7 +69,7 @@ inline std::vector<std::string> PartFilesIn(const std::string& folder)
 // the signal that ended the child.
 inline int InChild(const std::function<int()>& body)
 {
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkTied();
     if (pid < 0) return -1;
     if (pid == 0) ::_exit(body());
     int status = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/replace_file.h"
 #include "replace_file_support.h"
+#include "support/tied_spawn.h"
 
 #include <grp.h>
 #include <poll.h>
@@ -191,7 +192,7 @@ TEST(ReplaceFile, twoProcessesReplacingOneFileLeaveOneWholeVersionAndNoPartFile)
     constexpr int kRounds = 150;
     std::vector<pid_t> writers;
     for (char fill : {'a', 'b'}) {
-        const pid_t pid = ::fork();
+        const pid_t pid = ForkTied();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (int round = 0; round < kRounds; ++round) {
@@ -238,7 +239,7 @@ TEST(ReplaceFile, aWriterKilledDuringALargeWriteLeavesTheOldOrTheNewFile)
         // The writer says when it is at the chosen point of its write: a
         // different point of the first or second replacement each round.
         const int replacement = round % 2, blocks = int(kSize / kBlock), at = blocks * (round / 2 + 1) / 5;
-        const pid_t pid = ::fork();
+        const pid_t pid = ForkTied();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(signal[0]);

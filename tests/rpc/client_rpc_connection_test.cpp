@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_folder.h"
 #include "common/registry.h"
 #include "rpcrt/dcerpc_server.h"
 #include "platform/registry_api.h"
@@ -179,8 +180,8 @@ class ClientRegistry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rpc_registry_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TempFolderPattern("rpc_registry_");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         RegCloseHives();
         setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
 #include "support/child_process.h"
 #include "rpcrt/rpc_runtime.h"
 #include "support/loopback_capture.h"
@@ -24,8 +25,8 @@ class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/rpc_peers_XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "";
+        std::string pattern = TempFolderPattern("rpc_peers_");
+        path = mkdtemp(pattern.data()) ? pattern : "";
     }
     ~TempDir()
     {

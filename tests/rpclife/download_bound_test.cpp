@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/temp_folder.h"
 #include "rpc/audio_download.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/fixed_answer_binding.h"
@@ -24,13 +25,13 @@ TEST(DownloadBound, endlessEmptyBlocksEndTheDownloadWithAnError)
     ASSERT_TRUE(folder.Create("rpclife_download_"));
     CServerRpcConnection c;
     ASSERT_EQ(BindToFixedAnswers(c, server.port(), folder.path()), 0);
-    char dir[] = "/tmp/rpclife_download_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = TempFolderPattern("rpclife_download_");
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     std::string path = std::string(dir) + "/job.wav";
     EXPECT_EQ(DownloadJobAudio(c, 1, 5, 0, path.c_str()), long(RPC_X_BAD_STUB_DATA));
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << "no file of a failed download";
     EXPECT_LT(server.requests(), 200);
-    ::rmdir(dir);
+    ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "common/registry.h"
 #include "platform/registry_api.h"
 #include "rpcrt/rpc_runtime.h"
@@ -340,8 +341,8 @@ class ServiceRegistry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/serverconn_registry_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TempFolderPattern("serverconn_registry_");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         RegCloseHives();
         setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);

@@ -2,6 +2,7 @@
 // Python's email module, and a scripted server for unusual replies.
 #include "common/registry.h"
 #include "common/smtp.h"
+#include "support/tied_spawn.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,9 @@
 #include <vector>
 
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -54,14 +52,9 @@ public:
         const std::string script = std::string(ZAV_TEST_SOURCE_DIR) + "/tests/smtp/smtp_peer.py";
         std::vector<std::string> all = {"/usr/bin/python3", script};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
+        m_pid = SpawnTied(all);
+        if (m_pid < 0)
             return 0;
-        }
         // Bounded wait for the peer to listen (it writes its port) or end.
         std::string port;
         bool ended = false;

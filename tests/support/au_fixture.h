@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "autoupgrade/au_connection.h"
 #include "platform/message_box.h"
 #include "support/testserver_process.h"
@@ -86,8 +87,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(registry.Create("autoupgrade_"));
-        char pattern[] = "/tmp/au_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TempFolderPattern("au_test_");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         client = root + "/client";
         store = root + "/store";

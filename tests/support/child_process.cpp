@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,39 +11,50 @@
 #include <chrono>
 #include <thread>
 
+#include "support/tied_spawn.h"
 #include "support/wait_until.h"
 
-extern char** environ;
-
-bool ChildProcess::Start(const std::vector<std::string>& argv)
+bool ChildProcess::Start(const std::vector<std::string>& argv, bool input)
 {
-    int out[2], err[2];
+    int out[2], err[2], in[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0) return false;
     if (::pipe2(err, O_CLOEXEC) != 0) {
         ::close(out[0]);
         ::close(out[1]);
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // A socket, not a pipe: a write to a program that has ended fails
+    // instead of ending the test with SIGPIPE.
+    if (input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+        for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+        return false;
+    }
+    const pid_t pid = SpawnTied(argv, in[1], out[1], err[1]);
     ::close(out[1]);
     ::close(err[1]);
-    if (rc != 0) {
+    if (in[1] >= 0) ::close(in[1]);
+    if (pid < 0) {
         ::close(out[0]);
         ::close(err[0]);
+        if (in[0] >= 0) ::close(in[0]);
         return false;
     }
     pid_ = pid;
     out_ = out[0];
     err_ = err[0];
+    in_ = in[0];
+    return true;
+}
+
+bool ChildProcess::WriteLine(const std::string& line)
+{
+    if (in_ < 0) return false;
+    const std::string bytes = line + "\n";
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(in_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += size_t(n);
+    }
     return true;
 }
 
@@ -108,9 +119,9 @@ int ChildProcess::Stop(int signal)
             pid_ = -1;
         }
     }
-    if (out_ >= 0) ::close(out_);
-    if (err_ >= 0) ::close(err_);
-    out_ = err_ = -1;
+    for (int fd : {out_, err_, in_})
+        if (fd >= 0) ::close(fd);
+    out_ = err_ = in_ = -1;
     return status;
 }
 

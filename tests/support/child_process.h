@@ -1,6 +1,7 @@
-// A program started by a test with posix_spawn: its stdout and stderr are
-// read line by line with a deadline, and it is ended (SIGTERM, then SIGKILL)
-// and reaped when the object goes.
+// A program started by a test (support/tied_spawn.h: it dies with the test
+// process): its stdout and stderr are read line by line with a deadline,
+// lines may be written to its standard input, and it is ended (SIGTERM,
+// then SIGKILL) and reaped when the object goes.
 #pragma once
 
 #include <signal.h>
@@ -9,8 +10,13 @@
 
 class ChildProcess {
 public:
-    // Starts argv[0] (an absolute path) with argv; false when it cannot start.
-    bool Start(const std::vector<std::string>& argv);
+    // Starts argv[0] (an absolute path) with argv; false when it cannot
+    // start.  With `input`, its standard input is a socket this object
+    // writes (WriteLine); else it shares the test's.
+    bool Start(const std::vector<std::string>& argv, bool input = false);
+    // Writes the line (and its end) to the program's standard input; false
+    // when it was started without one or no longer reads.
+    bool WriteLine(const std::string& line);
     ~ChildProcess() { Stop(SIGTERM); }
     // The next line of stdout (or stderr) within timeoutMs; false at the
     // deadline or end of output.
@@ -27,6 +33,7 @@ private:
     int pid_ = -1;
     int out_ = -1;
     int err_ = -1;
+    int in_ = -1;
     std::string buffered_[2];
 };
 

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <filesystem>
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ public:
         // The machine reads its default zone from TZ when it starts.
         setenv("TZ", "America/New_York", 1);
         tzset();
-        char folder[] = "/tmp/weblayer_classes_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string folder = TempFolderPattern("weblayer_classes_");
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
         g_classFolder = folder;
         std::string classPath = "-Djava.class.path=" + g_classFolder;
         JavaVMOption options[] = {

@@ -6,6 +6,7 @@
 // audio read back; and a host that records what the windows were asked.
 #pragma once
 
+#include "support/temp_folder.h"
 #include "support/exec_support.h"
 #include "joblist/listen_download.h"
 #include "platform/message_box.h"
@@ -141,8 +142,8 @@ protected:
         DWORD token = 0;
         ASSERT_EQ(rpc_.RegisterClient("", "station-listen", "HOST", "demo", 3, 1, &token), 0);
         ASSERT_EQ(rpc_.VerifyLogonClientUser("demo", kListenPassword), 0);
-        char pattern[] = "/tmp/zav-listen-case-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = TempFolderPattern("zav-listen-case-");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         // Blanks, quotes and a leading '-' in the data folder's path: the
         // player must still get the path as one argument.

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
+#include "support/temp_folder.h"
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
 #include "support/display.h"
@@ -57,6 +57,39 @@ void WriteFile(const std::string& path, const std::string& bytes, unsigned mode)
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+namespace {
+
+ProgramRun* g_latestRun = nullptr;
+
+}  // namespace
+
+bool ProgramRun::Start(const std::vector<std::string>& argv)
+{
+    if (!child_.Start(argv, true)) return false;
+    g_latestRun = this;
+    return true;
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (g_latestRun == this) g_latestRun = nullptr;
+}
+
+ProgramRun* ProgramRun::Latest() { return g_latestRun; }
+
+bool ProgramRun::Settle(int timeoutMs)
+{
+    const std::string tag = std::to_string(++syncs_);
+    const size_t mark = lines_.size();
+    return child_.WriteLine("sync " + tag) && WaitFor("synced " + tag, timeoutMs, mark);
+}
+
+bool MainRoadWorld::Settle()
+{
+    ProgramRun* run = ProgramRun::Latest();
+    return run && run->Settle();
+}
 
 bool ProgramRun::WaitFor(const std::string& text, int timeoutMs, size_t from)
 {
@@ -108,8 +141,8 @@ std::string ProgramRun::Text() const
 void MainRoadWorld::SetUp()
 {
     if (!DisplayGiven()) GTEST_SKIP() << "no display for the program's windows: run it under xvfb-run";
-    char dir[] = "/tmp/mainroad_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string dir = TempFolderPattern("mainroad_");
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     folder_ = dir;
     install_ = folder_ + "/install";
     packages_ = folder_ + "/packages";
@@ -127,6 +160,8 @@ void MainRoadWorld::SetUp()
              {"LSAN_OPTIONS", "suppressions=" ZAV_TOOLKIT_LEAKS ":print_suppressions=0"},
              {"LANG", "C"},
              {"PORTICO_DEMO_ANSWERS", ""},
+             // The robot's requests come on the program's standard input.
+             {"PORTICO_ROBOT_REQUESTS", "0"},
              {"QUILLET_TEST_AFTER_START", ""}}) {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -318,9 +353,9 @@ unsigned long MainRoadWorld::WaitForNewWindow(const std::vector<std::pair<unsign
 void MainRoadWorld::Focus(unsigned long window)
 {
     Xdo({"windowfocus", "--sync", std::to_string(window)});
-    // Settle time: the server has given the focus, but nothing tells an
-    // outside program when the toolkit of the window has taken it in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The server has given the focus; the program's toolkit has taken it
+    // in once the program has caught up.
+    Settle();
 }
 
 void MainRoadWorld::Type(const std::string& text) { Xdo({"type", "--delay", "30", text}); }
@@ -335,9 +370,7 @@ void MainRoadWorld::Keys(const std::vector<std::string>& keys)
 void MainRoadWorld::Click(unsigned long window, int x, int y)
 {
     Xdo({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"});
-    // Settle time: nothing tells an outside program when the window has
-    // handled the click (what follows waits for the program's own lines).
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Settle();
 }
 
 bool MainRoadWorld::AskToClose(unsigned long window)

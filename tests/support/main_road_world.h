@@ -22,7 +22,20 @@
 // One start of the installed program and the lines it wrote.
 class ProgramRun {
 public:
-    bool Start(const std::vector<std::string>& argv) { return child_.Start(argv); }
+    ProgramRun() = default;
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    ~ProgramRun();
+    // Starts the program with a request line to its robot on its standard
+    // input; it is then the run the world's Focus and Click wait on.
+    bool Start(const std::vector<std::string>& argv);
+    // The run started last and not yet gone, or null.
+    static ProgramRun* Latest();
+    // Asks the program's robot to catch up with the display
+    // (framework/demo/demo_robot.h: "sync <n>") and waits for its answer:
+    // everything done on the display before has had its effect and is
+    // painted.  False at the deadline or when the program has ended.
+    bool Settle(int timeoutMs = 20000);
     // Reads lines until one holds `text` (after the line `from`); true
     // when it came within timeoutMs.
     bool WaitFor(const std::string& text, int timeoutMs, size_t from = 0);
@@ -39,6 +52,7 @@ public:
 private:
     ChildProcess child_;
     std::vector<std::string> lines_;
+    unsigned syncs_ = 0;
 };
 
 class MainRoadWorld : public ::testing::Test {
@@ -66,17 +80,22 @@ protected:
     // The shown window whose name matches the pattern (a regular
     // expression), waited for up to timeoutMs; 0 when none.
     static unsigned long WaitForWindow(const std::string& pattern, int timeoutMs);
-    // Gives the window the keyboard focus (no window manager: the input
-    // focus is set directly) and types or presses through XTEST.
     // The shown windows, with their names.
     static std::vector<std::pair<unsigned long, std::string>> ShownWindows();
     // A shown window that is not among `before`, waited for; 0 when none.
     static unsigned long WaitForNewWindow(const std::vector<std::pair<unsigned long, std::string>>& before,
                                           int timeoutMs, std::string* name);
+    // Gives the window the keyboard focus (no window manager: the input
+    // focus is set directly) and types or presses through XTEST.  Focus
+    // and Click return once the latest program run has caught up
+    // (ProgramRun::Settle).
     static void Focus(unsigned long window);
     static void Type(const std::string& text);
     static void Keys(const std::vector<std::string>& keys);
     static void Click(unsigned long window, int x, int y);
+    // Waits until the latest program run has caught up with the display:
+    // a shown window has painted and takes keys.
+    static bool Settle();
     // Presses the key that opens a menu (alt and its letter, where the
     // keyboard focus is); true once the program's test build says a menu
     // opened, so the menu's entry can be typed.

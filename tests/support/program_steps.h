@@ -5,10 +5,8 @@
 // "mdi" lines.
 #pragma once
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "support/main_road_world.h"
 
@@ -27,9 +25,8 @@ protected:
         if (!Launch(run)) return 0;
         if (!run.WaitFor("status 0", 60000) || !run.WaitFor("reportlist \"", 20000)) return 0;
         const unsigned long main = WaitForWindow(kProgramMainFrame, 20000);
-        // Settle time: nothing tells an outside program when the window has painted and takes keys.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return main;
+        // Painted and taking keys once the program has caught up.
+        return main && Settle() ? main : 0;
     }
     // The title of the active window on the latest "mdi" line from `from`.
     static std::string ActiveTitle(const ProgramRun& run, size_t from)
@@ -64,8 +61,8 @@ protected:
             if (!KeyOpensMenu(run, "alt+f")) return false;
             Keys({"n"});
             if (!WaitForActive(run, mark, " matched", false)) return false;
-            // Settle time: nothing tells an outside program when the window has painted and takes keys.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Painted and taking keys once the program has caught up.
+            if (!Settle()) return false;
         }
         mark = run.lines().size();
         Click(main, 600, 520);  // the empty part of the report tree

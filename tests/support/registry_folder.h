@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry_api.h"
+#include "support/temp_folder.h"
 
 class TempRegistryFolder {
 public:
@@ -21,11 +22,11 @@ public:
     TempRegistryFolder& operator=(const TempRegistryFolder&) = delete;
     ~TempRegistryFolder() { Remove(); }
 
-    // Makes /tmp/<prefix>XXXXXX and points the registry at it; false when
+    // Makes <temporary folder>/<prefix>XXXXXX and points the registry at it; false when
     // the folder cannot be made.
     bool Create(const std::string& prefix)
     {
-        std::string pattern = "/tmp/" + prefix + "XXXXXX";
+        std::string pattern = TempFolderPattern(prefix);
         if (!mkdtemp(pattern.data())) return false;
         dir_ = pattern;
         setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);

@@ -21,12 +21,16 @@
 
 namespace {
 
+// The folder lies in the temporary folder of the run ($TMPDIR), which the
+// run removes at its end: a test program killed before its exit leaves
+// nothing behind the run.  A child forked by the test does not remove it.
 struct IdentityFile {
     std::string dir, path, user, password;
+    pid_t owner = 0;
     bool made = false;
     ~IdentityFile()
     {
-        if (dir.empty()) return;
+        if (dir.empty() || ::getpid() != owner) return;
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -44,9 +48,11 @@ bool TestWireIdentity::Install()
 {
     IdentityFile& f = Identity();
     if (!f.made) {
-        std::string pattern = "/tmp/zav-identity-XXXXXX";
-        if (!mkdtemp(pattern.data())) return false;
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "zav-identity-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) return false;
         f.dir = pattern;
+        f.owner = ::getpid();
         f.path = f.dir + "/rpc_identity";
         f.user = "tester";
         unsigned char random[9];

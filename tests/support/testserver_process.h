@@ -70,7 +70,7 @@ private:
 // proxies of the environment cleared; removed when the object goes.
 class TestRegistryFolder : public TempRegistryFolder {
 public:
-    // Makes /tmp/<prefix>XXXXXX and points the registry at it; false when
+    // Makes <temporary folder>/<prefix>XXXXXX and points the registry at it; false when
     // the folder cannot be made.
     bool Create(const std::string& prefix);
 };

@@ -2,6 +2,7 @@
 // registry of our own in a temporary folder for the short-date setting.
 #pragma once
 
+#include "support/temp_folder.h"
 #include "platform/date_order.h"
 #include "platform/registry_api.h"
 
@@ -45,8 +46,8 @@ class ScopedRegistry {
 public:
     ScopedRegistry()
     {
-        char pattern[] = "/tmp/time_registry_XXXXXX";
-        if (mkdtemp(pattern))
+        std::string pattern = TempFolderPattern("time_registry_");
+        if (mkdtemp(pattern.data()))
             m_dir = pattern;
         RegCloseHives();
         setenv("ORVANTA_REGISTRY_DIR", m_dir.c_str(), 1);

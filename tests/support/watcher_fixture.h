@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/wait.h"
@@ -31,8 +32,8 @@ class WatcherFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vigilo-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TempFolderPattern("vigilo-test-");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         client = root + "/client";
         fs::create_directories(client + "/UPD_TEMP");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_folder.h"
 #include "common/seh_exception.h"
 #include "framework/web/web_event_log.h"
 #include "platform/event_log.h"
@@ -21,8 +22,8 @@ class SyslogSocket {
 public:
     SyslogSocket()
     {
-        char dir[] = "/tmp/weblayer_syslog_XXXXXX";
-        if (mkdtemp(dir)) folder = dir;
+        std::string dir = TempFolderPattern("weblayer_syslog_");
+        if (mkdtemp(dir.data())) folder = dir;
         path = folder + "/log";
         fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "audio/job_record.h"
 #include "framework/web/thin_client.h"
 #include "framework/web/web_sessions.h"
@@ -25,8 +26,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        char name[] = "/tmp/weblayer_files_XXXXXX";
-        path = mkdtemp(name) ? name : "";
+        std::string name = TempFolderPattern("weblayer_files_");
+        path = mkdtemp(name.data()) ? name : "";
     }
     ~TempFolder()
     {

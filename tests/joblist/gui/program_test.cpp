@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "common/registry.h"
 #include "common/window_placement.h"
 #include "support/gui_support.h"
@@ -62,8 +63,8 @@ protected:
     void SetUp() override
     {
         ZAV_START_TOOLKIT_OR_SKIP();
-        char dir[] = "/tmp/joblist_program_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dir = TempFolderPattern("joblist_program_");
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         folder_ = dir;
         for (const char* sub : {"registry", "root/APPLICATIONS", "appdata", "db", "run"})
             fs::create_directories(folder_ / sub);

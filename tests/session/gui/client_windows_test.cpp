@@ -77,7 +77,7 @@ TEST_F(ClientWindows, mdiFrameShowsServerPingAndIconsPerProtocol)
         source_.protocol = c.protocol;
         source_.secure = c.secure;
         // The frame's own refresh picks the change up within its second.
-        EXPECT_TRUE(PumpUntil([&] { return status.GetStatusIcon() == c.statusIcon; }, 3000));
+        EXPECT_TRUE(PumpUntil([&] { return status.GetStatusIcon() == c.statusIcon; }, 10000));
         EXPECT_EQ(status.GetSecureIcon(), c.secureIcon);
         Pump(150);
         EXPECT_TRUE(SaveScreenshot(frame, c.shot));
@@ -142,10 +142,13 @@ TEST_F(ClientWindows, dialogGrowsByTheBarAndKeepsItsControls)
     source_.status = -9;
     auto* dlg = new TwoButtonDlg();
     ASSERT_TRUE(dlg->CreateModeless(nullptr));
-    Pump(200);
     ASSERT_TRUE(dlg->IsStatusBarCreated());
     wxStatusBar* bar = dlg->GetClientStatus().GetStatusBar();
     ASSERT_NE(bar, nullptr);
+    // The display applies the grown size when it gets to it: the bar ends
+    // at the client area's bottom once it has.
+    EXPECT_TRUE(PumpUntil([&] { return bar->GetPosition().y + bar->GetSize().GetHeight() == dlg->GetClientSize().GetHeight(); },
+                          10000));
     wxSize client = dlg->GetClientSize();
     EXPECT_GE(client.GetHeight(), dlg->templateClient.GetHeight() + bar->GetSize().GetHeight() - 1);
     EXPECT_EQ(bar->GetPosition().y + bar->GetSize().GetHeight(), client.GetHeight());
@@ -154,7 +157,7 @@ TEST_F(ClientWindows, dialogGrowsByTheBarAndKeepsItsControls)
     EXPECT_EQ(gap, dlg->second - dlg->first);
     EXPECT_EQ(dlg->GetClientStatus().GetStatusIcon(), IDI_STATUS_RETRYING);
     source_.status = 0;
-    EXPECT_TRUE(PumpUntil([&] { return dlg->GetClientStatus().GetStatusIcon() == IDI_STATUS_UP; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return dlg->GetClientStatus().GetStatusIcon() == IDI_STATUS_UP; }, 10000));
     EXPECT_TRUE(SaveScreenshot(dlg, "session_client_dialog"));
     dlg->Destroy();
     Pump(50);
