@@ -175,7 +175,7 @@ private:
             Fail(170, "Incorrect syntax near '" + last + "'.");
         }
         if (tok.kind == Token::Identifier && Reserved().count(Upper(tok.text)))
-            Fail(156, "Incorrect syntax near the keyword '" + Upper(tok.text) + "'.");
+            Fail(156, "Incorrect syntax near the keyword '" + tok.text + "'.");
         Fail(102, "Incorrect syntax near '" + tok.text + "'.");
     }
     void ExpectWord(const char* word) {

@@ -1025,7 +1025,7 @@ bool Translator::Next(Plan& plan, TranslateError& err) {
         bool boundary = next.kind == Token::End || (next.kind == Token::Punct && next.text == ";") || StartsStatement(next);
         if (!boundary) {
             if (next.kind == Token::Identifier && Reserved().count(Upper(next.text)))
-                throw Failure{TranslateError{156, "Incorrect syntax near the keyword '" + Upper(next.text) + "'."}};
+                throw Failure{TranslateError{156, "Incorrect syntax near the keyword '" + next.text + "'."}};
             throw Failure{TranslateError{102, "Incorrect syntax near '" + next.text + "'."}};
         }
         return true;
