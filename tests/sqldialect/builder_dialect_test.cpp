@@ -247,8 +247,9 @@ TEST_F(DialectWorld, fieldTermsCarryOnlyNumbersOfTheirColumnsType)
         const bool assignsNull = std::string(k.value) == "(null)";
         EXPECT_EQ(SelectNumber(pool(), "SELECT COUNT(*) FROM " + table + " WHERE" + key + " AND" + std::string(out)),
                   assignsNull ? 0 : 1);
-        if (assignsNull)
+        if (assignsNull) {
             EXPECT_EQ(SelectNumber(pool(), "SELECT COUNT(*) FROM " + table + " WHERE" + key + " AND DateTransBegin IS NULL"), 1);
+        }
     }
     // The last text assigned stays inside its literal.
     CString hostile;

@@ -397,7 +397,7 @@ std::optional<SqlFailure> NumberToNumber(const NumberValue& v, std::string_view 
     }
     int64_t whole = v.i;
     if (v.real) {
-        if (!(v.r > -9.3e18 && v.r < 9.3e18)) return WholeRange(v.r < 0 ? INT64_MIN : INT64_MAX, target, source);
+        if (!(v.r > -9.2e18 && v.r < 9.2e18)) return WholeRange(v.r < 0 ? INT64_MIN : INT64_MAX, target, source);
         whole = static_cast<int64_t>(std::trunc(v.r));
     }
     if (auto f = WholeRange(whole, target, source)) return f;
