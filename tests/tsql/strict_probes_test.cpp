@@ -96,6 +96,8 @@ TEST_F(StrictProbes, eachProbeGetsSqlServersAnswer) {
         // Functions that exist.
         {"SELECT COALESCE(Opened, '01/01/2000'), COALESCE(NULL, SiteName) FROM Site WHERE UniqueId = 2",
          {"D36524/0|O'Neil Hall"}, 0, ""},
+        {"SELECT ISNULL(SiteName, 0), ISNULL(Opened, ''), ISNULL(Notes, 'none') FROM Site WHERE UniqueId = 2",
+         {"O'Neil Hall|D0/0|none"}, 0, ""},
         {"SELECT CONVERT(int, Code) + 1, CONVERT(char(3), SiteName), CAST(Small AS varchar(5)) + '!' FROM Nums, Site "
          "WHERE K = 1 AND UniqueId = 1",
          {"13|Nor|1!"}, 0, ""},
@@ -245,6 +247,11 @@ TEST_F(StrictProbes, eachProbeGetsSqlServersAnswer) {
         {"SELECT UniqueId FROM Site; DROP DATABASE SonvOnline", {}, 156, "Incorrect syntax near the keyword 'DATABASE'."},
         {"SELECT SiteName FROM Site WHERE SiteName = 'x'; attach database '/tmp/x' as y", {}, 102, "Incorrect syntax near 'attach'."},
         {"SELECT UniqueId FROM Site WHERE SiteName = \"x\"", {}, 207, "Invalid column name 'x'."},
+        // ---- forms SQL Server takes that the test server does not (README)
+        {"SELECT A.UniqueId FROM Site A LEFT JOIN Site B ON A.UniqueId = B.UniqueId", {}, 50000,
+         "The test server takes joins written in the WHERE clause only."},
+        {"UPDATE Site SET SiteName = 'x' FROM Site", {}, 50000, "UPDATE with a FROM list is not supported by the test server."},
+        {"SELECT UniqueId FROM [Other Server].x.y.Site", {}, 50000, "Names of other servers are not supported: 'Other Server.x.y.Site'."},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.sql);

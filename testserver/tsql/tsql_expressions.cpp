@@ -716,7 +716,9 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
     }
     if (name == "ISNULL") {
         auto a = args(2);
-        CoerceForCompare(a[0], a[1]);
+        // The replacement takes the type of the first value.
+        if (IsDateType(a[0].type)) a[1] = ToDate(std::move(a[1]));
+        if (IsNumberType(a[0].type)) a[1] = ToNumber(std::move(a[1]), a[0].type, nullptr);
         out.sql = "ifnull(" + a[0].sql + ", " + a[1].sql + ")";
         out.type = a[0].type.name.empty() ? a[1].type : a[0].type;
         return out;
