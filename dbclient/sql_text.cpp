@@ -114,9 +114,15 @@ bool NumericLiteral(int32_t fieldType, const char* text, CString& out)
         auto r = std::from_chars(first, last, value, std::chars_format::general);
         if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value))
             return false;
-        // The whole text read as one finite number is a literal of the
-        // server's grammar too: kept as written, with its decimals.
-        out = CString(first, int(v.size()));
+        // Written again from the value, in its shortest form that reads
+        // back the same: a caller's text of any length (41 digits, say)
+        // never reaches the statement, and the literal stays within the
+        // server's 38 digits.
+        char buffer[64];
+        auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        if (written.ec != std::errc())
+            return false;
+        out = CString(buffer, int(written.ptr - buffer));
         return true;
     }
     long long low = 0, high = 0;

@@ -28,8 +28,9 @@ uint32_t SlotIntegerBindType(const tagKPXSQLFIELDNODE& node);
 const char* NullTestFor(const char* op);
 // A numeric column's literal checked against the column's type: a whole
 // number in the range of int, smallint or tinyint, written again in the
-// "C" form, or for a float column the text when all of it reads as one
-// finite number in the "C" form.  False (out empty) when the text is not
-// such a number; outer blanks are ignored.
+// "C" form, or for a float column a text all of which reads as one finite
+// number in the "C" form, written again as the shortest text that reads
+// back as the same double.  False (out empty) when the text is not such a
+// number; outer blanks are ignored.
 bool NumericLiteral(int32_t fieldType, const char* text, CString& out);
 }  // namespace kpxsql

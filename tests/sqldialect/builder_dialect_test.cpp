@@ -149,6 +149,12 @@ TEST_F(DialectWorld, fieldTermsCarryOnlyNumbersOfTheirColumnsType)
     }
     const long row = SelectNumber(pool(), "SELECT UniqueId FROM " + envTable + " WHERE ComputerName = 'DIALECT'");
     ASSERT_GT(row, 0);
+    // A job the terms of the job table assign (its DateTransBegin is NULL,
+    // as the (null) term leaves it); its site is put back at the end.
+    const long job = SelectNumber(pool(), "SELECT MAX(JobId) FROM SonvOnline.dbo.Aud_Online "
+                                          "WHERE DateTransBegin IS NULL AND DictatorSite IS NOT NULL");
+    ASSERT_GT(job, 0);
+    const long site = SelectNumber(pool(), "SELECT DictatorSite FROM SonvOnline.dbo.Aud_Online WHERE JobId = " + std::to_string(job));
     const long rowsBefore = SelectNumber(pool(), "SELECT COUNT(*) FROM " + envTable);
     struct Case {
         const CKPXSQLTable* table;
@@ -189,9 +195,12 @@ TEST_F(DialectWorld, fieldTermsCarryOnlyNumbersOfTheirColumnsType)
         {&env, nullptr, 14, "256", nullptr},
         {&env, nullptr, 14, "-1", nullptr},
         {&env, nullptr, 14, "", nullptr},
-        // float: the number as written, in the "C" form
+        // float: the number written again from its value, in the "C" form
+        // and no longer than the double needs
         {&env, nullptr, 2, "1234567.25", " TotalMemory = 1234567.25"},
-        {&env, nullptr, 2, "-1.5e3", " TotalMemory = -1.5e3"},
+        {&env, nullptr, 2, "-1.5e3", " TotalMemory = -1500"},
+        {&env, nullptr, 2, " 0.1000000000000000000000000001 ", " TotalMemory = 0.1"},
+        {&env, nullptr, 2, "12345678901234567890123456789012345678901", " TotalMemory = 1.2345678901234568e+40"},
         {&env, nullptr, 2, "1,5", nullptr},
         {&env, nullptr, 2, "1e999", nullptr},
         {&env, nullptr, 2, "nan", nullptr},
@@ -222,13 +231,24 @@ TEST_F(DialectWorld, fieldTermsCarryOnlyNumbersOfTheirColumnsType)
         EXPECT_STREQ(out, k.term);
         EXPECT_STREQ(buffer, k.term);
         const std::string table = k.name ? k.name : envTable;
-        // The term reads as a condition and, but for the identity, as an
-        // assignment of the row.
-        EXPECT_GE(SelectNumber(pool(), "SELECT COUNT(*) FROM " + table + " WHERE" + std::string(out)), 0);
-        if (k.column != 0) {
+        if (k.column == 0) {
+            // The identity is never assigned: as a condition it finds its row.
+            EXPECT_EQ(SelectNumber(pool(), "SELECT COUNT(*) FROM " + table + " WHERE" + std::string(out)),
+                      SelectNumber(pool(), "SELECT COUNT(*) FROM " + table + " WHERE UniqueId BETWEEN 12 AND 12"));
+            continue;
+        }
+        // The term assigns the row, and as a condition then finds it; the
+        // (null) date assigns NULL, which "= (null)" finds in no row.
+        const std::string key = k.name ? " JobId = " + std::to_string(job) : " UniqueId = " + std::to_string(row);
+        {
             CDBConnection c(pool());
-            const std::string key = k.name ? " WHERE JobId = -1" : " WHERE UniqueId = " + std::to_string(row);
-            EXPECT_EQ(RunText(c, "UPDATE " + table + " SET" + std::string(out) + key), 1);
+            ASSERT_EQ(RunText(c, "UPDATE " + table + " SET" + std::string(out) + " WHERE" + key), 1);
+        }
+        const bool assignsNull = std::string(k.value) == "(null)";
+        EXPECT_EQ(SelectNumber(pool(), "SELECT COUNT(*) FROM " + table + " WHERE" + key + " AND" + std::string(out)),
+                  assignsNull ? 0 : 1);
+        if (assignsNull) {
+            EXPECT_EQ(SelectNumber(pool(), "SELECT COUNT(*) FROM " + table + " WHERE" + key + " AND DateTransBegin IS NULL"), 1);
         }
     }
     // The last text assigned stays inside its literal.
@@ -240,10 +260,16 @@ TEST_F(DialectWorld, fieldTermsCarryOnlyNumbersOfTheirColumnsType)
     }
     EXPECT_EQ(SelectNumber(pool(), "SELECT COUNT(*) FROM " + envTable + " WHERE ComputerName = 'x'' OR 1=1 --'"), 1);
     EXPECT_EQ(SelectNumber(pool(), "SELECT COUNT(*) FROM " + envTable), rowsBefore);
+    {
+        CDBConnection c(pool());
+        ASSERT_EQ(RunText(c, "UPDATE SonvOnline.dbo.Aud_Online SET DictatorSite = " + std::to_string(site) +
+                                 " WHERE JobId = " + std::to_string(job)),
+                  1);
+    }
     // The numeric constructors give numbers of the column's type, or nothing.
     CString out;
     EXPECT_EQ(CKPXSQLField(2, 2.5, 2).FormatTerm(&env, out), 1);
-    EXPECT_STREQ(out, " TotalMemory = 2.50");
+    EXPECT_STREQ(out, " TotalMemory = 2.5");
     EXPECT_EQ(CKPXSQLField(14, 300L).FormatTerm(&env, out), 0);
     EXPECT_EQ(CKPXSQLField(22, 2.5, 1).FormatTerm(&jobs, out), 0);
 }

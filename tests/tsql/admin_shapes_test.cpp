@@ -176,7 +176,7 @@ TEST_F(AdminShapes, alterTableAddsColumnsAndConstraints) {
         {"ALTER TABLE SonvOnline..Users DROP CONSTRAINT FK_UserSite", {}, 3728, "'FK_UserSite' is not a constraint."},
         {"ALTER TABLE SonvOnline..Users DROP CONSTRAINT UQ_User", {}, 0, ""},
         {"INSERT INTO Users (UniqueId, SiteId, Name) VALUES (1, 1, 'a')", {}, 0, ""},
-        {"ALTER TABLE SonvOnline..Users DROP COLUMN Extension", {}, 102, ""},
+        {"ALTER TABLE SonvOnline..Users DROP COLUMN Extension", {}, 156, "Incorrect syntax near the keyword 'COLUMN'."},
         {"ALTER TABLE SonvOnline..Users ALTER COLUMN Name char (30) NULL", {}, 156, ""},
     });
 }
@@ -191,7 +191,7 @@ TEST_F(AdminShapes, checkedStatementsChangeNothing) {
         {"BACKUP LOG SonvOnline WITH NO_LOG", {}, 0, ""},
         {"DUMP TRANSACTION SonvOnline WITH NO_LOG", {}, 0, ""},
         {"DUMP TRANSACTION Ghost TO LogDump", {}, 911, ""},
-        {"BACKUP DATABASE SonvOnline TO LogDump", {}, 102, ""},
+        {"BACKUP DATABASE SonvOnline TO LogDump", {}, 156, "Incorrect syntax near the keyword 'DATABASE'."},
         {"ALTER Database SonvOnline  Modify File (Name = SonvOnline_Data, FILEGROWTH = 10)", {}, 0, ""},
         {"ALTER Database SonvOnline  Modify File (Name = SonvOnline_Log, SIZE = 20MB)", {}, 0, ""},
         {"ALTER Database SonvOnline  Modify File (Name = Elsewhere, SIZE = 20MB)", {}, 5041, ""},

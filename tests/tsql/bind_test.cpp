@@ -120,7 +120,9 @@ TEST(DateTimes, literalFormsAndTheirValues) {
         {"01/01/1752", 0, 0, false},
         {"01/01/2004 24:00:00", 0, 0, false},
         {"(null)", 0, 0, false},
-        {"", 0, 0, false},
+        // An empty text is the base date, as the server reads it.
+        {"", 0, 0, true},
+        {"   ", 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

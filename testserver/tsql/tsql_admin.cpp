@@ -177,8 +177,9 @@ void Parser::Grant(Plan& plan) {
     bool exists = false;
     ResolveTable(object, true, exists);
     ExpectWord("TO");
-    do Name();
-    while (AcceptPunct(","));
+    do {
+        if (!AcceptWord("PUBLIC")) Name();
+    } while (AcceptPunct(","));
     plan.kind = Plan::Exec;
 }
 

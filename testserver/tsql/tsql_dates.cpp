@@ -152,6 +152,8 @@ std::optional<DateTimeValue> FromCalendar(int year, int month, int day, int hour
 std::optional<DateTimeValue> ParseDateLiteral(std::string_view text) {
     size_t i = 0;
     SkipBlanks(text, i);
+    // An empty text is the base date, 1900-01-01 at midnight.
+    if (i == text.size()) return DateTimeValue{};
     int a = 0, b = 0, c = 0;
     size_t start = i;
     if (!ReadNumber(text, i, 8, a)) return std::nullopt;

@@ -20,7 +20,8 @@ constexpr uint32_t kTicksPerDay = 25920000;
 
 // Date literal texts the server accepts: "MM/DD/YYYY", "MM/DD/YYYY hh:mm",
 // "MM/DD/YYYY hh:mm:ss[.mmm]" (one or two digits for month, day and time
-// fields, an optional AM/PM), "YYYY-MM-DD[ hh:mm:ss[.mmm]]" and "YYYYMMDD".
+// fields, an optional AM/PM), "YYYY-MM-DD[ hh:mm:ss[.mmm]]" and "YYYYMMDD";
+// an empty (or blank) text is 1900-01-01.
 std::optional<DateTimeValue> ParseDateLiteral(std::string_view text);
 
 // The stored form and back (nullopt for a text that is not a stored date).

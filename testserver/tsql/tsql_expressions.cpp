@@ -3,9 +3,11 @@
 // resolved through the select's scopes, operators, functions and literals
 // with the SQL Server types they carry.
 #include <cctype>
+#include <cstdio>
 #include <set>
 
 #include "testserver/tsql/tsql_dates.h"
+#include "testserver/tsql/tsql_functions.h"
 #include "testserver/tsql/tsql_parser.h"
 
 namespace tsql::detail {
@@ -81,31 +83,145 @@ Expr Parser::ToDate(Expr e) {
     return e;
 }
 
+void Parser::ExpectCondition(const Expr& e) const {
+    if (e.predicate) return;
+    const Token& tok = Peek();
+    std::string near = tok.kind == Token::End ? (pos_ > 0 ? t_[pos_ - 1].text : std::string()) : tok.text;
+    Fail(4145, "An expression of non-boolean type specified in a context where a condition is expected, near '" + near + "'.");
+}
+
+namespace {
+
+// The order in which SQL Server converts one type to the other: the value
+// of the lower converts to the higher.
+int Precedence(const SqlType& t) {
+    static const char* const order[] = {"bit", "tinyint", "smallint", "int", "decimal", "numeric",
+                                        "smallmoney", "money", "real", "float"};
+    for (int i = 0; i < 10; ++i)
+        if (t.name == order[i]) return i + 1;
+    return 0;
+}
+
+bool IsWholeType(const SqlType& t) { return t.name == "int" || t.name == "smallint" || t.name == "tinyint" || t.name == "bit"; }
+
+std::string NumberText(const NumberValue& v) {
+    if (!v.real) return std::to_string(v.i);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v.r);
+    std::string text = buf;
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string SourceName(const Expr& e) {
+    if (e.form == Expr::StringLit || e.type.name.empty()) return "varchar";
+    return e.type.name;
+}
+
+}  // namespace
+
+Expr Parser::ToNumber(Expr e, const SqlType& to, const Expr* anchor) {
+    if (e.form == Expr::NullLit) return e;
+    if (!IsCharType(e.type) && e.form != Expr::StringLit) return e;
+    const std::string target = to.name == "decimal" ? "numeric" : to.name;
+    if (e.form == Expr::StringLit) {
+        NumberValue v;
+        if (!TextToNumber(e.literal, target, "varchar", v)) {
+            e.sql = NumberText(v);
+            e.form = Expr::NumberLit;
+            e.type = to;
+            return e;
+        }
+    }
+    // A constant that cannot convert fails with the first row it meets:
+    // tied to a column of that row, it is not computed before.
+    std::string tie = anchor && !anchor->tables.empty() && e.form == Expr::StringLit ? ", " + anchor->sql : "";
+    e.sql = "tsql_num(" + QuoteString(target) + ", " + e.sql + ", " + QuoteString(SourceName(e)) + tie + ")";
+    e.form = Expr::Other;
+    e.type = to;
+    return e;
+}
+
+void Parser::CoerceNumbers(Expr& a, Expr& b) {
+    auto charLike = [](const Expr& e) { return e.form == Expr::StringLit || IsCharType(e.type); };
+    if (IsNumberType(a.type) && charLike(b)) b = ToNumber(std::move(b), a.type, &a);
+    else if (IsNumberType(b.type) && charLike(a)) a = ToNumber(std::move(a), b.type, &b);
+}
+
+Expr Parser::ToStored(Expr e, const SqlType& to) {
+    if (e.form == Expr::NullLit) return e;
+    if (IsDateType(to)) {
+        if (e.form == Expr::StringLit) return ToDate(std::move(e));
+        if (IsCharType(e.type)) {
+            e.sql = "tsql_todate(" + e.sql + ")";
+            e.type = to;
+            e.form = Expr::Other;
+        }
+        return e;
+    }
+    if (IsNumberType(to)) {
+        if (e.form == Expr::StringLit || IsCharType(e.type)) e = ToNumber(std::move(e), to, nullptr);
+        if (!IsWholeType(to)) return e;
+        if (e.form == Expr::NumberLit) {
+            NumberValue v, out;
+            bool real = e.sql.find_first_of(".eE") != std::string::npos;
+            if (real) v.real = true, v.r = std::strtod(e.sql.c_str(), nullptr);
+            else v.i = std::strtoll(e.sql.c_str(), nullptr, 10);
+            if (!NumberToNumber(v, to.name, e.type.name, out)) {
+                e.sql = NumberText(out);
+                return e;
+            }
+        } else if (e.type.name == to.name || (Precedence(e.type) <= Precedence(to) && IsWholeType(e.type))) {
+            return e;
+        }
+        e.sql = "tsql_num(" + QuoteString(to.name) + ", " + e.sql + ", " + QuoteString(SourceName(e)) + ")";
+        e.form = Expr::Other;
+        e.type = to;
+        return e;
+    }
+    if ((to.name == "char" || to.name == "varchar") && to.length > 0) {
+        if (e.form == Expr::StringLit && CharFits(e.literal, to.length)) return e;
+        if (e.form != Expr::StringLit && IsCharType(e.type) && e.type.name != "text" && e.type.length > 0 &&
+            e.type.length <= to.length)
+            return e;
+        if (e.form == Expr::StringLit || IsCharType(e.type)) {
+            e.sql = "tsql_fit(" + e.sql + ", " + std::to_string(to.length) + ")";
+            e.form = Expr::Other;
+        }
+    }
+    return e;
+}
+
 Expr Parser::Or(Scope& s) {
     Nesting nesting(*this);
     Expr left = And(s);
     if (!PeekWord("OR")) return left;
+    ExpectCondition(left);
     Expr out;
     out.sql = "(" + left.sql;
     Merge(out, left);
     while (AcceptWord("OR")) {
         Expr right = And(s);
+        ExpectCondition(right);
         out.sql += " OR " + right.sql;
         Merge(out, right);
     }
     out.sql += ")";
     out.type = Type("int", 4);
+    out.predicate = true;
     return out;
 }
 
 Expr Parser::And(Scope& s) {
     Expr left = Not(s);
     if (!PeekWord("AND")) return left;
+    ExpectCondition(left);
     Expr out;
     out.conjuncts.push_back(left);
     Merge(out, left);
     while (AcceptWord("AND")) {
         Expr right = Not(s);
+        ExpectCondition(right);
         Merge(out, right);
         out.conjuncts.push_back(std::move(right));
     }
@@ -113,6 +229,7 @@ Expr Parser::And(Scope& s) {
     for (size_t i = 0; i < out.conjuncts.size(); ++i) out.sql += (i ? " AND " : "") + out.conjuncts[i].sql;
     out.sql += ")";
     out.type = Type("int", 4);
+    out.predicate = true;
     return out;
 }
 
@@ -120,10 +237,12 @@ Expr Parser::Not(Scope& s) {
     Nesting nesting(*this);
     if (AcceptWord("NOT")) {
         Expr inner = Not(s);
+        ExpectCondition(inner);
         Expr out;
         out.sql = "(NOT " + inner.sql + ")";
         Merge(out, inner);
         out.type = Type("int", 4);
+        out.predicate = true;
         return out;
     }
     return Comparison(s);
@@ -135,6 +254,7 @@ Expr Parser::Comparison(Scope& s) {
         Expr sub = Subquery(s, false);
         sub.sql = "EXISTS " + sub.sql;
         sub.type = Type("int", 4);
+        sub.predicate = true;
         return sub;
     }
     Expr left = Additive(s);
@@ -148,6 +268,7 @@ Expr Parser::Comparison(Scope& s) {
         Merge(out, left);
         Merge(out, right);
         out.type = Type("int", 4);
+        out.predicate = true;
         if (op == "*=" || op == "=*") {
             if (op == "=*") std::swap(left, right);
             if (left.tables.size() != 1 || right.tables.size() != 1 || *left.tables.begin() == *right.tables.begin() ||
@@ -186,10 +307,13 @@ Expr Parser::Comparison(Scope& s) {
         Merge(out, left);
         Merge(out, pattern);
         out.type = Type("int", 4);
+        out.predicate = true;
         std::string escape;
         if (AcceptWord("ESCAPE")) {
+            // Its length is checked as rows are compared (506).
             Expr e = Primary(s);
-            if (e.form != Expr::StringLit || e.literal.size() != 1) SyntaxError();
+            if (e.form != Expr::StringLit && !IsCharType(e.type)) SyntaxError();
+            Merge(out, e);
             escape = ", " + e.sql;
         }
         out.sql = std::string("(") + (negated ? "NOT " : "") + "tsql_like(" + left.sql + ", " + pattern.sql + escape + "))";
@@ -206,6 +330,7 @@ Expr Parser::Comparison(Scope& s) {
         Merge(out, low);
         Merge(out, high);
         out.type = Type("int", 4);
+        out.predicate = true;
         out.sql = "(" + left.sql + (negated ? " NOT" : "") + " BETWEEN " + low.sql + " AND " + high.sql + ")";
         return out;
     }
@@ -213,6 +338,7 @@ Expr Parser::Comparison(Scope& s) {
         Expr out;
         Merge(out, left);
         out.type = Type("int", 4);
+        out.predicate = true;
         if (PeekPunct("(") && PeekWord("SELECT", 1)) {
             Expr sub = Subquery(s, false);
             Merge(out, sub);
@@ -221,15 +347,17 @@ Expr Parser::Comparison(Scope& s) {
         }
         ExpectPunct("(");
         std::string list;
+        std::string leftSql = left.sql;
         do {
             Expr item = Additive(s);
             Expr copy = left;
             CoerceForCompare(copy, item);
+            if (copy.sql != left.sql) leftSql = copy.sql;  // a char value against numbers
             Merge(out, item);
             list += (list.empty() ? "" : ", ") + item.sql;
         } while (AcceptPunct(","));
         ExpectPunct(")");
-        out.sql = "(" + left.sql + (negated ? " NOT IN (" : " IN (") + list + "))";
+        out.sql = "(" + leftSql + (negated ? " NOT IN (" : " IN (") + list + "))";
         return out;
     }
     if (negated) SyntaxError();
@@ -239,6 +367,7 @@ Expr Parser::Comparison(Scope& s) {
         Expr out;
         Merge(out, left);
         out.type = Type("int", 4);
+        out.predicate = true;
         out.sql = "(" + left.sql + (isNot ? " IS NOT NULL)" : " IS NULL)");
         return out;
     }
@@ -254,18 +383,30 @@ Expr Parser::Additive(Scope& s) {
         Expr out;
         Merge(out, left);
         Merge(out, right);
-        if (op == "+" && (IsCharType(left.type) || IsCharType(right.type) || left.form == Expr::StringLit ||
-                          right.form == Expr::StringLit)) {
+        auto charLike = [](const Expr& e) { return e.form == Expr::StringLit || IsCharType(e.type); };
+        // Text and text join; text and a number add, the text converted to
+        // the number's type.
+        if (op == "+" && (charLike(left) || left.form == Expr::NullLit) && (charLike(right) || right.form == Expr::NullLit) &&
+            (charLike(left) || charLike(right))) {
             out.sql = "(" + left.sql + " || " + right.sql + ")";
             out.type = Type("varchar", left.type.length + right.type.length);
-        } else if (op == "^") {
+            left = std::move(out);
+            continue;
+        }
+        CoerceNumbers(left, right);
+        if (op == "^") {
             out.sql = "((" + left.sql + " | " + right.sql + ") - (" + left.sql + " & " + right.sql + "))";
             out.type = Type("int", 4);
         } else {
             out.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
-            bool real = left.type.name == "float" || right.type.name == "float";
-            out.type = (op == "&" || op == "|") ? Type("int", 4) : real ? Type("float", 8) : left.type.name.empty() ? right.type : left.type;
-            if (IsDateType(out.type)) Fail(50000, "Date arithmetic is written with DateAdd on the test server.");
+            const SqlType& higher = Precedence(left.type) >= Precedence(right.type) ? left.type : right.type;
+            out.type = (op == "&" || op == "|") ? Type("int", 4) : higher.name.empty() ? (left.type.name.empty() ? right.type : left.type) : higher;
+            if (IsDateType(left.type) || IsDateType(right.type) || IsDateType(out.type))
+                Fail(50000, "Date arithmetic is written with DateAdd on the test server.");
+            if (IsWholeType(out.type) && op != "&" && op != "|") {
+                out.type = Type("int", 4);
+                out.sql = "tsql_int" + out.sql;
+            }
         }
         left = std::move(out);
     }
@@ -278,12 +419,21 @@ Expr Parser::Multiplicative(Scope& s) {
         std::string op = Peek().text;
         ++pos_;
         Expr right = Unary(s);
+        CoerceNumbers(left, right);
         Expr out;
         Merge(out, left);
         Merge(out, right);
-        out.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
-        bool real = left.type.name == "float" || right.type.name == "float";
+        const bool real = (IsNumberType(left.type) && !IsWholeType(left.type)) || (IsNumberType(right.type) && !IsWholeType(right.type));
         out.type = real ? Type("float", 8) : Type("int", 4);
+        if (op == "*") {
+            out.sql = "(" + left.sql + " * " + right.sql + ")";
+            if (!real) out.sql = "tsql_int" + out.sql;
+        } else if (right.form == Expr::NumberLit && std::strtod(right.sql.c_str(), nullptr) != 0) {
+            out.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
+        } else {
+            // A divisor that may be zero fails as the server's does.
+            out.sql = std::string(op == "/" ? "tsql_div(" : "tsql_mod(") + left.sql + ", " + right.sql + ")";
+        }
         left = std::move(out);
     }
     return left;
@@ -318,10 +468,13 @@ Expr Parser::Subquery(Scope& s, bool scalar) {
     Expr out;
     // References to the enclosing select count as its tables.
     std::string sql = ParseSelect(&s, false, cores, orderBy, 0, false, rowPointer);
+    if (!orderBy.empty() && cores[0].top < 0)
+        Fail(1033, "The ORDER BY clause is invalid in views, inline functions, derived tables, and subqueries, unless TOP is also specified.");
     ExpectPunct(")");
     if (scalar && cores[0].items.size() != 1)
         Fail(116, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.");
     out.sql = "(" + sql + ")";
+    out.subquery = true;
     if (!cores[0].items.empty()) out.type = cores[0].items[0].expr.type;
     return out;
 }
@@ -330,12 +483,32 @@ Expr Parser::Primary(Scope& s) {
     const Token& tok = Peek();
     Expr e;
     switch (tok.kind) {
-    case Token::Number:
+    case Token::Number: {
         ++pos_;
+        size_t digits = 0;
+        for (char c : tok.text) {
+            if (c == 'e' || c == 'E') break;
+            if (c >= '0' && c <= '9') ++digits;
+        }
+        const bool real = tok.text.find_first_of(".eE") != std::string::npos;
+        if (digits > 38 && tok.text.find_first_of("eE") == std::string::npos)
+            Fail(1007, "The number '" + tok.text + "' is out of the range for numeric representation (maximum precision 38).");
         e.form = Expr::NumberLit;
         e.sql = tok.text;
-        e.type = tok.text.find_first_of(".eE") != std::string::npos ? Type("float", 8) : Type("int", 4);
+        e.type = real ? Type("float", 8) : Type("int", 4);
+        // A whole number beyond an int is a numeric constant.
+        if (!real && (digits > 10 || std::strtoll(tok.text.c_str(), nullptr, 10) > 2147483647)) e.type = Type("numeric", 17);
+        if (!real && digits > 18) e.sql += ".0";  // past SQLite's integers
         return e;
+    }
+    case Token::Binary: {
+        ++pos_;
+        std::string hex = tok.text.substr(2);
+        if (hex.size() % 2) hex = "0" + hex;
+        e.sql = "X'" + hex + "'";
+        e.type = Type("varbinary", static_cast<int32_t>(hex.size() / 2));
+        return e;
+    }
     case Token::String:
         ++pos_;
         e.form = Expr::StringLit;
@@ -441,7 +614,10 @@ Expr Parser::Column(Scope& s, std::vector<std::string> parts) {
         e.columnName = info.name;
         e.type = info.type;
         e.sql = QuoteIdentifier(item.exposed) + "." + QuoteIdentifier(info.name);
-        if (depth == 0) e.tables.insert(found);
+        if (depth == 0) {
+            e.tables.insert(found);
+            e.bare.push_back({item.exposed + "." + info.name, e.sql});
+        }
         return e;
     }
     if (!parts.empty())
@@ -455,7 +631,7 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
     auto args = [&](size_t count) {
         std::vector<Expr> list;
         if (!PeekPunct(")")) {
-            do list.push_back(Or(s));
+            do list.push_back(Additive(s));
             while (AcceptPunct(","));
         }
         ExpectPunct(")");
@@ -476,10 +652,15 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
         }
         bool distinct = AcceptWord("DISTINCT");
         if (!distinct) AcceptWord("ALL");
-        Expr arg = Or(s);
+        Expr arg = Additive(s);
         ExpectPunct(")");
-        if (arg.aggregate) Fail(130, "Cannot perform an aggregate function on an expression containing an aggregate or a subquery.");
+        if (arg.aggregate || arg.subquery)
+            Fail(130, "Cannot perform an aggregate function on an expression containing an aggregate or a subquery.");
+        if ((name == "SUM" || name == "AVG") && (arg.form == Expr::StringLit || IsCharType(arg.type)))
+            Fail(409, "The sum or average aggregate operation cannot take a " + (arg.type.name.empty() ? std::string("varchar") : arg.type.name) +
+                          " data type as an argument.");
         Merge(out, arg);
+        out.bare.clear();  // columns inside an aggregate are not bare
         std::string inner = (distinct ? "DISTINCT " : "") + arg.sql;
         if (name == "COUNT") out.sql = "count(" + inner + ")", out.type = Type("int", 4);
         else if (name == "SUM") out.sql = "sum(" + inner + ")", out.type = arg.type.name == "float" ? arg.type : Type("int", 4);
@@ -502,7 +683,7 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
         std::string partSql = QuoteString(Lower(part.text));
         ExpectPunct(",");
         std::vector<Expr> rest;
-        do rest.push_back(Or(s));
+        do rest.push_back(Additive(s));
         while (AcceptPunct(","));
         ExpectPunct(")");
         for (const Expr& a : rest) Merge(out, a);
@@ -535,7 +716,9 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
     }
     if (name == "ISNULL") {
         auto a = args(2);
-        CoerceForCompare(a[0], a[1]);
+        // The replacement takes the type of the first value.
+        if (IsDateType(a[0].type)) a[1] = ToDate(std::move(a[1]));
+        if (IsNumberType(a[0].type)) a[1] = ToNumber(std::move(a[1]), a[0].type, nullptr);
         out.sql = "ifnull(" + a[0].sql + ", " + a[1].sql + ")";
         out.type = a[0].type.name.empty() ? a[1].type : a[0].type;
         return out;
@@ -553,6 +736,31 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
         out.type = Type("varchar", a[0].type.length);
         return out;
     }
+    if (name == "COALESCE") {
+        std::vector<Expr> list;
+        if (!PeekPunct(")")) {
+            do list.push_back(Additive(s));
+            while (AcceptPunct(","));
+        }
+        ExpectPunct(")");
+        if (list.size() < 2) Fail(189, "The coalesce function requires 2 to 254 arguments.");
+        // The result has the type of highest precedence among the values.
+        for (const Expr& a : list) {
+            Merge(out, a);
+            if (out.type.name.empty() || (IsNumberType(a.type) && !IsNumberType(out.type))) out.type = a.type;
+        }
+        out.sql = "coalesce(";
+        for (size_t i = 0; i < list.size(); ++i) {
+            Expr a = list[i];
+            if (IsDateType(out.type)) a = ToDate(a);
+            else if (IsNumberType(out.type)) a = ToNumber(a, out.type, nullptr);
+            out.sql += (i ? ", " : "") + a.sql;
+        }
+        out.sql += ")";
+        return out;
+    }
+    if (name == "CONVERT") return Convert(s, false);
+    if (name == "CAST") return Convert(s, true);
     if (name == "ABS") {
         auto a = args(1);
         out.sql = "abs(" + a[0].sql + ")";
@@ -560,6 +768,77 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
         return out;
     }
     Fail(195, "'" + nameWritten + "' is not a recognized function name.");
+}
+
+SqlType Parser::TypeName() {
+    const Token& tok = Peek();
+    if (tok.kind != Token::Identifier && tok.kind != Token::QuotedIdentifier) SyntaxError();
+    std::string name = Lower(tok.text);
+    ++pos_;
+    static const std::set<std::string> known = {"int", "integer", "smallint", "tinyint", "bit", "float", "real",
+                                                "money", "smallmoney", "numeric", "decimal", "char", "varchar",
+                                                "datetime", "smalldatetime", "text", "binary", "varbinary"};
+    if (!known.count(name)) Fail(243, "Type " + tok.text + " is not a defined system type.");
+    if (name == "integer") name = "int";
+    SqlType t = TypeFromDeclared(name);
+    if (name == "char" || name == "varchar" || name == "binary" || name == "varbinary") {
+        t.length = 30;  // CONVERT's length when none is given
+        if (AcceptPunct("(")) {
+            int64_t n = Integer();
+            if (n < 1 || n > 8000)
+                Fail(131, "The size (" + std::to_string(n) + ") given to the type '" + name +
+                              "' exceeds the maximum allowed for any data type (8000).");
+            t.length = static_cast<int32_t>(n);
+            ExpectPunct(")");
+        }
+    } else if ((name == "numeric" || name == "decimal" || name == "float") && AcceptPunct("(")) {
+        Integer();
+        if (AcceptPunct(",")) Integer();
+        ExpectPunct(")");
+    }
+    return t;
+}
+
+Expr Parser::Convert(Scope& s, bool cast) {
+    Expr out;
+    SqlType to;
+    Expr value;
+    int64_t style = 0;
+    if (cast) {
+        value = Additive(s);
+        ExpectWord("AS");
+        to = TypeName();
+    } else {
+        to = TypeName();
+        ExpectPunct(",");
+        value = Additive(s);
+        if (AcceptPunct(",")) style = Integer();
+    }
+    ExpectPunct(")");
+    Merge(out, value);
+    out.type = to;
+    if (value.form == Expr::NullLit) {
+        out.sql = "NULL";
+        return out;
+    }
+    if (IsNumberType(to)) {
+        out.sql = "tsql_num(" + QuoteString(to.name == "decimal" ? "numeric" : to.name) + ", " + value.sql + ", " +
+                  QuoteString(SourceName(value)) + ")";
+        return out;
+    }
+    if (IsDateType(to)) {
+        out.sql = ToStored(value, to).sql;
+        return out;
+    }
+    if (IsCharType(to)) {
+        // Text is cut to the length; a date-time is written in the style.
+        std::string text = IsDateType(value.type) ? "tsql_datetext(" + value.sql + ", " + std::to_string(style) + ")"
+                                                  : "CAST(" + value.sql + " AS TEXT)";
+        out.sql = to.name == "text" ? text : "substr(" + text + ", 1, " + std::to_string(to.length) + ")";
+        return out;
+    }
+    out.sql = "CAST(" + value.sql + " AS BLOB)";
+    return out;
 }
 
 }  // namespace tsql::detail

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testserver/tsql/tsql_reserved_words.h"
 #include "testserver/tsql/tsql_translator.h"
 
 namespace tsql::detail {
@@ -26,15 +27,9 @@ inline std::string Lower(std::string_view s) {
 }
 inline bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
 
+// The reserved keywords (tsql_reserved_words.tsv), upper case.
 inline const std::set<std::string>& Reserved() {
-    static const std::set<std::string> words = {
-        "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BY", "CASE", "CHECK", "COMMIT",
-        "COMPUTE", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
-        "ESCAPE", "EXEC", "EXECUTE", "EXISTS", "FOR", "FROM", "FULL", "GO", "GROUP", "HAVING", "HOLDLOCK", "IN",
-        "INDEX", "INNER", "INSERT", "INTO", "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "ON", "OPTION", "OR",
-        "ORDER", "OUTER",
-        "PRIMARY", "PRINT", "RIGHT", "ROLLBACK", "SELECT", "SET", "TABLE", "THEN", "TOP", "TRAN", "TRANSACTION",
-        "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "WHEN", "WHERE", "WITH"};
+    static const std::set<std::string> words(g_tsqlReservedWords, g_tsqlReservedWords + g_tsqlReservedWords_count);
     return words;
 }
 
@@ -63,6 +58,11 @@ struct Expr {
     std::string columnName;  // ColumnRef: the column's name
     std::set<int> tables;  // from-items of the current select referenced
     bool aggregate = false;
+    bool subquery = false;  // holds a subquery
+    bool predicate = false;  // a condition (comparison, LIKE, IN, AND...), not a value
+    // Columns of the current select referenced outside any aggregate, as
+    // the server names them ("Site.SiteName"), with the SQL of each.
+    std::vector<std::pair<std::string, std::string>> bare;
     bool outerJoinOp = false;  // holds *= or =* somewhere
     int ojOuter = -1, ojInner = -1;  // exactly one outer-join comparison
     std::vector<Expr> conjuncts;  // a top-level AND: its terms
@@ -95,6 +95,7 @@ struct SelectCore {
     bool distinct = false;
     bool grouped = false;
     bool aggregate = false;
+    std::vector<std::string> groupSql;  // the GROUP BY expressions
     int64_t top = -1;
     std::vector<FromItem> from;
     bool hasInto = false;
@@ -174,7 +175,7 @@ private:
             Fail(170, "Incorrect syntax near '" + last + "'.");
         }
         if (tok.kind == Token::Identifier && Reserved().count(Upper(tok.text)))
-            Fail(156, "Incorrect syntax near the keyword '" + Upper(tok.text) + "'.");
+            Fail(156, "Incorrect syntax near the keyword '" + tok.text + "'.");
         Fail(102, "Incorrect syntax near '" + tok.text + "'.");
     }
     void ExpectWord(const char* word) {
@@ -184,7 +185,7 @@ private:
         if (!AcceptPunct(p)) SyntaxError();
     }
     bool IsNameToken(const Token& tok) const {
-        if (tok.kind == Token::QuotedIdentifier) return true;
+        if (tok.kind == Token::QuotedIdentifier) return !tok.text.empty();
         return tok.kind == Token::Identifier && !Reserved().count(Upper(tok.text));
     }
     std::string Name() {
@@ -227,17 +228,40 @@ private:
     void CoerceForCompare(Expr& a, Expr& b) {
         if (IsDateType(a.type)) b = ToDate(std::move(b));
         if (IsDateType(b.type)) a = ToDate(std::move(a));
+        CoerceNumbers(a, b);
     }
     static void Merge(Expr& into, const Expr& from) {
         into.tables.insert(from.tables.begin(), from.tables.end());
         into.aggregate = into.aggregate || from.aggregate;
+        into.subquery = into.subquery || from.subquery;
         into.outerJoinOp = into.outerJoinOp || from.outerJoinOp;
+        into.bare.insert(into.bare.end(), from.bare.begin(), from.bare.end());
     }
+    // A condition where one is expected (WHERE, HAVING, an operand of AND,
+    // OR and NOT), else the server's 4145 naming the token after it.
+    void ExpectCondition(const Expr& e) const;
+    // SQL Server's conversions: a char value where a number is compared or
+    // computed converts to the number's type, row by row (245 and its kin
+    // when it does not); `anchor` keeps a constant that cannot convert
+    // from being evaluated before any row is read.
+    Expr ToNumber(Expr e, const SqlType& to, const Expr* anchor);
+    // A value as it is stored in a column of type `to`: converted, range
+    // and length checked row by row (220, 8115, 245, 8152).
+    Expr ToStored(Expr e, const SqlType& to);
+    void CoerceNumbers(Expr& a, Expr& b);
+    Expr Convert(Scope& s, bool cast);
+    // The type a CONVERT or CAST names.
+    SqlType TypeName();
 
     // ---- statements
-    // OPTION (FAST n) at the end of a statement, where the server's version
-    // has query hints (7.0 on).
+    // The major version the server says it is (0 when it does not say).
+    int ServerMajorVersion() const;
+    // OPTION (hint, ...) at the end of a statement, where the server's
+    // version has query hints (7.0 on).
     void QueryHints();
+    // Table hints after a table of the FROM list: HOLDLOCK, (hint, ...) or
+    // WITH (hint, ...).
+    void TableHints();
     SelectCore ParseSelectCore(Scope* outer, bool allowInto);
     std::string ParseSelect(Scope* outer, bool allowInto, std::vector<SelectCore>& cores, std::string& orderBy,
                             int64_t extraLimit, bool topLevel, bool& rowPointer);

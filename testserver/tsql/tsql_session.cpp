@@ -60,6 +60,7 @@ TranslateError MapSqliteError(sqlite3* db, int code) {
         column = dot == std::string::npos ? std::string() : tc.substr(dot + 1);
     };
     int ext = code & 0xff;
+    if (auto raised = FromRaisedText(msg)) return {raised->number, raised->message};
     if (msg.rfind("NOT NULL constraint failed: ", 0) == 0) {
         std::string table, column;
         splitTableColumn(after("NOT NULL constraint failed: "), table, column);
@@ -187,6 +188,7 @@ struct Session::Impl : SchemaSource {
     int64_t rowCount = 0;
     int64_t textSize = 0;
     bool ansiNulls = true;
+    bool quotedIdentifier = true;
     int64_t tranCount = 0;
     int64_t lastRowCount = 0;
     std::optional<int64_t> lastIdentity;
@@ -514,15 +516,12 @@ struct Session::Impl : SchemaSource {
         if (!db) return fail({50000, "The test server's database could not be opened."});
         if (batch.size() > kMaxBatchLength) return fail(BatchTooComplex());
         TokenizeResult tokens = Tokenize(batch);
-        if (!tokens.ok) {
-            if (!tokens.error.empty() && tokens.error[0] == '\'')
-                return fail({105, "Unclosed quotation mark before the character string '" + tokens.error.substr(1) + "'."});
-            return fail({102, "Incorrect syntax near '" + tokens.error + "'."});
-        }
+        if (!tokens.ok) return fail({tokens.errorNumber, tokens.message});
         TranslateContext context;
         context.schema = this;
         context.rowCount = rowCount;
         context.ansiNulls = ansiNulls;
+        context.quotedIdentifier = quotedIdentifier;
         Translator translator(tokens.tokens, context);
         while (!translator.AtEnd()) {
             Plan plan;
@@ -535,6 +534,7 @@ struct Session::Impl : SchemaSource {
             case Plan::SetTextSize: textSize = plan.number; break;
             case Plan::SetNoCount: break;
             case Plan::SetAnsiNulls: ansiNulls = plan.number != 0; break;
+            case Plan::SetQuotedIdentifier: quotedIdentifier = plan.number != 0; break;
             case Plan::Begin:
             case Plan::Commit:
             case Plan::Rollback:

@@ -27,9 +27,21 @@ TokenizeResult Tokenize(std::string_view s) {
     TokenizeResult out;
     size_t i = 0;
     const size_t n = s.size();
-    auto fail = [&](size_t at) {
+    // The one character that starts no token, or the one token that is
+    // not well formed.
+    auto fail = [&](size_t at, size_t end) {
         out.ok = false;
-        out.error = std::string(s.substr(at, 20));
+        out.error = std::string(s.substr(at, end - at));
+        out.errorNumber = 102;
+        out.message = "Incorrect syntax near '" + out.error + "'.";
+        out.tokens.clear();
+    };
+    // An open quote or bracket: the text after it, as the server names it.
+    auto unclosed = [&](size_t at) {
+        out.ok = false;
+        out.error = std::string(s.substr(at));
+        out.errorNumber = 105;
+        out.message = "Unclosed quotation mark before the character string '" + std::string(s.substr(at + 1)) + "'.";
         out.tokens.clear();
     };
     while (i < n) {
@@ -41,19 +53,29 @@ TokenizeResult Tokenize(std::string_view s) {
         }
         if (c == '/' && i + 1 < n && s[i + 1] == '*') {
             size_t end = s.find("*/", i + 2);
-            if (end == std::string_view::npos) { fail(i); return out; }
+            if (end == std::string_view::npos) {
+                out.ok = false;
+                out.error = std::string(s.substr(i));
+                out.errorNumber = 113;
+                out.message = "Missing end comment mark '*/'.";
+                out.tokens.clear();
+                return out;
+            }
             i = end + 2;
             continue;
         }
         Token t;
         t.offset = i;
-        if (c == '\'') {
+        // N'...' is a national text: the same characters here.
+        bool national = (c == 'N' || c == 'n') && i + 1 < n && s[i + 1] == '\'';
+        if (national) ++i;
+        if (national || c == '\'') {
             std::string value;
             size_t j = i + 1;
             bool closed = false;
             while (j < n) {
                 // SQLite texts end at a zero byte, so a value cannot hold one.
-                if (s[j] == '\0') { fail(i); return out; }
+                if (s[j] == '\0') { fail(i, i + 1); return out; }
                 if (s[j] == '\'') {
                     if (j + 1 < n && s[j + 1] == '\'') { value += '\''; j += 2; continue; }
                     closed = true;
@@ -62,7 +84,7 @@ TokenizeResult Tokenize(std::string_view s) {
                 }
                 value += s[j++];
             }
-            if (!closed) { fail(i); return out; }
+            if (!closed) { unclosed(i); return out; }
             t.kind = Token::String;
             t.text = std::move(value);
             i = j;
@@ -80,9 +102,20 @@ TokenizeResult Tokenize(std::string_view s) {
                 }
                 value += s[j++];
             }
-            if (!closed || value.empty()) { fail(i); return out; }
+            if (!closed) { unclosed(i); return out; }
+            // "" is an empty text where double quotes mark texts.
+            if (value.empty() && c == '[') { fail(i, j); return out; }
             t.kind = Token::QuotedIdentifier;
+            t.doubleQuoted = c == '"';
             t.text = std::move(value);
+            i = j;
+        } else if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+            // A binary constant: 0x and hexadecimal digits (none is an
+            // empty value).
+            size_t j = i + 2;
+            while (j < n && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+            t.kind = Token::Binary;
+            t.text = std::string(s.substr(i, j - i));
             i = j;
         } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
             size_t j = i;
@@ -99,14 +132,8 @@ TokenizeResult Tokenize(std::string_view s) {
                     j = k;
                 }
             }
-            if (j < n && IsIdentStart(static_cast<unsigned char>(s[j]))) {
-                // A file size's unit ("10MB") follows its number as a word.
-                size_t k = j;
-                while (k < n && IsIdentPart(static_cast<unsigned char>(s[k]))) ++k;
-                std::string unit(s.substr(j, k - j));
-                for (char& u : unit) u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
-                if (unit != "KB" && unit != "MB" && unit != "GB" && unit != "TB") { fail(i); return out; }
-            }
+            // Letters after the digits start the next token, as on the server
+            // ("10MB" is 10 and MB).
             t.kind = Token::Number;
             t.text = std::string(s.substr(i, j - i));
             i = j;
@@ -121,7 +148,7 @@ TokenizeResult Tokenize(std::string_view s) {
             }
             size_t startName = j;
             while (j < n && IsIdentPart(static_cast<unsigned char>(s[j]))) ++j;
-            if (j == startName && c != '_' && !IsIdentStart(c)) { fail(i); return out; }
+            if (j == startName && c != '_' && !IsIdentStart(c)) { fail(i, i + 1); return out; }
             t.kind = c == '@' ? Token::Variable : Token::Identifier;
             t.text = std::string(s.substr(i, j - i));
             i = j;
@@ -146,7 +173,7 @@ TokenizeResult Tokenize(std::string_view s) {
                 t.text = std::string(1, static_cast<char>(c));
                 ++i;
             } else {
-                fail(i);
+                fail(i, i + 1);
                 return out;
             }
         }

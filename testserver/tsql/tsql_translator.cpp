@@ -17,7 +17,80 @@ namespace tsql {
 
 namespace detail {
 
+namespace {
+
+const char* const kAggregateInWhere =
+    "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a "
+    "select list, and the column being aggregated is an outer reference.";
+
+bool Contains(const std::vector<std::string>& list, const std::string& sql) {
+    return std::find(list.begin(), list.end(), sql) != list.end();
+}
+
+// The first column of e outside an aggregate that the GROUP BY list does
+// not hold (e itself may be one of its expressions); "" when none.
+std::string Ungrouped(const Expr& e, const std::vector<std::string>& groupSql) {
+    if (Contains(groupSql, e.sql)) return {};
+    for (const auto& [name, sql] : e.bare)
+        if (!Contains(groupSql, sql)) return name;
+    return {};
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- select
+
+int Parser::ServerMajorVersion() const {
+    std::string version;
+    if (!ctx_.schema->ServerValue("@@VERSION", version)) return 0;
+    // The major version in "... 7.00 - 7.00.1063 ...": the number after " - ".
+    for (size_t at = version.find(" - "); at != std::string::npos; at = version.find(" - ", at + 1)) {
+        size_t i = at + 3;
+        int major = 0;
+        while (i < version.size() && std::isdigit(static_cast<unsigned char>(version[i])) && major < 1000)
+            major = major * 10 + (version[i++] - '0');
+        if (i > at + 3 && i < version.size() && version[i] == '.') return major;
+    }
+    return 0;
+}
+
+void Parser::TableHints() {
+    // The old form: HOLDLOCK alone.  Hints change nothing here.
+    if (AcceptWord("HOLDLOCK")) return;
+    const int major = ServerMajorVersion();
+    const bool with = PeekWord("WITH") && PeekPunct("(", 1);
+    if (with && major > 0 && major < 7) SyntaxError();  // WITH (hints) came with 7.0
+    if (!with && !(PeekPunct("(") && Peek(1).kind == Token::Identifier)) return;
+    if (with) ++pos_;
+    ExpectPunct("(");
+    static const std::set<std::string> hints = {"FASTFIRSTROW", "HOLDLOCK", "NOLOCK", "PAGLOCK", "READCOMMITTED",
+                                                "READPAST", "READUNCOMMITTED", "REPEATABLEREAD", "ROWLOCK",
+                                                "SERIALIZABLE", "TABLOCK", "TABLOCKX", "UPDLOCK", "XLOCK"};
+    for (;;) {
+        const Token& tok = Peek();
+        if (tok.kind != Token::Identifier) SyntaxError();
+        std::string word = Upper(tok.text);
+        ++pos_;
+        if (word == "INDEX") {
+            // INDEX (name or number, ...) or INDEX = name or number.
+            if (AcceptOp("=")) {
+                if (Peek().kind == Token::Number) Integer();
+                else Name();
+            } else {
+                ExpectPunct("(");
+                do {
+                    if (Peek().kind == Token::Number) Integer();
+                    else Name();
+                } while (AcceptPunct(","));
+                ExpectPunct(")");
+            }
+        } else if (!hints.count(word)) {
+            Fail(321, tok.text + " is not a recognized table hints option.");
+        }
+        if (AcceptPunct(")")) return;
+        AcceptPunct(",");
+    }
+}
 
 std::string Parser::FromAndWhere(Scope& scope, SelectCore& core, bool allowWhere) {
     // FROM list: old-style comma joins only.
@@ -33,13 +106,7 @@ std::string Parser::FromAndWhere(Scope& scope, SelectCore& core, bool allowWhere
                 item.exposed = Name();
                 item.aliased = true;
             }
-            // Table hints change nothing here: HOLDLOCK (a reserved word)
-            // alone, or one hint in brackets.
-            if (AcceptWord("HOLDLOCK")) {
-            } else if (PeekPunct("(") && (PeekWord("FASTFIRSTROW", 1) || PeekWord("NOLOCK", 1) || PeekWord("HOLDLOCK", 1)) &&
-                       PeekPunct(")", 2)) {
-                pos_ += 3;
-            }
+            TableHints();
             if (PeekWord("JOIN") || PeekWord("LEFT") || PeekWord("INNER") || PeekWord("RIGHT") || PeekWord("CROSS") ||
                 PeekWord("FULL"))
                 Fail(50000, "The test server takes joins written in the WHERE clause only.");
@@ -55,6 +122,8 @@ std::string Parser::FromAndWhere(Scope& scope, SelectCore& core, bool allowWhere
     std::vector<Expr> terms;
     if (allowWhere && AcceptWord("WHERE")) {
         Expr where = Or(scope);
+        ExpectCondition(where);
+        if (where.aggregate) Fail(147, kAggregateInWhere);
         if (!where.conjuncts.empty()) terms = where.conjuncts;
         else terms.push_back(where);
     }
@@ -129,7 +198,14 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
     ExpectWord("SELECT");
     if (AcceptWord("DISTINCT")) core.distinct = true;
     else AcceptWord("ALL");
-    if (AcceptWord("TOP")) {
+    if (PeekWord("TOP")) {
+        // TOP came with 7.0: an older server reads the word as a column.
+        const int major = ServerMajorVersion();
+        if (major > 0 && major < 7) {
+            ++pos_;
+            SyntaxError();
+        }
+        ++pos_;
         core.top = Integer();
         if (core.top < 0) SyntaxError();
     }
@@ -167,7 +243,10 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
         core.grouped = true;
         do {
             Expr e = Additive(scope);
+            if (e.aggregate || e.subquery)
+                Fail(144, "Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.");
             groupBy += (groupBy.empty() ? " GROUP BY " : ", ") + e.sql;
+            core.groupSql.push_back(e.sql);
         } while (AcceptPunct(","));
     }
     size_t afterClauses = pos_;
@@ -184,6 +263,7 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
                     si.name = c.name;
                     si.expr.type = c.type;
                     si.expr.sql = QuoteIdentifier(item.exposed) + "." + QuoteIdentifier(c.name);
+                    si.expr.bare.push_back({item.exposed + "." + c.name, si.expr.sql});
                     core.items.push_back(si);
                 }
         } else if ((IsNameToken(Peek()) || Peek().kind == Token::Identifier) && PeekPunct(".", 1) && PeekOp("*", 2)) {
@@ -198,15 +278,28 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
                     si.name = c.name;
                     si.expr.type = c.type;
                     si.expr.sql = QuoteIdentifier(item.exposed) + "." + QuoteIdentifier(c.name);
+                    si.expr.bare.push_back({item.exposed + "." + c.name, si.expr.sql});
                     core.items.push_back(si);
                 }
             }
             if (!found) Fail(107, "The column prefix '" + prefix + "' does not match with a table name or alias name used in the query.");
         } else {
             SelectItem si;
-            si.expr = Or(scope);
-            if (si.expr.form == Expr::ColumnRef) si.name = si.expr.columnName;
-            if (AcceptWord("AS")) {
+            // name = expression names the column, as expression AS name does.
+            const bool named = (IsNameToken(Peek()) || Peek().kind == Token::String) && PeekOp("=", 1);
+            if (named) {
+                si.name = Peek().text;
+                pos_ += 2;
+            }
+            si.expr = Additive(scope);
+            if (si.expr.predicate) SyntaxError();
+            if (named) {
+                if (pos_ < listEnd && !PeekPunct(",")) SyntaxError();
+            } else if (si.expr.form == Expr::ColumnRef) {
+                si.name = si.expr.columnName;
+            }
+            if (named) {
+            } else if (AcceptWord("AS")) {
                 if (Peek().kind == Token::String) si.name = Peek().text, ++pos_;
                 else si.name = Name();
             } else if (Peek().kind == Token::String) {
@@ -224,13 +317,29 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
     if (pos_ != listEnd) SyntaxError();
     if (targets)
         for (size_t i = 0; i < core.items.size() && i < targets->size(); ++i)
-            if (IsDateType((*targets)[i])) core.items[i].expr = ToDate(core.items[i].expr);
+            core.items[i].expr = ToStored(core.items[i].expr, (*targets)[i]);
     for (const SelectItem& si : core.items) list += (list.empty() ? "" : ", ") + si.expr.sql;
     pos_ = afterClauses;
     if (AcceptWord("HAVING")) {
         Expr e = Or(scope);
+        ExpectCondition(e);
+        core.aggregate = true;
+        if (std::string column = Ungrouped(e, core.groupSql); !column.empty()) {
+            if (core.grouped)
+                Fail(8121, "Column '" + column + "' is invalid in the HAVING clause because it is not contained in either an aggregate function or the GROUP BY clause.");
+            Fail(8119, "Column '" + column + "' is invalid in the HAVING clause because it is not contained in an aggregate function and there is no GROUP BY clause.");
+        }
         having = " HAVING " + e.sql;
     }
+    // Every column of a grouped select is grouped or inside an aggregate.
+    if (core.grouped || core.aggregate)
+        for (const SelectItem& si : core.items) {
+            std::string column = Ungrouped(si.expr, core.groupSql);
+            if (column.empty()) continue;
+            if (core.grouped)
+                Fail(8120, "Column '" + column + "' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.");
+            Fail(8118, "Column '" + column + "' is invalid in the select list because it is not contained in an aggregate function and there is no GROUP BY clause.");
+        }
     core.head = std::string("SELECT ") + (core.distinct ? "DISTINCT " : "") + list;
     core.tail = fromWhere + groupBy + having;
     core.sql = core.head + core.tail;
@@ -291,7 +400,19 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
                     Scope scope;
                     scope.items = first.from;
                     scope.outer = outer;
-                    term = Additive(scope).sql;
+                    Expr e = Additive(scope);
+                    term = e.sql;
+                    bool listed = false;
+                    for (const SelectItem& si : first.items)
+                        if (si.expr.sql == e.sql) listed = true;
+                    if (first.distinct && !listed)
+                        Fail(145, "ORDER BY items must appear in the select list if SELECT DISTINCT is specified.");
+                    if (std::string column = Ungrouped(e, first.groupSql); !column.empty() && !listed) {
+                        if (first.grouped)
+                            Fail(8127, "Column \"" + column + "\" is invalid in the ORDER BY clause because it is not contained in either an aggregate function or the GROUP BY clause.");
+                        if (first.aggregate)
+                            Fail(8126, "Column \"" + column + "\" is invalid in the ORDER BY clause because it is not contained in an aggregate function and there is no GROUP BY clause.");
+                    }
                 }
             }
             if (AcceptWord("DESC")) term += " DESC";
@@ -306,35 +427,31 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
     return sql;
 }
 
-// The major version in the text of @@VERSION ("... 7.00 - 7.00.1063 ..."):
-// the number after " - ", 0 when there is none.
-static int MajorVersion(const std::string& version) {
-    for (size_t at = version.find(" - "); at != std::string::npos; at = version.find(" - ", at + 1)) {
-        size_t i = at + 3;
-        int major = 0;
-        while (i < version.size() && std::isdigit(static_cast<unsigned char>(version[i])) && major < 1000)
-            major = major * 10 + (version[i++] - '0');
-        if (i > at + 3 && i < version.size() && version[i] == '.') return major;
-    }
-    return 0;
-}
-
 void Parser::QueryHints() {
     if (!PeekWord("OPTION")) return;
     // Query hints came with 7.0; an older server reads the word as an error.
-    std::string version;
-    if (ctx_.schema->ServerValue("@@VERSION", version) && MajorVersion(version) > 0 && MajorVersion(version) < 7)
-        Fail(102, "Incorrect syntax near 'OPTION'.");
+    const int major = ServerMajorVersion();
+    if (major > 0 && major < 7) Fail(102, "Incorrect syntax near 'OPTION'.");
     ++pos_;
     ExpectPunct("(");
+    // The hints change how a plan is made, not what it answers.
     do {
-        if (!AcceptWord("FAST")) {
-            if (Peek().kind != Token::Identifier) SyntaxError();
-            Fail(50000, "The query hint " + Upper(Peek().text) + " is not supported by the test server.");
+        if (AcceptWord("FAST") || AcceptWord("MAXDOP")) {
+            if (Peek().kind != Token::Number) SyntaxError();
+            Integer();
+        } else if (AcceptWord("HASH") || AcceptWord("MERGE") || AcceptWord("CONCAT") || AcceptWord("LOOP")) {
+            if (!AcceptWord("UNION") && !AcceptWord("JOIN") && !AcceptWord("GROUP")) SyntaxError();
+        } else if (AcceptWord("ORDER")) {
+            if (!AcceptWord("GROUP")) ExpectWord("UNION");
+        } else if (AcceptWord("FORCE")) {
+            ExpectWord("ORDER");
+        } else if (AcceptWord("ROBUST") || AcceptWord("KEEP") || AcceptWord("KEEPFIXED")) {
+            ExpectWord("PLAN");
+        } else if (AcceptWord("EXPAND")) {
+            ExpectWord("VIEWS");
+        } else {
+            SyntaxError();
         }
-        // The rows to return fast: a whole number, as the server reads it.
-        if (Peek().kind != Token::Number) SyntaxError();
-        Integer();
     } while (AcceptPunct(","));
     ExpectPunct(")");
 }
@@ -437,18 +554,14 @@ void Parser::Insert(Plan& plan) {
         Scope none;
         none.columnsAllowed = false;
         std::vector<Expr> values;
-        do values.push_back(Or(none));
+        do values.push_back(Additive(none));
         while (AcceptPunct(","));
         ExpectPunct(")");
         if (values.size() != columns.size()) Fail(213, mismatch);
         sql += "VALUES (";
         for (size_t i = 0; i < values.size(); ++i) {
             const ColumnInfo& col = table.columns[static_cast<size_t>(columns[i])];
-            Expr v = values[i];
-            if (IsDateType(col.type)) v = ToDate(v);
-            if (v.form == Expr::StringLit && (col.type.name == "char" || col.type.name == "varchar") &&
-                static_cast<int32_t>(v.literal.size()) > col.type.length)
-                Fail(8152, "String or binary data would be truncated.");
+            Expr v = ToStored(values[i], col.type);
             sql += (i ? ", " : "") + v.sql;
         }
         sql += ")";
@@ -467,6 +580,7 @@ void Parser::Insert(Plan& plan) {
         }
         insertTargets_ = nullptr;
         if (cores.front().items.size() != columns.size()) Fail(213, mismatch);
+        QueryHints();
     } else {
         SyntaxError();
     }
@@ -502,20 +616,19 @@ void Parser::Update(Plan& plan) {
         if (!assigned.insert(found).second)
             Fail(264, "Column name '" + col.name + "' appears more than once in the result column list.");
         if (!AcceptOp("=")) SyntaxError();
-        Expr v = Additive(scope);
-        if (IsDateType(col.type)) v = ToDate(v);
-        if (v.form == Expr::StringLit && (col.type.name == "char" || col.type.name == "varchar") &&
-            static_cast<int32_t>(v.literal.size()) > col.type.length)
-            Fail(8152, "String or binary data would be truncated.");
+        Expr v = ToStored(Additive(scope), col.type);
         set += (set.empty() ? "" : ", ") + QuoteIdentifier(col.name) + " = " + v.sql;
     } while (AcceptPunct(","));
     if (PeekWord("FROM")) Fail(50000, "UPDATE with a FROM list is not supported by the test server.");
     std::string where;
     if (AcceptWord("WHERE")) {
         Expr e = Or(scope);
+        ExpectCondition(e);
+        if (e.aggregate) Fail(147, kAggregateInWhere);
         if (e.outerJoinOp) Fail(301, "Query contains an outer-join request that is not permitted.");
         where = " WHERE " + e.sql;
     }
+    QueryHints();
     std::string sql = "UPDATE " + item.sqlRef + " SET " + set;
     if (ctx_.rowCount > 0)
         sql += " WHERE rowid IN (SELECT " + QuoteIdentifier(item.exposed) + ".rowid FROM " + item.sqlRef + where +
@@ -540,9 +653,12 @@ void Parser::Delete(Plan& plan, bool truncate) {
         Scope scope;
         scope.items.push_back(item);
         Expr e = Or(scope);
+        ExpectCondition(e);
+        if (e.aggregate) Fail(147, kAggregateInWhere);
         if (e.outerJoinOp) Fail(301, "Query contains an outer-join request that is not permitted.");
         where = " WHERE " + e.sql;
     }
+    if (!truncate) QueryHints();
     std::string sql = "DELETE FROM " + item.sqlRef;
     if (!truncate && ctx_.rowCount > 0)
         sql += " WHERE rowid IN (SELECT " + QuoteIdentifier(item.exposed) + ".rowid FROM " + item.sqlRef + where +
@@ -741,6 +857,13 @@ void Parser::SetOption(Plan& plan) {
         else SyntaxError();
         return;
     }
+    if (AcceptWord("QUOTED_IDENTIFIER")) {
+        plan.kind = Plan::SetQuotedIdentifier;
+        if (AcceptWord("ON")) plan.number = 1;
+        else if (AcceptWord("OFF")) plan.number = 0;
+        else SyntaxError();
+        return;
+    }
     Fail(50000, "SET " + Peek().text + " is not supported by the test server.");
 }
 
@@ -817,6 +940,11 @@ using detail::Upper;
 bool IsCharType(const SqlType& t) { return t.name == "char" || t.name == "varchar" || t.name == "text"; }
 bool IsDateType(const SqlType& t) { return t.name == "datetime" || t.name == "smalldatetime"; }
 bool IsBinaryType(const SqlType& t) { return t.name == "image" || t.name == "binary" || t.name == "varbinary"; }
+bool IsNumberType(const SqlType& t) {
+    static const std::set<std::string> names = {"int", "smallint", "tinyint", "bit", "float", "real",
+                                                "money", "smallmoney", "numeric", "decimal"};
+    return names.count(t.name) != 0;
+}
 
 SqlType TypeFromDeclared(std::string_view declared) {
     std::string d = Lower(declared);
@@ -857,7 +985,14 @@ std::string QuoteString(std::string_view value) {
     return out + "'";
 }
 
-Translator::Translator(const std::vector<Token>& tokens, TranslateContext context) : tokens_(tokens), context_(context) {}
+Translator::Translator(const std::vector<Token>& tokens, TranslateContext context) : tokens_(tokens), context_(context) {
+    QuoteTokens(0);
+}
+
+void Translator::QuoteTokens(size_t from) {
+    for (size_t i = from; i < tokens_.size(); ++i)
+        if (tokens_[i].doubleQuoted) tokens_[i].kind = context_.quotedIdentifier ? Token::QuotedIdentifier : Token::String;
+}
 
 bool Translator::AtEnd() const {
     size_t p = pos_;
@@ -881,12 +1016,16 @@ bool Translator::Next(Plan& plan, TranslateError& err) {
     try {
         Parser parser(tokens_, pos_, context_);
         parser.Statement(plan);
+        if (plan.kind == Plan::SetQuotedIdentifier) {
+            context_.quotedIdentifier = plan.number != 0;
+            QuoteTokens(pos_);
+        }
         // A statement ends at ";", at the end, or where the next one starts.
         const Token& next = tokens_[std::min(pos_, tokens_.size() - 1)];
         bool boundary = next.kind == Token::End || (next.kind == Token::Punct && next.text == ";") || StartsStatement(next);
         if (!boundary) {
             if (next.kind == Token::Identifier && Reserved().count(Upper(next.text)))
-                throw Failure{TranslateError{156, "Incorrect syntax near the keyword '" + Upper(next.text) + "'."}};
+                throw Failure{TranslateError{156, "Incorrect syntax near the keyword '" + next.text + "'."}};
             throw Failure{TranslateError{102, "Incorrect syntax near '" + next.text + "'."}};
         }
         return true;

@@ -23,6 +23,7 @@ struct SqlType {
 bool IsCharType(const SqlType& t);   // char, varchar, text
 bool IsDateType(const SqlType& t);   // datetime, smalldatetime
 bool IsBinaryType(const SqlType& t); // image, binary, varbinary
+bool IsNumberType(const SqlType& t); // int, smallint, tinyint, bit, float, real, money, smallmoney, numeric, decimal
 // The type of a column as SQLite declares it ("char(25)", "INTEGER"...).
 SqlType TypeFromDeclared(std::string_view declared);
 
@@ -85,7 +86,7 @@ struct ProcedureArgument {
 };
 
 struct Plan {
-    enum Kind { Rows, Exec, SetRowCount, SetTextSize, SetNoCount, SetAnsiNulls, Begin, Commit, Rollback, Use, Procedure } kind = Exec;
+    enum Kind { Rows, Exec, SetRowCount, SetTextSize, SetNoCount, SetAnsiNulls, SetQuotedIdentifier, Begin, Commit, Rollback, Use, Procedure } kind = Exec;
     // SQLite statements run in order (all in one savepoint when several);
     // for Rows the last one returns the rows.
     std::vector<std::string> statements;
@@ -93,7 +94,7 @@ struct Plan {
     bool rowPointer = false;  // Rows: one hidden last column holds the row id of the one table read
     bool insertsIdentity = false;  // sets @@IDENTITY from the last row inserted
     bool countsRows = false;  // rowsAffected from the changes of the last statement
-    int64_t number = 0;  // SET ROWCOUNT / TEXTSIZE value; SET NOCOUNT and ANSI_NULLS 1 on
+    int64_t number = 0;  // SET ROWCOUNT / TEXTSIZE value; SET NOCOUNT, ANSI_NULLS and QUOTED_IDENTIFIER 1 on
     std::string database;  // USE
     // Procedure: the one called, its arguments and, for INSERT ... EXECUTE,
     // the table its rows go into.
@@ -107,6 +108,9 @@ struct TranslateContext {
     SchemaSource* schema = nullptr;
     int64_t rowCount = 0;  // SET ROWCOUNT in force
     bool ansiNulls = true;  // SET ANSI_NULLS in force
+    // SET QUOTED_IDENTIFIER in force: off, "x" is a text as 'x' is.  It
+    // takes effect as the batch is read, for the statements after it.
+    bool quotedIdentifier = true;
 };
 
 class Translator {
@@ -115,12 +119,15 @@ public:
     bool AtEnd() const;
     void SetRowCount(int64_t rows) { context_.rowCount = rows; }
     void SetAnsiNulls(bool on) { context_.ansiNulls = on; }
+    bool QuotedIdentifier() const { return context_.quotedIdentifier; }
     // The next statement's plan; false with the error when it cannot be
     // translated (the rest of the batch is then not read).
     bool Next(Plan& plan, TranslateError& err);
 
 private:
-    const std::vector<Token>& tokens_;
+    // Double-quoted tokens as texts or names, by SET QUOTED_IDENTIFIER.
+    void QuoteTokens(size_t from);
+    std::vector<Token> tokens_;
     size_t pos_ = 0;
     TranslateContext context_;
 };

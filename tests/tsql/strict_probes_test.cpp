@@ -1,0 +1,311 @@
+// The engine as strict as SQL Server: one table of probe statements, each
+// with SQL Server's answer (its rows, or its error number and text), run on
+// real SQLite files.  The forms the client's statements use (comma joins,
+// the old outer joins, table and query hints) are among them and must keep
+// working; the others are what SQL Server refuses, with its error.
+#include <gtest/gtest.h>
+
+#include "tests/tsql/tsql_fixture.h"
+
+namespace tsql_test {
+namespace {
+
+class StrictProbes : public CatalogFixture {
+protected:
+    void SetUp() override {
+        CatalogFixture::SetUp();
+        Run("CREATE TABLE Site (UniqueId int IDENTITY (1,1) NOT NULL, Id char (25) NOT NULL, "
+            "SiteName char (50) NULL, VisibilityFlag tinyint NOT NULL, Opened datetime NULL, Notes text NULL)");
+        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    NORTH', 'North Clinic', 0, '01/02/2003 04:05:06')");
+        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    SOUTH', 'O''Neil Hall', 1, (null))");
+        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                     WEST', 'west wing', 2, '12/31/1999')");
+        Run("CREATE TABLE SiteVisibility (P_Site int NULL, P_CanSeeSite int NULL)");
+        Run("INSERT INTO SiteVisibility (P_Site, P_CanSeeSite) VALUES(1, 2)");
+        Run("INSERT INTO SiteVisibility (P_Site, P_CanSeeSite) VALUES(3, (null))");
+        // Every whole type, a short char, a float.
+        Run("CREATE TABLE Nums (K int NOT NULL, Tiny tinyint NULL, Small smallint NULL, Whole int NULL, Code char (5) NULL, "
+            "Amount float NULL, Bits varbinary (4) NULL)");
+        Run("INSERT INTO Nums (K, Tiny, Small, Whole, Code, Amount) VALUES(1, 1, 1, 1, '12', 1.5)");
+        Run("INSERT INTO Nums (K, Tiny, Small, Whole, Code, Amount) VALUES(2, 2, 2, 2147483647, ' 7', 0)");
+        Run("CREATE TABLE Empty (Whole int NULL, Code char (5) NULL)");
+    }
+};
+
+struct Probe {
+    const char* sql;
+    std::vector<std::string> rows;  // SQL Server's rows when error is 0
+    int error;
+    const char* message;  // SQL Server's whole message when error is not 0
+};
+
+TEST_F(StrictProbes, eachProbeGetsSqlServersAnswer) {
+    const Probe probes[] = {
+        // ---- what every select of the client does
+        {"Select  SiteName  FROM Site  WHERE  UniqueId = 2 ", {"O'Neil Hall"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE SiteName = 'NORTH CLINIC   '", {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Id = 'north' ", {}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE SiteName LIKE 'o''n%'", {"2"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE SiteName LIKE '[nw]%' ORDER BY UniqueId DESC", {"3", "1"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE SiteName LIKE 'north!%' ESCAPE '!'", {}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE UniqueId IN (1, 3) ORDER BY 1", {"1", "3"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE UniqueId NOT BETWEEN 2 AND 3", {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened IS NULL ", {"2"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened is not null ORDER BY UniqueId", {"1", "3"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened = NULL", {}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened <> (null)", {}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened > '01/01/2000' ", {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened BETWEEN '12/31/1999 00:00:00' AND '1/2/2003 4:05:06' ORDER BY UniqueId",
+         {"1", "3"}, 0, ""},
+        {"SELECT COUNT(UniqueId) 'UniqueId' FROM Site", {"3"}, 0, ""},
+        {"Select AVG ( UniqueId) 'UniqueId' FROM Site", {"2"}, 0, ""},
+        {" SELECT SUM(UniqueId), COUNT(UniqueId)  FROM Site  WHERE  VisibilityFlag > 0 ", {"5|2"}, 0, ""},
+        {"SELECT VisibilityFlag, COUNT(*) FROM Site GROUP BY VisibilityFlag HAVING COUNT(*) > 0 ORDER BY VisibilityFlag",
+         {"0|1", "1|1", "2|1"}, 0, ""},
+        {"SELECT VisibilityFlag + 1 FROM Site GROUP BY VisibilityFlag + 1 ORDER BY VisibilityFlag + 1", {"1", "2", "3"}, 0, ""},
+        {"SELECT DISTINCT VisibilityFlag * 0 FROM Site", {"0"}, 0, ""},
+        {"SELECT DISTINCT VisibilityFlag FROM Site ORDER BY VisibilityFlag DESC", {"2", "1", "0"}, 0, ""},
+        {"SELECT TOP 2 UniqueId FROM Site ORDER BY UniqueId DESC", {"3", "2"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE ((VisibilityFlag & 2) = 2)", {"3"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE UniqueId = (SELECT MAX(UniqueId) FROM Site)", {"3"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE UniqueId IN (SELECT TOP 1 UniqueId FROM Site ORDER BY UniqueId)", {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site S WHERE EXISTS (SELECT * FROM Site T WHERE T.UniqueId = S.UniqueId + 1) ORDER BY 1",
+         {"1", "2"}, 0, ""},
+        {"SELECT datalength(SiteName) FROM Site WHERE UniqueId = 1", {"12"}, 0, ""},
+        {"SELECT SiteName FROM Site WHERE UniqueId = 1 UNION SELECT SiteName FROM Site WHERE UniqueId = 3 ORDER BY SiteName",
+         {"North Clinic", "west wing"}, 0, ""},
+        {"SELECT [SiteName] FROM SonvOnline..Site WHERE \"UniqueId\" = 3 -- comment", {"west wing"}, 0, ""},
+        {"SELECT SiteName FROM SonvOnline.dbo.Site /* block */ WHERE UniqueId = 3", {"west wing"}, 0, ""},
+        {"SELECT SiteName + '!' FROM Site WHERE UniqueId = 3", {"west wing!"}, 0, ""},
+        {"SELECT UPPER(SiteName), RTRIM('x  ') + 'y' FROM Site WHERE UniqueId = 3", {"WEST WING|xy"}, 0, ""},
+        {"SELECT - -5, 1 - -1, -(-2), 7 % 4, 7 / 2, ~0 FROM Site WHERE UniqueId = 1", {"5|2|2|3|3|-1"}, 0, ""},
+        // Joins in the WHERE clause, and the old outer join.
+        {"Select  B.UniqueId , C.P_CanSeeSite   FROM Site B,SiteVisibility C   WHERE  B.UniqueId = C.P_Site ORDER BY 1",
+         {"1|2", "3|NULL"}, 0, ""},
+        {"SELECT B.UniqueId, C.P_CanSeeSite FROM Site B, SiteVisibility C WHERE B.UniqueId *= C.P_Site ORDER BY B.UniqueId",
+         {"1|2", "2|NULL", "3|NULL"}, 0, ""},
+        // Table hints, old and new, and query hints.
+        {"SELECT Id FROM Site WITH (NOLOCK) WHERE UniqueId = 1", {"                    NORTH"}, 0, ""},
+        {"SELECT B.UniqueId FROM Site B (FASTFIRSTROW, NOLOCK) WHERE B.UniqueId = 1", {"1"}, 0, ""},
+        {"SELECT B.UniqueId FROM Site B WITH (NOLOCK INDEX(0)), SiteVisibility C (NOLOCK) WHERE B.UniqueId = C.P_Site "
+         "AND C.P_CanSeeSite = 2",
+         {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site HOLDLOCK WHERE UniqueId = 1", {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE UniqueId = 1 OPTION (FAST 1, MAXDOP 1)", {"1"}, 0, ""},
+        {"UPDATE Site SET Notes = 'n' WHERE UniqueId = 1 OPTION (FAST 1) SELECT COUNT(*) FROM Site WHERE Notes LIKE 'n'",
+         {"1"}, 0, ""},
+        // Functions that exist.
+        {"SELECT COALESCE(Opened, '01/01/2000'), COALESCE(NULL, SiteName) FROM Site WHERE UniqueId = 2",
+         {"D36524/0|O'Neil Hall"}, 0, ""},
+        {"SELECT ISNULL(SiteName, 0), ISNULL(Opened, ''), ISNULL(Notes, 'none') FROM Site WHERE UniqueId = 2",
+         {"O'Neil Hall|D0/0|none"}, 0, ""},
+        {"SELECT CONVERT(int, Code) + 1, CONVERT(char(3), SiteName), CAST(Small AS varchar(5)) + '!' FROM Nums, Site "
+         "WHERE K = 1 AND UniqueId = 1",
+         {"13|Nor|1!"}, 0, ""},
+        {"SELECT CONVERT(varchar(10), Opened, 101), CONVERT(char(8), Opened, 112) FROM Site WHERE UniqueId = 1",
+         {"01/02/2003|20030102"}, 0, ""},
+        // Literals SQL Server reads.
+        {"SELECT UniqueId FROM Site WHERE SiteName = N'west wing'", {"3"}, 0, ""},
+        {"SELECT datalength(0x0102), datalength(0x) FROM Site WHERE UniqueId = 1", {"2|0"}, 0, ""},
+        {"UPDATE Site SET Opened = '' WHERE UniqueId = 2 SELECT UniqueId FROM Site WHERE Opened = '01/01/1900'", {"2"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened > '' ORDER BY 1", {"1", "3"}, 0, ""},
+        {"SET QUOTED_IDENTIFIER OFF SELECT UniqueId FROM Site WHERE SiteName = \"west wing\"", {"3"}, 0, ""},
+        {"SET QUOTED_IDENTIFIER ON SELECT \"UniqueId\" FROM Site WHERE UniqueId = 2", {"2"}, 0, ""},
+        // The alias forms: name = expression, expression AS name, a text.
+        {"SELECT Id = UniqueId, 'Flag' = VisibilityFlag FROM Site WHERE UniqueId = 3 ORDER BY Id", {"3|2"}, 0, ""},
+        {"SELECT Id = UniqueId FROM Site WHERE UniqueId = 3", {"3"}, 0, ""},
+        // Text and numbers convert by the server's precedence.
+        {"SELECT Code + 1, '2' + 1, Whole + '3' FROM Nums WHERE K = 1", {"13|3|4"}, 0, ""},
+        {"SELECT K FROM Nums WHERE Whole = '2147483647'", {"2"}, 0, ""},
+        {"SELECT K FROM Nums WHERE Code = 12", {"1"}, 0, ""},
+        {"SELECT K FROM Nums WHERE Amount = '1.5'", {"1"}, 0, ""},
+        // ---- reserved words, as the server's version has them
+        {"SELECT UniqueId file FROM Site", {}, 156, "Incorrect syntax near the keyword 'file'."},
+        {"SELECT UniqueId FROM Site user", {}, 156, "Incorrect syntax near the keyword 'user'."},
+        {"SELECT Id AS Percent FROM Site", {}, 156, "Incorrect syntax near the keyword 'Percent'."},
+        {"SELECT Id plan FROM Site", {}, 156, "Incorrect syntax near the keyword 'plan'."},
+        {"CREATE TABLE T2 (current int)", {}, 156, "Incorrect syntax near the keyword 'current'."},
+        {"SELECT Id FROM Site view WHERE UniqueId = 1", {}, 156, "Incorrect syntax near the keyword 'view'."},
+        {"SELECT [file] = UniqueId FROM Site WHERE UniqueId = 1", {"1"}, 0, ""},
+        // ---- grouping and ordering
+        {"SELECT UniqueId, COUNT(*) FROM Site", {}, 8118,
+         "Column 'Site.UniqueId' is invalid in the select list because it is not contained in an aggregate function and "
+         "there is no GROUP BY clause."},
+        {"SELECT S.Id, MAX(UniqueId) FROM Site S", {}, 8118,
+         "Column 'S.Id' is invalid in the select list because it is not contained in an aggregate function and there is "
+         "no GROUP BY clause."},
+        {"SELECT VisibilityFlag, SiteName FROM Site GROUP BY VisibilityFlag", {}, 8120,
+         "Column 'Site.SiteName' is invalid in the select list because it is not contained in either an aggregate "
+         "function or the GROUP BY clause."},
+        {"SELECT * FROM Site GROUP BY UniqueId", {}, 8120,
+         "Column 'Site.Id' is invalid in the select list because it is not contained in either an aggregate function or "
+         "the GROUP BY clause."},
+        {"SELECT COUNT(*) FROM Site HAVING UniqueId > 1", {}, 8119,
+         "Column 'Site.UniqueId' is invalid in the HAVING clause because it is not contained in an aggregate function and "
+         "there is no GROUP BY clause."},
+        {"SELECT DISTINCT SiteName FROM Site ORDER BY UniqueId", {}, 145,
+         "ORDER BY items must appear in the select list if SELECT DISTINCT is specified."},
+        {"SELECT UniqueId FROM Site WHERE UniqueId IN (SELECT UniqueId FROM Site ORDER BY UniqueId)", {}, 1033,
+         "The ORDER BY clause is invalid in views, inline functions, derived tables, and subqueries, unless TOP is also "
+         "specified."},
+        {"SELECT COUNT(*) FROM Site ORDER BY UniqueId", {}, 8126,
+         "Column \"Site.UniqueId\" is invalid in the ORDER BY clause because it is not contained in an aggregate function "
+         "and there is no GROUP BY clause."},
+        {"SELECT VisibilityFlag, COUNT(*) FROM Site GROUP BY VisibilityFlag ORDER BY UniqueId", {}, 8127,
+         "Column \"Site.UniqueId\" is invalid in the ORDER BY clause because it is not contained in either an aggregate "
+         "function or the GROUP BY clause."},
+        {"SELECT UniqueId FROM Site WHERE COUNT(*) > 1", {}, 147,
+         "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a "
+         "select list, and the column being aggregated is an outer reference."},
+        {"SELECT COUNT(*) FROM Site GROUP BY COUNT(*)", {}, 144,
+         "Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause."},
+        {"SELECT SUM(SiteName) FROM Site", {}, 409,
+         "The sum or average aggregate operation cannot take a char data type as an argument."},
+        // ---- conversions and arithmetic, as rows are compared or stored
+        {"SELECT K FROM Nums WHERE Whole = 'abc'", {}, 245,
+         "Syntax error converting the varchar value 'abc' to a column of data type int."},
+        {"SELECT UniqueId FROM Site WHERE UniqueId = RTRIM(SiteName)", {}, 245,
+         "Syntax error converting the varchar value 'North Clinic' to a column of data type int."},
+        {"SELECT Whole FROM Empty WHERE Whole = 'abc'", {}, 0, ""},
+        {"SELECT 'abc' + 1 FROM Nums WHERE K = 1", {}, 245,
+         "Syntax error converting the varchar value 'abc' to a column of data type int."},
+        {"SELECT K / 0 FROM Nums", {}, 8134, "Divide by zero error encountered."},
+        {"SELECT K FROM Nums WHERE 1 / Amount > 0", {}, 8134, "Divide by zero error encountered."},
+        {"SELECT K % (K - 1) FROM Nums WHERE K = 1", {}, 8134, "Divide by zero error encountered."},
+        {"SELECT Whole + 1 FROM Nums WHERE K = 2", {}, 8115, "Arithmetic overflow error converting expression to data type int."},
+        {"SELECT Whole * 2 FROM Nums WHERE K = 2", {}, 8115, "Arithmetic overflow error converting expression to data type int."},
+        {"INSERT INTO Nums (K, Tiny) VALUES(3, 256)", {}, 220, "Arithmetic overflow error for data type tinyint, value = 256."},
+        {"INSERT INTO Nums (K, Tiny) VALUES(3, -1)", {}, 220, "Arithmetic overflow error for data type tinyint, value = -1."},
+        {"INSERT INTO Nums (K, Small) VALUES(3, 40000)", {}, 220, "Arithmetic overflow error for data type smallint, value = 40000."},
+        {"INSERT INTO Nums (K, Whole) VALUES(3, 3000000000)", {}, 8115, "Arithmetic overflow error converting numeric to data type int."},
+        {"UPDATE Nums SET Tiny = Whole WHERE K = 2", {}, 220,
+         "Arithmetic overflow error for data type tinyint, value = 2147483647."},
+        {"UPDATE Nums SET Tiny = 300 WHERE K = 99 SELECT COUNT(*) FROM Nums", {"2"}, 0, ""},
+        {"INSERT INTO Nums (K, Whole) VALUES(3, 'abc')", {}, 245,
+         "Syntax error converting the varchar value 'abc' to a column of data type int."},
+        {"INSERT INTO Nums (K, Code) VALUES(3, '123456')", {}, 8152, "String or binary data would be truncated."},
+        {"INSERT INTO Nums (K, Code) VALUES(3, '12345   ') SELECT K FROM Nums WHERE Code = '12345'", {"3"}, 0, ""},
+        {"UPDATE Nums SET Code = Code + 'abcd' WHERE K = 1", {}, 8152, "String or binary data would be truncated."},
+        {"INSERT INTO Nums (K, Code) SELECT 4, SiteName FROM Site WHERE UniqueId = 1", {}, 8152,
+         "String or binary data would be truncated."},
+        {"UPDATE Empty SET Code = '1234567890'", {}, 0, ""},
+        {"SELECT 123456789012345678901234567890123456789 FROM Site", {}, 1007,
+         "The number '123456789012345678901234567890123456789' is out of the range for numeric representation (maximum "
+         "precision 38)."},
+        {"SELECT CONVERT(int, RTRIM(SiteName)) FROM Site WHERE UniqueId = 1", {}, 245,
+         "Syntax error converting the varchar value 'North Clinic' to a column of data type int."},
+        {"SELECT CONVERT(widget, 1) FROM Site", {}, 243, "Type widget is not a defined system type."},
+        {"SELECT COALESCE(UniqueId) FROM Site", {}, 189, "The coalesce function requires 2 to 254 arguments."},
+        {"SELECT UniqueId FROM Site WHERE SiteName LIKE 'x' ESCAPE 'ab'", {}, 506,
+         "The invalid escape character \"ab\" was specified in a LIKE predicate."},
+        // ---- forms read as SQL Server reads them
+        {"SELECT UniqueId FROM Site WHERE UniqueId", {}, 4145,
+         "An expression of non-boolean type specified in a context where a condition is expected, near 'UniqueId'."},
+        {"SELECT UniqueId FROM Site WHERE VisibilityFlag & 2 ORDER BY 1", {}, 4145,
+         "An expression of non-boolean type specified in a context where a condition is expected, near 'ORDER'."},
+        {"SELECT UniqueId FROM Site WHERE UniqueId = 1 AND SiteName", {}, 4145,
+         "An expression of non-boolean type specified in a context where a condition is expected, near 'SiteName'."},
+        {"SELECT UniqueId > 1 FROM Site", {}, 102, "Incorrect syntax near '>'."},
+        {"SELECT UniqueId FROM Site WITH (BOGUS)", {}, 321, "BOGUS is not a recognized table hints option."},
+        {"SELECT UniqueId FROM Site OPTION (BOGUS 1)", {}, 102, "Incorrect syntax near 'BOGUS'."},
+        {"SELECT UniqueId FROM Site WHERE UniqueId = 1 ` 2", {}, 102, "Incorrect syntax near '`'."},
+        {"SELECT UniqueId FROM Site /* open", {}, 113, "Missing end comment mark '*/'."},
+        {"SELECT [UniqueId FROM Site", {}, 105, "Unclosed quotation mark before the character string 'UniqueId FROM Site'."},
+        {"SELECT UniqueId FROM Site WHERE SiteName = 'open", {}, 105, "Unclosed quotation mark before the character string 'open'."},
+        // ---- the server's other errors
+        {"SELECT Nope FROM Site", {}, 207, "Invalid column name 'Nope'."},
+        {"SELECT * FROM Missing", {}, 208, "Invalid object name 'Missing'."},
+        {"SELECT X.SiteName FROM Site", {}, 107, "The column prefix 'X' does not match with a table name or alias name used in the query."},
+        {"SELECT UniqueId FROM Site A, Site B", {}, 209, "Ambiguous column name 'UniqueId'."},
+        {"SELECT UniqueId FROM Site, Site", {}, 1013,
+         "Tables or functions 'Site' and 'Site' have the same exposed names. Use correlation names to distinguish them."},
+        {"SELECT UniqueId FROM Site WHERE Opened = '(null)'", {}, 241, "Syntax error converting datetime from character string."},
+        {"SELECT UniqueId FROM Site WHERE Opened > '13/45/2003'", {}, 241, "Syntax error converting datetime from character string."},
+        {"SELECT UniqueId FROM Site WHERE UniqueId = = 1", {}, 102, "Incorrect syntax near '='."},
+        {"SELECT UniqueId FROM Site WHERE", {}, 170, "Incorrect syntax near 'WHERE'."},
+        {"SELECT Frobnicate(UniqueId) FROM Site", {}, 195, "'Frobnicate' is not a recognized function name."},
+        {"SELECT @x", {}, 137, "Must declare the variable '@x'."},
+        {"INSERT INTO Site (UniqueId, Id, VisibilityFlag) VALUES(9, 'x', 0)", {}, 544,
+         "Cannot insert explicit value for identity column in table 'Site' when IDENTITY_INSERT is set to OFF."},
+        {"INSERT INTO Site (Id, VisibilityFlag) VALUES('x')", {}, 213,
+         "Insert Error: Column name or number of supplied values does not match table definition."},
+        {"INSERT INTO Site (Id, VisibilityFlag) VALUES(NULL, 0)", {}, 515,
+         "Cannot insert the value NULL into column 'Id', table 'Site'; column does not allow nulls. INSERT fails."},
+        {"INSERT INTO Site (Id, VisibilityFlag) VALUES('123456789012345678901234567890', 0)", {}, 8152,
+         "String or binary data would be truncated."},
+        {"INSERT INTO Site (Id, VisibilityFlag) VALUES(Id, 0)", {}, 128,
+         "The name 'Id' is not permitted in this context. Only constants, expressions, or variables allowed here. Column "
+         "names are not permitted."},
+        {"UPDATE Site SET UniqueId = 5", {}, 8102, "Cannot update identity column 'UniqueId'."},
+        {"DROP TABLE Nothing", {}, 3701, "Cannot drop the table 'Nothing', because it does not exist in the system catalog."},
+        {"CREATE TABLE Site (a int)", {}, 2714, "There is already an object named 'Site' in the database."},
+        {"CREATE TABLE T2 (a widget)", {}, 2715, "Column or parameter #1: Cannot find data type widget."},
+        {"COMMIT TRAN", {}, 3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."},
+        {"SELECT DateAdd(fortnight, 1, Opened) FROM Site", {}, 155, "'fortnight' is not a recognized DATEADD option."},
+        {"SELECT UniqueId FROM Site WHERE UniqueId = 1 OR SiteName *= 'x'", {}, 301,
+         "Query contains an outer-join request that is not permitted."},
+        {"SELECT UniqueId FROM Site; EXEC sp_who", {}, 2812, "Could not find stored procedure 'sp_who'."},
+        {"SELECT UniqueId FROM Site; DROP DATABASE SonvOnline", {}, 156, "Incorrect syntax near the keyword 'DATABASE'."},
+        {"SELECT SiteName FROM Site WHERE SiteName = 'x'; attach database '/tmp/x' as y", {}, 102, "Incorrect syntax near 'attach'."},
+        {"SELECT UniqueId FROM Site WHERE SiteName = \"x\"", {}, 207, "Invalid column name 'x'."},
+        // ---- forms SQL Server takes that the test server does not (README)
+        {"SELECT A.UniqueId FROM Site A LEFT JOIN Site B ON A.UniqueId = B.UniqueId", {}, 50000,
+         "The test server takes joins written in the WHERE clause only."},
+        {"UPDATE Site SET SiteName = 'x' FROM Site", {}, 50000, "UPDATE with a FROM list is not supported by the test server."},
+        {"SELECT UniqueId FROM [Other Server].x.y.Site", {}, 50000, "Names of other servers are not supported: 'Other Server.x.y.Site'."},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.sql);
+        tsql::Outcome o = session_->Execute(p.sql);
+        if (p.error == 0) {
+            ASSERT_TRUE(o.ok) << o.errorNumber << " " << o.message;
+            std::vector<std::string> rows;
+            if (!o.results.empty())
+                for (const auto& row : o.results.back().rows) {
+                    std::string line;
+                    for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + Text(row[i]);
+                    rows.push_back(line);
+                }
+            EXPECT_EQ(rows, p.rows);
+        } else {
+            EXPECT_FALSE(o.ok);
+            EXPECT_EQ(o.errorNumber, p.error) << o.message;
+            EXPECT_EQ(o.message, p.message);
+        }
+    }
+}
+
+// What the server's version has: TOP, WITH (hints) and OPTION came with
+// 7.0; a server that says it is 6.50 reads them as 6.50 did.
+TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {
+    catalog_->Server().SetVersion("SQL Server for Windows NT 6.50 - 6.50.201 (Intel X86)");
+    const Probe probes[] = {
+        {"SELECT TOP 2 UniqueId FROM Site", {}, 102, "Incorrect syntax near '2'."},
+        {"SELECT UniqueId FROM Site OPTION (FAST 1)", {}, 102, "Incorrect syntax near 'OPTION'."},
+        {"SELECT UniqueId FROM Site WITH (NOLOCK)", {}, 156, "Incorrect syntax near the keyword 'WITH'."},
+        {"SELECT UniqueId FROM Site (NOLOCK) WHERE UniqueId = 1", {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site HOLDLOCK WHERE UniqueId = 1", {"1"}, 0, ""},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.sql);
+        tsql::Outcome o = session_->Execute(p.sql);
+        if (p.error == 0) {
+            ASSERT_TRUE(o.ok) << o.errorNumber << " " << o.message;
+            ASSERT_EQ(o.results.size(), 1u);
+            ASSERT_EQ(o.results[0].rows.size(), p.rows.size());
+        } else {
+            EXPECT_EQ(o.errorNumber, p.error) << o.message;
+            EXPECT_EQ(o.message, p.message);
+        }
+    }
+}
+
+// A failing statement keeps what it had changed away: a conversion error
+// in the second row of an UPDATE leaves the first row as it was.
+TEST_F(StrictProbes, aRowThatFailsToConvertUndoesItsStatement) {
+    tsql::Outcome o = session_->Execute("UPDATE Nums SET Code = 'z', Small = Whole");
+    EXPECT_EQ(o.errorNumber, 220) << o.message;
+    EXPECT_EQ(Rows("SELECT Code FROM Nums ORDER BY K"), (std::vector<std::string>{"12", " 7"}));
+}
+
+}  // namespace
+}  // namespace tsql_test
