@@ -51,7 +51,11 @@ int OpenHoldingFolder(const std::string& clientFolder, std::string* setAside)
             if (errno != EEXIST) break;
         }
     }
-    if (::lstat(path.c_str(), &st) != 0) CreateDirectoryTree(path.c_str());
+    if (::lstat(path.c_str(), &st) != 0) {
+        CreateDirectoryTree(path.c_str());
+        // Still missing: the last level's own creation gives the cause.
+        if (::lstat(path.c_str(), &st) != 0 && ::mkdir(path.c_str(), 0777) != 0) return -1;
+    }
     // O_NOFOLLOW: a link put in the folder's place is never followed.
     return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }

@@ -121,6 +121,10 @@ void LogSignedButOtherText(const std::string& name, const std::string& local, co
               name.c_str(), version.c_str(), known ? record.version : "");
 }
 
+// A fault of the disk that takes the bytes (full, over quota, failing),
+// not of the name the file is to have.
+bool IsWriteFault(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO; }
+
 // A refusal of an item that is told to the log once a run for each item
 // name (the program may upgrade more than once a run).
 void LogOncePerRun(const std::string& name, const std::string& text)
@@ -512,10 +516,24 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         } else {
             ::unlinkat(holding, signatureFile.c_str(), 0);
         }
-        if (!error) error = download.Commit();
+        bool named = false;
+        if (!error) {
+            error = download.Commit();
+            named = error != 0;
+        }
+        if (error && named && !IsWriteFault(error)) {
+            // The name cannot take a file (a folder stands there): the
+            // file cannot be saved, as when it cannot be created.
+            ClientLog("Autoupgrade: cannot put %s in place (error %d: %s)", target.c_str(), error,
+                      std::strerror(error));
+            download.Abandon();
+            DropStep(holding, name.GetString(), files);
+            ShowCannotSave(target);
+            Abandon(files);
+            return 0;
+        }
         if (error) {
-            cause.Format("it cannot be put in place in %s (error %d: %s)", target.c_str(), error,
-                         std::strerror(error));
+            cause.Format("it cannot be written to %s (error %d: %s)", target.c_str(), error, std::strerror(error));
             failed = true;
         }
     }
