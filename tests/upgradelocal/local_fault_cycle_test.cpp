@@ -28,26 +28,35 @@ void PrintTo(const LocalFault& c, std::ostream* out) { *out << c.name; }
 
 class LocalFaultCycle : public LocalWorld, public ::testing::WithParamInterface<LocalFault> {
 protected:
-    // Everything of the test but the installation (and the store) belongs
-    // to the unprivileged user, who then runs the program: root's
+    // Everything of the test but the installation belongs to the
+    // unprivileged user, who then runs the program: root's
     // installation is theirs to read, not to write.
     bool BecomeNobody()
     {
         for (auto it = fs::recursive_directory_iterator(root_); it != fs::recursive_directory_iterator(); ++it) {
             const std::string path = it->path().string();
-            if (path == install_ || path == packages_) {
+            if (path == install_) {
                 it.disable_recursion_pending();
                 continue;
             }
             if (::lchown(path.c_str(), kNobody, kNobody) != 0) return false;
         }
         if (::chown(root_.c_str(), kNobody, kNobody) != 0) return false;
+        // The workstation's identity for encrypted calls, as the user's own.
+        if (const char* identity = std::getenv("ORVANTA_RPC_IDENTITY_FILE")) {
+            WriteBytes(root_ + "/rpc_identity", ReadBytes(identity), 0600);
+            if (::chown((root_ + "/rpc_identity").c_str(), kNobody, kNobody) != 0) return false;
+            setenv("ORVANTA_RPC_IDENTITY_FILE", (root_ + "/rpc_identity").c_str(), 1);
+        }
         // The display's cookie and a home of the user's.
         if (const char* cookie = std::getenv("XAUTHORITY")) {
             WriteBytes(root_ + "/Xauthority", ReadBytes(cookie), 0600);
             if (::chown((root_ + "/Xauthority").c_str(), kNobody, kNobody) != 0) return false;
             setenv("XAUTHORITY", (root_ + "/Xauthority").c_str(), 1);
         }
+        // The sanitizers' list of the toolkit's leaks, where the user reads it.
+        WriteBytes(root_ + "/leaks.supp", ReadBytes(ZAV_TOOLKIT_LEAKS));
+        setenv("LSAN_OPTIONS", ("suppressions=" + root_ + "/leaks.supp:print_suppressions=0").c_str(), 1);
         fs::create_directories(root_ + "/home");
         if (::chown((root_ + "/home").c_str(), kNobody, kNobody) != 0) return false;
         setenv("HOME", (root_ + "/home").c_str(), 1);
@@ -70,17 +79,19 @@ TEST_P(LocalFaultCycle, nothingToFetchNeverEndsAStartAndAnOfferedItemFailsWithIt
     const Files old = Snapshot();
     OfferNothingNew();
     ASSERT_TRUE(StartServer());
-    std::string fresh;
+    // Made here: the child may not read the build's files.
+    const std::string fresh = PrepareProgram("1.0.1.0");
     InPrivateMounts([&] {
         ASSERT_TRUE(MakeFault(c.name)) << std::strerror(errno);
         for (int start = 1; start <= 2; ++start) {
             const ClientRun run = Start(kLocalAnswers);
             ExpectPlainStart(run, old, "nothing offered, start " + std::to_string(start));
         }
-        if (std::string(c.name) == "a plain file named UPD_TEMP")
+        if (std::string(c.name) == "a plain file named UPD_TEMP") {
             EXPECT_TRUE(fs::is_regular_file(Holding())) << "nothing was fetched, so nothing was set aside";
+        }
 
-        fresh = OfferProgram("1.0.1.0");
+        OfferProgram("1.0.1.0");
         const ClientRun run = Start(kLocalAnswers);
         ASSERT_TRUE(run.ended) << run.Text();
         EXPECT_TRUE(run.Has(c.cause)) << run.Text();
@@ -96,11 +107,16 @@ TEST_P(LocalFaultCycle, nothingToFetchNeverEndsAStartAndAnOfferedItemFailsWithIt
             ExpectWatcherDone("the upgrade past the set-aside file");
         }
     });
+    // The test's files are root's again (the run-time folder of the named
+    // mutexes must be the user's own).
+    for (auto it = fs::recursive_directory_iterator(root_); it != fs::recursive_directory_iterator(); ++it)
+        ASSERT_EQ(::lchown(it->path().c_str(), 0, 0), 0) << it->path();
+    ASSERT_EQ(::chown(root_.c_str(), 0, 0), 0);
     if (!c.blocksFetch) {
         Files expected = old;
         expected["BACKUP_quillet"] = old.at("quillet");
         expected["quillet"] = fresh;
-        EXPECT_TRUE(Snapshot() == expected) << "the new program and its backup";
+        EXPECT_TRUE(Snapshot() == expected) << "the new program and its backup; " << Differences(Snapshot(), expected);
         return;
     }
     // The fault is gone with the child's mounts and user.
@@ -112,7 +128,7 @@ TEST_P(LocalFaultCycle, nothingToFetchNeverEndsAStartAndAnOfferedItemFailsWithIt
     Files expected = old;
     expected["BACKUP_quillet"] = old.at("quillet");
     expected["quillet"] = fresh;
-    EXPECT_TRUE(Snapshot() == expected) << "the new program and its backup";
+    EXPECT_TRUE(Snapshot() == expected) << "the new program and its backup; " << Differences(Snapshot(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,12 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LocalFault{"read-only mount", "cannot be made or opened (error 30: Read-only file system)", true},
                       LocalFault{"run as another user", "cannot be made or opened (error 13: Permission denied)", true},
                       LocalFault{"a plain file named UPD_TEMP", "was not a folder; it is set aside as", false}),
-    [](const ::testing::TestParamInfo<LocalFault>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-        return name;
-    });
+    [](const ::testing::TestParamInfo<LocalFault>& c) { return CaseName(c.param.name); });
 
 TEST_F(LocalWorld, aDiskThatFillsDuringADownloadIsAFailedDownloadThatTheNextStartTriesAgain)
 {

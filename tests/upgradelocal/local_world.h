@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,27 @@ using Files = std::map<std::string, std::string>;
 inline const std::string kLocalAnswers = std::string("could not save=ok*|upgrade cancelled=ok*|") +
                                          "could not be downloaded=ok*|not signed with a key=ok*|" + kAnswers;
 
+// A case's name as a test name: its letters and digits.
+inline std::string CaseName(const char* text)
+{
+    std::string name;
+    for (const char* p = text; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+}
+
+// The names whose bytes differ between two snapshots, for a failure's text.
+inline std::string Differences(const Files& actual, const Files& expected)
+{
+    std::string text = "differs:";
+    for (const auto& [name, bytes] : actual)
+        if (!expected.count(name)) text += " +" + name;
+        else if (expected.at(name) != bytes) text += " ~" + name;
+    for (const auto& [name, bytes] : expected)
+        if (!actual.count(name)) text += " -" + name;
+    return text;
+}
+
 class LocalWorld : public UpgradeCycleWorld {
 protected:
     std::string Clients() const { return packages_ + "/ZAV/Clients"; }
@@ -49,13 +71,22 @@ protected:
         EmptyPackage();
         Offer("QUILLET.EXE", "1.0.0.0", false, ReadBytes(install_ + "/quillet"));
     }
+    // The program of version `version` as the store will offer it (made
+    // once, as root_/new-quillet-<version>); its bytes.
+    std::string PrepareProgram(const std::string& version) const
+    {
+        const std::string path = root_ + "/new-quillet-" + version;
+        if (!Exists(path)) {
+            EXPECT_TRUE(WriteProgram(path, version));
+        }
+        return ReadBytes(path);
+    }
     // The program of version `version` offered (the package holds only
     // it); its bytes.
     std::string OfferProgram(const std::string& version)
     {
         EmptyPackage();
-        EXPECT_TRUE(WriteProgram(root_ + "/new-quillet-" + version, version));
-        const std::string fresh = ReadBytes(root_ + "/new-quillet-" + version);
+        const std::string fresh = PrepareProgram(version);
         Offer("QUILLET.EXE", version, false, fresh);
         return fresh;
     }
@@ -88,7 +119,8 @@ protected:
         EXPECT_FALSE(run.Has("cancelled by user")) << when << "\n" << run.Text();
         EXPECT_FALSE(run.Has("Spawning vigilo")) << when << "\n" << run.Text();
         EXPECT_FALSE(WatcherProcessExists()) << when;
-        EXPECT_TRUE(Snapshot() == installed) << when << ": the installation changed";
+        EXPECT_TRUE(Snapshot() == installed) << when << ": the installation changed; "
+                                              << Differences(Snapshot(), installed);
     }
 
     // Runs `body` in a forked child in a mount namespace of its own (its

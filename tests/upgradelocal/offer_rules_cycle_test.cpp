@@ -66,12 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Signatures, SignatureFirst,
                          ::testing::Values(SignatureCase{"garbage", "the signature file is damaged"},
                                            SignatureCase{"foreign key", "it is signed with a key this computer does"},
                                            SignatureCase{"wrong comment", "the signature belongs to another file"}),
-                         [](const ::testing::TestParamInfo<SignatureCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<SignatureCase>& c) { return CaseName(c.param.name); });
 
 struct RuleCase {
     const char* name;
@@ -106,7 +101,9 @@ TEST_P(InstallRule, anItemThatCannotBeInstalledOrIsInstalledUnderAnotherCaseRest
     for (int start = 1; start <= 4; ++start) {
         const ClientRun run = Start(kLocalAnswers);
         ASSERT_TRUE(run.ended) << "start " << start << "\n" << run.Text();
-        if (start == 1) EXPECT_TRUE(run.Has(c.logged)) << run.Text();
+        if (start == 1) {
+            EXPECT_TRUE(run.Has(c.logged)) << run.Text();
+        }
         EXPECT_FALSE(run.Has("cancelled by user")) << run.Text();
         if (run.Result() == -12) {
             ++upgrades;
@@ -129,12 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RuleCase{"empty item", 0, "EMPTY.DAT v1.0.1.0 cannot be installed: it is empty"},
                       RuleCase{"another case", 1, "brought back <\"DATA.BIN\">"},
                       RuleCase{"codec folder a plain file", 0, "ZIDUZOR.ACM v1.0.1.0 cannot be installed: its folder"}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-        return name;
-    });
+    [](const ::testing::TestParamInfo<RuleCase>& c) { return CaseName(c.param.name); });
 
 TEST_F(OfferRules, anOlderSignedDataFileServedWithANewerDateIsRefusedAndANewerOneInstalls)
 {
