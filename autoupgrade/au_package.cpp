@@ -527,7 +527,7 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
             ClientLog("Autoupgrade: cannot put %s in place (error %d: %s)", target.c_str(), error,
                       std::strerror(error));
             download.Abandon();
-            DropStep(holding, name.GetString(), files);
+            ::unlinkat(holding, signatureFile.c_str(), 0);
             ShowCannotSave(target);
             Abandon(files);
             return 0;
