@@ -41,14 +41,7 @@ InstallTarget FindInstallTarget(const std::string& clientFolder, const std::stri
     const std::string file = ProgramFile(name.c_str());
     const std::string found = FindEntryNoCase(folder, file);
     target.path = folder + "/" + (found.empty() ? file : found);
-    if (!found.empty()) {
-        if (::lstat(target.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            target.refused = true;
-            target.reason = target.path + " is not a plain file";
-            return target;
-        }
-        target.exists = true;
-    }
+    target.exists = !found.empty() && ::stat(target.path.c_str(), &st) == 0;
     if (size == 0) {
         target.refused = true;
         target.reason = "it is empty";

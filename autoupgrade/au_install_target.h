@@ -6,9 +6,8 @@
 // client folder, or its name in the codec sub-folder "ziduzor" for a codec
 // item; an existing entry is found whatever its case (an exact match
 // first), so "DATA.BIN" is the installed "data.bin".  Refused: an empty
-// item (nothing to install), a destination folder that is not a folder
-// (a plain file named "ziduzor"), and a destination that is there but is
-// not a plain file.
+// item (nothing to install) and a destination folder that is not a folder
+// (a plain file named "ziduzor").
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,7 @@ struct InstallTarget {
     bool refused = false;
     std::string reason;  // why refused
     std::string path;    // the file the item is installed as
-    bool exists = false; // a plain file stands there (the installed one)
+    bool exists = false; // something stands there (the installed file)
 };
 
 // `size` is the item's size (the download's, for the watcher).

@@ -92,10 +92,28 @@ int ReadInstalledState(const std::string& clientFolder, InstalledState* state)
 
 int WriteInstalledState(const std::string& clientFolder, const InstalledState& state)
 {
-    ReplacementFile file(clientFolder + "/" + kInstalledStateName, 0644, false);
-    if (const int error = file.Open()) return error;
-    if (const int error = file.Write(FormatInstalledState(state))) return error;
-    return file.Commit();
+    // Not a ReplacementFile: a run after a kill must find the part file a
+    // killed writer left (the watcher removes it), so its name is fixed; the
+    // writers (the watcher, and the client before it starts the watcher)
+    // never run at once.
+    const std::string path = clientFolder + "/" + kInstalledStateName;
+    const std::string part = path + kInstalledStatePartSuffix;
+    ::unlink(part.c_str());
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno;
+    const std::string text = FormatInstalledState(state);
+    int error = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(part.c_str(), path.c_str()) != 0) error = errno;
+    if (error) {
+        ::unlink(part.c_str());
+        return error;
+    }
+    const int folder = ::open(clientFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return errno;
+    error = ::fsync(folder) == 0 ? 0 : errno;
+    ::close(folder);
+    return error;
 }
 
 const InstalledItem* FindInstalled(const InstalledState& state, std::string_view name)

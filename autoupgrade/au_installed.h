@@ -21,6 +21,8 @@
 namespace patchwell {
 
 constexpr const char* kInstalledStateName = ".vigilo-installed";
+// The part file a write of the state goes through (beside it, renamed over it).
+constexpr const char* kInstalledStatePartSuffix = ".part";
 
 struct InstalledItem {
     std::string name;
@@ -43,7 +45,8 @@ bool IsStateVersion(std::string_view version);
 // Reads the client folder's state: 1 read, 0 none, -1 unreadable or
 // damaged (an empty state is then used: no bar).
 int ReadInstalledState(const std::string& clientFolder, InstalledState* state);
-// Replaces the state file whole; 0 or the errno.
+// Replaces the state file whole (written beside it, synced, renamed over
+// it, the folder synced); 0 or the errno.
 int WriteInstalledState(const std::string& clientFolder, const InstalledState& state);
 
 // The record of `name` (ASCII case ignored), or null.

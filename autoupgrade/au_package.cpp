@@ -385,6 +385,8 @@ bool CAutoUpgradeRpcConnection::FetchSignatureText(const _AutoUpgradePackageItem
             if (result != 0)
                 cause.Format("a block after %llu of %u bytes failed with status %ld", (unsigned long long)received,
                              unsigned(raw.size), result);
+            else if (count > ZAV_AU_TRANSFER_BLOCK)
+                cause.Format("the server answered %lu bytes for a block of %u", count, unsigned(ZAV_AU_TRANSFER_BLOCK));
             else
                 cause.Format("the server sent more than the item's %u bytes", unsigned(raw.size));
             break;

@@ -305,9 +305,10 @@ std::string CVigiloUpgrade::JournalMismatch() const
 
 void CVigiloUpgrade::DoRecover()
 {
-    // The watcher runs alone (its mutex): a journal part file is what a run
-    // killed while writing it left.
+    // The watcher runs alone (its mutex): a part file of the journal or of
+    // the installed state is what a run killed while writing it left.
     ::unlink((m_options.clientFolder + "/" + kJournalName + ".part").c_str());
+    ::unlink((m_options.clientFolder + "/" + patchwell::kInstalledStateName + patchwell::kInstalledStatePartSuffix).c_str());
     Journal journal;
     const int found = ReadJournal(m_options.clientFolder, &journal);
     if (found == 0) {

@@ -1,8 +1,8 @@
 // The watcher's side of the installed state, on real folders: it records
 // the signed version of each file it puts in place, refuses a download
 // signed with an older version than the record (and one the installation
-// rule refuses), and a recovery run removes the journal part file a run
-// killed while writing it left.
+// rule refuses), and a recovery run removes the part files (of the journal
+// and of the state) a run killed while writing them left.
 #include "support/watcher_fixture.h"
 
 namespace {
@@ -48,12 +48,14 @@ TEST_F(WatcherState, refusesWhatTheInstallationRuleRefuses)
     EXPECT_FALSE(fs::exists(client + "/.vigilo-installed"));
 }
 
-TEST_F(WatcherState, aRecoveryRunRemovesAJournalPartFileLeftByAKill)
+TEST_F(WatcherState, aRecoveryRunRemovesThePartFilesLeftByAKill)
 {
     WriteFile(client + "/quillet", "the program", 0755);
     WriteFile(Journal() + ".part", "vigilo-journal 2\nclient 2\nph", 0600);
+    WriteFile(client + "/.vigilo-installed.part", "vigilo-installed 1\nit");
     EXPECT_EQ(Run({"/2"}), 0u);
     EXPECT_FALSE(fs::exists(Journal() + ".part"));
+    EXPECT_FALSE(fs::exists(client + "/.vigilo-installed.part"));
     EXPECT_FALSE(fs::exists(Journal()));
     EXPECT_EQ(Snapshot(), (Files{{"quillet", "the program"}}));
 }
