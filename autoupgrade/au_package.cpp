@@ -281,12 +281,10 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             std::string signatureText;
             bool signedItem = false;
             if (!signature || (trust.keys.empty() && trust.allowUnsigned)) {
+                // Taken unsigned where the administrator allows it (checked
+                // and logged after the download).
                 if (!trust.allowUnsigned) {
-                    RefuseUntrusted(item.name, item.version,
-                                    signature ? (trust.keysDamaged ? "the trusted key setting is not a list of keys"
-                                                                   : "this computer trusts no key")
-                                              : "it has no signature",
-                                    holding.fd, files);
+                    RefuseUntrusted(item.name, item.version, "it has no signature", holding.fd, files);
                     continue;
                 }
             } else if (trust.keys.empty()) {
