@@ -122,17 +122,18 @@ private:
     // signature of `name`) from the holding folder and empties the list.
     void DropStep(int holdingFolder, const std::string& name, CStringArray& files);
     bool StepEnded() const { return m_bCancelled || m_bUntrusted || m_bDownloadFailed || m_bStopRequested; }
-    // Downloads one item into the holding folder.  With `trust` it is a
-    // file of the upgrade: checked against its signature before it takes
-    // its name, then listed and counted; without, it is a signature file.
-    // `installed` is the installed file of the item, when there is one.
+    // Downloads one item into the holding folder, after its signature (the
+    // text fetched first, null for an unsigned item): checked against the
+    // signature before it takes its name, the signature written beside it,
+    // then listed and counted.  `installed` is the installed file of the
+    // item, when there is one.
     int DownloadItem(const _AutoUpgradePackageItem& item, const CString& name, int holdingFolder,
-                     CStringArray& files, const patchwell::UpgradeTrust* trust, const std::string* installed);
-    // Fetches the signature of an item (`signature` null when the package
-    // has none); false when the item must not be fetched.
-    bool FetchSignature(const std::string& name, const std::string& version,
-                        const _AutoUpgradePackageItem* signature, const patchwell::UpgradeTrust& trust,
-                        int holdingFolder, CStringArray& files);
+                     CStringArray& files, const patchwell::UpgradeTrust& trust, const std::string* installed,
+                     const std::string* signatureText);
+    // Fetches a signature file's bytes (at most its 4 KB) into `text`;
+    // false when the download failed (the step is then dropped).
+    bool FetchSignatureText(const _AutoUpgradePackageItem& signature, const std::string& file,
+                            const std::string& item, std::string* text, CStringArray& files);
     // Refuses the step for a file that cannot be trusted: logged, its
     // downloads removed, the user told once.
     void RefuseUntrusted(const std::string& name, const std::string& version, const std::string& reason,

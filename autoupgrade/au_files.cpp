@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "autoupgrade/au_parse.h"
@@ -27,12 +28,41 @@ std::string ClientFolder()
     return folder;
 }
 
-int OpenHoldingFolder(const std::string& clientFolder)
+int OpenHoldingFolder(const std::string& clientFolder, std::string* setAside)
 {
     const std::string path = clientFolder + "/" + kHoldingFolderName;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) CreateDirectoryTree(path.c_str());
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        // A file where the folder belongs (left by anyone): kept for the
+        // administrator under another name, never written into or followed.
+        const time_t now = ::time(nullptr);
+        struct tm fields = {};
+        ::gmtime_r(&now, &fields);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &fields);
+        for (int n = 0; n < 100; ++n) {
+            std::string aside = path + ".set-aside-" + stamp + (n ? "-" + std::to_string(n) : std::string());
+            // link() refuses an existing name, so no earlier one is lost.
+            if (::link(path.c_str(), aside.c_str()) == 0) {
+                ::unlink(path.c_str());
+                if (setAside) *setAside = aside;
+                break;
+            }
+            if (errno != EEXIST) break;
+        }
+    }
+    if (::lstat(path.c_str(), &st) != 0) {
+        CreateDirectoryTree(path.c_str());
+        // Still missing: the last level's own creation gives the cause.
+        if (::lstat(path.c_str(), &st) != 0 && ::mkdir(path.c_str(), 0777) != 0) return -1;
+    }
     // O_NOFOLLOW: a link put in the folder's place is never followed.
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int OpenExistingHoldingFolder(const std::string& clientFolder)
+{
+    const std::string path = clientFolder + "/" + kHoldingFolderName;
     return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 

@@ -19,9 +19,13 @@ constexpr const char* kCodecFolderName = "ziduzor";
 std::string ClientFolder();
 
 // Creates the holding folder (with missing parents) and opens it; the
-// descriptor, or -1 when it cannot be made or is not a plain folder (a
-// link is refused).
-int OpenHoldingFolder(const std::string& clientFolder);
+// descriptor, or -1 with errno set when it cannot be made or opened (a
+// link is refused).  Anything else standing at its name (a plain file) is
+// set aside first, renamed "UPD_TEMP.set-aside-<UTC time>", and the folder
+// made again; the name it was given is in `setAside`.
+int OpenHoldingFolder(const std::string& clientFolder, std::string* setAside = nullptr);
+// The holding folder opened when it is there, never made; -1 otherwise.
+int OpenExistingHoldingFolder(const std::string& clientFolder);
 
 // Result of comparing a local file with an item.
 enum LocalComparison { kItemNewer = 0, kLocalCurrent = 3, kLocalMissing = 4 };

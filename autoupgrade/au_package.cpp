@@ -1,26 +1,36 @@
 // The package work of an upgrade step: the chain of packages, one package
 // compared item by item with the client's files, and the download of one
-// item in 32 KB blocks into a hidden part file of the holding folder,
-// renamed to the item's name only when every block arrived, the total is
-// the item's size and the bytes verify against the item's signature (the
-// item "NAME.minisig", fetched with it and kept beside it).  An item whose
-// signature, fetched alone, verifies against the installed file is current
-// whatever its version text says (a server whose version text the bytes do
-// not carry never loops); where unsigned files are allowed, an unsigned
-// download with the installed file's very bytes is dropped.  A step whose
-// download fails, that the user cancels or that has a file that cannot be
-// trusted is abandoned whole: its file list is emptied and its downloads
-// removed, so a half set or an unsigned file never reaches the watcher.
-// Only the user's Cancel (and a file that cannot be saved) marks the step
+// item.  Where an item lives and whether it can be installed is the
+// watcher's own rule (au_install_target.h); what cannot be is left out with
+// a line in the log.  An item's signature (the item "NAME.minisig") is
+// fetched first, into memory: its key, its trusted comment against the
+// item's name and version, and the version recorded for the installed item
+// (au_installed.h: never an older one again) are checked before a byte of
+// the item is fetched.  An item whose signature verifies against the
+// installed file is current whatever its version text says (a server whose
+// version text the bytes do not carry never loops); where unsigned files
+// are allowed, an unsigned download with the installed file's very bytes
+// is dropped.  The item then comes in 32 KB blocks into a hidden part file
+// of the holding folder (made only now: a start that fetches nothing never
+// needs it), after a check that it fits; it takes its name, with its
+// signature beside it, only when every block arrived, the total is the
+// item's size and the bytes verify.  A step whose download fails (the
+// server's answers, or a disk that cannot take the file), that the user
+// cancels or that has a file that cannot be trusted is abandoned whole: its
+// file list is emptied and its downloads removed, so a half set or an
+// unsigned file never reaches the watcher.  Only the user's Cancel (and a
+// file that cannot be made in the holding folder) marks the step
 // cancelled; a failed download is logged with its cause, told once, and
 // the program goes on with the version it has.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,6 +39,8 @@
 
 #include "autoupgrade/au_connection.h"
 #include "autoupgrade/au_files.h"
+#include "autoupgrade/au_install_target.h"
+#include "autoupgrade/au_installed.h"
 #include "autoupgrade/au_names.h"
 #include "autoupgrade/au_parse.h"
 #include "autoupgrade/au_platform.h"
@@ -109,6 +121,23 @@ void LogSignedButOtherText(const std::string& name, const std::string& local, co
               name.c_str(), version.c_str(), known ? record.version : "");
 }
 
+// A fault of the disk that takes the bytes (full, over quota, failing),
+// not of the name the file is to have.
+bool IsWriteFault(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO; }
+
+// A refusal of an item that is told to the log once a run for each item
+// name (the program may upgrade more than once a run).
+void LogOncePerRun(const std::string& name, const std::string& text)
+{
+    static std::mutex lock;
+    static std::set<std::string> logged;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!logged.insert(name).second) return;
+    }
+    ClientLog("%s", text.c_str());
+}
+
 void ShowCannotSave(const std::string& path)
 {
     Box(FormatText(kIdsCannotSave, {CString(path.c_str())}), LoadText(kIdsError), MB_OK | MB_ICONERROR);
@@ -148,8 +177,16 @@ void CAutoUpgradeRpcConnection::Abandon(CStringArray& files)
     files.RemoveAll();
 }
 
-void CAutoUpgradeRpcConnection::DropStep(int holding, const std::string& name, CStringArray& files)
+void CAutoUpgradeRpcConnection::DropStep(int holdingFolder, const std::string& name, CStringArray& files)
 {
+    // The folder of an earlier package's downloads, when this one has not
+    // opened it; never made here.
+    Descriptor opened{holdingFolder < 0 ? OpenExistingHoldingFolder(ClientFolder()) : -1};
+    const int holding = holdingFolder < 0 ? opened.fd : holdingFolder;
+    if (holding < 0) {
+        files.RemoveAll();
+        return;
+    }
     for (const CString& entry : files) {
         const std::string listed = Unquoted(entry);
         ::unlinkat(holding, listed.c_str(), 0);
@@ -173,16 +210,26 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
                                                   unsigned short major, unsigned short minor, CStringArray& files,
                                                   int& status)
 {
-    const std::string client = ClientFolder();
-    Descriptor holding{OpenHoldingFolder(client)};
     if (StepEnded() || status == kStatusDeclined) return 0;
-    if (holding.fd < 0) {
-        ClientLog("Autoupgrade: the holding folder %s/%s cannot be used (error %d)", client.c_str(),
-                  kHoldingFolderName, errno);
-        ShowCannotSave(client + "/" + kHoldingFolderName);
+    const std::string client = ClientFolder();
+    const std::string holdingPath = client + "/" + kHoldingFolderName;
+    // The holding folder is made and opened only when an item is to be
+    // fetched: what it is cannot matter to a start that fetches nothing.
+    Descriptor holding{-1};
+    auto useHolding = [&]() -> bool {
+        if (holding.fd >= 0) return true;
+        std::string aside;
+        holding.fd = OpenHoldingFolder(client, &aside);
+        const int error = errno;
+        if (!aside.empty())
+            ClientLog("Autoupgrade: %s was not a folder; it is set aside as %s", holdingPath.c_str(), aside.c_str());
+        if (holding.fd >= 0) return true;
+        ClientLog("Autoupgrade: the holding folder %s cannot be made or opened (error %d: %s)", holdingPath.c_str(),
+                  error, std::strerror(error));
+        ShowCannotSave(holdingPath);
         Abandon(files);
-        return 0;
-    }
+        return false;
+    };
 
     SetLastError(Connect(m_strUniqueClientName, product, application, major, minor));
     if (!IsConnected()) return 0;
@@ -195,6 +242,10 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             ClientLog("Autoupgrade: package %s/%s lists %u items; only the first %u are read", product,
                       application, unsigned(block->count), unsigned(count));
         const UpgradeTrust trust = LoadUpgradeTrust();
+        InstalledState installedState;
+        if (ReadInstalledState(client, &installedState) < 0)
+            ClientLog("Autoupgrade: the installed state %s/%s cannot be read; no installed version is known",
+                      client.c_str(), kInstalledStateName);
         bool asked = false;
         int answer = kStatusDownload;
         for (uint32_t i = 0; i < count && !StepEnded(); ++i) {
@@ -209,29 +260,64 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             }
             // A signature comes with its item and is never installed itself.
             if (IsSignatureName(item.name)) continue;
-            // A program or library of ours has its own file name here
-            // ("QUILLET.EXE" is "quillet"), as the watcher will place it.
-            const bool codec = IsCodecItemName(item.name.c_str());
-            const std::string local = codec ? client + "/" + kCodecFolderName + "/" + item.name
-                                            : client + "/" + ProgramFile(item.name.c_str());
-            const bool exists = FileExists(local);
-            if (!exists && !item.required) continue;
-            int itemStatus = exists ? int(CompareLocalFile(local, raw, item.version.c_str())) : kStatusDownload;
+            // Where the item lives and whether it can be installed there: the
+            // watcher's own rule.
+            const InstallTarget target = FindInstallTarget(client, item.name, raw.size);
+            if (!target.exists && !item.required) continue;
+            if (target.refused) {
+                LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + item.version +
+                                             " cannot be installed: " + target.reason + "; it is left out");
+                continue;
+            }
+            const std::string& local = target.path;
+            int itemStatus = target.exists ? int(CompareLocalFile(local, raw, item.version.c_str())) : kStatusDownload;
+            if (itemStatus != kStatusNewer && itemStatus != kStatusDownload) {
+                if (status != kStatusDeclined) status = itemStatus;
+                continue;
+            }
+            // The signature first, before a byte of the item: its key, and its
+            // trusted comment against the item's name and version.
             const _AutoUpgradePackageItem* signature = FindSignatureItem(*block, count, item.name);
-            bool signatureFetched = false;
-            if (itemStatus == kStatusNewer && signature && !trust.keys.empty() &&
-                signature->size <= kMaxSignatureFileSize) {
-                // The signature alone first: the installed file may be the
-                // very file signed, whatever its version text says.
-                const std::string file = SignatureName(item.name);
-                ::unlinkat(holding.fd, file.c_str(), 0);
-                if (!DownloadItem(*signature, CString(file.c_str()), holding.fd, files, nullptr, nullptr)) continue;
-                signatureFetched = true;
-                const TrustVerdict installed =
-                    CheckFileTrust(trust, -1, local, client + "/" + kHoldingFolderName + "/" + file, item.name,
-                                   &item.version);
-                if (installed.trust == FileTrust::Signed) {
-                    ::unlinkat(holding.fd, file.c_str(), 0);
+            std::string signatureText;
+            bool signedItem = false;
+            if (!signature || (trust.keys.empty() && trust.allowUnsigned)) {
+                // Taken unsigned where the administrator allows it (checked
+                // and logged after the download).
+                if (!trust.allowUnsigned) {
+                    RefuseUntrusted(item.name, item.version, "it has no signature", holding.fd, files);
+                    continue;
+                }
+            } else if (trust.keys.empty()) {
+                RefuseUntrusted(item.name, item.version,
+                                trust.keysDamaged ? "the trusted key setting is not a list of keys"
+                                                  : "this computer trusts no key",
+                                holding.fd, files);
+                continue;
+            } else if (signature->size > kMaxSignatureFileSize) {
+                RefuseUntrusted(item.name, item.version, "its signature file is too large", holding.fd, files);
+                continue;
+            } else {
+                if (!FetchSignatureText(*signature, SignatureName(item.name), item.name, &signatureText, files))
+                    continue;
+                const TrustVerdict alone = CheckSignatureText(trust, signatureText, item.name, &item.version);
+                if (alone.trust == FileTrust::Refused) {
+                    RefuseUntrusted(item.name, item.version, alone.reason, holding.fd, files);
+                    continue;
+                }
+                signedItem = alone.trust == FileTrust::Signed;
+                // A file once signed is never served again to go back.
+                std::string recorded;
+                if (signedItem && OlderThanInstalled(installedState, item.name, alone.version, &recorded)) {
+                    LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + alone.version +
+                                                 " is not installed: v" + recorded +
+                                                 " was installed; an older version is never installed again");
+                    continue;
+                }
+                // The installed file may be the very file signed, whatever
+                // its version text says.
+                if (signedItem && target.exists && itemStatus == kStatusNewer &&
+                    CheckTrust(trust, -1, local, &signatureText, item.name, &item.version).trust ==
+                        FileTrust::Signed) {
                     LogSignedButOtherText(item.name, local, item.version);
                     continue;
                 }
@@ -248,13 +334,24 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             }
             // A refusal stays for the rest of the step.
             if (status != kStatusDeclined) status = itemStatus;
-            if (itemStatus != kStatusDownload) {
-                if (signatureFetched) ::unlinkat(holding.fd, SignatureName(item.name).c_str(), 0);
-                continue;
+            if (itemStatus != kStatusDownload) continue;
+            if (!useHolding()) continue;
+            // A file that cannot fit is a failed download, found before
+            // anything is fetched.
+            struct statvfs space;
+            if (::fstatvfs(holding.fd, &space) == 0) {
+                const uint64_t free = uint64_t(space.f_bavail) * uint64_t(space.f_frsize);
+                const uint64_t needed = uint64_t(raw.size) + signatureText.size() + 65536;
+                if (free < needed) {
+                    FailDownload(item.name,
+                                 "it needs " + std::to_string(needed) + " bytes and the file system of " +
+                                     holdingPath + " has " + std::to_string(free) + " free",
+                                 holding.fd, files);
+                    continue;
+                }
             }
-            if (!signatureFetched && !FetchSignature(item.name, item.version, signature, trust, holding.fd, files))
-                continue;
-            if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files, &trust, exists ? &local : nullptr))
+            if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files, trust,
+                             target.exists ? &local : nullptr, signedItem ? &signatureText : nullptr))
                 downloaded = 1;
         }
     }
@@ -265,30 +362,43 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
     return StepEnded() ? 0 : downloaded;
 }
 
-bool CAutoUpgradeRpcConnection::FetchSignature(const std::string& name, const std::string& version,
-                                               const _AutoUpgradePackageItem* signature, const UpgradeTrust& trust,
-                                               int holding, CStringArray& files)
+bool CAutoUpgradeRpcConnection::FetchSignatureText(const _AutoUpgradePackageItem& raw, const std::string& file,
+                                                   const std::string& item, std::string* text, CStringArray& files)
 {
-    const std::string file = SignatureName(name);
-    // No older signature may stand in for this one.
-    ::unlinkat(holding, file.c_str(), 0);
-    if (!signature) {
-        if (trust.allowUnsigned) return true;
-        RefuseUntrusted(name, version, "it has no signature", holding, files);
-        return false;
+    std::vector<unsigned char> buffer(ZAV_AU_TRANSFER_BLOCK);
+    uint64_t received = 0;
+    text->clear();
+    CString cause;
+    for (;;) {
+        if (m_bStopRequested) {
+            ClientLog("Autoupgrade: the download of %s stopped: the program ends; nothing of this upgrade is "
+                      "installed",
+                      file.c_str());
+            DropStep(-1, item, files);
+            return false;
+        }
+        unsigned long count = 0;
+        const long result = TransferBuffer2(file.c_str(), buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
+        if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, raw.size)) {
+            if (result != 0)
+                cause.Format("a block after %llu of %u bytes failed with status %ld", (unsigned long long)received,
+                             unsigned(raw.size), result);
+            else if (count > ZAV_AU_TRANSFER_BLOCK)
+                cause.Format("the server answered %lu bytes for a block of %u", count, unsigned(ZAV_AU_TRANSFER_BLOCK));
+            else
+                cause.Format("the server sent more than the item's %u bytes", unsigned(raw.size));
+            break;
+        }
+        text->append(reinterpret_cast<const char*>(buffer.data()), count);
+        received += count;
+        if (count != ZAV_AU_TRANSFER_BLOCK) {
+            if (received == raw.size) return true;
+            cause.Format("it ended after %llu of %u bytes", (unsigned long long)received, unsigned(raw.size));
+            break;
+        }
     }
-    if (trust.keys.empty() && !trust.allowUnsigned) {
-        RefuseUntrusted(name, version,
-                        trust.keysDamaged ? "the trusted key setting is not a list of keys"
-                                          : "this computer trusts no key",
-                        holding, files);
-        return false;
-    }
-    if (signature->size > kMaxSignatureFileSize) {
-        RefuseUntrusted(name, version, "its signature file is too large", holding, files);
-        return false;
-    }
-    return DownloadItem(*signature, CString(file.c_str()), holding, files, nullptr, nullptr) != 0;
+    FailDownload(item, "its signature " + file + ": " + cause.GetString(), -1, files);
+    return false;
 }
 
 void CAutoUpgradeRpcConnection::RefuseUntrusted(const std::string& name, const std::string& version,
@@ -303,28 +413,29 @@ void CAutoUpgradeRpcConnection::RefuseUntrusted(const std::string& name, const s
 }
 
 int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, const CString& name, int holding,
-                                            CStringArray& files, const UpgradeTrust* trust,
-                                            const std::string* installed)
+                                            CStringArray& files, const UpgradeTrust& trust,
+                                            const std::string* installed, const std::string* signatureText)
 {
     const std::string target = ClientFolder() + "/" + kHoldingFolderName + "/" + name.GetString();
     std::string version;
     FieldText(raw.version, sizeof raw.version, &version);
     std::unique_ptr<DownloadProgress> progress;
-    if (m_bShowProgressDialogs && trust) progress = MakeProgressWindow();
+    if (m_bShowProgressDialogs) progress = MakeProgressWindow();
     if (progress)
         progress->Begin(FormatText(kIdsDownloading, {name, CString(version.c_str()), Number(long(raw.size))}),
                         int(raw.size / ZAV_AU_TRANSFER_BLOCK + 1));
 
     ReplacementFile download(holding, name.GetString(), 0600, false);
     if (const int error = download.Open()) {
-        ClientLog("Autoupgrade: cannot create a file in %s (error %d)", target.c_str(), error);
+        ClientLog("Autoupgrade: cannot create a file in %s (error %d: %s)", target.c_str(), error,
+                  std::strerror(error));
         ShowCannotSave(target);
         Abandon(files);
         return 0;
     }
     std::vector<unsigned char> buffer(ZAV_AU_TRANSFER_BLOCK);
     uint64_t received = 0;
-    bool failed = false, cannotWrite = false, cancelled = false, stopped = false;
+    bool failed = false, cancelled = false, stopped = false;
     CString cause;
     for (;;) {
         if (m_bStopRequested) {
@@ -344,9 +455,15 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
             failed = true;
             break;
         }
-        if (count > 0 && download.Write(buffer.data(), count) != 0) {
-            failed = cannotWrite = true;
-            break;
+        if (count > 0) {
+            if (const int error = download.Write(buffer.data(), count)) {
+                // A full disk (or any local write fault) is a failed
+                // download: nothing installed, the next start tries again.
+                cause.Format("it cannot be written to %s (error %d: %s)", target.c_str(), error,
+                             std::strerror(error));
+                failed = true;
+                break;
+            }
         }
         received += count;
         if (progress && !progress->Step()) {
@@ -368,35 +485,56 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         if (TimestampToTime(raw.accessed, &accessed)) times[0] = {accessed, 0};
         ::futimens(download.fd(), times);
         // The bytes as written are checked before the file takes its name.
-        std::string untrusted;
-        if (trust) {
-            const std::string signature =
-                ClientFolder() + "/" + kHoldingFolderName + "/" + SignatureName(name.GetString());
-            const TrustVerdict verdict =
-                CheckFileTrust(*trust, download.fd(), target, signature, name.GetString(), &version);
-            if (verdict.trust == FileTrust::Refused) untrusted = verdict.reason;
-            else if (verdict.trust == FileTrust::Unsigned) {
-                // Nothing vouches for the version text: bytes the installed
-                // file already has are no upgrade (else a server whose text
-                // the bytes do not carry would upgrade at every start).
-                if (installed && SameFileBytes(download.fd(), *installed)) {
-                    ClientLog("Autoupgrade: %s v%s is the installed file's very bytes; nothing to install",
-                              name.GetString(), version.c_str());
-                    download.Abandon();
-                    return 0;
-                }
-                ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
-                          name.GetString(), version.c_str(), verdict.reason.c_str());
-            }
-        }
-        if (!untrusted.empty()) {
+        const TrustVerdict verdict = CheckTrust(trust, download.fd(), target, signatureText, name.GetString(), &version);
+        if (verdict.trust == FileTrust::Refused) {
             download.Abandon();
-            RefuseUntrusted(name.GetString(), version, untrusted, holding, files);
+            RefuseUntrusted(name.GetString(), version, verdict.reason, holding, files);
             return 0;
         }
-        if (const int error = download.Commit()) {
-            ClientLog("Autoupgrade: cannot put %s in place (error %d)", target.c_str(), error);
-            failed = cannotWrite = true;
+        if (verdict.trust == FileTrust::Unsigned) {
+            // Nothing vouches for the version text: bytes the installed
+            // file already has are no upgrade (else a server whose text
+            // the bytes do not carry would upgrade at every start).
+            if (installed && SameFileBytes(download.fd(), *installed)) {
+                ClientLog("Autoupgrade: %s v%s is the installed file's very bytes; nothing to install",
+                          name.GetString(), version.c_str());
+                download.Abandon();
+                return 0;
+            }
+            ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
+                      name.GetString(), version.c_str(), verdict.reason.c_str());
+        }
+        // The watcher checks the download again against its signature,
+        // written beside it first.
+        const std::string signatureFile = SignatureName(name.GetString());
+        int error = 0;
+        if (signatureText) {
+            ReplacementFile signature(holding, signatureFile, 0600, false);
+            error = signature.Open();
+            if (!error) error = signature.Write(*signatureText);
+            if (!error) error = signature.Commit();
+        } else {
+            ::unlinkat(holding, signatureFile.c_str(), 0);
+        }
+        bool named = false;
+        if (!error) {
+            error = download.Commit();
+            named = error != 0;
+        }
+        if (error && named && !IsWriteFault(error)) {
+            // The name cannot take a file (a folder stands there): the
+            // file cannot be saved, as when it cannot be created.
+            ClientLog("Autoupgrade: cannot put %s in place (error %d: %s)", target.c_str(), error,
+                      std::strerror(error));
+            download.Abandon();
+            ::unlinkat(holding, signatureFile.c_str(), 0);
+            ShowCannotSave(target);
+            Abandon(files);
+            return 0;
+        }
+        if (error) {
+            cause.Format("it cannot be written to %s (error %d: %s)", target.c_str(), error, std::strerror(error));
+            failed = true;
         }
     }
     if (failed || cancelled || stopped) download.Abandon();
@@ -414,16 +552,10 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         IncrementFilesDownloaded();
         return 0;
     }
-    if (failed && cannotWrite) {
-        ShowCannotSave(target);
-        Abandon(files);
-        return 0;
-    }
     if (failed) {
         FailDownload(name.GetString(), cause.GetString(), holding, files);
         return 0;
     }
-    if (!trust) return 1;
     files.Add("\"" + name + "\"");
     IncrementFilesDownloaded();
     return 1;

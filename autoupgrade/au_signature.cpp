@@ -2,6 +2,7 @@
 #include "autoupgrade/au_signature.h"
 
 #include <sodium.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,13 +60,11 @@ const MinisignKey* FindKey(const std::vector<MinisignKey>& keys, const uint8_t i
     return nullptr;
 }
 
-// The message's signature (the bytes, or their hash for the prehashed
-// form), then the global signature over the signature and the trusted
-// comment, then the comment's content.
-SignatureCheck CheckSigned(const MinisignSignature& s, const MinisignKey& key, const unsigned char* message,
-                           size_t size, std::string_view name, const std::string* version)
+// The global signature over the signature and the trusted comment, then
+// the comment's content.
+SignatureCheck CheckComment(const MinisignSignature& s, const MinisignKey& key, std::string_view name,
+                            const std::string* version)
 {
-    if (::crypto_sign_verify_detached(s.signature, message, size, key.key) != 0) return SignatureCheck::BadSignature;
     std::string signedPart(reinterpret_cast<const char*>(s.signature), sizeof s.signature);
     signedPart += s.trustedComment;
     if (::crypto_sign_verify_detached(s.globalSignature, reinterpret_cast<const unsigned char*>(signedPart.data()),
@@ -75,6 +74,15 @@ SignatureCheck CheckSigned(const MinisignSignature& s, const MinisignKey& key, c
     if (!CommentNamesFile(s.trustedComment, name, &signedVersion)) return SignatureCheck::WrongComment;
     if (version && signedVersion != *version) return SignatureCheck::WrongComment;
     return SignatureCheck::Good;
+}
+
+// The message's signature (the bytes, or their hash for the prehashed
+// form), then the comment.
+SignatureCheck CheckSigned(const MinisignSignature& s, const MinisignKey& key, const unsigned char* message,
+                           size_t size, std::string_view name, const std::string* version)
+{
+    if (::crypto_sign_verify_detached(s.signature, message, size, key.key) != 0) return SignatureCheck::BadSignature;
+    return CheckComment(s, key, name, version);
 }
 
 }  // namespace
@@ -193,10 +201,20 @@ SignatureCheck VerifyFd(const MinisignSignature& signature, const std::vector<Mi
     if (!SodiumReady()) return SignatureCheck::Unreadable;
     const MinisignKey* key = FindKey(keys, signature.keyId);
     if (!key) return SignatureCheck::UnknownKey;
+    if (!signature.prehashed) {
+        // The legacy form signs the bytes themselves: they are checked
+        // where they lie, through a read-only map of the file.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return SignatureCheck::Unreadable;
+        if (st.st_size == 0) return CheckSigned(signature, *key, nullptr, 0, name, version);
+        void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) return SignatureCheck::Unreadable;
+        const SignatureCheck check =
+            CheckSigned(signature, *key, static_cast<const unsigned char*>(map), size_t(st.st_size), name, version);
+        ::munmap(map, size_t(st.st_size));
+        return check;
+    }
     if (::lseek(fd, 0, SEEK_SET) != 0) return SignatureCheck::Unreadable;
-    // The prehashed form hashes as it reads; the legacy form signs the
-    // bytes themselves, so they are all read first.
-    std::vector<unsigned char> whole;
     crypto_generichash_state state;
     ::crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
     std::vector<unsigned char> buffer(65536);
@@ -205,13 +223,24 @@ SignatureCheck VerifyFd(const MinisignSignature& signature, const std::vector<Mi
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return SignatureCheck::Unreadable;
         if (n == 0) break;
-        if (signature.prehashed) ::crypto_generichash_update(&state, buffer.data(), size_t(n));
-        else whole.insert(whole.end(), buffer.begin(), buffer.begin() + n);
+        ::crypto_generichash_update(&state, buffer.data(), size_t(n));
     }
-    if (!signature.prehashed) return CheckSigned(signature, *key, whole.data(), whole.size(), name, version);
     unsigned char hash[crypto_generichash_BYTES_MAX];
     ::crypto_generichash_final(&state, hash, sizeof hash);
     return CheckSigned(signature, *key, hash, sizeof hash, name, version);
+}
+
+}  // namespace patchwell
+
+namespace patchwell {
+
+SignatureCheck CheckSignatureAlone(const MinisignSignature& signature, const std::vector<MinisignKey>& keys,
+                                   std::string_view name, const std::string* version)
+{
+    if (!SodiumReady()) return SignatureCheck::Unreadable;
+    const MinisignKey* key = FindKey(keys, signature.keyId);
+    if (!key) return SignatureCheck::UnknownKey;
+    return CheckComment(signature, *key, name, version);
 }
 
 }  // namespace patchwell

@@ -65,5 +65,10 @@ SignatureCheck VerifyBytes(const MinisignSignature& signature, const std::vector
                            const std::string* version);
 SignatureCheck VerifyFd(const MinisignSignature& signature, const std::vector<MinisignKey>& keys, int fd,
                         std::string_view name, const std::string* version);
+// What can be known of a signature before its file is fetched: made with
+// a trusted key, its trusted comment as that key signed it, naming the
+// file `name` and (with `version`) exactly that version.
+SignatureCheck CheckSignatureAlone(const MinisignSignature& signature, const std::vector<MinisignKey>& keys,
+                                   std::string_view name, const std::string* version);
 
 }  // namespace patchwell

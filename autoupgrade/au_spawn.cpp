@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "autoupgrade/au_files.h"
+#include "autoupgrade/au_installed.h"
+#include "autoupgrade/au_parse.h"
 #include "autoupgrade/au_names.h"
 #include "autoupgrade/au_platform.h"
 #include "autoupgrade/au_trust.h"
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
+#include "common/version_info.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
 #include "watcher/vigilo_journal.h"
@@ -61,8 +64,10 @@ bool CopyBeside(const std::string& from, const std::string& to)
 
 // The new watcher replaces the old by rename once its bytes verify against
 // its signature; the old one is kept as "BACKUP_" and its name.  The
-// holding folder's copy and its signature are gone afterwards.  False when
-// the new watcher cannot be trusted (nothing is then put in place).
+// holding folder's copy and its signature are gone afterwards; its signed
+// version is recorded in the installed state.  False when the new watcher
+// cannot be trusted or is older than the installed one (nothing is then put
+// in place).
 bool RefreshWatcher(const std::string& client)
 {
     const std::string name = ProgramFile(kWatcherName);
@@ -74,6 +79,29 @@ bool RefreshWatcher(const std::string& client)
     if (verdict.trust == FileTrust::Refused) {
         ClientLog("Autoupgrade: the new watcher %s is not put in place: %s; nothing of this upgrade is installed",
                   fresh.c_str(), verdict.reason.c_str());
+        ::unlink(fresh.c_str());
+        ::unlink(signature.c_str());
+        TellUntrustedOnce();
+        return false;
+    }
+    // Never an older watcher than the one installed, by its own version
+    // record or by the version recorded when it was put in place.
+    InstalledState state;
+    ReadInstalledState(client, &state);
+    std::string older;
+    if (verdict.trust == FileTrust::Signed) {
+        _KPXFileVersionInfoRecord record{};
+        int error = 0;
+        if (GetKPXFileVersionInfo(current.c_str(), &record, &error) == 0 &&
+            CompareVersionTexts(verdict.version.c_str(), record.version) < 0)
+            older = record.version;
+        else if (!OlderThanInstalled(state, kWatcherName, verdict.version, &older))
+            older.clear();
+    }
+    if (!older.empty()) {
+        ClientLog("Autoupgrade: the new watcher %s is not put in place: it is signed as v%s and v%s is installed; "
+                  "nothing of this upgrade is installed",
+                  fresh.c_str(), verdict.version.c_str(), older.c_str());
         ::unlink(fresh.c_str());
         ::unlink(signature.c_str());
         TellUntrustedOnce();
@@ -93,7 +121,12 @@ bool RefreshWatcher(const std::string& client)
                                         CString(current.c_str())}),
             LoadText(kIdsWarning), MB_OK | MB_ICONWARNING);
         ::unlink(fresh.c_str());
+        return true;
     }
+    RecordInstalled(&state, kWatcherName, verdict.trust == FileTrust::Signed ? verdict.version : std::string());
+    if (const int error = WriteInstalledState(client, state))
+        ClientLog("Autoupgrade: the installed state %s/%s cannot be written (error %d)", client.c_str(),
+                  kInstalledStateName, error);
     return true;
 }
 

@@ -77,29 +77,73 @@ std::string SignatureName(std::string_view name) { return std::string(name) + kS
 TrustVerdict CheckFileTrust(const UpgradeTrust& trust, int fd, const std::string& path,
                             const std::string& signaturePath, std::string_view name, const std::string* version)
 {
-    TrustVerdict verdict;
     std::string text;
     const int read = ReadSignatureFile(signaturePath, &text);
-    if (read == ENOENT) {
-        verdict.reason = "it has no signature";
-        if (trust.allowUnsigned) verdict.trust = FileTrust::Unsigned;
-        return verdict;
-    }
-    if (read != 0) {
+    if (read != 0 && read != ENOENT) {
+        TrustVerdict verdict;
         verdict.reason = "its signature cannot be read";
         return verdict;
     }
+    return CheckTrust(trust, fd, path, read == ENOENT ? nullptr : &text, name, version);
+}
+
+namespace {
+
+// The checks that need no bytes of the file; true when the verdict is
+// final (refused, or unsigned where that is allowed).
+bool PrecheckSignature(const UpgradeTrust& trust, const std::string* text, MinisignSignature* signature,
+                       TrustVerdict* verdict)
+{
+    if (!text) {
+        verdict->reason = "it has no signature";
+        if (trust.allowUnsigned) verdict->trust = FileTrust::Unsigned;
+        return true;
+    }
     if (trust.keys.empty()) {
-        verdict.reason = trust.keysDamaged ? "the trusted key setting is not a list of keys"
-                                           : "this computer trusts no key";
-        if (trust.allowUnsigned) verdict.trust = FileTrust::Unsigned;
-        return verdict;
+        verdict->reason = trust.keysDamaged ? "the trusted key setting is not a list of keys"
+                                            : "this computer trusts no key";
+        if (trust.allowUnsigned) verdict->trust = FileTrust::Unsigned;
+        return true;
     }
+    if (!ParseSignature(*text, signature)) {
+        verdict->reason = SignatureCheckText(SignatureCheck::Malformed);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TrustVerdict CheckSignatureText(const UpgradeTrust& trust, const std::string& signatureText, std::string_view name,
+                                const std::string* version)
+{
+    TrustVerdict verdict;
     MinisignSignature signature;
-    if (!ParseSignature(text, &signature)) {
-        verdict.reason = SignatureCheckText(SignatureCheck::Malformed);
+    if (PrecheckSignature(trust, &signatureText, &signature, &verdict)) return verdict;
+    const SignatureCheck check = CheckSignatureAlone(signature, trust.keys, name, version);
+    if (check != SignatureCheck::Good) {
+        verdict.reason = SignatureCheckText(check);
         return verdict;
     }
+    CommentNamesFile(signature.trustedComment, name, &verdict.version);
+    verdict.trust = FileTrust::Signed;
+    return verdict;
+}
+
+std::string SignedVersionOf(const std::string& signaturePath, std::string_view name)
+{
+    std::string text, version;
+    MinisignSignature signature;
+    if (ReadSignatureFile(signaturePath, &text) != 0 || !ParseSignature(text, &signature)) return "";
+    return CommentNamesFile(signature.trustedComment, name, &version) ? version : "";
+}
+
+TrustVerdict CheckTrust(const UpgradeTrust& trust, int fd, const std::string& path, const std::string* text,
+                        std::string_view name, const std::string* version)
+{
+    TrustVerdict verdict;
+    MinisignSignature signature;
+    if (PrecheckSignature(trust, text, &signature, &verdict)) return verdict;
     const int own = fd < 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
     const int used = fd < 0 ? own : fd;
     const SignatureCheck check =

@@ -46,5 +46,16 @@ struct TrustVerdict {
 // start through `fd` when it is not -1, else opened by its path.
 TrustVerdict CheckFileTrust(const UpgradeTrust& trust, int fd, const std::string& path,
                             const std::string& signaturePath, std::string_view name, const std::string* version);
+// The same with the signature file's text in hand (null: no signature).
+TrustVerdict CheckTrust(const UpgradeTrust& trust, int fd, const std::string& path, const std::string* signatureText,
+                        std::string_view name, const std::string* version);
+// The signature's text alone, before its file is fetched: Refused with the
+// reason, or Signed with the signed version (a setting that trusts no key
+// gives Unsigned where unsigned upgrades are allowed).
+TrustVerdict CheckSignatureText(const UpgradeTrust& trust, const std::string& signatureText, std::string_view name,
+                                const std::string* version);
+// The signed version a signature file's trusted comment names for `name`
+// ("" when it is no signature of that file).  Only the comment is read.
+std::string SignedVersionOf(const std::string& signaturePath, std::string_view name);
 
 }  // namespace patchwell

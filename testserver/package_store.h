@@ -13,7 +13,9 @@
 // item's size whatever the file holds, "-" as it is.  A signed
 // package carries "NAME.minisig" items beside its items; a hostile one
 // leaves them out, alters them, or serves another item's or key's (the
-// file column).  '#' lines are comments.
+// file column).  '#' lines are comments.  The store counts the blocks it
+// serves: "served.tsv" in the package's folder lists, after every block,
+// each item served with its block count over all sessions (tab-separated).
 //
 // Fault switches: Connect answers a status; a transfer fails after N
 // blocks; every block is slowed; the block count reports more items than

@@ -33,6 +33,7 @@ struct StoreItem {
     _AutoUpgradePackageItem record{};
     std::string file;  // "" for no data
     std::string plainName;
+    std::string folder;  // the package's folder
     uint64_t offset = 0;
     long blocks = 0;
     bool flip = false;  // the middle byte goes out inverted
@@ -48,6 +49,8 @@ std::mutex g_lock;
 std::string g_folder;
 PackageStoreFaults g_faults;
 std::map<uint32_t, Session> g_sessions;
+// Blocks served per package folder and item name, over all sessions.
+std::map<std::string, std::map<std::string, long>> g_served;
 uint32_t g_nextToken = 0x51000;
 
 void CopyText(char* field, size_t width, const std::string& text)
@@ -120,6 +123,7 @@ bool LoadManifest(const std::string& folder, std::vector<StoreItem>* items)
         if (f.size() < 6) continue;
         StoreItem item;
         item.plainName = ManifestName(f[0]);
+        item.folder = folder;
         const std::string serve = f.size() > 7 ? f[7] : "-";
         item.flip = serve == "flip";
         long lie = -1;
@@ -154,12 +158,27 @@ StoreItem* FindItem(Session& s, const char* name)
     return nullptr;
 }
 
+// Counts a block served and rewrites the package's "served.tsv" (item
+// name, blocks), whole each time.
+void CountServed(const StoreItem& item)
+{
+    std::map<std::string, long>& counts = g_served[item.folder];
+    ++counts[item.plainName];
+    const std::string path = item.folder + "/served.tsv";
+    {
+        std::ofstream out(path + ".part", std::ios::trunc);
+        for (const auto& [name, blocks] : counts) out << name << '\t' << blocks << '\n';
+    }
+    std::rename((path + ".part").c_str(), path.c_str());
+}
+
 // Reads the next bytes of an item into the buffer: the count, or -1 for a
 // fault.
 long NextBlock(StoreItem& item, uint8_t* buffer, uint32_t size)
 {
     if (g_faults.failAfterBlocks >= 0 && item.blocks >= g_faults.failAfterBlocks) return -1;
     ++item.blocks;
+    CountServed(item);
     if (item.file.empty()) return 0;
     if (item.cutAt >= 0) {
         const uint64_t cut = uint64_t(item.cutAt);

@@ -17,6 +17,8 @@
 #include "platform/named_mutex.h"
 #include "platform/placeholder_fill.h"
 #include "platform/process.h"
+#include "autoupgrade/au_install_target.h"
+#include "autoupgrade/au_installed.h"
 #include "common/program_names.h"
 #include "watcher/vigilo_client_names.h"
 #include "watcher/vigilo_files.h"
@@ -155,19 +157,12 @@ bool CVigiloUpgrade::VerifiedAs(const JournalEntry& e, const std::string& path, 
 
 std::string CVigiloUpgrade::Destination(const JournalEntry& e, bool create) const
 {
-    std::string folder = m_options.clientFolder;
-    if (IsCodecFile(e.name)) {
-        std::string sub = FindNameNoCase(folder, kCodecFolder);
-        if (sub.empty()) {
-            sub = kCodecFolder;
-            if (create && ::mkdir((folder + "/" + sub).c_str(), 0755) == 0) SyncFolderOf(folder + "/" + sub);
-        }
-        folder += "/" + sub;
+    const patchwell::InstallTarget target = patchwell::FindInstallTarget(m_options.clientFolder, e.name, e.size);
+    if (create && IsCodecFile(e.name)) {
+        const std::string folder = target.path.substr(0, target.path.rfind('/'));
+        if (::mkdir(folder.c_str(), 0755) == 0) SyncFolderOf(folder);
     }
-    const char* mapped = ProgramFileName(e.name.c_str());
-    const std::string file = mapped ? mapped : e.name;
-    const std::string found = FindNameNoCase(folder, file);
-    return folder + "/" + (found.empty() ? file : found);
+    return target.path;
 }
 
 std::string CVigiloUpgrade::Backup(const std::string& destination) const
@@ -251,6 +246,9 @@ void CVigiloUpgrade::DoHousekeeping()
 {
     m_ui.Status("Corvela auto upgrade is completing the upgrade process.");
     m_trust = patchwell::LoadUpgradeTrust();
+    if (patchwell::ReadInstalledState(m_options.clientFolder, &m_installed) < 0)
+        m_ui.Status(Format("The installed state <%s> cannot be read; no installed version is known.",
+                           m_options.clientFolder + "/" + patchwell::kInstalledStateName));
     DoRestore();
     m_state = State::Recover;
 }
@@ -307,6 +305,10 @@ std::string CVigiloUpgrade::JournalMismatch() const
 
 void CVigiloUpgrade::DoRecover()
 {
+    // The watcher runs alone (its mutex): a part file of the journal or of
+    // the installed state is what a run killed while writing it left.
+    ::unlink((m_options.clientFolder + "/" + kJournalName + ".part").c_str());
+    ::unlink((m_options.clientFolder + "/" + patchwell::kInstalledStateName + patchwell::kInstalledStatePartSuffix).c_str());
     Journal journal;
     const int found = ReadJournal(m_options.clientFolder, &journal);
     if (found == 0) {
@@ -378,6 +380,24 @@ void CVigiloUpgrade::DoCheck()
             return;
         }
         e.size = uint64_t(st.st_size);
+        // Where it goes and whether it may be installed there: the client's
+        // own rule; and never a version older than the one installed.
+        const patchwell::InstallTarget target = patchwell::FindInstallTarget(m_options.clientFolder, name, e.size);
+        std::string recorded;
+        std::string refusal;
+        if (target.refused) refusal = target.reason;
+        else if (check.verdict.trust == patchwell::FileTrust::Signed &&
+                 patchwell::OlderThanInstalled(m_installed, name, check.verdict.version, &recorded))
+            refusal = "it is signed as v" + check.verdict.version + " and v" + recorded + " is installed";
+        if (!refusal.empty()) {
+            m_ui.Status(Format("The download <%s> is not installed: %s.", name, refusal));
+            m_ui.Ask("There has been an error in the autoupgrade process.  Please close the application and try "
+                     "again.",
+                     kBoxCaption, BoxKind::Ok);
+            m_exit = kExitNothingReplaced;
+            m_state = State::Restore;
+            return;
+        }
         e.newHash = check.hash;
         m_journal.entries.push_back(e);
     }
@@ -410,6 +430,7 @@ void CVigiloUpgrade::AttemptFailed(const std::string& text)
 void CVigiloUpgrade::DoReplace()
 {
     if (m_index >= m_journal.entries.size()) {
+        RecordInstalledVersions();
         m_journal.phase = Phase::Installers;
         SaveJournal();
         m_state = State::Register;
@@ -536,6 +557,18 @@ void CVigiloUpgrade::DoReplace()
         ++m_index;
         return;
     }
+}
+
+// Every file put in place is recorded with the version its signature
+// names (a file taken unsigned loses its record), before the journal leaves
+// the replace phase: a run killed in between records them again.
+void CVigiloUpgrade::RecordInstalledVersions()
+{
+    for (const JournalEntry& e : m_journal.entries)
+        patchwell::RecordInstalled(&m_installed, e.name, patchwell::SignedVersionOf(SignatureOf(e), e.name));
+    if (const int error = patchwell::WriteInstalledState(m_options.clientFolder, m_installed))
+        m_ui.Status(Format("The installed state <%s> cannot be written (error %d).",
+                           m_options.clientFolder + "/" + patchwell::kInstalledStateName, std::to_string(error)));
 }
 
 // Undoes every file from its backup (or removes a file that was new), in

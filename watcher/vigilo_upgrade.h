@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "autoupgrade/au_installed.h"
 #include "autoupgrade/au_trust.h"
 #include "platform/handles.h"
 #include "watcher/vigilo_journal.h"
@@ -94,6 +95,7 @@ private:
     // limit ask Retry/Cancel; Cancel rolls back.
     void AttemptFailed(const std::string& text);
     void RollBack();
+    void RecordInstalledVersions();
     // Why the journal's files are not the ones it names ("" when they are).
     std::string JournalMismatch() const;
     // Whether the file at `path` verifies against the signature of `e`
@@ -132,6 +134,7 @@ private:
     std::chrono::steady_clock::time_point m_installerStart;
     std::chrono::steady_clock::time_point m_installerNoted;
     patchwell::UpgradeTrust m_trust;
+    patchwell::InstalledState m_installed;  // the client folder's installed state
 };
 
 }  // namespace vigilo

@@ -49,7 +49,8 @@ protected:
 
 TEST_F(AutoUpgradeDownload, filesArriveByteIdenticalOverTcpAndTunnel)
 {
-    // 0, one exact block (ends with an empty block) and two blocks and a byte.
+    // One exact block (ends with an empty block) and two blocks and a byte;
+    // an empty item has nothing to install and is left out.
     const std::string empty, exact = TestBytes(32768, 1), longer = TestBytes(65537, 2);
     AddItem("ZAV", "Sizes", "empty.dat", "1.0.0.0", true, empty);
     AddItem("ZAV", "Sizes", "exact.dat", "1.0.0.0", true, exact);
@@ -60,9 +61,9 @@ TEST_F(AutoUpgradeDownload, filesArriveByteIdenticalOverTcpAndTunnel)
         fs::remove_all(Holding());
         int result = 0;
         EXPECT_EQ(RunPackage("Sizes", nullptr, tunnel, &result),
-                  (Strings{"\"empty.dat\"", "\"exact.dat\"", "\"longer.dat\""}));
+                  (Strings{"\"exact.dat\"", "\"longer.dat\""}));
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(Sha256(ReadFile(Holding("empty.dat"))), Sha256(empty));
+        EXPECT_FALSE(fs::exists(Holding("empty.dat")));
         EXPECT_EQ(Sha256(ReadFile(Holding("exact.dat"))), Sha256(exact));
         EXPECT_EQ(Sha256(ReadFile(Holding("longer.dat"))), Sha256(longer));
         // The item's modification time (GMT) is the file's.
@@ -70,7 +71,7 @@ TEST_F(AutoUpgradeDownload, filesArriveByteIdenticalOverTcpAndTunnel)
         struct stat st = {};
         stat(Holding("longer.dat").c_str(), &st);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_EQ(HoldingFiles().size(), 3u);
+        EXPECT_EQ(HoldingFiles().size(), 2u);
     }
     EXPECT_TRUE(boxes.Calls().empty());
 }

@@ -302,6 +302,9 @@ std::map<std::string, std::string> UpgradeCycleWorld::Snapshot() const
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
         }
+        // The watcher's record of installed versions is its bookkeeping, as
+        // its journal is; tests that look at it read it themselves.
+        if (rel == ".vigilo-installed") continue;
         if (it->is_regular_file()) files[rel] = ReadBytes(it->path().string());
     }
     return files;

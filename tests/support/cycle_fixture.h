@@ -93,7 +93,7 @@ protected:
     bool WatcherProcessExists() const;
 
     // Every file of the installation (sub-folders too, the holding folder
-    // left out) and its bytes.
+    // and the installed state left out) and its bytes.
     std::map<std::string, std::string> Snapshot() const;
     std::string Holding(const std::string& name = "") const;
     std::vector<std::string> HoldingFiles() const;

@@ -97,7 +97,7 @@ protected:
     }
 
     // Every file of the client folder (sub-folders too) and its bytes,
-    // without the holding folder.
+    // without the holding folder and the installed state.
     std::map<std::string, std::string> Snapshot() const
     {
         std::map<std::string, std::string> files;
@@ -107,6 +107,9 @@ protected:
                 if (it->is_directory()) it.disable_recursion_pending();
                 continue;
             }
+            // The watcher's record of installed versions is its bookkeeping,
+            // as its journal is; tests that look at it read it themselves.
+            if (rel == ".vigilo-installed") continue;
             if (it->is_regular_file()) files[rel] = ReadFile(it->path().string());
         }
         return files;

@@ -79,8 +79,11 @@ protected:
         EXPECT_EQ(Snapshot(), expected) << when;
         EXPECT_FALSE(fs::exists(Holding())) << when << ": downloads or journal left";
         std::error_code ignored;
+        // Nothing hidden is left but the record of installed versions.
         for (auto& e : fs::recursive_directory_iterator(client, ignored))
-            EXPECT_NE(e.path().filename().string()[0], '.') << when << ": " << e.path();
+            if (e.path().filename() != ".vigilo-installed") {
+                EXPECT_NE(e.path().filename().string()[0], '.') << when << ": " << e.path();
+            }
     }
 };
 
