@@ -499,8 +499,11 @@ uint32_t Association::SealedRequest(uint16_t contextId, uint16_t opnum, const st
             return RPC_S_PROTOCOL_ERROR;
         }
         first = false;
-        const uint8_t* stub = buffer_.data() + kResponseHeaderSize;
+        uint8_t* stub = buffer_.data() + kResponseHeaderSize;
         out->insert(out->end(), stub, stub + stubLength);
+        // The unsealed answer may carry a secret: the caller's copy is the
+        // only one kept.
+        explicit_bzero(stub, stubLength);
         if (h.flags & kFlagLastFrag) return 0;
     }
 }

@@ -128,6 +128,11 @@ int SonvaleSecurity::GetSonvaleSecurityRecord(const CString&, const CString&, _S
 
 int SonvaleSecurity::LoadUser()
 {
+    // Last, once the record is handled: the fetch's frames below this one
+    // and the registers that moved it held the administration password.
+    struct Traces {
+        ~Traces() { WipeSecretTraces(); }
+    } traces;
     CString domain, login;
     {
         std::lock_guard<std::mutex> lock(m_lock);

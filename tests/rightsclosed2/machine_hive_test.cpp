@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,9 @@ bool Apply(Change change, const std::string& folder, const std::string& file)
     return false;
 }
 
+// Cases print by name.
+void PrintTo(const HiveCase& c, std::ostream* os) { *os << c.name; }
+
 class MachineHive : public ::testing::TestWithParam<HiveCase> {
 protected:
     void SetUp() override
@@ -101,7 +105,9 @@ TEST_P(MachineHive, settingsCountOnlyFromAHiveNobodyElseCouldWrite)
     if (changesOwner && geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     const std::string folder = registry_.path();
     const std::string file = folder + "/HKLM.db";
-    if (c.withFile) ASSERT_TRUE(WriteMachineSettings());
+    if (c.withFile) {
+        ASSERT_TRUE(WriteMachineSettings());
+    }
     ASSERT_TRUE(Apply(c.change, folder, file));
     RegCloseHives();
 

@@ -49,6 +49,9 @@ struct SheetMode {
     int mode;
 };
 
+// Cases print by name.
+void PrintTo(const SheetMode& c, std::ostream* os) { *os << c.name; }
+
 class SheetPrivilegeReadFault : public ::testing::TestWithParam<SheetMode> {
 protected:
     void SetUp() override
@@ -102,5 +105,52 @@ TEST_P(SheetPrivilegeReadFault, aFailedReadGivesNoListAndTheStoreKeepsEveryRow)
 INSTANTIATE_TEST_SUITE_P(PropertiesAndViewOnly, SheetPrivilegeReadFault,
                          ::testing::Values(SheetMode{"properties", 1}, SheetMode{"viewOnly", 2}),
                          [](const ::testing::TestParamInfo<SheetMode>& p) { return p.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Every fetch of rows takes longer than the sheet's connection waits for
+// a call (2 s at time-out level 0): its select runs, its rows are cut
+// short.  Another connection, which waits for them, reads the rows back
+// and stores.
+class SheetPrivilegeFetchCutShort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.Start("zav-rightsclosed2-fetch-", {"--db-slow-fetch-ms", "3000"}));
+        ASSERT_TRUE(sheet_.Connect(server_));
+        ASSERT_EQ(sheet_.rpc()->SetComTimeout(0), 0);
+        ASSERT_TRUE(other_.Connect(server_));
+    }
+    void TearDown() override
+    {
+        FreeList(list_);
+        sheet_.Disconnect();
+        other_.Disconnect();
+        server_.Stop();
+    }
+
+    ReportListServer server_;
+    ReportListClient sheet_, other_;
+    ScopedMessageBoxRecorder boxes_;
+    ReportPrivilegeList list_;
+};
+
+TEST_F(SheetPrivilegeFetchCutShort, rowsCutShortAreNoListAndTheStoreKeepsEveryRow)
+{
+    const auto before = StoredRows(other_.pool(), kReportGroupZero);
+    ASSERT_EQ(before.size(), 2u);
+    _ReportFixedRecord r;
+    ASSERT_EQ(ReadReportRecord(other_.pool(), kReportGroupZero, &r), 0);
+    CString message;
+    EXPECT_EQ(LoadPrivilegeList(sheet_.pool(), 1, r, kPhysicians, "Physicians", &list_, &message), 0);
+    EXPECT_TRUE(list_.empty());
+    EXPECT_FALSE(message.IsEmpty());
+    std::strcpy(r.Name, "Renamed after rows cut short");
+    EXPECT_EQ(StoreReportAndPrivileges(other_.pool(), 1, &r, &list_, false), 1);
+    EXPECT_EQ(StoredRows(other_.pool(), kReportGroupZero), before);
+    EXPECT_EQ(ReportName(other_.pool(), kReportGroupZero), "Renamed after rows cut short");
+}
 
 }  // namespace
