@@ -185,8 +185,8 @@ int StoreReportAndPrivileges(CDBPool* pool, int mode, _ReportFixedRecord* report
 {
     if (mode != 0 && mode != 1)
         return 1;
-    // A list that could not be read stands for no rows at all: the stored
-    // ones stay as they are.
+    // A list that could not be read says nothing of the stored rows: they
+    // stay as they are.
     if (!privilegesRead && mode == 1)
         list = nullptr;
     const int32_t id = report->UniqueId;

@@ -78,13 +78,15 @@ std::string OwnershipFault(const std::string& path, uid_t installer)
     if (stat(path.c_str(), &st) != 0)
         return path + " cannot be examined";
     if (st.st_uid != 0 && st.st_uid != installer)
-        return path + " belongs to user " + std::to_string(st.st_uid) + ", not to root or the owner of the program's folder";
+        return path + " belongs to user " + std::to_string(st.st_uid) +
+               ", not to root or the owner of the program's folder";
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return path + " may be written by users other than its owner";
     return {};
 }
 
-// Why the machine hive that ORVANTA_REGISTRY_DIR names is not taken ("" when it is).
+// Why the machine hive that ORVANTA_REGISTRY_DIR names is not taken ("" when
+// it is).
 std::string MachineHiveFault(const std::string& folder, const std::string& file)
 {
     uid_t installer = 0;

@@ -1,8 +1,9 @@
 // The report sheet's read of a report's privilege rows when the server
-// fails it once (a deadlock, error 1205): the list is no answer (not the
-// full-rights default entry), the server's message comes back, and the
-// store that follows updates the report row but leaves every privilege row
-// as it was.  Past the fault the rows read as before.
+// fails it once (a deadlock, error 1205) or its rows are cut short (every
+// fetch outlasts the connection's call time-out): the list is no answer
+// (not the full-rights default entry), the server's message comes back, and
+// the store that follows updates the report row but leaves every privilege
+// row as it was.  Past the fault the rows read as before.
 #include "support/reportlist_support.h"
 
 #include "joblist/report_sheet_store.h"
@@ -56,8 +57,8 @@ class SheetPrivilegeReadFault : public ::testing::TestWithParam<SheetMode> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server_.Start("zav-rightsclosed2-sheet-",
-                                  {"--db-fault", kSheetRowsStatement, "--db-fault-error", "1205", "--db-fault-count", "1"}));
+        ASSERT_TRUE(server_.Start("zav-rightsclosed2-sheet-", {"--db-fault", kSheetRowsStatement, "--db-fault-error",
+                                                               "1205", "--db-fault-count", "1"}));
         ASSERT_TRUE(client_.Connect(server_));
     }
     void TearDown() override
