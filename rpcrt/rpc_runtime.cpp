@@ -171,7 +171,7 @@ uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& ifa
     // The request and the answer may carry a secret (a password, the
     // rights record): none of either stays behind the call.
     explicit_bzero(request.data(), request.size());
-    explicit_bzero(response.data(), std::min(length, response.size()));
+    if (const size_t answered = std::min(length, response.size())) explicit_bzero(response.data(), answered);
     if (request.capacity() > kKeptBytes) std::vector<uint8_t>().swap(request);
     if (response.capacity() > kKeptBytes) std::vector<uint8_t>().swap(response);
     return status;
