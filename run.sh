@@ -41,7 +41,8 @@ fi
 keep=${QUILLET_DEMO_DIR:+1}
 demo=${QUILLET_DEMO_DIR:-$(mktemp -d /tmp/quillet-demo.XXXXXX)}
 mkdir -p "$demo"/{registry,root/APPLICATIONS,appdata,db,run}
-chmod 700 "$demo" "$demo/run"
+# The machine settings there count only while nobody else may write them.
+chmod 700 "$demo" "$demo/run" "$demo/registry"
 cp -r "$build/joblist/help/." "$demo/root/APPLICATIONS/"
 export ORVANTA_REGISTRY_DIR="$demo/registry" ORVANTA_ROOT="$demo/root" APPDATA="$demo/appdata"
 export XDG_RUNTIME_DIR="$demo/run"

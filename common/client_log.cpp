@@ -14,6 +14,7 @@
 
 #include "common/directories.h"
 #include "platform/file_api.h"
+#include "platform/registry_api.h"
 #include "platform/replace_file.h"
 #include "platform/runtime_dir.h"
 
@@ -159,3 +160,13 @@ void ClientLog(const char* format, ...)
         // The log never disturbs its caller.
     }
 }
+
+namespace {
+
+void LogRegistryNotice(const char* line) { ClientLog("%s", line); }
+
+// The registry layer lies below the log: its notices (a machine hive it did
+// not take) reach the log through the sink set here at load time.
+[[maybe_unused]] const bool g_registryNotices = (RegSetNoticeSink(&LogRegistryNotice), true);
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "framework/portico_checkin_control.h"
 #include "framework/portico_environment.h"
 #include "platform/command_line.h"
+#include "platform/core_dumps.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/named_mutex.h"
@@ -199,6 +200,10 @@ void CPortico::PostQuit(int code)
 
 int PorticoMain(CPortico* app, int argc, char** argv)
 {
+    // Every program on the framework holds the logon password and the
+    // process's credentials: no core file, and closed to other processes
+    // of the same user, before any of them is read.
+    MakeProcessNonDumpable();
     g_programResult = 0;
     wxApp::SetInstance(app);
     const int rc = wxEntry(argc, argv);

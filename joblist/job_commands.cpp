@@ -456,7 +456,10 @@ int JobCommands::ReadStickyNote(DWORD jobId, CString& note)
     if (table.ExecuteSelect(c) != 1) return kDatabaseStepFailed;
     const int found = table.SelectNext(c);
     c.Cancel();
-    if (found != KPXSQL_ROW) return kRecordNotFound;
+    // A fetch that failed is no answer: read as "no note", the user's next
+    // note would be stored over the one not shown.
+    if (found == KPXSQL_NO_MORE_ROWS) return kRecordNotFound;
+    if (found != KPXSQL_ROW) return kDatabaseStepFailed;
     long size = 0;
     void* text = table.ReadBLOB(&c, 0, &size);
     if (text) {

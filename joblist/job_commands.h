@@ -200,7 +200,8 @@ public:
     int RequeryJobFlags(DWORD jobId, ResultRow& row, uint32_t mask);
 
     // The sticky note of a job: 0 with the text (empty without a note),
-    // -143 when the job has none, -153 when the read failed.
+    // -143 when the job has none, -153 when the read failed (rows cut short
+    // included).
     int ReadStickyNote(DWORD jobId, CString& note);
     // Stores the note: writes into the job's row, inserts one only when
     // there is none, deletes it when the text is empty.  0; -153 when the

@@ -304,9 +304,7 @@ using ProgramApp = CQuilletApp;
 
 int main(int argc, char** argv)
 {
-    // The logon password and the process's credentials stay out of core
-    // files and out of reach of other processes of the same user.
-    MakeProcessNonDumpable();
+    // PorticoMain makes the process non-dumpable first.
     const int result = PorticoMain(new ProgramApp, argc, argv);
 #ifdef QUILLET_TEST_BUILD
     RobotSay("result " + std::to_string(result));

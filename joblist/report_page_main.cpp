@@ -95,7 +95,9 @@ BOOL CNewReportMainPage::OnInitDialog()
     m_nMaxJobs = r->SelectRowCount;
     m_nSortOrder = r->SortType;
     const int mode = sheet->GetMode();
-    m_pGroups->Enable(sheet->GetEnvironment().groupsOption && mode != 5);
+    // A list that could not be read is not stored, so it is not edited
+    // (viewing shows it empty).
+    m_pGroups->Enable(sheet->GetEnvironment().groupsOption && mode != 5 && (mode == 2 || sheet->PrivilegesRead()));
     m_pName->Enable(mode != 5);
     m_strName = CString(r->Name, int(strnlen(r->Name, sizeof r->Name)));
     for (int row = 0; row < QUILLET_SORT_CAPTION_ROWS; ++row)

@@ -4,6 +4,7 @@
 #include "common/tmv_error.h"
 #include "joblist/quillet_app.h"
 #include "joblist/report_list_context.h"
+#include "joblist/report_list_texts.h"
 #include "joblist/report_page_criteria.h"
 #include "joblist/report_page_main.h"
 #include "joblist/report_page_output.h"
@@ -43,7 +44,12 @@ void CNewReportSheet::Initialize()
     AddPage(m_pOutput);
     // Apply followed by OK would store the report twice.
     HideApplyButton(true);
-    LoadPrivilegeList(m_env.pool, m_nMode, *m_pReport, m_env.userGroupId, m_env.userGroupName, &m_privileges);
+    CString message;
+    m_bPrivilegesRead = LoadPrivilegeList(m_env.pool, m_nMode, *m_pReport, m_env.userGroupId, m_env.userGroupName,
+                                          &m_privileges, &message) == 1;
+    if (!m_bPrivilegesRead)
+        CTMVError::MessageBoxA(FillTextArgument(ReportSheetText(IDS_PRIVILEGES_NOT_READ), message),
+                               IDS_SHEET_ERROR_CAPTION, MB_OK | MB_ICONSTOP, 0);
     ApplyDefaultDisplayList(m_pReport);
 }
 
@@ -53,7 +59,7 @@ int CNewReportSheet::SaveReport()
     for (CXPropertyPage* page : pages)
         if (page->IsInitialized() && !page->OnKillActive())
             return 0;
-    if (StoreReportAndPrivileges(m_env.pool, m_nMode, m_pReport, &m_privileges) != 1) {
+    if (StoreReportAndPrivileges(m_env.pool, m_nMode, m_pReport, &m_privileges, m_bPrivilegesRead) != 1) {
         CTMVError::MessageBoxA(ReportSheetText(IDS_REPORT_NOT_STORED), IDS_SHEET_ERROR_CAPTION, MB_OK | MB_ICONSTOP,
                                0);
         return 0;

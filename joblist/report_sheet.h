@@ -40,6 +40,9 @@ public:
     _SiteFixedRecord* GetSite() const { return m_pSite; }
     int GetMode() const { return m_nMode; }
     ReportPrivilegeList* GetPrivilegeList() { return &m_privileges; }
+    // False when the report's privilege rows could not be read: the list is
+    // empty, cannot be edited, and OK leaves the stored rows alone.
+    bool PrivilegesRead() const { return m_bPrivilegesRead; }
     const ReportSheetEnvironment& GetEnvironment() const { return m_env; }
 
     CNewReportMainPage* GetMainPage() const { return m_pMain; }
@@ -55,6 +58,7 @@ private:
     int m_nMode;
     ReportSheetEnvironment m_env;
     ReportPrivilegeList m_privileges;
+    bool m_bPrivilegesRead = true;
     CNewReportMainPage* m_pMain = nullptr;
     CNewReportUsersAndDatesPage* m_pUsers = nullptr;
     CNewReportIdFieldsPage* m_pIds = nullptr;

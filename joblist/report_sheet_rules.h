@@ -23,6 +23,7 @@ constexpr unsigned IDS_SHEET_TITLE_VIEW = 229;
 constexpr unsigned IDS_SHEET_TITLE_QUICK = 61450;
 constexpr unsigned IDS_CRITERION_TOO_LONG = 61478;
 constexpr unsigned IDS_REPORT_NOT_STORED = 61491;
+constexpr unsigned IDS_PRIVILEGES_NOT_READ = 61492;
 constexpr int IDS_SHEET_ERROR_CAPTION = 25198;  // "Error"
 
 // Every criterion column holds at most 60 characters; the column list

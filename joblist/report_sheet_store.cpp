@@ -2,6 +2,7 @@
 // administrative group tables.
 #include "joblist/report_sheet_store.h"
 
+#include "common/tmv_error.h"
 #include "dbclient/db_connection.h"
 #include "joblist/db_transaction.h"
 
@@ -27,13 +28,27 @@ _ReportPrivilegeItem* NewEntry(uint32_t report, uint32_t group, int16_t mask, co
     return item;
 }
 
-void ReadReportRows(CDBPool* pool, int32_t reportId, ReportPrivilegeList* list)
+// The report's rows into the list: 1 when every row was read; 0 when the
+// select or a fetch failed, with the list left empty and the server's
+// message (or the library's text when the server gave none).
+int ReadReportRows(CDBPool* pool, int32_t reportId, ReportPrivilegeList* list, CString* message)
 {
     CDBConnection c(pool);
     CReportPrivilegeMapTable t(SQLTABLE_OT_JOIN);
     const int group = t.AddTable(GlobalTableNames[DB_AdminGroup], GlobalTablePointers[DB_AdminGroup]);
+    const std::size_t start = list->size();
+    // The server's text stands for a failed statement; a fetch has no text
+    // of its own.
+    auto failed = [&](bool statement) {
+        const char* text = statement ? c.GetLastConnectionErrorText() : "";
+        *message = text && *text ? CString(text) : CTMVError::GetErrorMessage(KPXSQL_STEP_FAILED);
+        for (std::size_t i = start; i < list->size(); ++i)
+            delete (*list)[i];
+        list->resize(start);
+        return 0;
+    };
     if (group < 0)
-        return;
+        return failed(false);
     char name[21] = {};
     int32_t groupId = 0, report = 0;
     int16_t mask = 0;
@@ -45,16 +60,26 @@ void ReadReportRows(CDBPool* pool, int32_t reportId, ReportPrivilegeList* list)
     t.AddToWhere("AND");
     t.AddToWhere(0, kPrivGroup, "*=", group, kGroupUniqueId);
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
-        return;
+        return failed(true);
+    int fetched = 0;
     for (;;) {
         std::memset(name, 0, sizeof name);
         groupId = 0;
         mask = 0;
-        if (t.SelectNext(&c) != -1)
+        fetched = t.SelectNext(&c);
+        if (fetched != KPXSQL_ROW)
             break;
         list->push_back(NewEntry(uint32_t(report), uint32_t(groupId), mask, name));
     }
+    // Rows cut short are no answer either: the rows not read would be
+    // deleted by the next store.
+    if (fetched != KPXSQL_NO_MORE_ROWS) {
+        const int r = failed(false);
+        t.SelectDone(&c);
+        return r;
+    }
     t.SelectDone(&c);
+    return 1;
 }
 
 // The report's two date stamps are columns without NULL: a stamp never set
@@ -69,7 +94,7 @@ void GiveUnsetDatesAValue(_ReportFixedRecord* report)
         }
 }
 
-int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, ReportPrivilegeList* list)
+int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, const ReportPrivilegeList* list)
 {
     CDBTransaction tx(c);
     if (!tx.Begun())
@@ -86,6 +111,8 @@ int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, R
         }
     }
     c.Cancel();
+    if (!list)
+        return tx.Commit() ? 1 : 0;
     {
         CReportPrivilegeMapTable t;
         t.AddToWhere(0, kPrivReport, "=", &report->UniqueId);
@@ -114,22 +141,28 @@ int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, R
 
 }  // namespace
 
-void LoadPrivilegeList(CDBPool* pool, int mode, const _ReportFixedRecord& report, int32_t userGroupId,
-                       const char* userGroupName, ReportPrivilegeList* list)
+int LoadPrivilegeList(CDBPool* pool, int mode, const _ReportFixedRecord& report, int32_t userGroupId,
+                      const char* userGroupName, ReportPrivilegeList* list, CString* message)
 {
+    CString unused;
+    if (!message)
+        message = &unused;
+    message->Empty();
     switch (mode) {
     case 0:
         list->push_back(NewEntry(0, 0, 0, ""));
         list->push_back(NewEntry(0, uint32_t(userGroupId), 255, userGroupName));
-        break;
+        return 1;
     case 1:
     case 2:
-        ReadReportRows(pool, report.UniqueId, list);
+        if (!ReadReportRows(pool, report.UniqueId, list, message))
+            return 0;
+        // No rows: every group has full rights, as the report list reads it.
         if (list->empty())
             list->push_back(NewEntry(uint32_t(report.UniqueId), 0, 255, ""));
-        break;
+        return 1;
     default:
-        break;
+        return 1;
     }
 }
 
@@ -147,10 +180,15 @@ CString ReadAdminGroupName(CDBPool* pool, int32_t groupId)
     return r == -1 ? CString(name, int(strnlen(name, sizeof name))) : CString();
 }
 
-int StoreReportAndPrivileges(CDBPool* pool, int mode, _ReportFixedRecord* report, ReportPrivilegeList* list)
+int StoreReportAndPrivileges(CDBPool* pool, int mode, _ReportFixedRecord* report, ReportPrivilegeList* list,
+                             bool privilegesRead)
 {
     if (mode != 0 && mode != 1)
         return 1;
+    // A list that could not be read says nothing of the stored rows: they
+    // stay as they are.
+    if (!privilegesRead && mode == 1)
+        list = nullptr;
     const int32_t id = report->UniqueId;
     GiveUnsetDatesAValue(report);
     CDBConnection c(pool);

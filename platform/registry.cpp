@@ -615,6 +615,8 @@ bool RegHiveWritable(HKEY root)
 
 void RegCloseHives() { regstore::CloseAllConnections(); }
 
+void RegSetNoticeSink(RegNoticeSink sink) { regstore::SetNoticeSink(sink); }
+
 std::string RegMultiSzImage(const std::vector<std::string>& items)
 {
     std::string image;

@@ -3,7 +3,9 @@
 // /var/lib/orvanta/registry/HKLM.db), HKEY_CURRENT_USER under
 // $XDG_CONFIG_HOME/orvanta/ (default ~/.config/orvanta/HKCU.db); the
 // environment variable ORVANTA_REGISTRY_DIR moves both ($DIR/HKLM.db and
-// $DIR/HKCU.db).  HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE's
+// $DIR/HKCU.db; the machine hive there only when it and its folder belong to
+// root or to the owner of the program's folder and nobody else may write
+// them).  HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE's
 // "SOFTWARE\Classes".  Key paths and value names
 // compare without regard to case.  The calls answer the Windows codes
 // (ERROR_SUCCESS, 2 not found, 5 access denied, 234 more data ...); a root
@@ -62,6 +64,11 @@ ZAV_API std::string RegHiveFile(HKEY root);
 // write bit at all counts as read-only, so "chmod a-w" stands for "not an
 // administrator" in every case.
 ZAV_API bool RegHiveWritable(HKEY root);
+// Where the registry's notices go (a machine hive it did not take, and
+// why); each is given once per process.  Without a sink they go to
+// standard error.
+using RegNoticeSink = void (*)(const char* line);
+ZAV_API void RegSetNoticeSink(RegNoticeSink sink);
 // Closes the cached database connections of this process (tests use it when
 // they move ORVANTA_REGISTRY_DIR; open key handles stay valid and reconnect).
 ZAV_API void RegCloseHives();

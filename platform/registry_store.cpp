@@ -6,15 +6,21 @@
 // alone and the child opens its own.
 #include "platform/registry_store.h"
 
+#include "platform/registry_api.h"
+#include "platform/runtime_dir.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -42,20 +48,106 @@ std::string UserConfigHome()
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kMachineHiveFolder = "/var/lib/orvanta/registry";
+
+std::string WithoutTrailingSlashes(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string NearestExistingFolder(std::string dir)
+{
+    struct stat st{};
+    while (stat(dir.c_str(), &st) != 0 && errno == ENOENT && dir != "/" && dir != ".") {
+        const size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    }
+    return dir;
+}
+
+// Why a path may not hold machine settings ("" when it may): it must
+// belong to root or to the owner of the program's folder (who installed
+// the program), and nobody else may write it.
+std::string OwnershipFault(const std::string& path, uid_t installer)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return path + " cannot be examined";
+    if (st.st_uid != 0 && st.st_uid != installer)
+        return path + " belongs to user " + std::to_string(st.st_uid) +
+               ", not to root or the owner of the program's folder";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return path + " may be written by users other than its owner";
+    return {};
+}
+
+// Why the machine hive that ORVANTA_REGISTRY_DIR names is not taken ("" when
+// it is).
+std::string MachineHiveFault(const std::string& folder, const std::string& file)
+{
+    uid_t installer = 0;
+    struct stat st{};
+    const std::string program = GetProgramFolder();
+    if (!program.empty() && stat(program.c_str(), &st) == 0)
+        installer = st.st_uid;
+    // Before the hive exists, the folder it will be made in decides.
+    std::string fault = OwnershipFault(NearestExistingFolder(folder), installer);
+    if (fault.empty() && stat(file.c_str(), &st) == 0)
+        fault = OwnershipFault(file, installer);
+    return fault;
+}
+
+std::mutex g_noticeLock;
+std::atomic<RegNoticeSink> g_noticeSink{nullptr};
+
+// Each notice once per process: the hive is located at every call.
+void Notice(const std::string& line)
+{
+    {
+        // Made at first use and kept to the end: the hive may be located
+        // during another file's start-up or after this one's end.
+        static auto* given = new std::set<std::string>;
+        std::lock_guard<std::mutex> guard(g_noticeLock);
+        if (!given->insert(line).second)
+            return;
+    }
+    if (RegNoticeSink sink = g_noticeSink.load())
+        sink(line.c_str());
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
+
 HiveLocation LocateHive(Hive hive)
 {
     HiveLocation loc;
     loc.hive = hive;
     const char* dir = std::getenv("ORVANTA_REGISTRY_DIR");
     if (dir && dir[0])
-        loc.folder = dir;
+        loc.folder = WithoutTrailingSlashes(dir);
     else if (hive == Hive::Machine)
-        loc.folder = "/var/lib/orvanta/registry";
+        loc.folder = kMachineHiveFolder;
     else
-        loc.folder = UserConfigHome() + "/orvanta";
-    while (loc.folder.size() > 1 && loc.folder.back() == '/')
-        loc.folder.pop_back();
-    loc.file = loc.folder + (hive == Hive::Machine ? "/HKLM.db" : "/HKCU.db");
+        loc.folder = WithoutTrailingSlashes(UserConfigHome() + "/orvanta");
+    const char* name = hive == Hive::Machine ? "/HKLM.db" : "/HKCU.db";
+    loc.file = loc.folder + name;
+    // Machine settings hold what only an administrator may choose (clear
+    // text connections, trusted upgrade keys): a folder from the
+    // environment counts only when no other user could have written it.
+    if (hive == Hive::Machine && loc.folder != kMachineHiveFolder) {
+        const std::string fault = MachineHiveFault(loc.folder, loc.file);
+        if (!fault.empty()) {
+            Notice("The machine settings in " + loc.file + " are not used: " + fault + "; those in " +
+                   kMachineHiveFolder + name + " are.");
+            loc.folder = kMachineHiveFolder;
+            loc.file = loc.folder + name;
+        }
+    }
     return loc;
 }
 
@@ -122,6 +214,8 @@ bool HiveWritable(const HiveLocation& loc)
         dir = ParentFolder(dir);
     }
 }
+
+void SetNoticeSink(RegNoticeSink sink) { g_noticeSink = sink; }
 
 LONG FromSqlite(int rc, bool writing)
 {

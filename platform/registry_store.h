@@ -4,6 +4,7 @@
 // runs in.  Used only by the registry layer.
 #pragma once
 
+#include "platform/registry_api.h"
 #include "platform/wintypes.h"
 
 #include <sqlite3.h>
@@ -23,8 +24,14 @@ struct HiveLocation {
     std::string file;
 };
 
-// Where a hive lies now (ORVANTA_REGISTRY_DIR, XDG_CONFIG_HOME, HOME).
+// Where a hive lies now (ORVANTA_REGISTRY_DIR, XDG_CONFIG_HOME, HOME).  A
+// machine hive in ORVANTA_REGISTRY_DIR is taken only when its file and its
+// folder (before the file exists, the folder alone) belong to root or to
+// the owner of the running program's folder and are writable by nobody
+// else; otherwise the fixed machine hive is, and a notice says why.
 HiveLocation LocateHive(Hive hive);
+// Where the notices go (RegSetNoticeSink).
+void SetNoticeSink(RegNoticeSink sink);
 // Whether the effective user may write the hive: its file and folder, or
 // before it exists the nearest folder that does.
 bool HiveWritable(const HiveLocation& loc);

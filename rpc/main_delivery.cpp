@@ -73,10 +73,17 @@ long CServerRpcConnection::CallDelivering(uint16_t opnum, void* const* callerArg
     // (an in/out copy starts with the caller's value), an empty array's
     // stand-in, the caller's own pointers for the rest.
     alignas(8) unsigned char copies[ZAV_MAIN_MAX_COPY_BYTES];
+    // A record out (the rights record with its password) is not left
+    // behind on the stack.
+    size_t used = 0;
+    struct Wipe {
+        unsigned char* bytes;
+        const size_t& size;
+        ~Wipe() { explicit_bzero(bytes, size); }
+    } wipe{copies, used};
     alignas(8) unsigned char none[8] = {};
     DWORD token = 0;
     void* args[ZAV_MAIN_MAX_PARAMS] = {};
-    size_t used = 0;
     if (row->hasToken) args[0] = &token;
     for (size_t i = first; i < proc.paramCount; ++i) {
         const NdrParam& p = proc.params[i];

@@ -1,6 +1,7 @@
 // Binding handles, the management calls and the generic stub call.
 #include "rpcrt/rpc_runtime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -167,8 +168,10 @@ uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& ifa
     if (status == 0)
         status = placed ? NdrUnmarshalResponsePlaced(proc, args, response.data(), length, returnValue, direct)
                         : NdrUnmarshalResponse(proc, args, response.data(), length, returnValue);
-    // The request may carry a secret: none of it stays behind the call.
+    // The request and the answer may carry a secret (a password, the
+    // rights record): none of either stays behind the call.
     explicit_bzero(request.data(), request.size());
+    if (const size_t answered = std::min(length, response.size())) explicit_bzero(response.data(), answered);
     if (request.capacity() > kKeptBytes) std::vector<uint8_t>().swap(request);
     if (response.capacity() > kKeptBytes) std::vector<uint8_t>().swap(response);
     return status;

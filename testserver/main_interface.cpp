@@ -146,6 +146,9 @@ int32_t FillSecurityRecord(const char* login, void* out)
     r.User.UniqueId = u.uniqueId;
     CopyText(r.User.FirstName, sizeof r.User.FirstName, u.firstName);
     CopyText(r.User.UserId, sizeof r.User.UserId, it->first.c_str());
+    // The sample users' administration password is their logon password,
+    // as the real server's record carries it.
+    CopyText(r.User.AdminPassword, sizeof r.User.AdminPassword, u.password.c_str());
     r.User.AdminGroupPointer = u.groupId;
     // The user's site row of the database; without one (no seeded
     // database, or a user without a row) the first site.

@@ -98,6 +98,7 @@ void SonvaleSecurity::CopyFrom(const SonvaleSecurity& other)
     m_strDomain = other.m_strDomain;
     m_strLogin = other.m_strLogin;
     m_password.CopyFrom(other.m_password);
+    m_adminPassword.CopyFrom(other.m_adminPassword);
     m_strServer = other.m_strServer;
     m_bLoaded = other.m_bLoaded;
     m_nLastStatus = other.m_nLastStatus;
@@ -117,6 +118,7 @@ SonvaleSecurity::~SonvaleSecurity()
 void SonvaleSecurity::WipeRecord()
 {
     WipeMemory(&m_record, sizeof m_record);
+    m_adminPassword.Clear();
 }
 
 int SonvaleSecurity::GetSonvaleSecurityRecord(const CString&, const CString&, _SonvaleSecurityRecord*)
@@ -126,6 +128,11 @@ int SonvaleSecurity::GetSonvaleSecurityRecord(const CString&, const CString&, _S
 
 int SonvaleSecurity::LoadUser()
 {
+    // Last, once the record is handled: the fetch's frames below this one
+    // and the registers that moved it held the administration password.
+    struct Traces {
+        ~Traces() { WipeSecretTraces(); }
+    } traces;
     CString domain, login;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -143,6 +150,11 @@ int SonvaleSecurity::LoadUser()
     std::lock_guard<std::mutex> lock(m_lock);
     m_nLastStatus = status;
     if (status == 0) {
+        // The administration password goes into the locked store; the
+        // record held (and every copy handed out) has it blank.
+        char* admin = fresh.record.User.AdminPassword;
+        m_adminPassword.Set(std::string_view(admin, strnlen(admin, sizeof fresh.record.User.AdminPassword)));
+        WipeMemory(admin, sizeof fresh.record.User.AdminPassword);
         std::memcpy(&m_record, &fresh.record, sizeof m_record);
         m_bLoaded = 1;
         LoadFieldSubst();
@@ -382,12 +394,11 @@ int SonvaleSecurity::PasswordMatchesAdminPassword() const
 {
     // Compared where both stand, every byte whatever the first difference:
     // no copy of either is made.
-    const char* admin = m_record.User.AdminPassword;
-    const std::size_t adminLength = strnlen(admin, sizeof m_record.User.AdminPassword);
+    LockedSecret::Reader admin(m_adminPassword);
     LockedSecret::Reader password(m_password);
-    unsigned char differ = password.size() != adminLength ? 1 : 0;
-    for (std::size_t i = 0; i < adminLength; ++i)
-        differ |= static_cast<unsigned char>(admin[i] ^ (i < password.size() ? password.c_str()[i] : 0));
+    unsigned char differ = password.size() != admin.size() ? 1 : 0;
+    for (std::size_t i = 0; i < admin.size(); ++i)
+        differ |= static_cast<unsigned char>(admin.c_str()[i] ^ (i < password.size() ? password.c_str()[i] : 0));
     return differ == 0 ? 1 : 0;
 }
 

@@ -59,7 +59,8 @@ public:
     int GetPermissionMask(_PermissionMaskStruct* masks) const;
     int GetAdminGroupUniqueId() const;
     int GetPrivilegeInformation(_RPC_AdminGroupFixedRecord* group) const;
-    // Copies of the record and of its site part as they are now.
+    // Copies of the record and of its site part as they are now (the
+    // administration password blank: it stays in the locked store).
     _SonvaleSecurityRecord GetRecord() const;
     _SonvaleSitePart GetSite() const;
 
@@ -93,7 +94,7 @@ protected:
     // leaves it zero and answers 0.  Runs without the object's lock.
     virtual int GetSonvaleSecurityRecord(const CString& domain, const CString& login,
                                          _SonvaleSecurityRecord* record);
-    // With the lock held.
+    // With the lock held: the record and the administration password.
     void WipeRecord();
 
     // Guards every member below.
@@ -104,6 +105,8 @@ protected:
     CString m_strLogin;
     // The password the user was checked with, in locked memory.
     LockedSecret m_password;
+    // The record's User.AdminPassword, taken out of it when it arrives.
+    LockedSecret m_adminPassword;
     CString m_strServer;
     int m_bLoaded = 0;
     int m_nLastStatus = 0;

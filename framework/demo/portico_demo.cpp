@@ -7,7 +7,8 @@
 // until it is closed.
 //
 // The test build (PORTICO_DEMO_TEST_BUILD) checks in every 400 ms, writes
-// each status change to standard output as "status <n>", lets the robot of
+// whether it is dumpable ("dumpable 0") and each status change ("status
+// <n>") to standard output, lets the robot of
 // demo_robot.h answer its windows, and takes two more settings from the
 // environment: PORTICO_DEMO_RUN_MS (close the window that long after the
 // first status 0) and PORTICO_DEMO_AFTER_CONNECT ("shutdown-twice": the
@@ -33,6 +34,7 @@
 
 #ifdef PORTICO_DEMO_TEST_BUILD
 #include "framework/demo/demo_robot.h"
+#include "platform/core_dumps.h"
 
 // A document of the test build's manager.
 class DemoDocument : public wxDocument {
@@ -101,6 +103,8 @@ public:
         m_robot = DemoRobot::FromEnvironment();
         m_robot->Start(50);
         Bind(EVT_PORTICO_STATUS_CHANGE, [this](wxThreadEvent& e) { OnStatus(e.GetInt()); });
+        // The framework has made the process non-dumpable before this.
+        RobotSay(std::string("dumpable ") + (IsProcessDumpable() ? "1" : "0"));
 #endif
         if (!CPortico::InitInstance()) return FALSE;
         auto* frame = new CDemoFrame(this);

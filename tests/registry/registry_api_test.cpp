@@ -368,22 +368,23 @@ TEST_F(RegistryApi, hiveThatCannotBeWrittenRefusesWritesButReads)
     EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, "v", REG_SZ, Bytes("", 1)), 0);
 }
 
-// The same for an ordinary user, whom the file modes really stop: reading a
+// The same for an ordinary user's own hive, whom the file modes really stop
+// (a machine hive in a folder of such a user does not count): reading a
 // hive in a folder it may not write (no WAL files there yet), and writing
 // again once the hive is writable (the WAL files a reader left behind carry
 // the read-only mode).  Run as the superuser, the check runs in a child that
 // takes an ordinary user's identity.
 int ReadOnlyHiveSteps(const std::string& dir)
 {
-    const std::string file = RegHiveFile(HKEY_LOCAL_MACHINE);
+    const std::string file = RegHiveFile(HKEY_CURRENT_USER);
     const std::string v = "mail";
     auto set = [&] {
-        return RegSetValueEx(HKEY_LOCAL_MACHINE, "SMTPServer", 0, REG_SZ,
+        return RegSetValueEx(HKEY_CURRENT_USER, "SMTPServer", 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(v.c_str()), 5);
     };
     auto get = [] {
         DWORD size = 0;
-        return RegQueryValueEx(HKEY_LOCAL_MACHINE, "SMTPServer", nullptr, nullptr, nullptr, &size);
+        return RegQueryValueEx(HKEY_CURRENT_USER, "SMTPServer", nullptr, nullptr, nullptr, &size);
     };
     if (set() != 0)
         return 1;
