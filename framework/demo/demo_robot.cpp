@@ -30,6 +30,12 @@ std::mutex g_sayLock;
 
 std::string Text(const wxString& s) { return std::string(s.utf8_str()); }
 
+std::string OneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 void CollectTexts(wxWindow* window, std::vector<std::string>* texts)
 {
     for (wxWindow* child : window->GetChildren()) {
@@ -180,7 +186,9 @@ void DemoRobot::Notify()
         if (std::find(m_seen.begin(), m_seen.end(), window) != m_seen.end()) continue;
         m_seen.push_back(window);
         std::vector<std::string> texts;
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(window)) texts.push_back(Text(box->GetMessage()));
+        // A box's message is written on one line: the lines it was wrapped
+        // into are joined again as the blanks they were broken at.
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(window)) texts.push_back(OneLine(Text(box->GetMessage())));
         CollectTexts(window, &texts);
         std::string line = "window " + std::to_string(window->GetId()) + " \"" + Text(dialog->GetTitle()) + "\"";
         for (const std::string& t : texts) line += " \"" + t + "\"";

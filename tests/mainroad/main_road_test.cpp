@@ -177,8 +177,8 @@ protected:
     // successes of as many jobs and no failure, then closes it with OK.
     bool CloseOperationStatus(ProgramRun& run, size_t from, const std::string& success, const std::string& shot)
     {
-        // The counts: the successes, no failure (an empty count), the total.
-        const std::string done = "opstatus \"" + success + "\" \"\" \"" + success + "\" ok 1";
+        // The counts: the successes, no failure (a count of 0), the total.
+        const std::string done = "opstatus \"" + success + "\" \"0\" \"" + success + "\" ok 1";
         if (!run.WaitFor(done, 60000, from)) return false;
         const unsigned long window = WaitForWindow("^Operation Status$", 10000);
         if (!window) return false;

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -31,13 +32,25 @@ extern char** environ;
 namespace tied_spawn_detail {
 
 // The thread that makes every fork; made at the first start and never
-// ended (the object is never freed, the thread ends with the process).
+// ended (the object is never freed, the thread ends with the process).  A
+// forked test process (a case run in a child of its own) has no copy of
+// the thread: its first start makes one of its own.
 class Spawner {
 public:
     static Spawner& Instance()
     {
-        static Spawner* spawner = new Spawner;
-        return *spawner;
+        static std::atomic<Spawner*> spawner{nullptr};
+        static std::atomic<pid_t> owner{0};
+        static std::mutex making;
+        const pid_t self = ::getpid();
+        if (owner.load() != self) {
+            std::lock_guard<std::mutex> guard(making);
+            if (owner.load() != self) {
+                spawner.store(new Spawner);
+                owner.store(self);
+            }
+        }
+        return *spawner.load();
     }
     // Runs `job` on the spawner thread and waits for it.
     void Run(const std::function<void()>& job)

@@ -42,6 +42,19 @@ protected:
             if (::lchown(path.c_str(), kNobody, kNobody) != 0) return false;
         }
         if (::chown(root_.c_str(), kNobody, kNobody) != 0) return false;
+        // The machine settings stay the administrator's: a hive in the
+        // user's own folder does not count for them, so root's copy stands
+        // in the fixed folder, bound there in this case's mount namespace.
+        const std::string machine = root_ + "/machine";
+        fs::create_directories(machine);
+        ::chmod(machine.c_str(), 0755);
+        fs::copy_file(root_ + "/HKLM.db", machine + "/HKLM.db");
+        if (fs::exists(root_ + "/HKLM.db-wal")) fs::copy_file(root_ + "/HKLM.db-wal", machine + "/HKLM.db-wal");
+        if (std::system(("sqlite3 '" + machine + "/HKLM.db' 'PRAGMA journal_mode=DELETE;' >/dev/null").c_str()) != 0)
+            return false;
+        ::chmod((machine + "/HKLM.db").c_str(), 0644);
+        fs::create_directories("/var/lib/orvanta/registry");
+        if (::mount(machine.c_str(), "/var/lib/orvanta/registry", nullptr, MS_BIND, nullptr) != 0) return false;
         // The workstation's identity for encrypted calls, as the user's own.
         if (const char* identity = std::getenv("ORVANTA_RPC_IDENTITY_FILE")) {
             WriteBytes(root_ + "/rpc_identity", ReadBytes(identity), 0600);
