@@ -13,10 +13,10 @@ CLinesPrintout::CLinesPrintout(const CString& title, const CString& header, std:
 
 void CLinesPrintout::SetUpContext(wxDC& dc)
 {
+    // One logical unit is one pixel of the screen, whatever the printer's
+    // resolution, so the font has the size on paper that it has on screen.
+    MapScreenSizeToPage();
     dc.SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-    dc.SetMapMode(wxMM_TEXT);
-    dc.SetUserScale(1.0, 1.0);
-    dc.SetDeviceOrigin(kOriginX, kOriginY);
 }
 
 void CLinesPrintout::OnPreparePrinting()
@@ -25,7 +25,7 @@ void CLinesPrintout::OnPreparePrinting()
     if (!dc)
         return;
     SetUpContext(*dc);
-    m_nPageHeight = dc->GetSize().GetHeight();
+    m_nPageHeight = GetLogicalPageRect().GetHeight();
     wxCoord w = 0, h = 0, descent = 0;
     dc->GetTextExtent("HELLO", &w, &h, &descent);
     m_nLineHeight = h;
@@ -58,6 +58,6 @@ bool CLinesPrintout::OnPrintPage(int page)
     SetUpContext(*dc);
     for (const PrintedLine& line : m_pages[size_t(page) - 1])
         // The line's y is its base line.
-        dc->DrawText(WxText(line.text), 0, line.y - m_nAscent);
+        dc->DrawText(WxText(line.text), kOriginX, kOriginY + line.y - m_nAscent);
     return true;
 }

@@ -1,6 +1,7 @@
 // The pages of the printer object as the toolkit's print framework asks for
-// them: plain lines in a fixed-pitch font, shifted 5 pixels right and 60
-// down, the header line repeated at the top of every page.  The pages are
+// them: plain lines in a fixed-pitch font, in units of screen pixels,
+// shifted 5 right and 60 down, the header line repeated at the top of every
+// page.  The pages are
 // laid out by PaginateLines once the printer's drawing context is known.
 #pragma once
 
@@ -32,7 +33,7 @@ public:
     static constexpr int kOriginY = 60;
 
 private:
-    // The print font and the origin on the drawing context.
+    // The scale and the print font on the drawing context.
     void SetUpContext(wxDC& dc);
 
     CString m_strHeader;

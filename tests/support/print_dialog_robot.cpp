@@ -18,17 +18,20 @@
 
 void RestrictPrintingToFiles()
 {
+    // The file chooser of the file printer keeps no list of recent files in
+    // the home folder either.
     if (GtkSettings* settings = gtk_settings_get_default())
-        g_object_set(settings, "gtk-print-backends", "file", nullptr);
+        g_object_set(settings, "gtk-print-backends", "file", "gtk-recent-files-enabled", FALSE, nullptr);
 }
 
 struct PrintDialogRobot::State {
     std::string path;
     std::chrono::steady_clock::time_point deadline;
     int step = 0;
+    std::chrono::steady_clock::time_point since;
+    bool seen = false;  // the dialog showed
     bool done = false;
-    bool finished = false;  // the timer source is gone
-    guint source = 0;
+    guint source = 0;  // 0 once the timer is gone
     std::string trouble = "no print dialog showed";
 };
 
@@ -50,17 +53,18 @@ GtkWidget* FindWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& ma
     return found;
 }
 
-GtkWidget* PrintDialog()
+// The shown window of that type.
+GtkWidget* Toplevel(const char* type)
 {
-    GtkWidget* dialog = nullptr;
+    GtkWidget* found = nullptr;
     GList* windows = gtk_window_list_toplevels();
     for (GList* w = windows; w; w = w->next) {
         GtkWidget* window = GTK_WIDGET(w->data);
-        if (std::strcmp(G_OBJECT_TYPE_NAME(window), "GtkPrintUnixDialog") == 0 && gtk_widget_get_mapped(window))
-            dialog = window;
+        if (std::strcmp(G_OBJECT_TYPE_NAME(window), type) == 0 && gtk_widget_get_mapped(window))
+            found = window;
     }
     g_list_free(windows);
-    return dialog;
+    return found;
 }
 
 bool Visible(GtkWidget* w)
@@ -191,81 +195,138 @@ bool FilePrinterRow(GtkWidget* dialog, int* x, int* y)
     return false;
 }
 
-// The file printer's name field (it proposes "output.pdf" first).
-GtkWidget* NameField(GtkWidget* dialog, const std::string& path)
+// The file chooser's name field.
+GtkWidget* ChooserNameField(GtkWidget* chooser)
 {
-    return FindWidget(dialog, [&path](GtkWidget* w) {
-        if (!GTK_IS_ENTRY(w) || GTK_IS_SPIN_BUTTON(w) || !Visible(w))
-            return false;
-        const std::string text = gtk_entry_get_text(GTK_ENTRY(w));
-        return text.rfind("output", 0) == 0 || text == path;
+    return chooser ? FindWidget(chooser,
+                                [](GtkWidget* w) {
+                                    return GTK_IS_ENTRY(w) && Visible(w) &&
+                                           std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkFileChooserEntry") == 0;
+                                })
+                   : nullptr;
+}
+
+// The file printer names its file on a button that opens a file chooser.
+GtkWidget* FileButton(GtkWidget* dialog)
+{
+    return FindWidget(dialog, [](GtkWidget* w) {
+        GtkWidget* parent = gtk_widget_get_parent(w);
+        return GTK_IS_BUTTON(w) && Visible(w) && parent &&
+               std::strcmp(G_OBJECT_TYPE_NAME(parent), "GtkPrinterOptionWidget") == 0;
     });
 }
 
-gboolean Step(gpointer data)
+void Enter(PrintDialogRobot::State* s, int step)
 {
-    auto* s = static_cast<PrintDialogRobot::State*>(data);
-    GtkWidget* dialog = PrintDialog();
-    const bool late = std::chrono::steady_clock::now() > s->deadline;
-    if (late) {
-        if (dialog)
-            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-        s->finished = true;
-        s->source = 0;
-        return G_SOURCE_REMOVE;
-    }
-    if (!dialog) {
-        if (s->step == 0)
-            return G_SOURCE_CONTINUE;
-        // The dialog closed after the robot's last press.
-        s->finished = true;
-        s->source = 0;
-        return G_SOURCE_REMOVE;
-    }
-    if (s->done)
-        return G_SOURCE_CONTINUE;
-    if (s->path.empty()) {
-        s->trouble = "no Cancel button";
-        if (GtkWidget* cancel = Button(dialog, "_Cancel"); cancel && ClickWidget(cancel)) {
-            s->done = true;
-            s->step = 1;
-            s->trouble.clear();
-        }
-        return G_SOURCE_CONTINUE;
-    }
+    s->step = step;
+    s->since = std::chrono::steady_clock::now();
+}
+
+// A press that showed nothing after this long is made again.
+bool Waited(const PrintDialogRobot::State* s)
+{
+    return std::chrono::steady_clock::now() - s->since > std::chrono::seconds(3);
+}
+
+// One look at the screen and at most one press, every 100 ms: pick the
+// printer, open the file chooser, type the path, take it, press Print.
+void Act(PrintDialogRobot::State* s, GtkWidget* dialog)
+{
+    GtkWidget* chooser = Toplevel("GtkFileChooserDialog");
     switch (s->step) {
     case 0: {
         int x = 0, y = 0;
         s->trouble = "no \"Print to File\" printer";
         if (FilePrinterRow(dialog, &x, &y)) {
             ClickAt(x, y);
-            s->step = 1;
+            Enter(s, 1);
         }
         break;
     }
-    case 1:
-        s->trouble = "no name field for the file";
-        if (GtkWidget* field = NameField(dialog, s->path); field && ClickWidget(field)) {
+    case 1: {
+        s->trouble = "no button for the file";
+        if (GtkWidget* file = FileButton(dialog); file && !chooser && ClickWidget(file))
+            Enter(s, 2);
+        break;
+    }
+    case 2: {
+        s->trouble = "no file chooser with a name field";
+        if (GtkWidget* name = ChooserNameField(chooser); name && ClickWidget(name)) {
             Key(XK_a, true);
             Type(s->path);
-            s->step = 2;
+            Enter(s, 3);
+        } else if (!chooser && Waited(s)) {
+            Enter(s, 1);
         }
         break;
-    case 2: {
-        s->trouble = "the name field does not hold the path";
-        GtkWidget* field = NameField(dialog, s->path);
+    }
+    case 3: {
+        s->trouble = "the file chooser's name field does not hold the path";
+        GtkWidget* name = ChooserNameField(chooser);
+        GtkWidget* select = chooser ? Button(chooser, "_Select") : nullptr;
+        if (name && select && s->path == gtk_entry_get_text(GTK_ENTRY(name))) {
+            if (ClickWidget(select))
+                Enter(s, 4);
+        } else if (Waited(s)) {
+            Enter(s, chooser ? 2 : 1);
+        }
+        break;
+    }
+    case 4: {
+        // Back in the print dialog, whose file button names the file.
+        s->trouble = "the print dialog does not name the file";
+        const std::string base = s->path.substr(s->path.rfind('/') + 1);
+        GtkWidget* file = FileButton(dialog);
+        const char* label = file ? gtk_button_get_label(GTK_BUTTON(file)) : nullptr;
+        const std::string text = label ? label : "";
+        const bool named = text.size() >= base.size() && text.compare(text.size() - base.size(), base.size(), base) == 0;
         GtkWidget* print = Button(dialog, "_Print");
-        if (field && print && s->path == gtk_entry_get_text(GTK_ENTRY(field)) && gtk_widget_is_sensitive(print) &&
-            ClickWidget(print)) {
-            s->step = 3;
-            s->done = true;
-            s->trouble.clear();
+        if (!chooser && named && print && gtk_widget_is_sensitive(print)) {
+            if (ClickWidget(print)) {
+                s->done = true;
+                s->trouble.clear();
+            }
+        } else if (Waited(s)) {
+            Enter(s, chooser ? 3 : 1);
         }
         break;
     }
     default:
         break;
     }
+}
+
+gboolean Step(gpointer data)
+{
+    auto* s = static_cast<PrintDialogRobot::State*>(data);
+    GtkWidget* dialog = Toplevel("GtkPrintUnixDialog");
+    if (std::chrono::steady_clock::now() > s->deadline) {
+        if (GtkWidget* chooser = Toplevel("GtkFileChooserDialog"))
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        if (dialog)
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        s->source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (!dialog) {
+        if (!s->seen)
+            return G_SOURCE_CONTINUE;
+        // The dialog closed after the robot's last press.
+        s->source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    s->seen = true;
+    if (s->done)
+        return G_SOURCE_CONTINUE;
+    if (s->path.empty()) {
+        s->trouble = "no Cancel button";
+        if (GtkWidget* cancel = Button(dialog, "_Cancel"); cancel && ClickWidget(cancel)) {
+            s->done = true;
+            s->trouble.clear();
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    Act(s, dialog);
     return G_SOURCE_CONTINUE;
 }
 
@@ -280,7 +341,7 @@ PrintDialogRobot::PrintDialogRobot(std::string path, int milliseconds) : m_state
 
 PrintDialogRobot::~PrintDialogRobot()
 {
-    if (!m_state->finished && m_state->source)
+    if (m_state->source)
         g_source_remove(m_state->source);
     delete m_state;
 }

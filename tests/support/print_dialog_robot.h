@@ -8,7 +8,8 @@
 
 #include <string>
 
-// Sets gtk-print-backends to "file" for the rest of the process.
+// Sets gtk-print-backends to "file" for the rest of the process (and
+// turns the file chooser's recent files off).
 void RestrictPrintingToFiles();
 
 class PrintDialogRobot {
