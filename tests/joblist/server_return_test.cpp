@@ -1,9 +1,10 @@
 // The job-list program's database pool after the server went away and came
-// back on the same address: the client reconnects as the check-in does
-// (bind, register, log on again with what it holds), the new token is
-// copied into the pool's channel as the program's ResetDependentConnections
-// does, and the next query through the pool answers again, with no new
-// logon prompt.
+// back on the same address, a server that lost its sessions: the check-in
+// of the old session is refused, the client reconnects as the check-in
+// thread then does (bind, register, log on again with what it holds), the
+// new token is copied into the pool's channel as the program's
+// ResetDependentConnections does, and the next query through the pool
+// answers again, with no new logon prompt.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,7 +43,7 @@ protected:
         char dir[] = "/tmp/joblist_return_XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dbDir_ = dir;
-        ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo"}));
+        ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo", "--checkin-sessions"}));
         client_ = std::make_unique<TestClient>();
         client_->script.push_back({"demo", kDemoPassword});
         ASSERT_EQ(client_->Init(), 0);
@@ -70,11 +71,19 @@ TEST_F(ServerReturn, theNextQueryAfterTheReconnectionAnswersWithoutANewLogon)
     const DWORD before = client_->GetRpc()->GetToken();
 
     ASSERT_TRUE(server_.Restart());
-    // While the client has not reconnected, a query fails (and says so
-    // through the pool's handlers).
+    // The old session is gone: the check-in says so, and a query with the
+    // old token fails (and says so through the pool's handlers).
+    EXPECT_EQ(client_->CheckinWithServer(), -9);
     EXPECT_EQ(SiteCount(), 0);
+    EXPECT_FALSE(boxes.Calls().empty());
 
+    // Another client registers first, so the new session's token is not
+    // the old one.
+    TestClient other;
+    other.script.push_back({"demo", kDemoPassword});
+    ASSERT_EQ(other.Init(), 0);
     ASSERT_EQ(client_->Reconnect(), 0) << ::testing::PrintToString(client_->errors);
+    EXPECT_EQ(client_->CheckinWithServer(), 0);
     const DWORD after = client_->GetRpc()->GetToken();
     EXPECT_NE(after, before);
     EXPECT_EQ(pool_.CopyServerToken(after), 1);
