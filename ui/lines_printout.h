@@ -1,8 +1,8 @@
 // The pages of the printer object as the toolkit's print framework asks for
 // them: plain lines in a fixed-pitch font, in units of screen pixels,
 // shifted 5 right and 60 down, the header line repeated at the top of every
-// page.  The pages are
-// laid out by PaginateLines once the printer's drawing context is known.
+// page.  The pages are laid out by PaginateLines once the printer's drawing
+// context is known.
 #pragma once
 
 #include "platform/cstring.h"
