@@ -68,14 +68,17 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # A block of the endpoint table's ports that nothing else uses: a server that
-# cannot listen on one of them ends at once, and another block is tried.
+# cannot listen on one of them ends at once, and another block is tried.  The
+# server refuses a check-in from a session it did not open, as a server does
+# that was restarted: the program then logs on again by itself, and its
+# database pool takes the new session.
 offset=""
 for attempt in $(seq 1 20); do
   try=$((20000 + RANDOM % 30000))
   rm -rf "$demo/db" && mkdir -p "$demo/db"
   ZAV_TESTSERVER_DEMO_PASSWORD="$password" "$build/testserver/testserver" --port-offset "$try" \
     --db-dir "$demo/db" --seed demo --ntlm-credentials "$demo/rpc_identity" --require-privacy \
-    >"$demo/server.log" 2>&1 &
+    --checkin-sessions >"$demo/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 300); do
     if grep -qx ready "$demo/server.log"; then offset=$try; break; fi

@@ -20,6 +20,7 @@
 #include "joblist/quillet_captions.h"
 #include "joblist/quillet_doc.h"
 #include "joblist/quillet_ids.h"
+#include "joblist/server_away.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
 #include "ui/list_ctrl_display.h"
@@ -246,6 +247,13 @@ void CQuilletView::BindCommands()
             ShowContextMenu(m_pList->GetPosition() + wxPoint(5, 5));
             return;
         }
+        e.Skip();
+    });
+    // Refresh is off while the server is away: its key says why.  The key
+    // is looked at before the window's accelerators take it.
+    m_pList->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_F5 && !e.HasAnyModifiers() && SayServerAway(Environment().connectionStatus))
+            return;
         e.Skip();
     });
     m_pList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {

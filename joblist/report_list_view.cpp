@@ -12,6 +12,7 @@
 #include "joblist/report_name_check.h"
 #include "joblist/report_list_store.h"
 #include "joblist/report_list_texts.h"
+#include "joblist/server_away.h"
 #include "platform/message_box.h"
 #include "ui/wx_bitmap_button.h"
 #include "ui/wx_text.h"
@@ -133,6 +134,15 @@ wxTreeCtrl* CReportListView::CreateTree(wxWindow* parent)
     m_tree->Bind(wxEVT_TREE_END_LABEL_EDIT, &CReportListView::OnEndLabelEdit, this);
     m_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CReportListView::OnItemActivated, this);
     m_tree->Bind(wxEVT_KEY_UP, &CReportListView::OnKeyUp, this);
+    // Refresh is off while the server is away: its key says why.  The key
+    // is looked at before the window's accelerators take it.
+    m_tree->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        ReportListContext* ctx = Context();
+        if (e.GetKeyCode() == WXK_F5 && !e.HasAnyModifiers() && ctx && ctx->connectionStatus &&
+            SayServerAway(ctx->connectionStatus()))
+            return;
+        e.Skip();
+    });
     m_tree->Bind(wxEVT_DESTROY, &CReportListView::OnTreeDestroy, this);
     OnInitialUpdate();
     return m_tree;
@@ -406,6 +416,12 @@ void CReportListView::OnItemActivated(wxTreeEvent& event)
     const _ReportTreeItem* data = ItemOf(item);
     if (!data)
         return;
+    // A report opened while the server is away says why nothing opens.
+    if (data->kind == REPORT_ITEM_REPORT || data->kind == REPORT_ITEM_AUDIT_ACCESS) {
+        ReportListContext* ctx = Context();
+        if (ctx && ctx->connectionStatus && SayServerAway(ctx->connectionStatus()))
+            return;
+    }
     if (data->kind == REPORT_ITEM_REPORT && ReportBits(item, REPORT_PRIVILEGE_EXECUTE)) {
         m_tree->SelectItem(item);
         wxCommandEvent command(wxEVT_MENU, WxMenuIdOfCommand(ID_REPORT_EXECUTE));

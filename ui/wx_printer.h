@@ -1,35 +1,25 @@
 // CPrinterObject: prints queued plain lines in a fixed-pitch font, with an
-// optional header line at the top of every page.  Creating it chooses the
-// printer (the print dialog, or the chooser that a program or a test
-// installs, such as PostScript into a file).  Pagination is decided by
-// PaginateLines; this class draws what it decided.
+// optional header line at the top of every page, through the toolkit's
+// print framework: ExecutePrint shows the print dialog (the printer, the
+// pages, printing into a file) and prints the pages that CLinesPrintout
+// lays out.  The dialog comes with the print because the platform's print
+// dialog chooses the printer as part of one print job; the object is
+// therefore ready from its construction.
 #pragma once
 
 #include "platform/cstring.h"
 #include "platform/export.h"
 #include "platform/wintypes.h"
 
-#include <cstddef>
 #include <deque>
-#include <functional>
-#include <memory>
 
-class wxDC;
 class CKPXListCtrl;
-
-// The printer that a chooser picked.  `finish` runs after the document
-// (true when every page was printed, and how many pages it has) and
-// returns 0 or a failure code.
-struct PrinterChoice {
-    std::unique_ptr<wxDC> dc;
-    bool selectionOnly = false;
-    std::function<DWORD(bool printed, size_t pages)> finish;
-};
+class wxWindow;
 
 class ZAV_API CPrinterObject {
 public:
-    CPrinterObject();
-    ~CPrinterObject();
+    CPrinterObject() = default;
+    ~CPrinterObject() = default;
     CPrinterObject(const CPrinterObject&) = delete;
     CPrinterObject& operator=(const CPrinterObject&) = delete;
 
@@ -40,37 +30,28 @@ public:
 
     // Queues a copy of the text, ready or not.
     void AddLine(const CString& text, int unused = 0);
-    // Queues the text only when a printer was chosen.
+    // Queues the text only when the object is ready.
     void AddLine(const char* text, int unused = 0);
     void AddBlankLine(int count);
     // The list's fixed-width lines: its header line, then all rows, or the
-    // selected rows when the user chose to print the selection.
+    // selected rows when printing the selection only.
     void OutputListControl(CKPXListCtrl* list);
-    // Prints and consumes the queued lines.  0 when printed (or nothing to do
-    // without a printer); a failure is shown to the user and returned.
-    DWORD ExecutePrint(const char* documentName);
+    // Shows the print dialog (owned by `parent`, else by the program's top
+    // window) and prints and consumes the queued lines.  0 when printed or
+    // when the user cancelled (silently); a failure is shown to the user
+    // and returned.
+    DWORD ExecutePrint(const char* documentName, wxWindow* parent = nullptr);
 
-    int GetLineHeight() const { return m_nLineHeight; }
-    int GetPageHeight() const { return m_nPageHeight; }
     int GetQueuedCount() const { return static_cast<int>(m_lines.size()); }
-
-    // Picks the printer: false when the user cancelled.
-    using PrinterChooser = std::function<bool(PrinterChoice& choice)>;
-    static PrinterChooser SetPrinterChooser(PrinterChooser chooser);
-    // PostScript into a file, put in place only when the document is whole.
-    static PrinterChooser PostScriptFileChooser(const CString& path, bool selectionOnly = false);
+    // Of the last print: its pages and its line height on the printer.
+    size_t GetPrintedPages() const { return m_nPrintedPages; }
+    int GetPrintedLineHeight() const { return m_nPrintedLineHeight; }
 
 private:
-    void SetPrinterAlignment();
-
-    int m_bReady = 0;
-    PrinterChoice m_choice;
-    std::deque<CString> m_lines;
-    int m_nPageWidth = 0;
-    int m_nPageHeight = 0;
-    int m_nLineHeight = 0;
-    int m_nCharWidth = 0;
-    int m_nAscent = 0;
+    int m_bReady = 1;
     int m_bSelectionOnly = 0;
+    std::deque<CString> m_lines;
     CString m_strHeader;
+    size_t m_nPrintedPages = 0;
+    int m_nPrintedLineHeight = 0;
 };

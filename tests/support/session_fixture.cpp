@@ -46,11 +46,27 @@ bool SessionServer::Start(const std::vector<std::string>& extra)
             child_.Stop(SIGTERM);
             continue;
         }
+        argv_ = argv;
         offset_ = offset;
         CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
         machine.SetValue("EndpointPortOffset", (unsigned long)offset);
         SetHttpTunnelPorts(httpPort_, 443);
         return true;
+    }
+    return false;
+}
+
+bool SessionServer::Restart()
+{
+    child_.Stop(SIGTERM);
+    if (argv_.empty() || !child_.Start(argv_)) return false;
+    std::string line;
+    while (child_.ReadLine(&line, 20000)) {
+        if (line.rfind("listening http 127.0.0.1:", 0) == 0) httpPort_ = std::stoi(line.substr(25));
+        if (line == "ready") {
+            SetHttpTunnelPorts(httpPort_, 443);
+            return true;
+        }
     }
     return false;
 }

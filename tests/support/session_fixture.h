@@ -22,6 +22,9 @@ public:
     // false when it does not come up.
     bool Start(const std::vector<std::string>& extra = {});
     void Stop() { child_.Stop(SIGTERM); }
+    // Stops the server and starts it again with the same switches on the
+    // same ports; false when it does not come up.
+    bool Restart();
     ~SessionServer() { Stop(); }
     int offset() const { return offset_; }
     int mainPort() const { return 4022 + offset_; }
@@ -33,6 +36,7 @@ public:
 private:
     TestRegistryFolder folder_;
     ChildProcess child_;
+    std::vector<std::string> argv_;
     int offset_ = 0;
     int httpPort_ = 0;
     long probes_ = 0;

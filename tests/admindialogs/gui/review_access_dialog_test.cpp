@@ -12,6 +12,7 @@
 
 #include "dbclient/db_rpc_pool.h"
 #include "support/gui_support.h"
+#include "support/print_dialog_robot.h"
 #include "joblist/quillet_db_pool.h"
 #include "joblist/review_access_dlg.h"
 #include "joblist/site_selection.h"
@@ -71,10 +72,13 @@ TEST_F(ReviewAccessWindows, selectedJobsReviewsAndPrint)
     EXPECT_TRUE(dialog->FindWindow(IDC_REVIEW_PRINT)->IsEnabled());
     EXPECT_TRUE(SaveScreenshot(dialog, "review_access"));
     TempFolder out;
-    const std::string file = out.Path() + "/reviews.ps";
-    auto previous = CPrinterObject::SetPrinterChooser(CPrinterObject::PostScriptFileChooser(file.c_str()));
-    ClickButton(dialog, IDC_REVIEW_PRINT);
-    CPrinterObject::SetPrinterChooser(previous);
+    const std::string file = out.Path() + "/reviews.pdf";
+    RestrictPrintingToFiles();
+    {
+        PrintDialogRobot robot(file);
+        ClickButton(dialog, IDC_REVIEW_PRINT);
+        EXPECT_TRUE(robot.Done()) << robot.Trouble();
+    }
     EXPECT_TRUE(std::filesystem::exists(file));
     dialog->Destroy();
     Pump(20);

@@ -602,3 +602,50 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     EXPECT_EQ(bar->GetMenu(0), watch.opened);
     EXPECT_EQ(bar->GetMenuLabelText(0), "File");
 }
+
+TEST_F(JobListWindow, refreshKeyWhileTheServerIsAwaySaysSoAndKeepsTheRows)
+{
+    CQuilletView* view = Open(SavedReport10(), 0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetList()->GetCount(), 250);
+    // The check-in thread has found the server gone.
+    JobListEnvironmentSource outer = SetJobListEnvironmentSource(nullptr);
+    SetJobListEnvironmentSource([outer] {
+        JobListEnvironment env = outer ? outer() : CurrentJobListEnvironment();
+        env.connectionStatus = -9;
+        return env;
+    });
+    frame_->Raise();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long window = gdk_x11_window_get_xid(gtk_widget_get_window(frame_->GetHandle()));
+    const bool viewable = PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable &&
+               view->GetList()->GetSize().y > 60;
+    }, 10000);
+    ASSERT_TRUE(viewable);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    const wxPoint row = view->GetList()->GetScreenPosition() + wxPoint(20, 30);
+    XTestFakeMotionEvent(display, -1, row.x, row.y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->GetList(); }, 10000));
+    const size_t before = boxes_.Calls().size();
+    const KeyCode f5 = XKeysymToKeycode(display, XK_F5);
+    XTestFakeKeyEvent(display, f5, True, 0);
+    XTestFakeKeyEvent(display, f5, False, 0);
+    XFlush(display);
+    const bool said = PumpUntil([&] { return boxes_.Calls().size() > before; }, 5000);
+    XCloseDisplay(display);
+    SetJobListEnvironmentSource(outer);
+    ASSERT_TRUE(said);
+    ASSERT_EQ(boxes_.Calls().size(), before + 1);
+    EXPECT_EQ(boxes_.Calls().back().text.str(),
+              "The server is not connected, so nothing was done.  The program connects again by itself once the "
+              "server answers; then try again.");
+    // Nothing ran and nothing went: the rows are all there.
+    EXPECT_FALSE(view->GetRun().IsRunning());
+    EXPECT_EQ(view->GetList()->GetCount(), 250);
+}

@@ -2,7 +2,8 @@
 // demonstration world: the tree filled for jdoe (site 1, group 7), its
 // menus, Execute, Delete (also when another session holds the lock and when
 // the server fails the privilege delete), the in-place rename, Refresh and
-// Properties through a stand-in report sheet; the audit entries read back.
+// Properties through a stand-in report sheet, what a double-click and F5
+// say while the server is away; the audit entries read back.
 #include "support/reportlist_gui_support.h"
 
 #include "joblist/report_list_doc.h"
@@ -203,6 +204,39 @@ TEST_F(ReportListWindow, executeChecksTheOutputAndDoubleClickNeedsTheExecuteRigh
     EXPECT_EQ(opened, (std::vector<int32_t>{kReportAllReady, kReportExecuteOnly}));
     activate("Audit Access");
     EXPECT_EQ(audits, 1);
+}
+
+TEST_F(ReportListWindow, openingOrRefreshingWhileTheServerIsAwaySaysSo)
+{
+    std::vector<int32_t> opened;
+    ctx_.openJobList = [&](const _ReportFixedRecord& r, bool) { opened.push_back(r.UniqueId); };
+    long status = -9;  // the check-in thread has found the server gone
+    ctx_.connectionStatus = [&] { return status; };
+    const std::vector<std::string> before = Children();
+    const std::string away = "The server is not connected, so nothing was done.  The program connects again by "
+                             "itself once the server answers; then try again.";
+    wxTreeEvent open(wxEVT_TREE_ITEM_ACTIVATED, tree(), Item("All Ready"));
+    tree()->GetEventHandler()->ProcessEvent(open);
+    Pump(100);
+    ASSERT_EQ(boxes_.Calls().size(), 1u);
+    EXPECT_EQ(boxes_.Calls()[0].text.str(), away);
+    wxKeyEvent f5(wxEVT_CHAR_HOOK);
+    f5.m_keyCode = WXK_F5;
+    f5.SetEventObject(tree());
+    tree()->GetEventHandler()->ProcessEvent(f5);
+    Pump(100);
+    ASSERT_EQ(boxes_.Calls().size(), 2u);
+    EXPECT_EQ(boxes_.Calls()[1].text.str(), away);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(Children(), before);
+
+    // Back: the same double-click opens the job list, without a word.
+    status = 0;
+    wxTreeEvent again(wxEVT_TREE_ITEM_ACTIVATED, tree(), Item("All Ready"));
+    tree()->GetEventHandler()->ProcessEvent(again);
+    Pump(100);
+    EXPECT_EQ(opened, (std::vector<int32_t>{kReportAllReady}));
+    EXPECT_EQ(boxes_.Calls().size(), 2u);
 }
 
 TEST_F(ReportListWindow, deleteAsksLocksDeletesAndAudits)

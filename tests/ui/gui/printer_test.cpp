@@ -1,28 +1,80 @@
-// The printer object printing PostScript into a file.
+// Printing through the toolkit's print framework: a job list printed as
+// File > Print prints it, its print dialog answered by the robot ("Print
+// to File" into a PDF file, or Cancel), the pages read back with
+// pdftotext; the same printout rendered without a dialog as PostScript and
+// read back with Ghostscript.
 #include "support/gui_support.h"
+#include "support/print_dialog_robot.h"
 
 #include "platform/message_box.h"
-#include "ui/print_layout.h"
+#include "ui/lines_printout.h"
+#include "ui/wx_dialog.h"
+#include "ui/wx_list_ctrl.h"
 #include "ui/wx_printer.h"
+
+#include <wx/cmndata.h>
+#include <wx/generic/printps.h>
+#include <wx/sizer.h>
 
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <list>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string ReadFile(const std::string& path)
+constexpr UINT IDD_PRINT_TEST = 30110;
+constexpr int IDC_PRINT_LIST = 30111;
+constexpr int kRows = 150;
+
+// The output of a command (empty when it could not run).
+std::string Output(const std::string& command)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+        out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+int PdfPages(const std::string& path)
+{
+    const std::string info = Output("pdfinfo '" + path + "' 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+std::string PdfPageText(const std::string& path, int page)
+{
+    const std::string n = std::to_string(page);
+    return Output("pdftotext -layout -f " + n + " -l " + n + " '" + path + "' - 2>/dev/null");
+}
+
+// The text of each page of a PostScript file, through Ghostscript.
+std::vector<std::string> PostScriptPages(const std::string& path, const std::string& folder)
+{
+    Output("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile='" + folder + "/page-%03d.txt' '" +
+           path + "' 2>/dev/null");
+    std::vector<std::string> pages;
+    for (int i = 1;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/page-%03d.txt", i);
+        if (!std::filesystem::exists(folder + name))
+            break;
+        pages.push_back(Output("cat '" + folder + name + "'"));
+    }
+    return pages;
 }
 
 // Files of this process may not grow past `bytes` while it lives (a write
@@ -53,107 +105,149 @@ private:
     void (*m_handler)(int) = SIG_DFL;
 };
 
-int Count(const std::string& text, const std::string& what)
+std::string RowText(int i)
 {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
+    return "JOB" + std::to_string(10000 + i);
 }
 
-class Printer : public ::testing::Test {
+class ListDialog : public CXDialog {
+public:
+    ListDialog() : CXDialog(IDD_PRINT_TEST, nullptr) {}
+    CKPXListCtrl* list = nullptr;
+
 protected:
-    void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
-    void TearDown() override { CPrinterObject::SetPrinterChooser(m_previous); }
-    void PrintTo(const std::string& path)
+    void BuildTemplate() override
     {
-        CPrinterObject::PrinterChooser chooser = CPrinterObject::PostScriptFileChooser(path.c_str());
-        CPrinterObject::PrinterChooser old = CPrinterObject::SetPrinterChooser(chooser);
-        if (!m_saved) {
-            m_previous = old;
-            m_saved = true;
-        }
+        SetTitle("Jobs");
+        list = new CKPXListCtrl(this, IDC_PRINT_LIST, wxDefaultPosition, wxSize(420, 200));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(list, 1, wxEXPAND | wxALL, 6);
+        SetSizer(sizer);
     }
-    TempFolder m_dir;
-    CPrinterObject::PrinterChooser m_previous;
-    bool m_saved = false;
 };
 
-TEST_F(Printer, everyPageStartsWithTheHeaderAndHoldsWhatThePaginationDecided)
+// Every page begins with `first` on the first page and `header` on every
+// page (when given); the rows come once each, in order, over the pages.
+void ExpectRowsOverPages(const std::vector<std::string>& pages, const std::string& header, const std::string& first)
 {
-    const std::string path = m_dir.Path() + "/list.ps";
-    PrintTo(path);
-    CPrinterObject printer;
-    ASSERT_EQ(printer.GetConnected(), 1);
-    ASSERT_GT(printer.GetLineHeight(), 0);
-    printer.SetHeaderLine("HEADER-LINE");
-    // Enough lines for two and a half pages.
-    const int count = printer.GetPageHeight() / printer.GetLineHeight() * 5 / 2;
-    for (int i = 0; i < count; ++i)
-        printer.AddLine(CString("line-" + std::to_string(i)).GetString());
-    printer.AddBlankLine(2);
-    EXPECT_EQ(printer.GetQueuedCount(), count + 2);
-    std::deque<CString> copy(static_cast<size_t>(count + 2), CString("x"));
-    const size_t expectedPages =
-        PaginateLines("HEADER-LINE", copy, printer.GetLineHeight(), printer.GetPageHeight() - 60).size();
-    ASSERT_GT(expectedPages, 2u);
-    EXPECT_EQ(printer.ExecutePrint("NoName"), 0u);
-    EXPECT_EQ(printer.GetQueuedCount(), 0);
-    const std::string ps = ReadFile(path);
-    EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
-    EXPECT_EQ(Count(ps, "HEADER-LINE"), static_cast<int>(expectedPages));
-    EXPECT_EQ(Count(ps, "%%Page:"), static_cast<int>(expectedPages));
-    EXPECT_NE(ps.find("line-" + std::to_string(count - 1)), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    int next = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::string& text = pages[p];
+        const size_t start = text.find_first_not_of(" \n\f");
+        if (!header.empty()) {
+            EXPECT_EQ(text.compare(start, header.size(), header), 0) << text;
+        }
+        if (p == 0) {
+            EXPECT_NE(text.find(first), std::string::npos) << text;
+        }
+        for (size_t at = text.find("JOB1"); at != std::string::npos; at = text.find("JOB1", at + 1)) {
+            EXPECT_EQ(text.substr(at, RowText(next).size()), RowText(next));
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, kRows);
 }
 
-TEST_F(Printer, cancelledPrinterQueuesStringsButPrintsNothing)
+class PrintFramework : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZAV_START_TOOLKIT_OR_SKIP();
+        RestrictPrintingToFiles();
+        m_dialog = new ListDialog;
+        ASSERT_TRUE(m_dialog->CreateModeless());
+        CKPXListCtrl* list = m_dialog->list;
+        list->AddColumn("Job Id", 80, 0);
+        list->AddColumn("Author", 150, 0);
+        for (int i = 0; i < kRows; ++i)
+            list->AddRow(i, 2, RowText(i).c_str(), (i % 2) ? "Smith, John" : "Adams, Mary");
+    }
+    void TearDown() override
+    {
+        if (m_dialog)
+            m_dialog->Destroy();
+        Pump(20);
+    }
+    // What File > Print does with the list, the robot answering the dialog.
+    DWORD PrintList(const std::string& path, CPrinterObject& printer)
+    {
+        printer.OutputListControl(m_dialog->list);
+        PrintDialogRobot robot(path);
+        const DWORD result = printer.ExecutePrint("NoName");
+        EXPECT_TRUE(robot.Done()) << robot.Trouble();
+        return result;
+    }
+    ListDialog* m_dialog = nullptr;
+    TempFolder m_dir;
+};
+
+TEST_F(PrintFramework, printToFileFromTheDialogWritesEveryRowUnderTheHeaderOfEachPage)
 {
-    CPrinterObject::PrinterChooser old =
-        CPrinterObject::SetPrinterChooser([](PrinterChoice&) { return false; });
-    m_previous = old;
-    m_saved = true;
+    const std::string path = m_dir.Path() + "/jobs.pdf";
+    ScopedMessageBoxRecorder boxes;
     CPrinterObject printer;
-    EXPECT_EQ(printer.GetConnected(), 0);
-    printer.AddLine(CString("queued"));
-    printer.AddLine("ignored");
-    printer.AddBlankLine(3);
-    EXPECT_EQ(printer.GetQueuedCount(), 1);
-    EXPECT_EQ(printer.ExecutePrint("NoName"), 0u);
+    EXPECT_EQ(PrintList(path, printer), 0u);
+    EXPECT_EQ(printer.GetQueuedCount(), 0);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const int pages = PdfPages(path);
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(size_t(pages), printer.GetPrintedPages());
+    std::vector<std::string> texts;
+    for (int p = 1; p <= pages; ++p)
+        texts.push_back(PdfPageText(path, p));
+    // The job list prints its column header once, as its first line.
+    ExpectRowsOverPages(texts, "", "Job Id");
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(PrintFramework, cancelInTheDialogPrintsNothingAndSaysNothing)
+{
+    ScopedMessageBoxRecorder boxes;
+    CPrinterObject printer;
+    EXPECT_EQ(PrintList("", printer), 0u);
+    EXPECT_EQ(printer.GetPrintedPages(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path()));
+    EXPECT_TRUE(boxes.Calls().empty());
 }
 
 // Printing fails for certain, whatever the rights of the tests (they run as
-// root): the file may not grow past a few bytes, as on a full disk.  The
-// failure is reported once and nothing is left under the name.
-TEST_F(Printer, aFailedPrintIsReportedAndLeavesNoFile)
+// root): the file may not grow past a few bytes, as on a full disk.
+TEST_F(PrintFramework, aPrintThatCannotBeWrittenSaysSo)
 {
-    const std::string path = m_dir.Path() + "/list.ps";
-    PrintTo(path);
+    const std::string path = m_dir.Path() + "/jobs.pdf";
     ScopedMessageBoxRecorder boxes;
     CPrinterObject printer;
-    ASSERT_EQ(printer.GetConnected(), 1);
-    for (int i = 0; i < 500; ++i)
-        printer.AddLine(CString("line-" + std::to_string(i)).GetString());
-    DWORD code = 0;
+    DWORD result = 0;
     {
         FileSizeLimit limit(4096);
-        code = printer.ExecutePrint("NoName");
+        result = PrintList(path, printer);
     }
-    EXPECT_NE(code, 0u);
+    EXPECT_NE(result, 0u);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path())) << "a part file is left";
-
-    // A file whose folder is a file cannot even be begun: the printer does
-    // not open, and nothing is made.
-    const std::string file = m_dir.Path() + "/plain-file";
-    std::ofstream(file) << "not a folder";
-    PrintTo(file + "/list.ps");
-    CPrinterObject unopened;
-    EXPECT_EQ(unopened.GetConnected(), 0);
-    EXPECT_EQ(ReadFile(file), "not a folder");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
-} // namespace
+TEST_F(PrintFramework, thePrintoutRendersWithoutADialog)
+{
+    std::list<CString> lines;
+    m_dialog->list->ToStringList(lines, 0);
+    std::deque<CString> queued(lines.begin(), lines.end());
+    CLinesPrintout printout("NoName", "WEEKLY LIST", queued);
+    const std::string path = m_dir.Path() + "/jobs.ps";
+    wxPrintData data;
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    data.SetFilename(path);
+    data.SetPaperId(wxPAPER_A4);
+    wxPrintDialogData dialogData(data);
+    dialogData.SetFromPage(1);
+    dialogData.SetToPage(9999);
+    wxPostScriptPrinter printer(&dialogData);
+    ASSERT_TRUE(printer.Print(nullptr, &printout, false));
+    const std::vector<std::string> pages = PostScriptPages(path, m_dir.Path());
+    EXPECT_GE(pages.size(), 2u);
+    EXPECT_EQ(pages.size(), printout.GetPageCount());
+    ExpectRowsOverPages(pages, "WEEKLY LIST", "Job Id");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The job-list program's database pool after the server went away and came
+// back on the same address, a server that lost its sessions: the check-in
+// of the old session is refused, the client reconnects as the check-in
+// thread then does (bind, register, log on again with what it holds), the
+// new token is copied into the pool's channel as the program's
+// ResetDependentConnections does, and the next query through the pool
+// answers again, with no new logon prompt.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dbclient/db_connection.h"
+#include "dbclient/db_rpc_pool.h"
+#include "dbclient/schema_records.h"
+#include "joblist/quillet_db_pool.h"
+#include "joblist/quillet_sites.h"
+#include "platform/message_box.h"
+#include "rpc/remote_db_connection.h"
+#include "rpc/server_rpc_connection.h"
+#include "support/session_fixture.h"
+
+namespace {
+
+constexpr const char* kDemoPassword = "Demo-Pass-7";
+
+// The sites the main site may see, through the global pool; none when the
+// query failed.
+long SiteCount()
+{
+    _SiteFixedRecord main{};
+    main.UniqueId = 1;
+    main.VisibilityFlag = 2;
+    return long(LoadSiteComboEntries(main, GetGlobalPool()).size());
+}
+
+class ServerReturn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
+        char dir[] = "/tmp/joblist_return_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dbDir_ = dir;
+        ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo", "--checkin-sessions"}));
+        client_ = std::make_unique<TestClient>();
+        client_->script.push_back({"demo", kDemoPassword});
+        ASSERT_EQ(client_->Init(), 0);
+    }
+    void TearDown() override
+    {
+        pool_.Destroy();
+        client_.reset();
+        server_.Stop();
+        if (!dbDir_.empty()) std::filesystem::remove_all(dbDir_);
+    }
+
+    std::string dbDir_;
+    SessionServer server_;
+    std::unique_ptr<TestClient> client_;
+    CQuilletDBPool pool_;
+};
+
+TEST_F(ServerReturn, theNextQueryAfterTheReconnectionAnswersWithoutANewLogon)
+{
+    ScopedMessageBoxRecorder boxes;
+    ASSERT_TRUE(pool_.Create(client_->GetRpc()));
+    const long sites = SiteCount();
+    ASSERT_GT(sites, 0);
+    const DWORD before = client_->GetRpc()->GetToken();
+
+    ASSERT_TRUE(server_.Restart());
+    // The old session is gone: the check-in says so, and a query with the
+    // old token fails (and says so through the pool's handlers).
+    EXPECT_EQ(client_->CheckinWithServer(), -9);
+    EXPECT_EQ(SiteCount(), 0);
+    EXPECT_FALSE(boxes.Calls().empty());
+
+    // Another client registers first, so the new session's token is not
+    // the old one.
+    TestClient other;
+    other.script.push_back({"demo", kDemoPassword});
+    ASSERT_EQ(other.Init(), 0);
+    ASSERT_EQ(client_->Reconnect(), 0) << ::testing::PrintToString(client_->errors);
+    EXPECT_EQ(client_->CheckinWithServer(), 0);
+    const DWORD after = client_->GetRpc()->GetToken();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(pool_.CopyServerToken(after), 1);
+    EXPECT_EQ(pool_.Get()->GetRPCConnection()->GetToken(), after);
+    boxes.Clear();
+    EXPECT_EQ(SiteCount(), sites);
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(client_->prompts, 1);
+}
+
+}  // namespace

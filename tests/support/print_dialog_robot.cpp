@@ -1,0 +1,351 @@
+// The print dialog robot: the dialog's widgets are found in the test's own
+// process (their places on the screen), and the clicks and keys reach them
+// through the X server as a user's do.
+#include "support/print_dialog_robot.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+
+void RestrictPrintingToFiles()
+{
+    // The file chooser of the file printer keeps no list of recent files in
+    // the home folder either.
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-print-backends", "file", "gtk-recent-files-enabled", FALSE, nullptr);
+}
+
+struct PrintDialogRobot::State {
+    std::string path;
+    std::chrono::steady_clock::time_point deadline;
+    int step = 0;
+    std::chrono::steady_clock::time_point since;
+    bool seen = false;  // the dialog showed
+    bool done = false;
+    guint source = 0;  // 0 once the timer is gone
+    std::string trouble = "no print dialog showed";
+};
+
+namespace {
+
+GtkWidget* FindWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match)
+{
+    if (!root)
+        return nullptr;
+    if (match(root))
+        return root;
+    if (!GTK_IS_CONTAINER(root))
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+    for (GList* c = children; c && !found; c = c->next)
+        found = FindWidget(GTK_WIDGET(c->data), match);
+    g_list_free(children);
+    return found;
+}
+
+// The shown window of that type.
+GtkWidget* Toplevel(const char* type)
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        GtkWidget* window = GTK_WIDGET(w->data);
+        if (std::strcmp(G_OBJECT_TYPE_NAME(window), type) == 0 && gtk_widget_get_mapped(window))
+            found = window;
+    }
+    g_list_free(windows);
+    return found;
+}
+
+bool Visible(GtkWidget* w)
+{
+    return gtk_widget_is_visible(w) && gtk_widget_get_mapped(w);
+}
+
+Display* XDisplay()
+{
+    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
+}
+
+// The screen position of a point of the widget.
+bool ScreenPoint(GtkWidget* widget, int x, int y, int* sx, int* sy)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int tx = 0, ty = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, x, y, &tx, &ty))
+        return false;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    *sx = ox + tx;
+    *sy = oy + ty;
+    return true;
+}
+
+void ClickAt(int x, int y)
+{
+    Display* d = XDisplay();
+    XTestFakeMotionEvent(d, -1, x, y, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XFlush(d);
+}
+
+bool ClickWidget(GtkWidget* widget)
+{
+    int x = 0, y = 0;
+    if (!ScreenPoint(widget, gtk_widget_get_allocated_width(widget) / 2, gtk_widget_get_allocated_height(widget) / 2,
+                     &x, &y))
+        return false;
+    ClickAt(x, y);
+    return true;
+}
+
+void Key(KeySym sym, bool withControl = false)
+{
+    Display* d = XDisplay();
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    const KeyCode key = XKeysymToKeycode(d, sym);
+    if (withControl)
+        XTestFakeKeyEvent(d, control, True, 0);
+    XTestFakeKeyEvent(d, key, True, 0);
+    XTestFakeKeyEvent(d, key, False, 0);
+    if (withControl)
+        XTestFakeKeyEvent(d, control, False, 0);
+    XFlush(d);
+}
+
+// Types the text key by key (shift where the character needs it).
+void Type(const std::string& text)
+{
+    Display* d = XDisplay();
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    for (char c : text) {
+        const char name[2] = {c, '\0'};
+        KeySym sym = NoSymbol;
+        switch (c) {
+        case '/': sym = XK_slash; break;
+        case '.': sym = XK_period; break;
+        case '-': sym = XK_minus; break;
+        case '_': sym = XK_underscore; break;
+        default: sym = XStringToKeysym(name); break;
+        }
+        const KeyCode key = XKeysymToKeycode(d, sym);
+        if (!key)
+            continue;
+        const bool shifted = XkbKeycodeToKeysym(d, key, 0, 0) != sym;
+        if (shifted)
+            XTestFakeKeyEvent(d, shift, True, 0);
+        XTestFakeKeyEvent(d, key, True, 0);
+        XTestFakeKeyEvent(d, key, False, 0);
+        if (shifted)
+            XTestFakeKeyEvent(d, shift, False, 0);
+    }
+    XFlush(d);
+}
+
+GtkWidget* Button(GtkWidget* dialog, const char* label)
+{
+    return FindWidget(dialog, [label](GtkWidget* w) {
+        if (!GTK_IS_BUTTON(w) || !Visible(w))
+            return false;
+        const char* text = gtk_button_get_label(GTK_BUTTON(w));
+        return text && std::strcmp(text, label) == 0;
+    });
+}
+
+// The printer list's row of "Print to File": its centre on the screen.
+bool FilePrinterRow(GtkWidget* dialog, int* x, int* y)
+{
+    GtkWidget* view = FindWidget(dialog, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) && Visible(w); });
+    if (!view)
+        return false;
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    GtkTreeIter it;
+    for (bool ok = model && gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        bool match = false;
+        for (int col = 0; col < gtk_tree_model_get_n_columns(model) && !match; ++col) {
+            if (gtk_tree_model_get_column_type(model, col) != G_TYPE_STRING)
+                continue;
+            gchar* text = nullptr;
+            gtk_tree_model_get(model, &it, col, &text, -1);
+            match = text && std::strcmp(text, "Print to File") == 0;
+            g_free(text);
+        }
+        if (!match)
+            continue;
+        GtkTreePath* path = gtk_tree_model_get_path(model, &it);
+        GdkRectangle cell{};
+        gtk_tree_view_get_cell_area(GTK_TREE_VIEW(view), path, nullptr, &cell);
+        gtk_tree_path_free(path);
+        int wx = 0, wy = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), cell.x + cell.width / 2,
+                                                          cell.y + cell.height / 2, &wx, &wy);
+        return cell.height > 0 && ScreenPoint(view, wx, wy, x, y);
+    }
+    return false;
+}
+
+// The file chooser's name field.
+GtkWidget* ChooserNameField(GtkWidget* chooser)
+{
+    return chooser ? FindWidget(chooser,
+                                [](GtkWidget* w) {
+                                    return GTK_IS_ENTRY(w) && Visible(w) &&
+                                           std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkFileChooserEntry") == 0;
+                                })
+                   : nullptr;
+}
+
+// The file printer names its file on a button that opens a file chooser.
+GtkWidget* FileButton(GtkWidget* dialog)
+{
+    return FindWidget(dialog, [](GtkWidget* w) {
+        GtkWidget* parent = gtk_widget_get_parent(w);
+        return GTK_IS_BUTTON(w) && Visible(w) && parent &&
+               std::strcmp(G_OBJECT_TYPE_NAME(parent), "GtkPrinterOptionWidget") == 0;
+    });
+}
+
+void Enter(PrintDialogRobot::State* s, int step)
+{
+    s->step = step;
+    s->since = std::chrono::steady_clock::now();
+}
+
+// A press that showed nothing after this long is made again.
+bool Waited(const PrintDialogRobot::State* s)
+{
+    return std::chrono::steady_clock::now() - s->since > std::chrono::seconds(3);
+}
+
+// One look at the screen and at most one press, every 100 ms: pick the
+// printer, open the file chooser, type the path, take it, press Print.
+void Act(PrintDialogRobot::State* s, GtkWidget* dialog)
+{
+    GtkWidget* chooser = Toplevel("GtkFileChooserDialog");
+    switch (s->step) {
+    case 0: {
+        int x = 0, y = 0;
+        s->trouble = "no \"Print to File\" printer";
+        if (FilePrinterRow(dialog, &x, &y)) {
+            ClickAt(x, y);
+            Enter(s, 1);
+        }
+        break;
+    }
+    case 1: {
+        s->trouble = "no button for the file";
+        if (GtkWidget* file = FileButton(dialog); file && !chooser && ClickWidget(file))
+            Enter(s, 2);
+        break;
+    }
+    case 2: {
+        s->trouble = "no file chooser with a name field";
+        if (GtkWidget* name = ChooserNameField(chooser); name && ClickWidget(name)) {
+            Key(XK_a, true);
+            Type(s->path);
+            Enter(s, 3);
+        } else if (!chooser && Waited(s)) {
+            Enter(s, 1);
+        }
+        break;
+    }
+    case 3: {
+        s->trouble = "the file chooser's name field does not hold the path";
+        GtkWidget* name = ChooserNameField(chooser);
+        GtkWidget* select = chooser ? Button(chooser, "_Select") : nullptr;
+        if (name && select && s->path == gtk_entry_get_text(GTK_ENTRY(name))) {
+            if (ClickWidget(select))
+                Enter(s, 4);
+        } else if (Waited(s)) {
+            Enter(s, chooser ? 2 : 1);
+        }
+        break;
+    }
+    case 4: {
+        // Back in the print dialog, whose file button names the file.
+        s->trouble = "the print dialog does not name the file";
+        const std::string base = s->path.substr(s->path.rfind('/') + 1);
+        GtkWidget* file = FileButton(dialog);
+        const char* label = file ? gtk_button_get_label(GTK_BUTTON(file)) : nullptr;
+        const std::string text = label ? label : "";
+        const bool named = text.size() >= base.size() && text.compare(text.size() - base.size(), base.size(), base) == 0;
+        GtkWidget* print = Button(dialog, "_Print");
+        if (!chooser && named && print && gtk_widget_is_sensitive(print)) {
+            if (ClickWidget(print)) {
+                s->done = true;
+                s->trouble.clear();
+            }
+        } else if (Waited(s)) {
+            Enter(s, chooser ? 3 : 1);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+gboolean Step(gpointer data)
+{
+    auto* s = static_cast<PrintDialogRobot::State*>(data);
+    GtkWidget* dialog = Toplevel("GtkPrintUnixDialog");
+    if (std::chrono::steady_clock::now() > s->deadline) {
+        if (GtkWidget* chooser = Toplevel("GtkFileChooserDialog"))
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        if (dialog)
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        s->source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (!dialog) {
+        if (!s->seen)
+            return G_SOURCE_CONTINUE;
+        // The dialog closed after the robot's last press.
+        s->source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    s->seen = true;
+    if (s->done)
+        return G_SOURCE_CONTINUE;
+    if (s->path.empty()) {
+        s->trouble = "no Cancel button";
+        if (GtkWidget* cancel = Button(dialog, "_Cancel"); cancel && ClickWidget(cancel)) {
+            s->done = true;
+            s->trouble.clear();
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    Act(s, dialog);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+PrintDialogRobot::PrintDialogRobot(std::string path, int milliseconds) : m_state(new State)
+{
+    m_state->path = std::move(path);
+    m_state->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    m_state->source = g_timeout_add(100, Step, m_state);
+}
+
+PrintDialogRobot::~PrintDialogRobot()
+{
+    if (m_state->source)
+        g_source_remove(m_state->source);
+    delete m_state;
+}
+
+bool PrintDialogRobot::Done() const { return m_state->done; }
+
+std::string PrintDialogRobot::Trouble() const { return m_state->trouble; }
