@@ -7,7 +7,6 @@
 
 namespace {
 constexpr int IDS_SERVER_AWAY = 61540;
-constexpr int IDS_INFORMATION_CAPTION = 25201;  // "Information"
 }
 
 bool SayServerAway(long connectionStatus)
