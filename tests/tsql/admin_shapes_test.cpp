@@ -32,14 +32,7 @@ protected:
             tsql::Outcome o = session_->Execute(c.sql);
             if (c.error == 0) {
                 ASSERT_TRUE(o.ok) << o.errorNumber << " " << o.message;
-                std::vector<std::string> rows;
-                if (!o.results.empty())
-                    for (const auto& row : o.results.back().rows) {
-                        std::string line;
-                        for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + Text(row[i]);
-                        rows.push_back(line);
-                    }
-                EXPECT_EQ(rows, c.rows);
+                EXPECT_EQ(RowsOf(o), c.rows);
             } else {
                 EXPECT_FALSE(o.ok);
                 EXPECT_EQ(o.errorNumber, c.error) << o.message;

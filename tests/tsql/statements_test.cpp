@@ -13,11 +13,7 @@ class Statements : public CatalogFixture {
 protected:
     void SetUp() override {
         CatalogFixture::SetUp();
-        Run("CREATE TABLE Site (UniqueId int IDENTITY (1,1) NOT NULL, Id char (25) NOT NULL, "
-            "SiteName char (50) NULL, VisibilityFlag tinyint NOT NULL, Opened datetime NULL, Notes text NULL)");
-        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    NORTH', 'North Clinic', 0, '01/02/2003 04:05:06')");
-        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    SOUTH', 'O''Neil Hall', 1, (null))");
-        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                     WEST', 'west wing', 2, '12/31/1999')");
+        MakeSites();
     }
 };
 

@@ -14,11 +14,7 @@ class StrictProbes : public CatalogFixture {
 protected:
     void SetUp() override {
         CatalogFixture::SetUp();
-        Run("CREATE TABLE Site (UniqueId int IDENTITY (1,1) NOT NULL, Id char (25) NOT NULL, "
-            "SiteName char (50) NULL, VisibilityFlag tinyint NOT NULL, Opened datetime NULL, Notes text NULL)");
-        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    NORTH', 'North Clinic', 0, '01/02/2003 04:05:06')");
-        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    SOUTH', 'O''Neil Hall', 1, (null))");
-        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                     WEST', 'west wing', 2, '12/31/1999')");
+        MakeSites();
         Run("CREATE TABLE SiteVisibility (P_Site int NULL, P_CanSeeSite int NULL)");
         Run("INSERT INTO SiteVisibility (P_Site, P_CanSeeSite) VALUES(1, 2)");
         Run("INSERT INTO SiteVisibility (P_Site, P_CanSeeSite) VALUES(3, (null))");
@@ -258,14 +254,7 @@ TEST_F(StrictProbes, eachProbeGetsSqlServersAnswer) {
         tsql::Outcome o = session_->Execute(p.sql);
         if (p.error == 0) {
             ASSERT_TRUE(o.ok) << o.errorNumber << " " << o.message;
-            std::vector<std::string> rows;
-            if (!o.results.empty())
-                for (const auto& row : o.results.back().rows) {
-                    std::string line;
-                    for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + Text(row[i]);
-                    rows.push_back(line);
-                }
-            EXPECT_EQ(rows, p.rows);
+            EXPECT_EQ(RowsOf(o), p.rows);
         } else {
             EXPECT_FALSE(o.ok);
             EXPECT_EQ(o.errorNumber, p.error) << o.message;

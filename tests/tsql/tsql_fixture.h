@@ -38,7 +38,9 @@ protected:
     }
     // The rows of the batch's last result as texts: "a|b" per row; NULL as "NULL".
     std::vector<std::string> Rows(const std::string& batch, tsql::Session* s = nullptr) {
-        tsql::Outcome o = Run(batch, s);
+        return RowsOf(Run(batch, s));
+    }
+    static std::vector<std::string> RowsOf(const tsql::Outcome& o) {
         std::vector<std::string> out;
         if (o.results.empty()) return out;
         for (const auto& row : o.results.back().rows) {
@@ -47,6 +49,14 @@ protected:
             out.push_back(line);
         }
         return out;
+    }
+    // The three sites that the statement tables read.
+    void MakeSites() {
+        Run("CREATE TABLE Site (UniqueId int IDENTITY (1,1) NOT NULL, Id char (25) NOT NULL, "
+            "SiteName char (50) NULL, VisibilityFlag tinyint NOT NULL, Opened datetime NULL, Notes text NULL)");
+        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    NORTH', 'North Clinic', 0, '01/02/2003 04:05:06')");
+        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                    SOUTH', 'O''Neil Hall', 1, (null))");
+        Run("INSERT INTO Site (Id, SiteName, VisibilityFlag, Opened) VALUES('                     WEST', 'west wing', 2, '12/31/1999')");
     }
     static std::string Text(const tsql::Value& v) {
         switch (v.kind) {
