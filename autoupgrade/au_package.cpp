@@ -55,6 +55,20 @@ using namespace patchwell;
 
 namespace {
 
+// Why a block's answer cannot be taken, for the log.
+CString BlockFaultCause(long result, unsigned long count, uint64_t received, uint64_t size)
+{
+    CString cause;
+    if (result != 0)
+        cause.Format("a block after %llu of %u bytes failed with status %ld", (unsigned long long)received,
+                     unsigned(size), result);
+    else if (count > ZAV_AU_TRANSFER_BLOCK)
+        cause.Format("the server answered %lu bytes for a block of %u", count, unsigned(ZAV_AU_TRANSFER_BLOCK));
+    else
+        cause.Format("the server sent more than the item's %u bytes", unsigned(size));
+    return cause;
+}
+
 constexpr int kStatusDownload = 2;
 constexpr int kStatusDeclined = 1;
 constexpr int kStatusNewer = 0;
@@ -380,13 +394,7 @@ bool CAutoUpgradeRpcConnection::FetchSignatureText(const _AutoUpgradePackageItem
         unsigned long count = 0;
         const long result = TransferBuffer2(file.c_str(), buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
         if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, raw.size)) {
-            if (result != 0)
-                cause.Format("a block after %llu of %u bytes failed with status %ld", (unsigned long long)received,
-                             unsigned(raw.size), result);
-            else if (count > ZAV_AU_TRANSFER_BLOCK)
-                cause.Format("the server answered %lu bytes for a block of %u", count, unsigned(ZAV_AU_TRANSFER_BLOCK));
-            else
-                cause.Format("the server sent more than the item's %u bytes", unsigned(raw.size));
+            cause = BlockFaultCause(result, count, received, raw.size);
             break;
         }
         text->append(reinterpret_cast<const char*>(buffer.data()), count);
@@ -445,13 +453,7 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
         unsigned long count = 0;
         long result = TransferBuffer2(name, buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
         if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, raw.size)) {
-            if (result != 0)
-                cause.Format("a block after %llu of %u bytes failed with status %ld", (unsigned long long)received,
-                             unsigned(raw.size), result);
-            else if (count > ZAV_AU_TRANSFER_BLOCK)
-                cause.Format("the server answered %lu bytes for a block of %u", count, unsigned(ZAV_AU_TRANSFER_BLOCK));
-            else
-                cause.Format("the server sent more than the item's %u bytes", unsigned(raw.size));
+            cause = BlockFaultCause(result, count, received, raw.size);
             failed = true;
             break;
         }
