@@ -26,25 +26,18 @@
 #include "joblist/quillet_db_pool.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
+#include "support/logged_on_demo.h"
 #include "testserver/tsql/tsql_session.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {
 
-constexpr const char* kDemoPassword = "Demo-Pass-7";
-
-class AccessAuditWindow : public ::testing::Test {
+class AccessAuditWindow : public LoggedOnDemo {
 protected:
     void SetUp() override
     {
         ZAV_START_TOOLKIT_OR_SKIP();
-        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
-        client_ = std::make_unique<TestClient>();
-        client_->script.push_back({"demo", kDemoPassword});
-        ASSERT_EQ(client_->Init(), 0);
-        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
+        ASSERT_NO_FATAL_FAILURE(StartLoggedOn({}, true));
         dialog_ = new CDlgAccessAudit(nullptr);
         ASSERT_TRUE(dialog_->CreateModeless(nullptr));
         Pump(200);
@@ -53,9 +46,7 @@ protected:
     {
         if (dialog_) dialog_->Destroy();
         Pump(50);
-        pool_.Destroy();
-        client_.reset();
-        server_.Stop();
+        LoggedOnDemo::TearDown();
     }
     wxTextCtrl* Edit(int id) { return dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(id)); }
     std::set<uint32_t> ListIds()
@@ -67,7 +58,7 @@ protected:
     }
     std::set<uint32_t> ServerIds(const std::string& where)
     {
-        tsql::Catalog catalog(db_.Path());
+        tsql::Catalog catalog(dbDir_);
         tsql::Session session(catalog);
         tsql::Outcome o = session.Execute("SELECT UniqueId FROM SonvOffline.dbo.AccessAudit " + where);
         EXPECT_TRUE(o.ok) << o.message;
@@ -77,10 +68,6 @@ protected:
         return ids;
     }
 
-    TempFolder db_;
-    SessionServer server_;
-    std::unique_ptr<TestClient> client_;
-    CQuilletDBPool pool_;
     CDlgAccessAudit* dialog_ = nullptr;
 };
 
