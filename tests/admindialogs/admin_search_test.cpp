@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "admindialogs/audit_rows.h"
 #include "support/temp_folder.h"
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/access_audit_query.h"
@@ -35,17 +36,7 @@ protected:
     void SetUp() override { StartLoggedOn({}, true); }
 
     // The UniqueIds that the server's engine gives for `where`.
-    std::set<uint32_t> ServerIds(const std::string& where)
-    {
-        tsql::Catalog catalog(dbDir_);
-        tsql::Session session(catalog);
-        tsql::Outcome o = session.Execute("SELECT UniqueId FROM SonvOffline.dbo.AccessAudit " + where);
-        EXPECT_TRUE(o.ok) << o.message;
-        std::set<uint32_t> ids;
-        if (o.ok && !o.results.empty())
-            for (const auto& row : o.results[0].rows) ids.insert(uint32_t(row[0].i));
-        return ids;
-    }
+    std::set<uint32_t> ServerIds(const std::string& where) { return ServerAuditIds(dbDir_, where); }
 };
 
 std::set<uint32_t> Ids(const std::vector<AccessAuditRow>& rows)

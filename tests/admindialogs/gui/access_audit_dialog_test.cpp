@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "admindialogs/audit_rows.h"
 #include "dbclient/db_rpc_pool.h"
 #include "support/gui_support.h"
 #include "joblist/checked_date_picker.h"
@@ -27,7 +28,6 @@
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/logged_on_demo.h"
-#include "testserver/tsql/tsql_session.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {
@@ -56,17 +56,8 @@ protected:
             ids.insert(uint32_t(dialog_->GetList()->GetItemData(r)));
         return ids;
     }
-    std::set<uint32_t> ServerIds(const std::string& where)
-    {
-        tsql::Catalog catalog(dbDir_);
-        tsql::Session session(catalog);
-        tsql::Outcome o = session.Execute("SELECT UniqueId FROM SonvOffline.dbo.AccessAudit " + where);
-        EXPECT_TRUE(o.ok) << o.message;
-        std::set<uint32_t> ids;
-        if (o.ok && !o.results.empty())
-            for (const auto& row : o.results[0].rows) ids.insert(uint32_t(row[0].i));
-        return ids;
-    }
+    // The UniqueIds that the server's engine gives for `where`.
+    std::set<uint32_t> ServerIds(const std::string& where) { return ServerAuditIds(dbDir_, where); }
 
     CDlgAccessAudit* dialog_ = nullptr;
 };
