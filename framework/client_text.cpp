@@ -1,9 +1,7 @@
-// The session's texts and address lists.
+// The session's protocol texts and address lists.
 #include "framework/client_text.h"
 
 #include <cstring>
-
-#include "common/tmv_string.h"
 
 CString DescribeProtocol(const char* protocol)
 {
@@ -21,38 +19,6 @@ CString DescribeProtocol(const char* protocol)
 bool IsHttpProtocol(const char* protocol)
 {
     return protocol && (std::strcmp(protocol, "ncacn_http") == 0 || std::strcmp(protocol, "ncacn_https") == 0);
-}
-
-CString FillPlaceholders(const CString& pattern, std::initializer_list<CString> args)
-{
-    CString out;
-    auto next = args.begin();
-    const char* p = pattern;
-    for (; *p; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else if (p[0] == '%' && (p[1] == 'd' || p[1] == 's')) {
-            if (next != args.end()) out += *next++;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
-CString FillStringId(int id, std::initializer_list<CString> args)
-{
-    CTMVString pattern(id, 1);
-    return FillPlaceholders(pattern, args);
-}
-
-CString NumberString(long value)
-{
-    CString text;
-    text.Format("%ld", value);
-    return text;
 }
 
 std::vector<CString> SplitAddressList(const char* list)

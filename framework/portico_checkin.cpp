@@ -17,9 +17,9 @@
 
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
+#include "common/resource_format.h"
 #include "common/seh_exception.h"
 #include "common/tmv_error.h"
-#include "framework/client_text.h"
 #include "framework/log_compress.h"
 #include "framework/portico.h"
 #include "framework/portico_checkin_control.h"
@@ -237,7 +237,7 @@ int CPortico::ShutdownClient(int error)
 
 void CPortico::DoShutdownClient(int error)
 {
-    const CString text = FillStringId(IDS_SHUTDOWN_TEXT, {GetFullAppName(), NumberString(error)});
+    const CString text = FormatStringId(IDS_SHUTDOWN_TEXT, {GetFullAppName(), NumberText(error)});
     CTMVError::MessageBoxA(text, IDS_ERROR_CAPTION, MB_OK | MB_ICONINFORMATION, 1);
     std::vector<wxDialog*> dialogs;
     for (wxWindow* window : wxTopLevelWindows)

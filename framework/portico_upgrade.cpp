@@ -12,6 +12,7 @@
 #include "autoupgrade/patchwell.h"
 #include "common/client_log.h"
 #include "common/registry.h"
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "common/tmv_string.h"
 #include "framework/client_text.h"
@@ -35,7 +36,7 @@ const char kClientKey[] = "SOFTWARE\\Orvanta\\Sonvale\\Client";
 
 CString ConnectFailedText(long code, const char* service, const char* address, const char* protocol)
 {
-    CString text = FillStringId(IDS_CONNECT_FAILED, {NumberString(code), service, address, protocol});
+    CString text = FormatStringId(IDS_CONNECT_FAILED, {NumberText(code), service, address, protocol});
     text += "\r\n";
     text += CTMVError::GetErrorMessage(int(code));
     return text;
@@ -113,7 +114,7 @@ long CPortico::PreResetConnection(const char* protocol, const char* address, con
         }
     }
     if (!m_bInstanceMutexHeld) {
-        const CString text = FillStringId(IDS_ALREADY_RUNNING, {GetFullAppName()});
+        const CString text = FormatStringId(IDS_ALREADY_RUNNING, {GetFullAppName()});
         CTMVError::MessageBoxA(text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, 1);
         return PORTICO_RESULT_ALREADY_RUNNING;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/client_log.h"
+#include "common/resource_format.h"
 #include "common/tmv_error.h"
 #include "framework/client_text.h"
 #include "framework/zav_client.h"
@@ -30,7 +31,7 @@ bool IsLogonRefusal(long result)
 CString ConnectFailedText(long code, const char* service, const char* address, const char* protocol,
                           const CClientRpcConnection& c)
 {
-    CString text = FillStringId(IDS_CONNECT_FAILED, {NumberString(code), service, address, protocol});
+    CString text = FormatStringId(IDS_CONNECT_FAILED, {NumberText(code), service, address, protocol});
     text += "\r\n";
     text += CTMVError::GetErrorMessage(int(code));
     const CString plain = c.GetPrivacyProblem();

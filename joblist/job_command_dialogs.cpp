@@ -24,7 +24,6 @@ constexpr int kNoItemSelected = -207;
 constexpr int IDS_EDIT_ONE = 187;
 constexpr int IDS_EDIT_SEVERAL = 188;
 constexpr int IDS_ERROR_WORD = 241;
-constexpr uint32_t kTargetTimeMask = ChangeBit(JobColumn::TargetTime);
 
 using table_texts::StringOf;
 
@@ -94,10 +93,7 @@ void JobCommands::RunEdit(const _AudioFixedRecord& change, uint32_t mask, uint32
         // The target time joins this row's redraw only (the mask of the
         // next job is the dialog's again).
         uint32_t rowMask = mask;
-        if (ageCritical) {
-            ageCritical = m_host.RefreshTargetTime(source);
-            if (ageCritical) rowMask |= kTargetTimeMask;
-        }
+        AddTargetTime(source, ageCritical, rowMask);
         ResultRow row;
         std::memset(&row, 0, sizeof row);
         row.job.JobId = id;

@@ -6,6 +6,7 @@
 // accession numbers' checks; the dispatch of the window's command ids.
 #include "joblist/job_column_fields.h"
 #include "joblist/job_commands.h"
+#include "joblist/job_flag_codes.h"
 #include "joblist/table_texts.h"
 
 #include "common/registry.h"
@@ -345,6 +346,13 @@ void JobCommands::RereadJob(DWORD jobId, ResultRow& row)
     }
 }
 
+void JobCommands::AddTargetTime(ResultRow& row, int& shown, uint32_t& mask)
+{
+    if (!shown) return;
+    shown = m_host.RefreshTargetTime(row);
+    if (shown) mask |= kTargetTimeMask;
+}
+
 void JobCommands::Run(const RunParameters& p)
 {
     const int total = m_host.GetSelectedCount();
@@ -421,10 +429,7 @@ void JobCommands::Run(const RunParameters& p)
                           static_cast<const char*>(GetSpecialComputerName()));
         if (p.kind == Kind::Assign || p.kind == Kind::AssignNote)
             if (RequeryJobFlags(id, row, kFlagsMask) == 0) mask |= kFlagsMask;
-        if (p.kind == Kind::Ready && ageCritical) {
-            ageCritical = m_host.RefreshTargetTime(row);
-            if (ageCritical) mask |= kTargetTimeMask;
-        }
+        if (p.kind == Kind::Ready) AddTargetTime(row, ageCritical, mask);
         const uint32_t lookups = m_host.RequeryChangedLookups(row, mask);
         m_host.RedrawChangedColumns(item, row, mask, lookups, 0);
     }
@@ -558,14 +563,15 @@ void JobCommands::OnJobAccessionNumbers()
     int index = 0;
     if (!m_host.GetRowKey(item, id, index)) return;
     // The job's flags from its own table: only a job dictated through the
-    // RIS interface has accession numbers.
+    // RIS interface (flagged RIS or ERI) has accession numbers.
     CKPXSQLTable table(GlobalTableNames[index == JOB_STATUS_PURGED ? DB_Aud_Purged : DB_Aud_Online],
                        AudioFixedRecordTable);
     _AudioFixedRecord record;
     std::memset(&record, 0, sizeof record);
     if (GetAudioFixedRecordFlags(&table, &record, 0, int(id), m_pPool) != 1) return;
-    constexpr uint32_t kRisFlags = 0x200 | 0x2000000;
-    if (!(uint32_t(record.Flags) & kRisFlags)) {
+    uint32_t risFlags = 0, risFlags2 = 0;
+    CodesToJobFlags("RIS ERI", risFlags, risFlags2);
+    if (!(uint32_t(record.Flags) & risFlags)) {
         m_host.Message("This report was not dictated using the RIS interface.", "Information",
                        MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -240,6 +240,10 @@ private:
     CString FailureLine(Kind kind, DWORD jobId, int result) const;
     bool ConfirmCount(int singleId, int severalId, int count);
     void RereadJob(DWORD jobId, ResultRow& row);
+    // While the Target Time column is shown (`shown`, cleared for the rest
+    // of the run once it is not): the row's target time read again and the
+    // column's bit added to `mask`.
+    void AddTargetTime(ResultRow& row, int& shown, uint32_t& mask);
     // The edit of every selected job with one change record and masks.
     void RunEdit(const _AudioFixedRecord& change, uint32_t mask, uint32_t mask2);
 

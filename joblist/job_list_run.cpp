@@ -6,6 +6,7 @@
 #include "dbclient/db_connection.h"
 #include "dbclient/sql_table.h"
 #include "joblist/job_columns.h"
+#include "joblist/job_operations.h"
 #include "joblist/quillet_captions.h"
 #include "platform/ctimespan.h"
 #include "rpc/job_lists.h"
@@ -91,7 +92,7 @@ CString JobListProgressText(int fetched, uint64_t matched)
     return Fill(254, {Number(fetched), Number(static_cast<long long>(matched))});
 }
 
-const char* JobTableName(int statusIndex) { return statusIndex == 5 ? "Aud_Purged" : "Aud_Online"; }
+const char* JobTableName(int statusIndex) { return statusIndex == JOB_STATUS_PURGED ? "Aud_Purged" : "Aud_Online"; }
 
 int CJobListRun::LoadLockedJobs(CServerRpcConnection* rpc, LockedJobsMap& locked)
 {

@@ -724,13 +724,6 @@ bool CQuilletView::GetRowRecord(int row, ResultRow& record) const
     return m_records.Get(static_cast<int>(m_pList->GetItemData(row)), record);
 }
 
-bool CQuilletView::SetRowRecord(int row, const ResultRow& record)
-{
-    if (!StoreRowRecord(row, record)) return false;
-    m_pList->RedrawRow(row);
-    return true;
-}
-
 bool CQuilletView::StoreRowRecord(int row, const ResultRow& record)
 {
     if (!m_pList || row < 0 || row >= m_pList->GetCount()) return false;

@@ -85,24 +85,11 @@ public:
     void FormatJobColumn(int token, CString& text, const ResultRow& row) const;
     // When the token is on display: its list column and its text.
     void GetColumnText(const ResultRow& row, int token, int& column, CString& text) const;
-    // The change's fields copied by the column table (job_column_fields.h):
-    // an edit's fields, and every field the changed columns show.
-    static int CopyChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
-                                 uint32_t changeMask2)
-    {
-        return ::CopyChangedFields(target, source, changeMask, changeMask2);
-    }
-    static void MergeChangedFields(ResultRow& target, const ResultRow& source, uint32_t changeMask,
-                                   uint32_t lookupMask, uint32_t changeMask2)
-    {
-        ::MergeChangedFields(target, source, changeMask, lookupMask, changeMask2);
-    }
     void GetStatistics(CJobStatistics& block) const;
     const RowKey* GetRowKey(int row) const;
-    // The fetched record of a list row (its id fields unpadded), and its
-    // replacement (the row is repainted); false for no such row.
+    // The fetched record of a list row (its id fields unpadded); false for
+    // no such row.
     bool GetRowRecord(int row, ResultRow& record) const;
-    bool SetRowRecord(int row, const ResultRow& record);
     // The text of a cell, made from the record behind the row's item data.
     CString CellText(LIST_ITEM_DATA data, int column) const;
 

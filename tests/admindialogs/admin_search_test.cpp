@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "admindialogs/audit_rows.h"
 #include "support/temp_folder.h"
 #include "dbclient/db_rpc_pool.h"
 #include "joblist/access_audit_query.h"
@@ -19,58 +20,23 @@
 #include "joblist/skipped_jobs_query.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
+#include "support/logged_on_demo.h"
 #include "testserver/tsql/tsql_session.h"
 #include "ui/list_export.h"
 
 namespace {
-
-constexpr const char* kDemoPassword = "Demo-Pass-7";
 
 std::string S(const CString& s)
 {
     return std::string(static_cast<const char*>(s), size_t(s.GetLength()));
 }
 
-class AdminSearch : public ::testing::Test {
+class AdminSearch : public LoggedOnDemo {
 protected:
-    void SetUp() override
-    {
-        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        std::string dir = TempFolderPattern("admindialogs_db_");
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dbDir_ = dir;
-        ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo"}));
-        client_ = std::make_unique<TestClient>();
-        client_->script.push_back({"demo", kDemoPassword});
-        ASSERT_EQ(client_->Init(), 0);
-        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
-    }
-    void TearDown() override
-    {
-        pool_.Destroy();
-        client_.reset();
-        server_.Stop();
-        if (!dbDir_.empty()) std::filesystem::remove_all(dbDir_);
-    }
+    void SetUp() override { StartLoggedOn({}, true); }
 
     // The UniqueIds that the server's engine gives for `where`.
-    std::set<uint32_t> ServerIds(const std::string& where)
-    {
-        tsql::Catalog catalog(dbDir_);
-        tsql::Session session(catalog);
-        tsql::Outcome o = session.Execute("SELECT UniqueId FROM SonvOffline.dbo.AccessAudit " + where);
-        EXPECT_TRUE(o.ok) << o.message;
-        std::set<uint32_t> ids;
-        if (o.ok && !o.results.empty())
-            for (const auto& row : o.results[0].rows) ids.insert(uint32_t(row[0].i));
-        return ids;
-    }
-
-    std::string dbDir_;
-    SessionServer server_;
-    std::unique_ptr<TestClient> client_;
-    CQuilletDBPool pool_;
+    std::set<uint32_t> ServerIds(const std::string& where) { return ServerAuditIds(dbDir_, where); }
 };
 
 std::set<uint32_t> Ids(const std::vector<AccessAuditRow>& rows)

@@ -4,6 +4,7 @@
 #include "audio_test_support.h"
 
 #include "audio/wave_object.h"
+#include "support/registry_folder.h"
 
 using namespace audiotest;
 
@@ -162,7 +163,8 @@ TEST_F(WaveWrapTest, recoveryOfAFileThatIsNotWaveChangesNothing)
 // follow the new audio unchanged.
 TEST_F(WaveWrapTest, jobChunksSurviveAConversion)
 {
-    ::setenv("ORVANTA_REGISTRY_DIR", m_folder.Path().c_str(), 1);
+    TempRegistryFolder registry;
+    ASSERT_TRUE(registry.Create("zav-wavewrap-registry-"));
     ::setenv("APPDATA", m_folder.Path().c_str(), 1);
     CZAVWaveConvert::SetConversionPauseOverride(0);
     std::string pcm = MakeSpeechLike(m_folder, "tone.wav", 1.5);

@@ -41,15 +41,10 @@ protected:
         // Painted and taking keys once the program has caught up.
         ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     }
-    // The program has ended with status 0, its stop audited once and
-    // logged after `logFrom`.
-    void ExpectCleanEnd(ProgramRun& run, size_t logFrom)
+    // After the program's end: its stop audited once, no process of the
+    // installation left.
+    void ExpectStopAudited()
     {
-        ASSERT_TRUE(run.WaitFor("result ", 30000)) << run.Text();
-        EXPECT_GE(run.Find("result 0"), 0) << run.Text();
-        EXPECT_EQ(run.Wait(20000), 0) << run.Text();
-        const std::string closing = ClientLog().substr(logFrom);
-        EXPECT_TRUE(Contains(closing, "STOP application.")) << closing;
         EXPECT_EQ(SqlCount("SonvAudit",
                            "SELECT COUNT(*) FROM AuditEntries WHERE Event = 100001 AND RTRIM(Who) COLLATE BINARY = 'demo'"),
                   1);
@@ -71,11 +66,8 @@ TEST_F(CleanExit, fileExitWithTwoJobListsOpenWritesTheChangedLayoutAndStops)
     SizeColumns(main);
     EXPECT_TRUE(Shot("cleanexit_two_lists"));
 
-    const size_t logFrom = ClientLog().size();
-    Focus(main);
-    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
-    Keys({"x"});
-    ExpectCleanEnd(run, logFrom);
+    ExitFromFileMenu(run, main, ClientLog().size());
+    ExpectStopAudited();
 
     // The second report's row changed in its layout column alone; the first
     // window changed nothing and wrote nothing.
@@ -109,7 +101,8 @@ TEST_F(CleanExit, theMainFramesCloseKeepsALayoutChangedMeanwhileAndWritesTheOthe
     const size_t logFrom = ClientLog().size();
     const size_t mark = run.lines().size();
     ASSERT_TRUE(AskToClose(main));
-    ExpectCleanEnd(run, logFrom);
+    ExpectEnded(run, mark, logFrom);
+    ExpectStopAudited();
     // Nothing was shown on the way out.
     for (size_t l = mark; l < run.lines().size(); ++l)
         EXPECT_NE(run.lines()[l].rfind("window ", 0), 0u) << run.lines()[l];
@@ -145,16 +138,9 @@ TEST_F(CleanExit, fileConnectWithAJobListOpenOpensAFreshReportListAndTheProgramG
     EXPECT_TRUE(Shot("cleanexit_connected"));
 
     // The fresh report list runs a report again, and the program ends.
-    mark = run.lines().size();
     const size_t logFrom = ClientLog().size();
     ASSERT_TRUE(OpenReport(run, main, "Ready", kFirst)) << run.Text();
-    Focus(main);
-    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
-    Keys({"x"});
-    ASSERT_TRUE(run.WaitFor("result ", 30000, mark)) << run.Text();
-    EXPECT_GE(run.Find("result 0", mark), 0) << run.Text();
-    EXPECT_EQ(run.Wait(20000), 0) << run.Text();
-    EXPECT_TRUE(Contains(ClientLog().substr(logFrom), "STOP application."));
+    ExitFromFileMenu(run, main, logFrom);
 }
 
 }  // namespace

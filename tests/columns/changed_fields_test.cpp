@@ -4,8 +4,8 @@
 // looked-up records); the changed-row redraw of every shown column from
 // its record; and the pad widths the list sorts by.
 #include "joblist/job_change_columns.h"
+#include "joblist/job_column_fields.h"
 #include "joblist/job_column_format.h"
-#include "joblist/quillet_view.h"
 #include "ui/list_sort.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ TEST(ChangedFields, eachBitOfAnEditCopiesExactlyItsFields)
             const uint32_t bit = 1u << b;
             ResultRow target;
             std::memset(&target, 0, sizeof target);
-            EXPECT_EQ(CQuilletView::CopyChangedFields(target, source, word == kChange ? bit : 0,
+            EXPECT_EQ(CopyChangedFields(target, source, word == kChange ? bit : 0,
                                                       word == kChange2 ? bit : 0),
                       0);
             const BitCase* c = FindCase(word, bit);
@@ -150,7 +150,7 @@ TEST(ChangedFields, eachBitOfARedrawMergesExactlyItsColumnsFields)
             const uint32_t bit = 1u << b;
             ResultRow target;
             std::memset(&target, 0, sizeof target);
-            CQuilletView::MergeChangedFields(target, source, word == kChange ? bit : 0, word == kLookup ? bit : 0,
+            MergeChangedFields(target, source, word == kChange ? bit : 0, word == kLookup ? bit : 0,
                                              word == kChange2 ? bit : 0);
             std::vector<Span> spans;
             if (const BitCase* c = FindCase(word, bit)) {
@@ -167,7 +167,7 @@ TEST(ChangedFields, severalBitsCopyTheUnionOfTheirFields)
     std::memset(&source, kSource, sizeof source);
     ResultRow target;
     std::memset(&target, 0, sizeof target);
-    CQuilletView::MergeChangedFields(target, source, 0x32c00, 0x8, 0x400);
+    MergeChangedFields(target, source, 0x32c00, 0x8, 0x400);
     std::vector<Span> spans;
     for (auto [word, bit] : std::vector<std::pair<Word, uint32_t>>{
              {kChange, 0x400}, {kChange, 0x800}, {kChange, 0x2000}, {kChange, 0x10000}, {kChange, 0x20000},
@@ -340,7 +340,7 @@ TEST(ChangedRowRedraw, everyShownColumnRedrawsFromItsRecord)
 
             ResultRow stored = RowB();
             ASSERT_NE(Text(token, stored), Text(token, changed)) << "token " << token;
-            CQuilletView::MergeChangedFields(stored, changed, masks[0], masks[1], masks[2]);
+            MergeChangedFields(stored, changed, masks[0], masks[1], masks[2]);
             EXPECT_EQ(Text(token, stored), Text(token, changed)) << "token " << token;
         }
     EXPECT_EQ(tokens.size(), 47u);

@@ -5,6 +5,7 @@
 #include "common/registry.h"
 
 #include "directories_test_support.h"
+#include "support/registry_folder.h"
 
 #include <sys/stat.h>
 
@@ -12,12 +13,10 @@
 
 namespace {
 
-class ZavDirectories : public ::testing::Test {
+class ZavDirectories : public RegistryFolder {
 protected:
     DirTempFolder root;
-    DirTempFolder registry;
     ScopedEnv rootEnv{"ORVANTA_ROOT", root.str()};
-    ScopedEnv registryEnv{"ORVANTA_REGISTRY_DIR", registry.str()};
 
     static void SetMachineValue(const char* key, const char* name, const char* text)
     {
@@ -67,10 +66,10 @@ TEST_F(ZavDirectories, userWhoMayNotWriteTheMachineSettingsGetsTheDefaults)
 {
     SetMachineValue("AutoUpgrade", "FileStorageDirectory", "/srv/upgrades");
     SetMachineValue("Server", "ZASAdaptationFolder", "/srv/adapt");
-    ASSERT_EQ(::chmod((registry / "HKLM.db").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((Dir() + "/HKLM.db").c_str(), 0444), 0);
     EXPECT_STREQ(GetZavDirectory(24), "");
     EXPECT_EQ(std::string(GetZavDirectory(26)), root.str() + "/ZASAdaptationDefault");
-    ::chmod((registry / "HKLM.db").c_str(), 0644);
+    ::chmod((Dir() + "/HKLM.db").c_str(), 0644);
 }
 
 TEST_F(ZavDirectories, rootFromTheMachineSettingsThenTheDefault)

@@ -2,7 +2,7 @@
 #include "common/registry.h"
 #include "common/window_placement.h"
 
-#include "directories_test_support.h"
+#include "support/registry_folder.h"
 
 #include <cstring>
 
@@ -13,11 +13,7 @@ namespace {
 constexpr int kDocketry = 2;
 constexpr const char* kDocketryKey = "SOFTWARE\\Orvanta\\Sonvale\\Client\\Docketry";
 
-class WindowPlacement : public ::testing::Test {
-protected:
-    DirTempFolder registry;
-    ScopedEnv registryEnv{"ORVANTA_REGISTRY_DIR", registry.str()};
-};
+using WindowPlacement = RegistryFolder;
 
 TEST_F(WindowPlacement, mainFrameRoundTripAsSixteenBytes)
 {

@@ -19,7 +19,7 @@
 
 #include "common/registry.h"
 #include "dbclient/db_utils.h"
-#include "platform/registry_api.h"
+#include "support/registry_folder.h"
 #include "support/wait_until.h"
 #include "support/tied_spawn.h"
 
@@ -186,8 +186,8 @@ TEST_F(Files, computerNameAndCodecRegistration)
     EXPECT_FALSE(name.IsEmpty());
     EXPECT_LE(name.GetLength(), 15);
 
-    setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
-    RegCloseHives();
+    TempRegistryFolder registry;
+    ASSERT_TRUE(registry.Create("zav-dbutil-registry-"));
     EXPECT_EQ(InstallOKICodecOnWindowsNT(), 1);
     {
         CRegistry key("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32", HKEY_LOCAL_MACHINE, 0, 1);
@@ -195,8 +195,6 @@ TEST_F(Files, computerNameAndCodecRegistration)
         ASSERT_EQ(key.GetValue("msacm.okiadpcm", value), 1);
         EXPECT_EQ(value, "okiadp32.acm");
     }
-    RegCloseHives();
-    unsetenv("ORVANTA_REGISTRY_DIR");
 }
 
 }  // namespace

@@ -19,11 +19,9 @@
 #include "platform/message_box.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
+#include "support/logged_on_demo.h"
 
 namespace {
-
-constexpr const char* kDemoPassword = "Demo-Pass-7";
 
 // The sites the main site may see, through the global pool; none when the
 // query failed.
@@ -35,31 +33,10 @@ long SiteCount()
     return long(LoadSiteComboEntries(main, GetGlobalPool()).size());
 }
 
-class ServerReturn : public ::testing::Test {
+// The restarted server knows none of the sessions before.
+class ServerReturn : public LoggedOnDemo {
 protected:
-    void SetUp() override
-    {
-        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        char dir[] = "/tmp/joblist_return_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dbDir_ = dir;
-        ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo", "--checkin-sessions"}));
-        client_ = std::make_unique<TestClient>();
-        client_->script.push_back({"demo", kDemoPassword});
-        ASSERT_EQ(client_->Init(), 0);
-    }
-    void TearDown() override
-    {
-        pool_.Destroy();
-        client_.reset();
-        server_.Stop();
-        if (!dbDir_.empty()) std::filesystem::remove_all(dbDir_);
-    }
-
-    std::string dbDir_;
-    SessionServer server_;
-    std::unique_ptr<TestClient> client_;
-    CQuilletDBPool pool_;
+    void SetUp() override { StartLoggedOn({"--checkin-sessions"}); }
 };
 
 TEST_F(ServerReturn, theNextQueryAfterTheReconnectionAnswersWithoutANewLogon)

@@ -22,43 +22,16 @@
 #include "platform/message_box.h"
 #include "rpc/remote_db_connection.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
+#include "support/logged_on_demo.h"
 #include "ui/list_ctrl_display.h"
 #include "ui/sonvale_security.h"
 #include "ui/wx_dialog.h"
 
 namespace {
 
-constexpr const char* kDemoPassword = "Demo-Pass-7";
-
 // The test server with the demo seed and a client of the job-list program
 // logged on as the demo user.
-class DemoSession : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        std::string dir = TempFolderPattern("joblist_db_");
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dbDir_ = dir;
-        ASSERT_TRUE(server_.Start({"--db-dir", dbDir_, "--seed", "demo"}));
-        client_ = std::make_unique<TestClient>();
-        client_->script.push_back({"demo", kDemoPassword});
-        ASSERT_EQ(client_->Init(), 0);
-    }
-    void TearDown() override
-    {
-        pool_.Destroy();
-        client_.reset();
-        server_.Stop();
-        if (!dbDir_.empty()) std::filesystem::remove_all(dbDir_);
-    }
-
-    std::string dbDir_;
-    SessionServer server_;
-    std::unique_ptr<TestClient> client_;
-    CQuilletDBPool pool_;
-};
+using DemoSession = LoggedOnDemo;
 
 TEST(QuilletCaptions, promptMarkerIsFoundInAnyCaseAndTheTextStaysAsItWas)
 {

@@ -517,15 +517,7 @@ TEST_F(MainRoad, theWholeRoadByTheKeyboardFromTheUpgradeToTheClose)
     // Painted and taking keys once the program has caught up.
     ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("9_job_list_again"));
-    const size_t logBefore = ClientLog().size();
-    Focus(main);
-    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
-    Keys({"x"});
-    ASSERT_TRUE(run.WaitFor("result ", 30000)) << run.Text();
-    EXPECT_GE(run.Find("result 0"), 0) << run.Text();
-    EXPECT_EQ(run.Wait(20000), 0);
-    const std::string closing = ClientLog().substr(logBefore);
-    EXPECT_TRUE(Contains(closing, "STOP application.")) << closing;
+    ExitFromFileMenu(run, main, ClientLog().size());
     // The server was told: the client's stop is in its audit log.
     EXPECT_EQ(SqlCount("SonvAudit", "SELECT COUNT(*) FROM AuditEntries WHERE Event = 100001"), 1);
     // No process of the installation is left.

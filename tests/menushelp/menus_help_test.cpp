@@ -32,15 +32,6 @@ protected:
         ASSERT_TRUE(KeyOpensMenu(run, menu)) << run.Text();
         Keys({entry});
     }
-    // The program ends with File > Exit and status 0.
-    void Exit(ProgramRun& run, unsigned long main)
-    {
-        const size_t mark = run.lines().size();
-        Menu(run, main, "alt+f", "x");
-        ASSERT_TRUE(run.WaitFor("result ", 30000, mark)) << run.Text();
-        EXPECT_GE(run.Find("result 0", mark), 0) << run.Text();
-        EXPECT_EQ(run.Wait(20000), 0);
-    }
     static bool Shown(unsigned long window)
     {
         for (const auto& [id, name] : ShownWindows())
@@ -103,7 +94,7 @@ TEST_F(MenusAndHelp, helpContentsShowsTheIndexPageAndF1InADialogItsTopic)
     WaitUntil([&] { return !Shown(dialog); }, 10000, 100);
     if (Shown(dialog)) Shot("menushelp_dialog_left");
     ASSERT_FALSE(Shown(dialog));
-    Exit(run, main);
+    ExitFromFileMenu(run, main);
 }
 
 TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
@@ -166,7 +157,7 @@ TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
     Keys({"F5"});
     ASSERT_TRUE(run.WaitFor("\"Renamed meanwhile\"", 30000, mark)) << run.Text();
     EXPECT_TRUE(Shot("menushelp_refreshed"));
-    Exit(run, main);
+    ExitFromFileMenu(run, main);
 }
 
 TEST_F(MenusAndHelp, saveDialogsStartInTheFolderLastUsedElseTheDocumentsFolder)
@@ -221,7 +212,7 @@ TEST_F(MenusAndHelp, saveDialogsStartInTheFolderLastUsedElseTheDocumentsFolder)
     EXPECT_FALSE(fs::exists(workingFolder + "/third.csv"));
     // The process's working folder is where it was.
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(run.pid()) + "/cwd").string(), workingFolder);
-    Exit(run, main);
+    ExitFromFileMenu(run, main);
 }
 
 TEST_F(MenusAndHelp, enterOnThePasswordNoticeTakesItsOk)
@@ -244,7 +235,7 @@ TEST_F(MenusAndHelp, enterOnThePasswordNoticeTakesItsOk)
     EXPECT_LT(run.Find("window 26150"), 0) << run.Text();
     const unsigned long main = WaitForWindow(kProgramMainFrame, 20000);
     ASSERT_NE(main, 0ul);
-    Exit(run, main);
+    ExitFromFileMenu(run, main);
 }
 
 }  // namespace

@@ -9,30 +9,9 @@
 
 #include <algorithm>
 
-class ReportStore : public ::testing::Test {
+class ReportStore : public ReportListServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = new ReportListServer;
-        ASSERT_TRUE(server_->Start("zav-reportlist-store-"));
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_));
-    }
-    void TearDown() override { client_.Disconnect(); }
-    CDBPool* pool() { return client_.pool(); }
-
-    static inline ReportListServer* server_ = nullptr;
-    ReportListClient client_;
-    ScopedMessageBoxRecorder boxes_;
+    static void SetUpTestSuite() { StartServer("zav-reportlist-store-"); }
 };
 
 TEST_F(ReportStore, privilegeRowsAndReportsOfTheUsersSite)

@@ -45,35 +45,15 @@ _ReportFixedRecord NewRecord(const char* name)
 
 }  // namespace
 
-class SheetStore : public ::testing::Test {
+class SheetStore : public ReportListServerTest {
 protected:
-    static void SetUpTestSuite() { Start("zav-reportsheet-store-", {}); }
-    static void Start(const char* prefix, std::vector<std::string> extra)
-    {
-        server_ = new ReportListServer;
-        ASSERT_TRUE(server_->Start(prefix, std::move(extra)));
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_));
-    }
+    static void SetUpTestSuite() { StartServer("zav-reportsheet-store-"); }
     void TearDown() override
     {
         FreeList(list_);
-        client_.Disconnect();
+        ReportListServerTest::TearDown();
     }
-    CDBPool* pool() { return client_.pool(); }
 
-    static inline ReportListServer* server_ = nullptr;
-    ReportListClient client_;
-    ScopedMessageBoxRecorder boxes_;
     ReportPrivilegeList list_;
 };
 
@@ -215,7 +195,7 @@ class SheetStoreFaults : public SheetStore {
 protected:
     static void SetUpTestSuite()
     {
-        Start("zav-reportsheet-faults-",
+        StartServer("zav-reportsheet-faults-",
               {"--db-fault", "DELETE FROM SonvUserConfig.dbo.ReportPrivilegeMap  WHERE  ReportPointer = 14 ",
                "--db-fault", "INSERT INTO SonvUserConfig.dbo.ReportPrivilegeMap"});
     }

@@ -16,30 +16,14 @@ bool Blank(const char* slot, size_t size)
     return true;
 }
 
-class AdminPassword : public ::testing::Test {
+class AdminPassword : public ReportListServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = new ReportListServer;
-        ASSERT_TRUE(server_->Start("zav-rightsclosed2-admin-"));
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { StartServer("zav-rightsclosed2-admin-"); }
     void SetUp() override
     {
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_));
+        ASSERT_NO_FATAL_FAILURE(ReportListServerTest::SetUp());
         InstallSonvaleSecurityRpcFetcher();
     }
-    void TearDown() override { client_.Disconnect(); }
-
-    static inline ReportListServer* server_ = nullptr;
-    ReportListClient client_;
-    ScopedMessageBoxRecorder boxes_;
 };
 
 TEST_F(AdminPassword, theTakenRecordAndItsCopiesHoldNoPasswordAndTheCheckStillAnswers)

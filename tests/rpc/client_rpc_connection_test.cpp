@@ -15,6 +15,7 @@
 #include "rpcrt/dcerpc_server.h"
 #include "platform/registry_api.h"
 #include "rpc/client_rpc_connection.h"
+#include "support/registry_folder.h"
 #include "support/testserver_process.h"
 #include "testserver/server_interfaces.h"
 
@@ -176,25 +177,7 @@ TEST(ClientRpcConnection, exceptionHandlersAnswerThePolicy)
     EXPECT_EQ(c.GetOrCreateStats(), c.GetOrCreateStats());
 }
 
-class ClientRegistry : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = TempFolderPattern("rpc_registry_");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        RegCloseHives();
-        setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string dir_;
-};
+using ClientRegistry = RegistryFolder;
 
 TEST_F(ClientRegistry, laterDefaultServerWinsAndCommanderSettingsLoad)
 {

@@ -19,6 +19,7 @@
 #include "platform/registry_api.h"
 #include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/registry_folder.h"
 #include "support/testserver_process.h"
 
 namespace {
@@ -337,25 +338,7 @@ TEST(ServerRpcConnection, classRecord)
     MIDL_user_free(block);
 }
 
-class ServiceRegistry : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = TempFolderPattern("serverconn_registry_");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        RegCloseHives();
-        setenv("ORVANTA_REGISTRY_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string dir_;
-};
+using ServiceRegistry = RegistryFolder;
 
 TEST_F(ServiceRegistry, loadersNeedAddressAndProtocol)
 {

@@ -2,6 +2,7 @@
 // Python's email module, and a scripted server for unusual replies.
 #include "common/registry.h"
 #include "common/smtp.h"
+#include "support/registry_folder.h"
 #include "support/tied_spawn.h"
 #include "support/wait_until.h"
 
@@ -301,9 +302,8 @@ TEST_F(SmtpTest, failsWithoutRecipients)
 TEST_F(SmtpTest, takesTheServerFromTheRegistry)
 {
     StartPeer({"aiosmtpd"});
-    const fs::path registry = m_dir / "registry";
-    fs::create_directories(registry);
-    ::setenv("ORVANTA_REGISTRY_DIR", registry.c_str(), 1);
+    TempRegistryFolder registry;
+    ASSERT_TRUE(registry.Create("zav-smtp-registry-"));
     CString error;
     EXPECT_EQ(SendSMTPMail("s@example.org", "a@example.org", "S", "x", error), 0);
     EXPECT_EQ(std::string(error), "No SMTP server specified in the registry");
@@ -314,7 +314,6 @@ TEST_F(SmtpTest, takesTheServerFromTheRegistry)
     EXPECT_EQ(SendSMTPMail("s@example.org", "a@example.org", "S", "x", error), 1)
         << error.GetString();
     EXPECT_TRUE(HasMail(0));
-    ::unsetenv("ORVANTA_REGISTRY_DIR");
 }
 
 // ---- unusual servers ---------------------------------------------------------

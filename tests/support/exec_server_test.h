@@ -8,19 +8,28 @@
 
 #include <string>
 
-class ExecServerTest : public ::testing::Test {
+// The one server of a suite: made by the suite's SetUpTestSuite, stopped
+// and removed after its last test.
+template <class Server>
+class SuiteServerTest : public ::testing::Test {
+protected:
+    static void TearDownTestSuite()
+    {
+        if (server_) server_->Stop();
+        delete server_;
+        server_ = nullptr;
+    }
+
+    static inline Server* server_ = nullptr;
+};
+
+class ExecServerTest : public SuiteServerTest<ExecServer> {
 protected:
     // Starts the suite's server; true when it runs.
     static bool StartServer(const std::string& prefix, const ExecServerOptions& options)
     {
         server_ = new ExecServer;
         return server_->Start(prefix, options);
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
     }
     void SetUp() override
     {
@@ -31,6 +40,5 @@ protected:
 
     CDBPool* pool() { return client_.pool(); }
 
-    static inline ExecServer* server_ = nullptr;
     ExecClient client_;
 };

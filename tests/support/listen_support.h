@@ -7,6 +7,7 @@
 #pragma once
 
 #include "support/temp_folder.h"
+#include "support/exec_server_test.h"
 #include "support/exec_support.h"
 #include "joblist/listen_download.h"
 #include "platform/message_box.h"
@@ -117,7 +118,7 @@ public:
     }
 };
 
-class ListenTest : public ::testing::Test {
+class ListenTest : public SuiteServerTest<ExecServer> {
 protected:
     static void SetUpTestSuite()
     {
@@ -128,12 +129,6 @@ protected:
         const bool started = server_->Start("zav-listen-", options);
         unsetenv("ZAV_TESTSERVER_DEMO_PASSWORD");
         ASSERT_TRUE(started);
-    }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
     }
     void SetUp() override
     {
@@ -230,7 +225,6 @@ protected:
     std::string WavePath(DWORD id) const { return folder_ + "/" + std::to_string(id) + ".WAV"; }
     std::string NotesPath(DWORD id) const { return folder_ + "/" + std::to_string(id) + ".TXT"; }
 
-    static inline ExecServer* server_ = nullptr;
     CServerRpcConnection rpc_;
     ListenTestHost host_;
     ScopedMessageBoxRecorder boxes_;

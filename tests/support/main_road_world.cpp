@@ -118,6 +118,25 @@ bool MainRoadWorld::KeyOpensMenu(ProgramRun& run, const std::string& key)
     return run.WaitFor("menu open ", 10000, mark);
 }
 
+void MainRoadWorld::ExitFromFileMenu(ProgramRun& run, unsigned long main, size_t logFrom) const
+{
+    const size_t mark = run.lines().size();
+    Focus(main);
+    ASSERT_TRUE(KeyOpensMenu(run, "alt+f")) << run.Text();
+    Keys({"x"});
+    ExpectEnded(run, mark, logFrom);
+}
+
+void MainRoadWorld::ExpectEnded(ProgramRun& run, size_t mark, size_t logFrom) const
+{
+    ASSERT_TRUE(run.WaitFor("result ", 30000, mark)) << run.Text();
+    EXPECT_GE(run.Find("result 0", mark), 0) << run.Text();
+    EXPECT_EQ(run.Wait(20000), 0) << run.Text();
+    if (logFrom == std::string::npos) return;
+    const std::string closing = ClientLog().substr(logFrom);
+    EXPECT_TRUE(Contains(closing, "STOP application.")) << closing;
+}
+
 long ProgramRun::Find(const std::string& text, size_t from) const
 {
     for (size_t i = from; i < lines_.size(); ++i)

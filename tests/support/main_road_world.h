@@ -102,6 +102,13 @@ protected:
     static bool KeyOpensMenu(ProgramRun& run, const std::string& key);
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     static bool AskToClose(unsigned long window);
+    // File > Exit typed into the main frame; the program then ends as
+    // ExpectEnded says, its lines counted from those before the menu.
+    void ExitFromFileMenu(ProgramRun& run, unsigned long main, size_t logFrom = std::string::npos) const;
+    // The program has ended: "result 0" among its lines from `mark` on and
+    // exit status 0; with `logFrom`, "STOP application." in the client log
+    // after that much of it.
+    void ExpectEnded(ProgramRun& run, size_t mark, size_t logFrom = std::string::npos) const;
 
     // Saves the display as screenshots/mainroad_<name>.png in the build tree.
     static bool Shot(const std::string& name);

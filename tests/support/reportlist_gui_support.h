@@ -18,38 +18,23 @@
 #include <chrono>
 #include <functional>
 
-class ReportListGuiTest : public ::testing::Test {
+class ReportListGuiTest : public ReportListServerTest {
 protected:
-    static void StartServer(const char* prefix, std::vector<std::string> extra = {})
-    {
-        server_ = new ReportListServer;
-        ASSERT_TRUE(server_->Start(prefix, std::move(extra)));
-    }
     static void SetUpTestSuite() { StartServer("zav-reportlist-gui-"); }
-    static void TearDownTestSuite()
-    {
-        if (server_) server_->Stop();
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override
     {
         ZAV_START_TOOLKIT_OR_SKIP();
-        ASSERT_NE(server_, nullptr);
-        ASSERT_TRUE(client_.Connect(*server_));
+        ASSERT_NO_FATAL_FAILURE(ReportListServerTest::SetUp());
         client_.FillContext(ctx_);
         SetReportListContext(&ctx_);
     }
     void TearDown() override
     {
         SetReportListContext(nullptr);
-        client_.Disconnect();
+        ReportListServerTest::TearDown();
     }
 
-    static inline ReportListServer* server_ = nullptr;
-    ReportListClient client_;
     ReportListContext ctx_;
-    ScopedMessageBoxRecorder boxes_;
 };
 
 // Runs `action` once a modal dialog of class T (not yet acted on) is open;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbclient/db_connection.h"
@@ -22,6 +23,7 @@
 #include "joblist/report_list_store.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
+#include "support/exec_server_test.h"
 #include "support/exec_support.h"
 #include "support/testserver_process.h"
 
@@ -94,6 +96,28 @@ private:
     static inline int s_station = 0;
     std::unique_ptr<CServerRpcConnection> rpc_;
     std::unique_ptr<CDBRPCPool> pool_;
+};
+
+// A fixture whose suite shares one server (started by the suite's
+// SetUpTestSuite with StartServer, stopped after its last test) and whose
+// tests each get jdoe's connection and pool, with message boxes recorded.
+class ReportListServerTest : public SuiteServerTest<ReportListServer> {
+protected:
+    static void StartServer(const char* prefix, std::vector<std::string> extra = {})
+    {
+        server_ = new ReportListServer;
+        ASSERT_TRUE(server_->Start(prefix, std::move(extra)));
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(server_, nullptr);
+        ASSERT_TRUE(client_.Connect(*server_));
+    }
+    void TearDown() override { client_.Disconnect(); }
+    CDBPool* pool() { return client_.pool(); }
+
+    ReportListClient client_;
+    ScopedMessageBoxRecorder boxes_;
 };
 
 // Runs a statement text: 1 when it ran.

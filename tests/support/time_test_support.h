@@ -2,7 +2,7 @@
 // registry of our own in a temporary folder for the short-date setting.
 #pragma once
 
-#include "support/temp_folder.h"
+#include "support/registry_folder.h"
 #include "platform/date_order.h"
 #include "platform/registry_api.h"
 
@@ -42,25 +42,9 @@ private:
 };
 
 // A private registry; SetShortDate writes the user's short-date setting.
-class ScopedRegistry {
+class ScopedRegistry : public TempRegistryFolder {
 public:
-    ScopedRegistry()
-    {
-        std::string pattern = TempFolderPattern("time_registry_");
-        if (mkdtemp(pattern.data()))
-            m_dir = pattern;
-        RegCloseHives();
-        setenv("ORVANTA_REGISTRY_DIR", m_dir.c_str(), 1);
-    }
-    ~ScopedRegistry()
-    {
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    ScopedRegistry(const ScopedRegistry&) = delete;
-    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+    ScopedRegistry() { EXPECT_TRUE(Create("time_registry_")); }
 
     void SetShortDate(const char* pattern)
     {
@@ -74,7 +58,4 @@ public:
                   0);
         RegCloseKey(key);
     }
-
-private:
-    std::string m_dir;
 };

@@ -19,16 +19,12 @@ class TunnelFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zav-tunnel-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        setenv("ORVANTA_REGISTRY_DIR", dir.c_str(), 1);
-        RegCloseHives();
-        ResetIEVersionCheck();
+        // The registry folder of a client of the test server: no proxy, the
+        // browser check made afresh.
+        ASSERT_TRUE(registry_.Create("zav-tunnel-"));
+        dir = registry_.path();
         SetHttpTrustFile(nullptr);
         SetHttpCertificateErrorHandler(nullptr, nullptr);
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            unsetenv(v);
         // The tunnel's plain "NonSSL" form is allowed on this machine.
         TestWireIdentity::AllowPlain(true);
     }
@@ -36,10 +32,7 @@ protected:
     {
         SetHttpCertificateErrorHandler(nullptr, nullptr);
         SetHttpTrustFile(nullptr);
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        registry_.Remove();
     }
 
     // Runs openssl; false when it failed.
@@ -91,6 +84,7 @@ protected:
         SetHttpTrustFile(p("ca.pem").c_str());
     }
 
+    TestRegistryFolder registry_;
     std::string dir;
 };
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/registry_folder.h"
 #include "support/temp_folder.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
@@ -40,9 +41,7 @@ protected:
         fs::create_directories(root + "/run");
         ::chmod((root + "/run").c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        fs::create_directories(root + "/registry");
-        ::setenv("ORVANTA_REGISTRY_DIR", (root + "/registry").c_str(), 1);
-        RegCloseHives();
+        ASSERT_TRUE(registry.Create("vigilo-registry-"));
         ASSERT_TRUE(signer.Create(root + "/key"));
         ASSERT_TRUE(signer.TrustThisKey());
         // The program runs without a display here: its boxes are answered
@@ -52,8 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        RegCloseHives();
-        ::unsetenv("ORVANTA_REGISTRY_DIR");
+        registry.Remove();
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -130,5 +128,6 @@ protected:
     }
 
     std::string root, client;
+    TempRegistryFolder registry;
     UpgradeSigner signer;
 };

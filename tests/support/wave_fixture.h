@@ -1,10 +1,10 @@
 // Fixture of the wave-file tests: a private folder per test (also holding the
-// wave temporary folder and the registry), sound files made with sox, the
+// wave temporary folder), a registry of its own, sound files made with sox, the
 // peers sox and sndfile-info run with fixed arguments, and an independent
 // walk over a file's RIFF chunks for byte-level checks.
 #pragma once
 
-#include "platform/registry_api.h"
+#include "support/registry_folder.h"
 #include "support/tied_spawn.h"
 
 #include <fcntl.h>
@@ -37,16 +37,13 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         std::filesystem::create_directories(m_dir + "/appdata");
-        std::filesystem::create_directories(m_dir + "/registry");
         setenv("APPDATA", (m_dir + "/appdata").c_str(), 1);
-        setenv("ORVANTA_REGISTRY_DIR", (m_dir + "/registry").c_str(), 1);
-        RegCloseHives();
+        ASSERT_TRUE(m_registry.Create("zav-wave-registry-"));
     }
 
     void TearDown() override
     {
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
+        m_registry.Remove();
         unsetenv("APPDATA");
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir, ec))
@@ -223,4 +220,5 @@ protected:
     }
 
     std::string m_dir;
+    TempRegistryFolder m_registry;
 };

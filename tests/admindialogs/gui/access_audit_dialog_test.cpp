@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "admindialogs/audit_rows.h"
 #include "dbclient/db_rpc_pool.h"
 #include "support/gui_support.h"
 #include "joblist/checked_date_picker.h"
@@ -26,25 +27,17 @@
 #include "joblist/quillet_db_pool.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
-#include "testserver/tsql/tsql_session.h"
+#include "support/logged_on_demo.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {
 
-constexpr const char* kDemoPassword = "Demo-Pass-7";
-
-class AccessAuditWindow : public ::testing::Test {
+class AccessAuditWindow : public LoggedOnDemo {
 protected:
     void SetUp() override
     {
         ZAV_START_TOOLKIT_OR_SKIP();
-        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
-        client_ = std::make_unique<TestClient>();
-        client_->script.push_back({"demo", kDemoPassword});
-        ASSERT_EQ(client_->Init(), 0);
-        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
+        ASSERT_NO_FATAL_FAILURE(StartLoggedOn({}, true));
         dialog_ = new CDlgAccessAudit(nullptr);
         ASSERT_TRUE(dialog_->CreateModeless(nullptr));
         Pump(200);
@@ -53,9 +46,7 @@ protected:
     {
         if (dialog_) dialog_->Destroy();
         Pump(50);
-        pool_.Destroy();
-        client_.reset();
-        server_.Stop();
+        LoggedOnDemo::TearDown();
     }
     wxTextCtrl* Edit(int id) { return dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(id)); }
     std::set<uint32_t> ListIds()
@@ -65,22 +56,9 @@ protected:
             ids.insert(uint32_t(dialog_->GetList()->GetItemData(r)));
         return ids;
     }
-    std::set<uint32_t> ServerIds(const std::string& where)
-    {
-        tsql::Catalog catalog(db_.Path());
-        tsql::Session session(catalog);
-        tsql::Outcome o = session.Execute("SELECT UniqueId FROM SonvOffline.dbo.AccessAudit " + where);
-        EXPECT_TRUE(o.ok) << o.message;
-        std::set<uint32_t> ids;
-        if (o.ok && !o.results.empty())
-            for (const auto& row : o.results[0].rows) ids.insert(uint32_t(row[0].i));
-        return ids;
-    }
+    // The UniqueIds that the server's engine gives for `where`.
+    std::set<uint32_t> ServerIds(const std::string& where) { return ServerAuditIds(dbDir_, where); }
 
-    TempFolder db_;
-    SessionServer server_;
-    std::unique_ptr<TestClient> client_;
-    CQuilletDBPool pool_;
     CDlgAccessAudit* dialog_ = nullptr;
 };
 

@@ -13,12 +13,10 @@
 #include "joblist/quillet_db_pool.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
+#include "support/logged_on_demo.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {
-
-constexpr const char* kDemoPassword = "Demo-Pass-7";
 
 std::string Cell(CKPXListCtrl* list, int row, int column)
 {
@@ -27,18 +25,17 @@ std::string Cell(CKPXListCtrl* list, int row, int column)
     return text.GetString();
 }
 
-TEST(DJTValidationWindow, clearRemovesOnlyTheRowShown)
+class DJTValidationWindow : public LoggedOnDemo {
+protected:
+    void SetUp() override
+    {
+        ZAV_START_TOOLKIT_OR_SKIP();
+        StartLoggedOn({}, true);
+    }
+};
+
+TEST_F(DJTValidationWindow, clearRemovesOnlyTheRowShown)
 {
-    ZAV_START_TOOLKIT_OR_SKIP();
-    TempFolder db;
-    SessionServer server;
-    setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-    ASSERT_TRUE(server.Start({"--db-dir", db.Path(), "--seed", "demo"}));
-    auto client = std::make_unique<TestClient>();
-    client->script.push_back({"demo", kDemoPassword});
-    ASSERT_EQ(client->Init(), 0);
-    CQuilletDBPool pool;
-    ASSERT_TRUE(pool.Create(client->GetRpc()));
     {
         ScopedMessageBoxRecorder boxes;
         auto* dialog = new CDJTValidationDlg(1, 2, nullptr);
@@ -93,9 +90,6 @@ TEST(DJTValidationWindow, clearRemovesOnlyTheRowShown)
         dialog->Destroy();
         Pump(20);
     }
-    pool.Destroy();
-    client.reset();
-    server.Stop();
 }
 
 }  // namespace

@@ -28,12 +28,10 @@
 #include "platform/message_box.h"
 #include "platform/registry_api.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
+#include "support/logged_on_demo.h"
 #include "ui/wx_list_ctrl.h"
 
 namespace {
-
-constexpr const char* kDemoPassword = "Demo-Pass-7";
 
 std::string ReadAll(const std::string& path)
 {
@@ -72,23 +70,12 @@ TEST(AccessionNumbersWindow, showsTheCountWithinTheListsRoom)
     }
 }
 
-class SkippedJobsWindow : public ::testing::Test {
+class SkippedJobsWindow : public LoggedOnDemo {
 protected:
     void SetUp() override
     {
         ZAV_START_TOOLKIT_OR_SKIP();
-        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
-        client_ = std::make_unique<TestClient>();
-        client_->script.push_back({"demo", kDemoPassword});
-        ASSERT_EQ(client_->Init(), 0);
-        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
-    }
-    void TearDown() override
-    {
-        pool_.Destroy();
-        client_.reset();
-        server_.Stop();
+        StartLoggedOn({}, true);
     }
     static void SetPrintCommand(const std::string& command)
     {
@@ -101,11 +88,6 @@ protected:
                   ERROR_SUCCESS);
         RegCloseKey(k);
     }
-
-    TempFolder db_;
-    SessionServer server_;
-    std::unique_ptr<TestClient> client_;
-    CQuilletDBPool pool_;
 };
 
 TEST_F(SkippedJobsWindow, searchCountsTheVisibleRowsAndPrintReachesTheVerb)

@@ -18,31 +18,18 @@
 #include "joblist/site_selection.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "support/session_fixture.h"
+#include "support/logged_on_demo.h"
 #include "ui/wx_list_ctrl.h"
 #include "ui/wx_printer.h"
 
 namespace {
 
-constexpr const char* kDemoPassword = "Demo-Pass-7";
-
-class ReviewAccessWindows : public ::testing::Test {
+class ReviewAccessWindows : public LoggedOnDemo {
 protected:
     void SetUp() override
     {
         ZAV_START_TOOLKIT_OR_SKIP();
-        setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kDemoPassword, 1);
-        ASSERT_TRUE(server_.Start({"--db-dir", db_.Path(), "--seed", "demo"}));
-        client_ = std::make_unique<TestClient>();
-        client_->script.push_back({"demo", kDemoPassword});
-        ASSERT_EQ(client_->Init(), 0);
-        ASSERT_TRUE(pool_.Create(client_->GetRpc()));
-    }
-    void TearDown() override
-    {
-        pool_.Destroy();
-        client_.reset();
-        server_.Stop();
+        StartLoggedOn({}, true);
     }
     static std::string Cell(CKPXListCtrl* list, int row, int column)
     {
@@ -50,11 +37,6 @@ protected:
         list->GetItemText(row, column, text);
         return text.GetString();
     }
-
-    TempFolder db_;
-    SessionServer server_;
-    std::unique_ptr<TestClient> client_;
-    CQuilletDBPool pool_;
 };
 
 TEST_F(ReviewAccessWindows, selectedJobsReviewsAndPrint)

@@ -12,6 +12,7 @@
 #include "support/gui_support.h"
 #include "support/job_list_window_host.h"
 #include "support/ops_support.h"
+#include "support/registry_folder.h"
 
 #include "common/fixed_width_text.h"
 #include "common/registry.h"
@@ -30,7 +31,6 @@
 #include "joblist/quillet_view.h"
 #include "joblist/review_access_dlg.h"
 #include "joblist/skipped_jobs_dlg.h"
-#include "platform/registry_api.h"
 #include "ui/wx_list_ctrl.h"
 
 #include <wx/app.h>
@@ -54,8 +54,7 @@ protected:
     void SetUp() override
     {
         // The window's settings go into a registry of the test's own.
-        setenv("ORVANTA_REGISTRY_DIR", registry_.Path().c_str(), 1);
-        RegCloseHives();
+        ASSERT_TRUE(registry_.Create("zav-jobcommands-registry-"));
         JobOpsTest::SetUp();
         ZAV_START_TOOLKIT_OR_SKIP();
         FillColumnCaptions();
@@ -80,8 +79,7 @@ protected:
         CloseJobListWindow();
         SetGlobalPool(nullptr);
         JobOpsTest::TearDown();
-        RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
+        registry_.Remove();
     }
 
     // A one-time report of the given jobs ("id,id,...") and columns.
@@ -177,7 +175,7 @@ protected:
         return cells;
     }
 
-    TempFolder registry_;
+    TempRegistryFolder registry_;
     long connectionStatus_ = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include "support/gui_support.h"
 #include "platform/named_mutex.h"
+#include "support/registry_folder.h"
 #include "support/upgrade_signing.h"
 #include "watcher/vigilo_dlg.h"
 
@@ -49,9 +50,8 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
     std::ofstream(client + "/quillet") << "old";
     std::ofstream(client + "/UPD_TEMP/QUILLET.EXE") << "new";
     // The download is signed with the key the machine trusts.
-    fs::create_directories(temp.Path() + "/registry");
-    ::setenv("ORVANTA_REGISTRY_DIR", (temp.Path() + "/registry").c_str(), 1);
-    RegCloseHives();
+    TempRegistryFolder registry;
+    ASSERT_TRUE(registry.Create("zav-vigilo-registry-"));
     UpgradeSigner signer;
     ASSERT_TRUE(signer.Create(temp.Path() + "/packager"));
     ASSERT_TRUE(signer.TrustThisKey());
@@ -89,8 +89,6 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
         if (box.find("cannot proceed") == std::string::npos) ADD_FAILURE() << box;
     dialog->Destroy();
     Pump(100);
-    RegCloseHives();
-    ::unsetenv("ORVANTA_REGISTRY_DIR");
 }
 
 }  // namespace
