@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages, only the missing ones),
-# configures and builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.  Arguments are passed to
-# ctest (for example: ./test.sh -L registry).
+# links each layer on its own, configures and builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# Arguments are passed to ctest (for example: ./test.sh -L registry).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
 tools/install-packages.sh
+
+# The layer check (a full run of the suite only): the layers alone, each a
+# shared library linked with --no-undefined against only the layers and
+# libraries it names, in a build folder of its own (unoptimised, no
+# sanitizers, no debug information: it only has to link).  A layer that
+# calls what it does not link fails here.
+if (($# == 0)); then
+  layers=${ZAV_LAYER_BUILD_DIR:-build-layers}
+  cmake -S . -B "$layers" -G Ninja -DZAV_LAYER_CHECK=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
+  cmake --build "$layers" -j "${ZAV_JOBS:-$(nproc)}" --target zav_layers
+fi
 
 build=${ZAV_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_SANITIZE=ON -DZAV_TESTS=ON

@@ -10,9 +10,6 @@
 
 IMPLEMENT_DYNCREATE(CAudioFixedRecord, CMsgOut)
 
-extern "C" const char pszValidIdFieldCharacters[] =
-    "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*";
-
 namespace {
 // A field of `width` + 1 bytes made sure to end inside itself, so that a raw
 // record from outside can never lead a string function past the field.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "audio/vorn_data.h"
+#include "common/id_characters.h"
 #include "common/msg_out.h"
 #include "common/records.h"
 #include "common/timestamp.h"
@@ -49,9 +50,6 @@ inline constexpr uint32_t _BookmarksFixedRecord::*kBookmarks[10] = {
     &_BookmarksFixedRecord::Bookmark4, &_BookmarksFixedRecord::Bookmark5, &_BookmarksFixedRecord::Bookmark6,
     &_BookmarksFixedRecord::Bookmark7, &_BookmarksFixedRecord::Bookmark8, &_BookmarksFixedRecord::Bookmark9,
     &_BookmarksFixedRecord::Bookmark10};
-
-// The characters that ids and user fields may hold.
-extern "C" ZAV_API const char pszValidIdFieldCharacters[];
 
 // Splits a text at "," (empty items skipped, items not trimmed) into the
 // array, item k at index k; returns the number of items stored.

@@ -8,7 +8,7 @@
 #include "codec/acm.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
-#include "codec/wave_format.h"
+#include "platform/wave_format.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -10,7 +10,7 @@
 #include "common/msg_out.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
-#include "codec/wave_format.h"
+#include "platform/wave_format.h"
 
 class ZAV_API CZAVWaveFile : public CMsgOut {
     DECLARE_DYNAMIC(CZAVWaveFile)

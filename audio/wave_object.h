@@ -13,8 +13,8 @@
 #include "common/msg_out.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
+#include "platform/wave_format.h"
 #include "codec/riff_file.h"
-#include "codec/wave_format.h"
 
 #include <memory>
 #include <vector>

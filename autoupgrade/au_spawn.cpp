@@ -19,11 +19,11 @@
 #include "autoupgrade/au_platform.h"
 #include "autoupgrade/au_trust.h"
 #include "autoupgrade/patchwell.h"
+#include "autoupgrade/vigilo_journal.h"
 #include "common/client_log.h"
 #include "common/version_info.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
-#include "watcher/vigilo_journal.h"
 
 using namespace patchwell;
 

@@ -5,6 +5,11 @@
 # objects only to a target that links them directly: a deliverable names
 # every layer it is built from, and a missing one fails to link.
 
+# With ZAV_LAYER_CHECK a layer is a shared library instead, linked with
+# --no-undefined against only its links: a layer that calls what it does
+# not link (a layer above it, or one it forgot to name) fails to link.  The
+# target zav_layers builds every layer so (and nothing else).
+
 # zav_layer(name [FOLDER dir] [EXCLUDE files...] [SOURCES files...]
 #           [LINKS targets...] [PRIVATE_COPY])
 # FOLDER adds dir/*.cpp but the EXCLUDE files.  PRIVATE_COPY also makes
@@ -22,7 +27,13 @@ function(zav_layer name)
     endif()
   endif()
   list(APPEND sources ${L_SOURCES})
-  add_library(${name} OBJECT ${sources})
+  if(ZAV_LAYER_CHECK)
+    add_library(${name} SHARED ${sources})
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    set_property(GLOBAL APPEND PROPERTY ZAV_LAYER_LIBRARIES ${name})
+  else()
+    add_library(${name} OBJECT ${sources})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LINKS})
   if(L_PRIVATE_COPY)
@@ -50,4 +61,30 @@ function(zav_layer_objects name)
   foreach(layer ${ARGN})
     target_link_libraries(${name} INTERFACE ${layer} $<TARGET_OBJECTS:${layer}>)
   endforeach()
+endfunction()
+
+# zav_layer_table(table): the targets the include table (tools/layers.tsv)
+# names, each with its sources, written to layers_sources.tsv in the build
+# folder for the include check (one line a target: name, source folder,
+# sources), and, with ZAV_LAYER_CHECK, the target zav_layers.  Called once
+# every target is defined; a row that names no target fails the configure.
+function(zav_layer_table table)
+  file(STRINGS ${table} rows REGEX "^[^#\t ][^\t]*")
+  set(content)
+  foreach(row ${rows})
+    string(REGEX REPLACE "\t.*" "" target "${row}")
+    if(NOT TARGET ${target})
+      message(FATAL_ERROR "${table}: ${target} is no target of the build")
+    endif()
+    # What the build generates (or takes from other targets) is not the tree's.
+    set(sources "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,EXCLUDE,^${CMAKE_BINARY_DIR}/>")
+    string(APPEND content "${target}\t$<TARGET_PROPERTY:${target},SOURCE_DIR>\t${sources}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers_sources.tsv CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  if(ZAV_LAYER_CHECK)
+    get_property(layers GLOBAL PROPERTY ZAV_LAYER_LIBRARIES)
+    add_custom_target(zav_layers)
+    add_dependencies(zav_layers ${layers})
+  endif()
 endfunction()

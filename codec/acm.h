@@ -7,8 +7,8 @@
 #pragma once
 
 #include "platform/export.h"
+#include "platform/wave_format.h"
 #include "codec/riff_file.h"
-#include "codec/wave_format.h"
 #include "platform/wintypes.h"
 
 #include <cstdint>

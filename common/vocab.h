@@ -12,7 +12,7 @@
 #include "common/vocab_records.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
-#include "codec/wave_format.h"
+#include "platform/wave_format.h"
 
 #include <cstddef>
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "watcher/vigilo_journal.cpp"
+#include "autoupgrade/vigilo_journal.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

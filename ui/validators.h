@@ -9,12 +9,12 @@
 // comparisons "<", ">", "<=", ">=".
 #pragma once
 
+#include "common/id_characters.h"
 #include "platform/cstring.h"
 #include "platform/export.h"
 #include "ui/edit_control.h"
 
 extern "C" {
-extern ZAV_API const char pszValidIdFieldCharacters[];
 extern ZAV_API const char pszValidAlphaIdFieldCharacters[];
 extern ZAV_API const char pszValidNonAlphaIdFieldCharacters[];
 extern ZAV_API const char pszValidSiteSearchCharacters[];

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstring>
 
-// pszValidIdFieldCharacters itself is defined with the job record, whose id
-// checks use the same set.
+// pszValidIdFieldCharacters is common/id_characters.h's (the job record's
+// id checks use the same set).
 extern "C" {
 const char pszValidAlphaIdFieldCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*";
 const char pszValidNonAlphaIdFieldCharacters[] = "1234567890";

@@ -20,8 +20,8 @@
 
 #include "autoupgrade/au_installed.h"
 #include "autoupgrade/au_trust.h"
+#include "autoupgrade/vigilo_journal.h"
 #include "platform/handles.h"
-#include "watcher/vigilo_journal.h"
 #include "watcher/vigilo_ui.h"
 
 namespace vigilo {

@@ -1,55 +1,146 @@
 #!/usr/bin/env python3
-"""Every #include "folder/..." of the tree's layer folders against the table
-of allowed folder-to-folder includes (tools/layers.tsv).  Prints each include
-the table does not allow and exits 1 if there is one."""
+"""Every include of the tree's own headers, in either form ("..." or <...>),
+against the table of which library may include which (tools/layers.tsv).
+
+  check_includes.py ROOT TABLE SOURCES
+
+TABLE has one row per library (a target of the build), then the libraries
+whose headers its sources may include (besides its own).  SOURCES says which
+files each library compiles, one line a library: its name, its source
+folder and its sources (separated by ';'), as the build writes it
+(layers_sources.tsv in the build folder).
+
+A source belongs to the libraries that compile it.  A header goes with the
+source of its name beside it; any other file of a folder (a header of its
+own, a file no library of the table compiles, a header the build
+generates) goes with the folder's lowest library, the one every other
+library of the folder may include, so it may include only what that one
+may.  Prints each include the table does not allow and exits 1 if there is
+one."""
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/[^"]*"')
-SOURCES = ('.cpp', '.h', '.hpp', '.inc')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+SOURCES = ('.cpp', '.c', '.h', '.hpp', '.inc')
+
+
+class TableError(Exception):
+    pass
 
 
 def read_table(path):
     allowed = {}
-    for line in open(path, encoding='utf-8'):
+    for number, line in enumerate(open(path, encoding='utf-8'), 1):
         line = line.rstrip('\n')
         if not line.strip() or line.startswith('#'):
             continue
-        fields = line.split('\t')
+        fields = [f for f in line.split('\t') if f]
+        if fields[0] in allowed:
+            raise TableError(f'{path}:{number}: {fields[0]} has a second row')
         allowed[fields[0]] = set(fields[1:])
+    for name, may in allowed.items():
+        for other in sorted(may - set(allowed)):
+            raise TableError(f'{path}: {name} may include {other}, which has no row')
     return allowed
 
 
-def violations(root, allowed):
-    folders = {name for name in allowed if '/' not in name}
+def read_sources(path, root, allowed):
+    """The files of the tree each library compiles: {relative path: {library}}."""
+    owners = {}
+    base = os.path.dirname(os.path.abspath(path))
+    seen = set()
+    for line in open(path, encoding='utf-8'):
+        line = line.rstrip('\n')
+        if not line:
+            continue
+        name, folder, sources = (line.split('\t') + ['', ''])[:3]
+        if name not in allowed:
+            raise TableError(f'{path}: {name} has no row in the table')
+        seen.add(name)
+        folder = os.path.join(base, folder)
+        for source in filter(None, sources.split(';')):
+            full = os.path.normpath(os.path.join(folder, source))
+            rel = os.path.relpath(full, root).replace(os.sep, '/')
+            if rel.startswith('../') or not rel.endswith(SOURCES) or not os.path.isfile(full):
+                continue  # generated, or outside the tree
+            owners.setdefault(rel, set()).add(name)
+    for name in sorted(set(allowed) - seen):
+        raise TableError(f'{path}: the table\'s {name} is not among the sources')
+    return owners
+
+
+def lowest_libraries(owners, allowed):
+    """Each folder's lowest library: the one every other library compiling
+    a source of the folder may include."""
+    by_folder = {}
+    for rel, names in owners.items():
+        by_folder.setdefault(rel.split('/')[0], set()).update(names)
+    lowest = {}
+    for folder, names in sorted(by_folder.items()):
+        candidates = [n for n in sorted(names) if all(n == o or n in allowed[o] for o in names)]
+        if len(candidates) != 1:
+            raise TableError(f'{folder}/: no one lowest library among {", ".join(sorted(names))}')
+        lowest[folder] = candidates[0]
+    return lowest
+
+
+def libraries_of(rel, owners, lowest):
+    if rel in owners:
+        return owners[rel]
+    stem, ext = os.path.splitext(rel)
+    if ext in ('.h', '.hpp', '.inc'):
+        for source_ext in ('.cpp', '.c'):
+            if stem + source_ext in owners:
+                return owners[stem + source_ext]
+    return {lowest[rel.split('/')[0]]}
+
+
+def violations(root, allowed, owners):
+    lowest = lowest_libraries(owners, allowed)
     found = []
-    for folder in sorted(folders):
-        for dirpath, _, files in os.walk(os.path.join(root, folder)):
+    for folder in sorted(lowest):
+        for dirpath, dirnames, files in os.walk(os.path.join(root, folder)):
+            dirnames.sort()
             for name in sorted(files):
                 if not name.endswith(SOURCES):
                     continue
                 path = os.path.join(dirpath, name)
                 rel = os.path.relpath(path, root).replace(os.sep, '/')
-                may = allowed[folder] | allowed.get(rel, set()) | {folder}
+                mine = libraries_of(rel, owners, lowest)
                 with open(path, encoding='utf-8', errors='replace') as f:
                     for number, text in enumerate(f, 1):
                         m = INCLUDE.match(text)
-                        if m and m.group(1) in allowed and m.group(1) not in may:
-                            found.append(f'{rel}:{number}: includes {m.group(1)}/ '
-                                         f'({folder}/ may include: {", ".join(sorted(may - {folder})) or "nothing"})')
+                        if not m or '/' not in m.group(2):
+                            continue
+                        header = os.path.normpath(m.group(2)).replace(os.sep, '/')
+                        if header.split('/')[0] not in lowest:
+                            continue
+                        # <...> names the tree's header only when the tree
+                        # has it (else it is the system's of that name).
+                        if m.group(1) == '<' and not os.path.isfile(os.path.join(root, header)):
+                            continue
+                        theirs = libraries_of(header, owners, lowest)
+                        for lib in sorted(mine):
+                            may = allowed[lib] | {lib}
+                            if not theirs & may:
+                                found.append(f'{rel}:{number}: includes {header} of {"/".join(sorted(theirs))} '
+                                             f'({lib} may include: {", ".join(sorted(allowed[lib])) or "nothing"})')
     return found
 
 
 def main():
-    root, table = sys.argv[1], sys.argv[2]
-    allowed = read_table(table)
-    for name in allowed:
-        target = os.path.join(root, name)
-        if not os.path.exists(target):
-            print(f'{table}: {name} is not in the tree')
-            return 1
-    found = violations(root, allowed)
+    if len(sys.argv) != 4:
+        print(__doc__.split('\n\n')[1])
+        return 2
+    root, table, sources = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    try:
+        allowed = read_table(table)
+        owners = read_sources(sources, root, allowed)
+        found = violations(root, allowed, owners)
+    except TableError as e:
+        print(e)
+        return 1
     for line in found:
         print(line)
     return 1 if found else 0

@@ -15,9 +15,9 @@
 #include "autoupgrade/au_parse.h"
 #include "autoupgrade/au_signature.h"
 #include "autoupgrade/au_trust.h"
+#include "autoupgrade/vigilo_journal.h"
 #include "support/testserver_process.h"
 #include "support/upgrade_signing.h"
-#include "watcher/vigilo_journal.h"
 
 namespace fs = std::filesystem;
 using namespace patchwell;

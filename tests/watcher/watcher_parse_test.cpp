@@ -1,8 +1,8 @@
 // The watcher's readers of outside text: its command line and its journal.
 #include <gtest/gtest.h>
 
+#include "autoupgrade/vigilo_journal.h"
 #include "watcher/vigilo_command_line.h"
-#include "watcher/vigilo_journal.h"
 #include "watcher/vigilo_upgrade.h"
 
 using namespace vigilo;

@@ -2,3 +2,6 @@
 #pragma once
 #include "platform/base.h"
 #include "common/upper.h"
+#include <common/upper.h>
+#include <platform/base.h>
+#include <sys/types.h>

@@ -1,5 +1,7 @@
 // The audio format record of a wave file's "fmt " chunk, laid out as Windows
-// keeps it (18 bytes, packed), and the format tags the system knows.
+// keeps it (18 bytes, packed), and the format tags the system knows.  A
+// record of the system's, no code: the codecs read and write it, and the
+// recording-method table (common/) looks methods up by it.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -1,7 +1,7 @@
 // The watcher's journal: its text form, its reader and its atomic writer.
 // The reader takes outside bytes (whatever a killed run or a stranger left
 // in the folder) and accepts only what the writer produces.
-#include "watcher/vigilo_journal.h"
+#include "autoupgrade/vigilo_journal.h"
 
 #include "platform/replace_file.h"
 

@@ -1,0 +1,4 @@
+// The upper layer, on the lower one.
+#pragma once
+
+int UpperValue();
