@@ -114,12 +114,12 @@ void LoadUserNameFromSiteAndIdOntoOutputString(CDBPool* pool, const char* /*unus
         char last[sizeof(_VoiceUserBioFixedRecord::LastName)] = {};
         char first[sizeof(_VoiceUserBioFixedRecord::FirstName)] = {};
         CVoiceUserBioTable t;
-        t.SetSelect(0, KpxColumn(t, "LastName"), last);
-        t.SetSelect(0, KpxColumn(t, "FirstName"), first);
+        t.SetSelect(0, VoiceUserBioCol::LastName, last);
+        t.SetSelect(0, VoiceUserBioCol::FirstName, first);
         const int32_t siteValue = static_cast<int32_t>(site);
-        t.AddToWhere(0, KpxColumn(t, "Site"), "=", &siteValue);
+        t.AddToWhere(0, VoiceUserBioCol::Site, "=", &siteValue);
         t.AddToWhere(" AND ");
-        t.AddToWhere(0, KpxColumn(t, "UserId"), "=", static_cast<const char*>(padded));
+        t.AddToWhere(0, VoiceUserBioCol::UserId, "=", static_cast<const char*>(padded));
         CDBConnection c(KpxPool(pool));
         if (KpxSelectOne(t, c, __FILE__, __LINE__) == kRecordFound)
             out.AppendFormat(" <%s> <%s>", last, first);
