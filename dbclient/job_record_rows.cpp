@@ -23,10 +23,10 @@ constexpr uint32_t kFlagRISJob = 0x200;
 
 // Runs one DELETE of the table's rows whose column equals the job id on c,
 // after a cancel; true when it ran.
-bool DeleteByJob(CDBConnection& c, CKPXSQLTable& table, const char* column, int32_t jobId)
+bool DeleteByJob(CDBConnection& c, CKPXSQLTable& table, SqlColumn column, int32_t jobId)
 {
     c.Cancel();
-    table.AddToWhere(0, KpxColumn(table, column), "=", &jobId);
+    table.AddToWhere(0, column, "=", &jobId);
     return table.Delete(&c, __FILE__, __LINE__) == 1;
 }
 
@@ -142,21 +142,21 @@ long DeleteAssociatedRecords(CDBPool* pool, const char* /*unused*/, const _Audio
         CDBConnection c(KpxPool(pool));
         // failure names the rows in the message, null for a step whose
         // outcome is not reported.
-        auto step = [&](CKPXSQLTable&& table, const char* column, const char* failure) {
+        auto step = [&](CKPXSQLTable&& table, SqlColumn column, const char* failure) {
             if (!DeleteByJob(c, table, column, id) && failure)
                 message.Format("%s delete failed for JobId (%d)", failure, static_cast<int>(id));
         };
-        step(CBookmarksTable(), "JobId", "Bookmark");
-        step(CReviewAccessesTable(), "JobId", "ReviewAccesses");
-        step(CInterruptedPositionTable(), "JobId", "InterruptedPosition");
-        step(CNormalMapTable(), "JobId", "Normals");
+        step(CBookmarksTable(), BookmarksCol::JobId, "Bookmark");
+        step(CReviewAccessesTable(), ReviewAccessesCol::JobId, "ReviewAccesses");
+        step(CInterruptedPositionTable(), InterruptedPositionCol::JobId, "InterruptedPosition");
+        step(CNormalMapTable(), NormalMapCol::JobId, "Normals");
         if (job->Flags & kFlagRISJob) {
-            step(CRISIFieldMappingTable(), "JobId", "RISIFieldMapping");
-            step(CAccessionNumberTable(), "JobId", "AcccessionNumber");
+            step(CRISIFieldMappingTable(), RISIFieldMappingCol::JobId, "RISIFieldMapping");
+            step(CAccessionNumberTable(), AccessionNumberCol::JobId, "AcccessionNumber");
         }
-        step(CRelatedDocumentTable(), "JobId", "RelatedDocument");
-        step(CDJTValidationTable(), "SourceJobId", nullptr);
-        step(CStickyNoteTable(), "JobId", nullptr);
+        step(CRelatedDocumentTable(), RelatedDocumentCol::JobId, "RelatedDocument");
+        step(CDJTValidationTable(), DJTValidationCol::SourceJobId, nullptr);
+        step(CStickyNoteTable(), StickyNoteCol::JobId, nullptr);
     } catch (...) {
         ClientLog("DeleteAssociatedRecords: job %u ended by an exception", job->JobId);
     }
