@@ -25,42 +25,41 @@ constexpr int kInvalidUpdateStatement = -277;
 struct EditColumn {
     int word;  // 1 or 2
     uint32_t bit;
-    int column;
-    int zerosColumn;  // -1 none
+    AudioCol column;
+    AudioCol zerosColumn;  // kNoZerosColumn: none
 };
+// The job id stands for "no leading zeros column": it is never edited.
+constexpr AudioCol kNoZerosColumn = AudioCol::JobId;
 constexpr EditColumn kEditColumns[] = {
-    {1, 0x00000001, 1, -1},   // DictatorId
-    {1, 0x00000002, 22, -1},  // DictatorSite
-    {1, 0x00000004, 2, 33},   // Field1, LZField1
-    {1, 0x00000008, 3, 34},
-    {1, 0x00000010, 4, 35},
-    {1, 0x00000020, 5, 36},
-    {1, 0x00000040, 6, 37},
-    {1, 0x00000080, 7, 38},   // Field6, LZField6
-    {1, 0x00000100, 19, -1},  // Priority
-    {1, 0x00000200, 13, -1},  // Length
-    {1, 0x00000400, 15, -1},  // TranscriptionistId
-    {1, 0x00000800, 28, -1},  // TranscriptionistSite
-    {1, 0x00001000, 9, -1},   // DateDictClosed
-    {1, 0x00002000, 11, -1},  // DateTransCompleted
-    {1, 0x00004000, 12, -1},  // DateAudioPurged
-    {1, 0x00008000, 24, -1},  // DateAgeCriticalDue
-    {1, 0x00040000, 8, -1},   // DateDictCreated
-    {1, 0x00080000, 10, -1},  // DateTransBegin
-    {1, 0x02000000, 31, -1},  // DateSourceClosed
-    {1, 0x80000000, 27, -1},  // Flags
-    {2, 0x001, 41, -1},       // DateDictTZ
-    {2, 0x002, 42, -1},       // DateTransTZ
-    {2, 0x004, 40, -1},       // DateSourceClosedTZ
-    {2, 0x008, 43, -1},       // DatePurgedTZ
-    {2, 0x010, 25, -1},       // BackRefJobId
-    {2, 0x020, 20, -1},       // CurrentAudioTableIndex
-    {2, 0x040, 18, -1},       // TranscribedMachine
-    {2, 0x800, 55, -1},       // Flags2
+    {1, 0x00000001, AudioCol::DictatorId, kNoZerosColumn},
+    {1, 0x00000002, AudioCol::DictatorSite, kNoZerosColumn},
+    {1, 0x00000004, AudioCol::Field1, AudioCol::LZField1},
+    {1, 0x00000008, AudioCol::Field2, AudioCol::LZField2},
+    {1, 0x00000010, AudioCol::Field3, AudioCol::LZField3},
+    {1, 0x00000020, AudioCol::Field4, AudioCol::LZField4},
+    {1, 0x00000040, AudioCol::Field5, AudioCol::LZField5},
+    {1, 0x00000080, AudioCol::Field6, AudioCol::LZField6},
+    {1, 0x00000100, AudioCol::Priority, kNoZerosColumn},
+    {1, 0x00000200, AudioCol::Length, kNoZerosColumn},
+    {1, 0x00000400, AudioCol::TranscriptionistId, kNoZerosColumn},
+    {1, 0x00000800, AudioCol::TranscriptionistSite, kNoZerosColumn},
+    {1, 0x00001000, AudioCol::DateDictClosed, kNoZerosColumn},
+    {1, 0x00002000, AudioCol::DateTransCompleted, kNoZerosColumn},
+    {1, 0x00004000, AudioCol::DateAudioPurged, kNoZerosColumn},
+    {1, 0x00008000, AudioCol::DateAgeCriticalDue, kNoZerosColumn},
+    {1, 0x00040000, AudioCol::DateDictCreated, kNoZerosColumn},
+    {1, 0x00080000, AudioCol::DateTransBegin, kNoZerosColumn},
+    {1, 0x02000000, AudioCol::DateSourceClosed, kNoZerosColumn},
+    {1, 0x80000000, AudioCol::Flags, kNoZerosColumn},
+    {2, 0x001, AudioCol::DateDictTZ, kNoZerosColumn},
+    {2, 0x002, AudioCol::DateTransTZ, kNoZerosColumn},
+    {2, 0x004, AudioCol::DateSourceClosedTZ, kNoZerosColumn},
+    {2, 0x008, AudioCol::DatePurgedTZ, kNoZerosColumn},
+    {2, 0x010, AudioCol::BackRefJobId, kNoZerosColumn},
+    {2, 0x020, AudioCol::CurrentAudioTableIndex, kNoZerosColumn},
+    {2, 0x040, AudioCol::TranscribedMachine, kNoZerosColumn},
+    {2, 0x800, AudioCol::Flags2, kNoZerosColumn},
 };
-constexpr int kRunningTATColumn = 16;
-constexpr int kTotalTATColumn = 29;
-constexpr int kJobIdColumn = 0;
 
 constexpr uint32_t kDictClosedBit = 0x1000;
 constexpr uint32_t kTransCompletedBit = 0x2000;
@@ -89,7 +88,7 @@ const _qdTIMESTAMP_STRUCT& Pick(const _AudioFixedRecord* current, const _AudioFi
 }
 
 // Copies one column from edited to current and adds it to the SET list.
-void CopyAndSet(CKPXSQLTable& table, _AudioFixedRecord* current, const _AudioFixedRecord* edited, int column)
+void CopyAndSet(CKPXSQLTable& table, _AudioFixedRecord* current, const _AudioFixedRecord* edited, AudioCol column)
 {
     const int offset = table.GetFieldByteOffset(0, column);
     const int length = table.GetFieldLength(0, column);
@@ -177,17 +176,17 @@ int VerifyAndCreateEditUpdate(CKPXSQLTable* table, _AudioFixedRecord* current, _
         const uint32_t mask = e.word == 1 ? mask1 : mask2;
         if (!(mask & e.bit)) continue;
         CopyAndSet(*table, current, edited, e.column);
-        if (e.zerosColumn >= 0) CopyAndSet(*table, current, edited, e.zerosColumn);
+        if (e.zerosColumn != kNoZerosColumn) CopyAndSet(*table, current, edited, e.zerosColumn);
     }
     if (mask1 & kTransCompletedBit) {
-        CopyAndSet(*table, current, edited, kRunningTATColumn);
-        CopyAndSet(*table, current, edited, kTotalTATColumn);
+        CopyAndSet(*table, current, edited, AudioCol::RunningTAT);
+        CopyAndSet(*table, current, edited, AudioCol::TotalTAT);
     } else if (mask1 & kDictClosedBit) {
-        CopyAndSet(*table, current, edited, kTotalTATColumn);
+        CopyAndSet(*table, current, edited, AudioCol::TotalTAT);
     }
 
     if (mask1 == 0 && mask2 == 0) return kInvalidUpdateStatement;
     const int32_t jobId = static_cast<int32_t>(edited->JobId);
-    table->AddToWhere(0, kJobIdColumn, "=", &jobId);
+    table->AddToWhere(0, AudioCol::JobId, "=", &jobId);
     return 0;
 }

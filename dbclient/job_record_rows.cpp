@@ -23,10 +23,10 @@ constexpr uint32_t kFlagRISJob = 0x200;
 
 // Runs one DELETE of the table's rows whose column equals the job id on c,
 // after a cancel; true when it ran.
-bool DeleteByJob(CDBConnection& c, CKPXSQLTable& table, const char* column, int32_t jobId)
+bool DeleteByJob(CDBConnection& c, CKPXSQLTable& table, SqlColumn column, int32_t jobId)
 {
     c.Cancel();
-    table.AddToWhere(0, KpxColumn(table, column), "=", &jobId);
+    table.AddToWhere(0, column, "=", &jobId);
     return table.Delete(&c, __FILE__, __LINE__) == 1;
 }
 
@@ -44,8 +44,8 @@ int FindTableIndex(CDBPool* pool, const char* /*unused*/, long jobId, int* index
             CKPXSQLTable t(tables[i]);
             int32_t found = 0;
             const int32_t id = static_cast<int32_t>(jobId);
-            t.SetSelect(0, 0, &found);
-            t.AddToWhere(0, 0, "=", &id);
+            t.SetSelect(0, AudioCol::JobId, &found);
+            t.AddToWhere(0, AudioCol::JobId, "=", &id);
             c.Cancel();
             const int r = KpxSelectOne(t, c, __FILE__, __LINE__);
             if (r == kRecordFound) {
@@ -66,7 +66,7 @@ long GetAudioFixedRecord(CKPXSQLTable* table, _AudioFixedRecord* record, int /*u
     if (!table || !record) return kRecordStepFailed;
     CDBConnection c(KpxPool(pool));
     const int32_t id = jobId;
-    const int r = table->GetRow(&c, 0, &id, record);
+    const int r = table->GetRow(&c, AudioCol::JobId, &id, record);
     table->SelectDone(&c);
     return r;
 }
@@ -78,8 +78,8 @@ long GetAudioFixedRecordFlags(CKPXSQLTable* table, _AudioFixedRecord* record, in
     record->Flags = 0;
     record->JobId = static_cast<uint32_t>(jobId);
     const int32_t id = jobId;
-    table->SetSelect(0, 27, &record->Flags);
-    table->AddToWhere(0, 0, "=", &id);
+    table->SetSelect(0, AudioCol::Flags, &record->Flags);
+    table->AddToWhere(0, AudioCol::JobId, "=", &id);
     CDBConnection c(KpxPool(pool));
     const int r = table->ExecuteSelect(&c, __FILE__, __LINE__);
     if (r == 1) table->SelectNext(&c);
@@ -91,7 +91,7 @@ long UpdateAudioFixedRecord(CKPXSQLTable* table, _AudioFixedRecord* record, CDBP
 {
     if (!table || !record) return 0;
     const int32_t id = static_cast<int32_t>(record->JobId);
-    table->AddToWhere(0, 0, "=", &id);
+    table->AddToWhere(0, AudioCol::JobId, "=", &id);
     CDBConnection c(KpxPool(pool));
     return table->Update(&c, record, __FILE__, __LINE__);
 }
@@ -112,9 +112,9 @@ long DoesJobMeetSpeechRecognitionCriteria(CDBConnection* c, const _VoiceUserBioF
     std::memset(&model, 0, sizeof model);
     t.SetFullSelect(0, &model);
     const int32_t userId = user->UniqueId;
-    t.AddToWhere(0, KpxColumn(t, "fk_UserID"), "=", &userId);
+    t.AddToWhere(0, ZASLM_UserCol::fk_UserID, "=", &userId);
     t.AddToWhere(" AND ");
-    t.AddToWhere(0, KpxColumn(t, "WT_ID"), "=", &workType);
+    t.AddToWhere(0, ZASLM_UserCol::WT_ID, "=", &workType);
     if (KpxSelectOne(t, *c, __FILE__, __LINE__) != kRecordFound) return 0;
     long bits = 0;
     job.SetFlags(kFlagSpeechRecognition);
@@ -142,21 +142,21 @@ long DeleteAssociatedRecords(CDBPool* pool, const char* /*unused*/, const _Audio
         CDBConnection c(KpxPool(pool));
         // failure names the rows in the message, null for a step whose
         // outcome is not reported.
-        auto step = [&](CKPXSQLTable&& table, const char* column, const char* failure) {
+        auto step = [&](CKPXSQLTable&& table, SqlColumn column, const char* failure) {
             if (!DeleteByJob(c, table, column, id) && failure)
                 message.Format("%s delete failed for JobId (%d)", failure, static_cast<int>(id));
         };
-        step(CBookmarksTable(), "JobId", "Bookmark");
-        step(CReviewAccessesTable(), "JobId", "ReviewAccesses");
-        step(CInterruptedPositionTable(), "JobId", "InterruptedPosition");
-        step(CNormalMapTable(), "JobId", "Normals");
+        step(CBookmarksTable(), BookmarksCol::JobId, "Bookmark");
+        step(CReviewAccessesTable(), ReviewAccessesCol::JobId, "ReviewAccesses");
+        step(CInterruptedPositionTable(), InterruptedPositionCol::JobId, "InterruptedPosition");
+        step(CNormalMapTable(), NormalMapCol::JobId, "Normals");
         if (job->Flags & kFlagRISJob) {
-            step(CRISIFieldMappingTable(), "JobId", "RISIFieldMapping");
-            step(CAccessionNumberTable(), "JobId", "AcccessionNumber");
+            step(CRISIFieldMappingTable(), RISIFieldMappingCol::JobId, "RISIFieldMapping");
+            step(CAccessionNumberTable(), AccessionNumberCol::JobId, "AcccessionNumber");
         }
-        step(CRelatedDocumentTable(), "JobId", "RelatedDocument");
-        step(CDJTValidationTable(), "SourceJobId", nullptr);
-        step(CStickyNoteTable(), "JobId", nullptr);
+        step(CRelatedDocumentTable(), RelatedDocumentCol::JobId, "RelatedDocument");
+        step(CDJTValidationTable(), DJTValidationCol::SourceJobId, nullptr);
+        step(CStickyNoteTable(), StickyNoteCol::JobId, nullptr);
     } catch (...) {
         ClientLog("DeleteAssociatedRecords: job %u ended by an exception", job->JobId);
     }
@@ -197,7 +197,7 @@ long GetAccessionNumbers(CAccessionNumberTable* table, _AccessionNumberList* lis
     std::memset(&row, 0, sizeof row);
     table->SetFullSelect(0, &row);
     const int32_t id = static_cast<int32_t>(jobId);
-    table->AddToWhere(0, KpxColumn(*table, "JobId"), "=", &id);
+    table->AddToWhere(0, AccessionNumberCol::JobId, "=", &id);
     CDBConnection c(KpxPool(pool));
     if (table->ExecuteSelect(&c, __FILE__, __LINE__) != 1) return kRecordExecuteFailed;
     // The list holds 18 numbers; further rows are left unread.
@@ -235,7 +235,7 @@ long GetRISIFieldMappingRecord(CKPXSQLTable* table, _RISIFieldMappingFixedRecord
     if (!table || !record) return kRecordStepFailed;
     CDBConnection c(KpxPool(pool));
     const int32_t id = jobId;
-    const int r = table->GetRow(&c, 0, &id, record);
+    const int r = table->GetRow(&c, RISIFieldMappingCol::JobId, &id, record);
     table->SelectDone(&c);
     return r;
 }

@@ -18,30 +18,30 @@ constexpr const char* kDefaultUserId = "9999999999";
 
 // The "<Default>" row's UniqueId by one text column, through the generic
 // lookup; 0 when no row matched, -1 when the statement failed.
-long DefaultIdOrZero(CDBPool* pool, CKPXSQLTable& table)
+long DefaultIdOrZero(CDBPool* pool, CKPXSQLTable& table, SqlColumn uniqueId)
 {
     long out = 0;
-    const long r = GetSonvaleDefaultUniqueId(pool, &table, 0, &out, nullptr);
+    const long r = GetSonvaleDefaultUniqueId(pool, &table, uniqueId, &out, nullptr);
     if (r == kRecordFound) return out;
     return r == kRecordNotFound ? 0 : -1;
 }
 
-void AddTextTerm(CKPXSQLTable& t, const char* column, const char* value)
+void AddTextTerm(CKPXSQLTable& t, SqlColumn column, const char* value)
 {
     KpxAndTerm(t);
-    t.AddToWhere(0, KpxColumn(t, column), "=", value);
+    t.AddToWhere(0, column, "=", value);
 }
 
 template <class Value>
-void AddValueTerm(CKPXSQLTable& t, const char* column, Value value)
+void AddValueTerm(CKPXSQLTable& t, SqlColumn column, Value value)
 {
     KpxAndTerm(t);
-    t.AddToWhere(0, KpxColumn(t, column), "=", &value);
+    t.AddToWhere(0, column, "=", &value);
 }
 
 }  // namespace
 
-long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, int column, long* out, const char* where)
+long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, SqlColumn column, long* out, const char* where)
 {
     long ignored = 0;
     if (!out) out = &ignored;
@@ -65,16 +65,16 @@ long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, int column, l
 long GetSonvaleDefaultSiteUniqueId(CDBPool* pool)
 {
     CSiteTable t;
-    AddTextTerm(t, "Name", kDefaultName);
-    return DefaultIdOrZero(pool, t);
+    AddTextTerm(t, SiteCol::Name, kDefaultName);
+    return DefaultIdOrZero(pool, t, SiteCol::UniqueId);
 }
 
 long GetSonvaleDefaultSiteId(CDBPool* pool)
 {
     CSiteTable t;
     char id[sizeof(_SiteFixedRecord::Id)] = {};
-    if (!t.SetSelect(0, KpxColumn(t, "Id"), id)) return -1;
-    AddTextTerm(t, "Name", kDefaultName);
+    if (!t.SetSelect(0, SiteCol::Id, id)) return -1;
+    AddTextTerm(t, SiteCol::Name, kDefaultName);
     CDBConnection c(KpxPool(pool));
     const int r = KpxSelectOne(t, c, __FILE__, __LINE__);
     if (r == kRecordStepFailed) return -1;
@@ -86,10 +86,10 @@ long GetSonvaleDefaultSiteId(CDBPool* pool)
 long GetSonvaleDefaultBioUniqueId(CDBPool* pool, const char* /*unused*/)
 {
     CVoiceUserBioTable t;
-    AddTextTerm(t, "UserId", kDefaultUserId);
-    AddTextTerm(t, "LastName", kDefaultName);
-    AddTextTerm(t, "FirstName", kDefaultName);
-    return DefaultIdOrZero(pool, t);
+    AddTextTerm(t, VoiceUserBioCol::UserId, kDefaultUserId);
+    AddTextTerm(t, VoiceUserBioCol::LastName, kDefaultName);
+    AddTextTerm(t, VoiceUserBioCol::FirstName, kDefaultName);
+    return DefaultIdOrZero(pool, t, VoiceUserBioCol::UniqueId);
 }
 
 long InitializeVoiceUserBioFixedRecord(CDBPool* pool, _VoiceUserBioFixedRecord* record, long site, long profile)
@@ -112,7 +112,7 @@ long InitializeVoiceUserBioFixedRecord(CDBPool* pool, _VoiceUserBioFixedRecord* 
     where.Format(" WHERE %s='%s' AND %s=0 AND %s=%d ", "ProfileName", kDefaultName, "IsPersonalized",
                  "SitePointer", static_cast<int>(site));
     long found = 0;
-    const long r = GetSonvaleDefaultUniqueId(pool, &t, 0, &found, where);
+    const long r = GetSonvaleDefaultUniqueId(pool, &t, VoiceUserProfileCol::UniqueId, &found, where);
     record->Profile1 = static_cast<int32_t>(found);
     return r;
 }
@@ -130,24 +130,24 @@ void SetupKPXDefaultVoiceUserProfileRecord(CDBPool* pool, _VoiceUserProfileFixed
         keypad.Reset();
         *keypads[role] = 0;
         int32_t id = 0;
-        if (!keypad.SetSelect(0, 0, &id)) continue;
-        AddTextTerm(keypad, "Name", kDefaultName);
-        AddValueTerm(keypad, "Type", static_cast<uint8_t>(role));
-        AddValueTerm(keypad, "P_Site", static_cast<int32_t>(site));
+        if (!keypad.SetSelect(0, KeypadCol::UniqueId, &id)) continue;
+        AddTextTerm(keypad, KeypadCol::Name, kDefaultName);
+        AddValueTerm(keypad, KeypadCol::Type, static_cast<uint8_t>(role));
+        AddValueTerm(keypad, KeypadCol::P_Site, static_cast<int32_t>(site));
         CDBConnection c(KpxPool(pool));
         if (KpxSelectOne(keypad, c, __FILE__, __LINE__) == kRecordFound) *keypads[role] = id;
     }
 
     long found = 0;
     CPromptLibraryTable library;
-    AddValueTerm(library, "Type", static_cast<uint8_t>(1));
-    AddTextTerm(library, "Name", kDefaultName);
-    GetSonvaleDefaultUniqueId(pool, &library, 0, &found, nullptr);
+    AddValueTerm(library, PromptLibraryCol::Type, static_cast<uint8_t>(1));
+    AddTextTerm(library, PromptLibraryCol::Name, kDefaultName);
+    GetSonvaleDefaultUniqueId(pool, &library, PromptLibraryCol::UniqueId, &found, nullptr);
     record->GeneralPromptLibrary = static_cast<int32_t>(found);
 
     CVoicePathTable path;
-    AddTextTerm(path, "Name", kDefaultName);
-    GetSonvaleDefaultUniqueId(pool, &path, 0, &found, nullptr);
+    AddTextTerm(path, VoicePathCol::Name, kDefaultName);
+    GetSonvaleDefaultUniqueId(pool, &path, VoicePathCol::UniqueId, &found, nullptr);
     record->VoicePath = static_cast<int32_t>(found);
 
     record->SitePointer = static_cast<int32_t>(site);
@@ -175,7 +175,7 @@ void SetupDefaultChannel(CDBPool* pool, _ChannelFixedRecord* channel)
     CString where;
     where.Format("WHERE %s='%s'", "Name", kDefaultName);
     long found = 0;
-    GetSonvaleDefaultUniqueId(pool, &library, 0, &found, where);
+    GetSonvaleDefaultUniqueId(pool, &library, PromptLibraryCol::UniqueId, &found, where);
     channel->GeneralPromptLibrary = static_cast<int32_t>(found);
     channel->Site = static_cast<int32_t>(GetSonvaleDefaultSiteUniqueId(pool));
 }

@@ -17,16 +17,16 @@ constexpr const char* kDefaultName = "<Default>";
 // A WHERE term column = value; value is read by the column's type, so the
 // caller passes a variable of exactly that type.
 template <class Value>
-void Term(CKPXSQLTable& t, const char* column, const Value& value, const char* joiner = " AND ")
+void Term(CKPXSQLTable& t, SqlColumn column, const Value& value, const char* joiner = " AND ")
 {
     if (t.HasAWhereClause()) t.AddToWhere(joiner);
-    t.AddToWhere(0, KpxColumn(t, column), "=", &value);
+    t.AddToWhere(0, column, "=", &value);
 }
 
-void TextTerm(CKPXSQLTable& t, const char* column, const char* value, const char* joiner = " AND ")
+void TextTerm(CKPXSQLTable& t, SqlColumn column, const char* value, const char* joiner = " AND ")
 {
     if (t.HasAWhereClause()) t.AddToWhere(joiner);
-    t.AddToWhere(0, KpxColumn(t, column), "=", value);
+    t.AddToWhere(0, column, "=", value);
 }
 
 // Runs the select built on t into record; the failure code of a failed
@@ -56,8 +56,8 @@ CString Cut(const char* text, int n)
 long GetBoardFixedRecord(CKPXSQLTable* table, _BoardFixedRecord* record, long system, short board, CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "SystemPointer", static_cast<int32_t>(system));
-    Term(*table, "LogicalBoardNumber", static_cast<int16_t>(board));
+    Term(*table, BoardCol::SystemPointer, static_cast<int32_t>(system));
+    Term(*table, BoardCol::LogicalBoardNumber, static_cast<int16_t>(board));
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -65,8 +65,8 @@ long GetBoardFixedRecord(CKPXSQLTable* table, _BoardFixedRecord* record, CString
                          CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "SystemPointer", static_cast<int32_t>(system));
-    TextTerm(*table, "DeviceName", deviceName);
+    Term(*table, BoardCol::SystemPointer, static_cast<int32_t>(system));
+    TextTerm(*table, BoardCol::DeviceName, deviceName);
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -74,8 +74,8 @@ long GetChannelFixedRecord(CKPXSQLTable* table, _ChannelFixedRecord* record, lon
                            CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "SystemPointer", static_cast<int32_t>(system));
-    Term(*table, "ChannelNumber", static_cast<uint8_t>(channel));
+    Term(*table, ChannelCol::SystemPointer, static_cast<int32_t>(system));
+    Term(*table, ChannelCol::ChannelNumber, static_cast<uint8_t>(channel));
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -83,8 +83,8 @@ long GetMSIChannelFixedRecord(CKPXSQLTable* table, _MSIChannelFixedRecord* recor
                               CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "SystemPointer", static_cast<int32_t>(system));
-    Term(*table, "ChannelNumber", static_cast<uint8_t>(channel));
+    Term(*table, MSIChannelCol::SystemPointer, static_cast<int32_t>(system));
+    Term(*table, MSIChannelCol::ChannelNumber, static_cast<uint8_t>(channel));
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -92,8 +92,8 @@ long GetMSIBoardFixedRecord(CKPXSQLTable* table, _MSIBoardFixedRecord* record, l
                             CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "SystemPointer", static_cast<int32_t>(system));
-    Term(*table, "LogicalBoardNumber", static_cast<int16_t>(board));
+    Term(*table, MSIBoardCol::SystemPointer, static_cast<int32_t>(system));
+    Term(*table, MSIBoardCol::LogicalBoardNumber, static_cast<int16_t>(board));
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -101,15 +101,15 @@ long GetMSIBoardFixedRecord(CKPXSQLTable* table, _MSIBoardFixedRecord* record, C
                             CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "SystemPointer", static_cast<int32_t>(system));
-    TextTerm(*table, "DeviceName", deviceName);
+    Term(*table, MSIBoardCol::SystemPointer, static_cast<int32_t>(system));
+    TextTerm(*table, MSIBoardCol::DeviceName, deviceName);
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
 long GetSystemFixedRecord(CKPXSQLTable* table, _SystemFixedRecord* record, CString& name, CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    TextTerm(*table, "Name", name);
+    TextTerm(*table, SystemCol::Name, name);
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -117,8 +117,8 @@ long GetSectionalPromptLibraryFixedRecordByNumber(CKPXSQLTable* table, _PromptLi
                                                   CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "SectionalTrailNumber", static_cast<int32_t>(number));
-    Term(*table, "Type", static_cast<uint8_t>(2));
+    Term(*table, PromptLibraryCol::SectionalTrailNumber, static_cast<int32_t>(number));
+    Term(*table, PromptLibraryCol::Type, static_cast<uint8_t>(2));
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -126,8 +126,8 @@ long GetT1E1BoardFixedRecord(CKPXSQLTable* table, _DialogicT1E1BoardFixedRecord*
                              CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "P_System", static_cast<int32_t>(system));
-    Term(*table, "PhysicalBoardNumber", static_cast<int32_t>(board));
+    Term(*table, DialogicT1E1BoardCol::P_System, static_cast<int32_t>(system));
+    Term(*table, DialogicT1E1BoardCol::PhysicalBoardNumber, static_cast<int32_t>(board));
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -135,8 +135,8 @@ long GetT1E1ChannelOptionsFixedRecord(CKPXSQLTable* table, _DialogicT1E1ChannelO
                                       long system, int channel, CDBPool* pool)
 {
     if (!Start(table, record)) return kRecordExecuteFailed;
-    Term(*table, "P_System", static_cast<int32_t>(system));
-    Term(*table, "ChannelNumber", static_cast<uint8_t>(channel));
+    Term(*table, DialogicT1E1ChannelOptionsCol::P_System, static_cast<int32_t>(system));
+    Term(*table, DialogicT1E1ChannelOptionsCol::ChannelNumber, static_cast<uint8_t>(channel));
     return SelectRecord(*table, pool, kRecordExecuteFailed);
 }
 
@@ -146,8 +146,8 @@ long GetCannedReportFixedRecord(CKPXSQLTable* table, _CannedReportFixedRecord* r
     if (!Start(table, record)) return kRecordStepFailed;
     record->SitePointer = site;
     record->Number = static_cast<int32_t>(number);
-    Term(*table, "SitePointer", static_cast<int32_t>(site));
-    Term(*table, "Number", static_cast<int32_t>(number), " And ");
+    Term(*table, CannedReportCol::SitePointer, static_cast<int32_t>(site));
+    Term(*table, CannedReportCol::Number, static_cast<int32_t>(number), " And ");
     return SelectRecord(*table, pool, kRecordStepFailed);
 }
 
@@ -156,14 +156,14 @@ long GetVoiceUserProfileFixedRecord(CKPXSQLTable* table, _VoiceUserProfileFixedR
 {
     if (!Start(table, record)) return kRecordStepFailed;
     if (uniqueId > 0) {
-        Term(*table, "UniqueId", static_cast<int32_t>(uniqueId));
+        Term(*table, VoiceUserProfileCol::UniqueId, static_cast<int32_t>(uniqueId));
     } else {
         Safestrncpy(record->ProfileName, kDefaultName, sizeof record->ProfileName - 1);
         record->SitePointer = site;
         record->IsPersonalized = 0;
-        TextTerm(*table, "ProfileName", kDefaultName);
-        Term(*table, "SitePointer", static_cast<int32_t>(site));
-        Term(*table, "IsPersonalized", static_cast<uint8_t>(0));
+        TextTerm(*table, VoiceUserProfileCol::ProfileName, kDefaultName);
+        Term(*table, VoiceUserProfileCol::SitePointer, static_cast<int32_t>(site));
+        Term(*table, VoiceUserProfileCol::IsPersonalized, static_cast<uint8_t>(0));
     }
     return SelectRecord(*table, pool, kRecordStepFailed);
 }
@@ -172,7 +172,7 @@ long GetAuditTopicFixedRecord(CKPXSQLTable* table, _AuditTopicFixedRecord* recor
 {
     if (!table || !record || !name) return kRecordStepFailed;
     CDBConnection c(KpxPool(pool));
-    const int r = table->GetRow(&c, KpxColumn(*table, "Name"), name, record);
+    const int r = table->GetRow(&c, AuditTopicCol::Name, name, record);
     table->SelectDone(&c);
     return r;
 }
@@ -182,7 +182,7 @@ long GetSiteFixedRecord(CKPXSQLTable* table, _SiteFixedRecord* record, int uniqu
     if (!table || !record) return kRecordStepFailed;
     CDBConnection c(KpxPool(pool));
     const int32_t key = uniqueId;
-    const int r = table->GetRow(&c, KpxColumn(*table, "UniqueId"), &key, record);
+    const int r = table->GetRow(&c, SiteCol::UniqueId, &key, record);
     table->SelectDone(&c);
     return r;
 }
@@ -198,9 +198,9 @@ long DoesUserExist(CVoiceUserBioTable* table, long site, const char* userId, lon
     *exists = 0;
     if (!table) return kRecordStepFailed;
     int32_t id = 0;
-    table->SetSelect(0, KpxColumn(*table, "UniqueId"), &id);
-    Term(*table, "Site", static_cast<int32_t>(site));
-    TextTerm(*table, "UserId", Cut(userId, 25));
+    table->SetSelect(0, VoiceUserBioCol::UniqueId, &id);
+    Term(*table, VoiceUserBioCol::Site, static_cast<int32_t>(site));
+    TextTerm(*table, VoiceUserBioCol::UserId, Cut(userId, 25));
     CDBConnection c(KpxPool(pool));
     const int r = KpxSelectOne(*table, c, __FILE__, __LINE__);
     if (r == kRecordStepFailed) return kRecordStepFailed;
@@ -218,8 +218,8 @@ long DoesSiteExist(CSiteTable* table, const char* id, int* exists, CDBPool* pool
     *exists = 0;
     if (!table || !id) return kRecordStepFailed;
     char found[sizeof(_SiteFixedRecord::Id)] = {};
-    table->SetSelect(0, KpxColumn(*table, "Id"), found);
-    TextTerm(*table, "Id", id);
+    table->SetSelect(0, SiteCol::Id, found);
+    TextTerm(*table, SiteCol::Id, id);
     CDBConnection c(KpxPool(pool));
     const int r = KpxSelectOne(*table, c, __FILE__, __LINE__);
     if (r == kRecordStepFailed) return kRecordStepFailed;
@@ -237,8 +237,8 @@ int GetDerivedProfilesList(CVoiceUserProfileTable* table, CString* out, int prof
     int result = kRecordStepFailed;
     if (table) {
         int32_t derived = 0;
-        table->SetSelect(0, KpxColumn(*table, "UniqueId"), &derived);
-        Term(*table, "DerivedFromProfile", static_cast<int32_t>(profileId));
+        table->SetSelect(0, VoiceUserProfileCol::UniqueId, &derived);
+        Term(*table, VoiceUserProfileCol::DerivedFromProfile, static_cast<int32_t>(profileId));
         CDBConnection c(KpxPool(pool));
         if (table->ExecuteSelect(&c, __FILE__, __LINE__) == 1) {
             result = 0;

@@ -1,6 +1,5 @@
-// Helpers shared by the record helpers that run statements: the column of
-// a table object by name, the pool a null pool stands for, and the select
-// of one integer column into a target.
+// Helpers shared by the record helpers that run statements: the pool a
+// null pool stands for, and the select of one integer column into a target.
 #pragma once
 
 #include "dbclient/db_connection.h"
@@ -9,18 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-
-// The index of the named column of table 0; -1 when it has none (every
-// operation refuses -1 as an invalid index).
-inline int KpxColumn(const CKPXSQLTable& table, const char* name)
-{
-    const int n = table.GetFieldCount(0);
-    for (int i = 0; i < n; ++i) {
-        const char* c = table.GetColumnName(0, i);
-        if (c && std::strcmp(c, name) == 0) return i;
-    }
-    return -1;
-}
 
 // A null pool means the global pool.
 inline CDBPool* KpxPool(CDBPool* pool) { return pool ? pool : GetGlobalPool(); }

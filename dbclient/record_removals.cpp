@@ -22,9 +22,9 @@ const int32_t* UserProfile(const _VoiceUserBioFixedRecord* user, int n)
     return p[n];
 }
 
-bool DeleteWhere(CDBConnection& c, CKPXSQLTable& t, const char* column, int32_t value)
+bool DeleteWhere(CDBConnection& c, CKPXSQLTable& t, SqlColumn column, int32_t value)
 {
-    t.AddToWhere(0, KpxColumn(t, column), "=", &value);
+    t.AddToWhere(0, column, "=", &value);
     return t.Delete(&c, __FILE__, __LINE__) == 1;
 }
 
@@ -40,10 +40,10 @@ long RemoveProfile(CKPXSQLTable* profileTable, CKPXSQLTable* maskTable, int uniq
 
     CDBConnection c(KpxPool(pool));
     maskTable->Reset();
-    if (!DeleteWhere(c, *maskTable, "ProfileUniqueId", profile.UniqueId)) return kRecordStepFailed;
+    if (!DeleteWhere(c, *maskTable, VoiceUserMaskCol::ProfileUniqueId, profile.UniqueId)) return kRecordStepFailed;
     c.Cancel();
     profileTable->Reset();
-    if (!DeleteWhere(c, *profileTable, "UniqueId", profile.UniqueId)) return kRecordStepFailed;
+    if (!DeleteWhere(c, *profileTable, VoiceUserProfileCol::UniqueId, profile.UniqueId)) return kRecordStepFailed;
     return 0;
 }
 
@@ -67,7 +67,7 @@ long RemoveUser(CKPXSQLTable* profileTable, CKPXSQLTable* userTable, CKPXSQLTabl
     }
     CDBConnection c(KpxPool(pool));
     userTable->Reset();
-    return DeleteWhere(c, *userTable, "UniqueId", user->UniqueId) ? 0 : kRecordStepFailed;
+    return DeleteWhere(c, *userTable, VoiceUserBioCol::UniqueId, user->UniqueId) ? 0 : kRecordStepFailed;
 }
 
 long CreateAndInsertJobTransferStatusFixedRecord(CJobTransferStatusTable* table, CString scriptName,
@@ -98,7 +98,7 @@ long UpdateArchiveStatisticsFixedRecord(CArchiveStatisticsTable* table, _Archive
                                         CDBPool* pool)
 {
     if (!table || !record) return 0;
-    table->AddToWhere(0, KpxColumn(*table, "UniqueId"), "=", &record->UniqueId);
+    table->AddToWhere(0, ArchiveStatisticsCol::UniqueId, "=", &record->UniqueId);
     CDBConnection c(KpxPool(pool));
     return table->Update(&c, record, __FILE__, __LINE__);
 }
@@ -114,12 +114,12 @@ void LoadUserNameFromSiteAndIdOntoOutputString(CDBPool* pool, const char* /*unus
         char last[sizeof(_VoiceUserBioFixedRecord::LastName)] = {};
         char first[sizeof(_VoiceUserBioFixedRecord::FirstName)] = {};
         CVoiceUserBioTable t;
-        t.SetSelect(0, KpxColumn(t, "LastName"), last);
-        t.SetSelect(0, KpxColumn(t, "FirstName"), first);
+        t.SetSelect(0, VoiceUserBioCol::LastName, last);
+        t.SetSelect(0, VoiceUserBioCol::FirstName, first);
         const int32_t siteValue = static_cast<int32_t>(site);
-        t.AddToWhere(0, KpxColumn(t, "Site"), "=", &siteValue);
+        t.AddToWhere(0, VoiceUserBioCol::Site, "=", &siteValue);
         t.AddToWhere(" AND ");
-        t.AddToWhere(0, KpxColumn(t, "UserId"), "=", static_cast<const char*>(padded));
+        t.AddToWhere(0, VoiceUserBioCol::UserId, "=", static_cast<const char*>(padded));
         CDBConnection c(KpxPool(pool));
         if (KpxSelectOne(t, c, __FILE__, __LINE__) == kRecordFound)
             out.AppendFormat(" <%s> <%s>", last, first);

@@ -21,7 +21,7 @@ int CAud_OnlineTable::AddJobIndexToWhere(int index)
 {
     // The column is a tinyint: the term reads one byte.
     const uint8_t value = uint8_t(index);
-    return AddToWhere(0, kCurrentAudioTableIndexColumn, "=", &value);
+    return AddToWhere(0, AudioCol::CurrentAudioTableIndex, "=", &value);
 }
 
 void CAud_OnlineTable::And()

@@ -13,9 +13,6 @@ public:
     ~CAud_OnlineTable() override;
     CAud_OnlineTable& operator=(const CAud_OnlineTable& other);
 
-    // The column of a job's state index.
-    static constexpr int kCurrentAudioTableIndexColumn = 20;
-
     // Appends the term "CurrentAudioTableIndex = index" to the WHERE clause.
     int AddJobIndexToWhere(int index);
     // Appends "AND", but only when the object already has a WHERE clause.

@@ -15,14 +15,6 @@
 
 namespace {
 
-// Columns of the access audit table.
-enum : int {
-    kUniqueId = 0, kVoiceJobId = 1, kViewerLastName = 2, kViewerFirstName = 3, kSiteId = 4, kUserId = 5,
-    kOrvantaSystem = 6, kComputerName = 7, kWhenAccessed = 8, kObject = 9, kMode = 10, kMRN = 11,
-    kVisit = 12, kOrderId = 13, kDocumentId = 14, kPatientLastName = 15, kPatientFirstName = 16,
-    kWorktype = 17, kGenericText = 18,
-};
-
 CString BoundText(const AccessAuditBound& b)
 {
     CString text;
@@ -44,7 +36,7 @@ CString Number(long value)
     return text;
 }
 
-void AddTerm(CKPXSQLTable& table, bool& first, int column, const void* value)
+void AddTerm(CKPXSQLTable& table, bool& first, AccessAuditCol column, const void* value)
 {
     if (!first)
         table.AddToWhere("AND");
@@ -87,25 +79,25 @@ void BuildAccessAuditSelect(CKPXSQLTable& table, const AccessAuditSearch& s, _Ac
     bool first = true;
     if (!s.jobId.IsEmpty()) {
         const int32_t id = int32_t(ParseIdText(s.jobId));
-        AddTerm(table, first, kVoiceJobId, &id);
+        AddTerm(table, first, AccessAuditCol::VoiceJobId, &id);
     }
     if (!s.documentId.IsEmpty()) {
         const int32_t id = int32_t(ParseIdText(s.documentId));
-        AddTerm(table, first, kDocumentId, &id);
+        AddTerm(table, first, AccessAuditCol::DocumentId, &id);
     }
     const struct {
         const CString* field;
-        int column;
+        AccessAuditCol column;
     } texts[] = {
-        {&s.mrn, kMRN},
-        {&s.visit, kVisit},
-        {&s.orderId, kOrderId},
-        {&s.patientLastName, kPatientLastName},
-        {&s.patientFirstName, kPatientFirstName},
-        {&s.viewerLastName, kViewerLastName},
-        {&s.viewerFirstName, kViewerFirstName},
-        {&s.siteId, kSiteId},
-        {&s.userId, kUserId},
+        {&s.mrn, AccessAuditCol::MRN},
+        {&s.visit, AccessAuditCol::Visit},
+        {&s.orderId, AccessAuditCol::OrderId},
+        {&s.patientLastName, AccessAuditCol::PatientLastName},
+        {&s.patientFirstName, AccessAuditCol::PatientFirstName},
+        {&s.viewerLastName, AccessAuditCol::ViewerLastName},
+        {&s.viewerFirstName, AccessAuditCol::ViewerFirstName},
+        {&s.siteId, AccessAuditCol::SiteId},
+        {&s.userId, AccessAuditCol::UserId},
     };
     for (const auto& t : texts)
         if (!t.field->IsEmpty())
@@ -114,7 +106,7 @@ void BuildAccessAuditSelect(CKPXSQLTable& table, const AccessAuditSearch& s, _Ac
     if (!range.IsEmpty()) {
         if (!first)
             table.AddToWhere("AND");
-        table.AddComplexToWhere(0, kWhenAccessed, range);
+        table.AddComplexToWhere(0, AccessAuditCol::WhenAccessed, range);
     }
 }
 

@@ -11,10 +11,6 @@
 
 namespace {
 
-enum : int { kSourceJobId = 0, kScriptPointer = 1, kSystemPointer = 2, kTargetJobId = 3, kSite = 4, kStatus = 5 };
-constexpr int kUniqueId = 0;
-constexpr int kName = 1;
-
 template <size_t N>
 CString FieldText(const char (&field)[N])
 {
@@ -32,18 +28,18 @@ std::vector<DJTValidationRow> LoadDJTValidationQueue(CDBPool* pool, int32_t user
         return out;
     int32_t source = 0, target = 0, system = 0, script = 0;
     char systemName[31] = {}, scriptName[31] = {};
-    join.SetSelect(0, kSourceJobId, &source);
-    join.SetSelect(0, kTargetJobId, &target);
-    join.SetSelect(0, kSystemPointer, &system);
-    join.SetSelect(0, kScriptPointer, &script);
-    join.SetSelect(1, kName, static_cast<void*>(systemName));
-    join.SetSelect(2, kName, static_cast<void*>(scriptName));
-    join.AddToWhere(0, kSystemPointer, "*=", 1, kUniqueId);
+    join.SetSelect(0, DJTValidationCol::SourceJobId, &source);
+    join.SetSelect(0, DJTValidationCol::TargetJobId, &target);
+    join.SetSelect(0, DJTValidationCol::SystemPointer, &system);
+    join.SetSelect(0, DJTValidationCol::JobTransferRecordPointer, &script);
+    join.SetSelect(1, SystemCol::Name, static_cast<void*>(systemName));
+    join.SetSelect(2, JobTransferCol::Name, static_cast<void*>(scriptName));
+    join.AddToWhere(0, DJTValidationCol::SystemPointer, "*=", 1, SystemCol::UniqueId);
     join.AddToWhere("AND");
-    join.AddToWhere(0, kScriptPointer, "*=", 2, kUniqueId);
+    join.AddToWhere(0, DJTValidationCol::JobTransferRecordPointer, "*=", 2, JobTransferCol::UniqueId);
     join.AddToWhere("AND");
     const uint8_t waiting = 0;
-    join.AddToWhere(0, kStatus, "=", &waiting);
+    join.AddToWhere(0, DJTValidationCol::Status, "=", &waiting);
     if (visibility != 2) {
         std::set<uint32_t> sites;
         if (visibility == 1)
@@ -52,7 +48,7 @@ std::vector<DJTValidationRow> LoadDJTValidationQueue(CDBPool* pool, int32_t user
         if (sites.empty()) {
             // A site that sees only itself, or that sees listed sites but
             // has none listed: its own site.
-            join.AddToWhere(0, kSite, "=", &userSite);
+            join.AddToWhere(0, DJTValidationCol::P_Site, "=", &userSite);
         } else {
             CString list;
             for (uint32_t s : sites) {
@@ -60,7 +56,7 @@ std::vector<DJTValidationRow> LoadDJTValidationQueue(CDBPool* pool, int32_t user
                 one.Format(list.IsEmpty() ? "%u" : ",%u", unsigned(s));
                 list += one;
             }
-            join.AddComplexToWhere(0, kSite, list);
+            join.AddComplexToWhere(0, DJTValidationCol::P_Site, list);
         }
     }
     CDBConnection c(pool);
@@ -95,15 +91,15 @@ int RemoveDJTValidationRow(CDBPool* pool, const DJTValidationRow& row)
     const int32_t source = int32_t(row.sourceJobId), system = int32_t(row.systemPointer),
                   script = int32_t(row.scriptPointer), target = int32_t(row.targetJobId);
     const uint8_t waiting = 0;
-    table.AddToWhere(0, kSourceJobId, "=", &source);
+    table.AddToWhere(0, DJTValidationCol::SourceJobId, "=", &source);
     table.AddToWhere("AND");
-    table.AddToWhere(0, kSystemPointer, "=", &system);
+    table.AddToWhere(0, DJTValidationCol::SystemPointer, "=", &system);
     table.AddToWhere("AND");
-    table.AddToWhere(0, kScriptPointer, "=", &script);
+    table.AddToWhere(0, DJTValidationCol::JobTransferRecordPointer, "=", &script);
     table.AddToWhere("AND");
-    table.AddToWhere(0, kTargetJobId, "=", &target);
+    table.AddToWhere(0, DJTValidationCol::TargetJobId, "=", &target);
     table.AddToWhere("AND");
-    table.AddToWhere(0, kStatus, "=", &waiting);
+    table.AddToWhere(0, DJTValidationCol::Status, "=", &waiting);
     CDBConnection c(pool);
     c.Cancel();
     const int result = table.Delete(&c, "", 0);

@@ -457,7 +457,7 @@ int JobCommands::ReadStickyNote(DWORD jobId, CString& note)
     std::memset(&record, 0, sizeof record);
     table.SetFullSelect(0, &record);
     const int32_t id = int32_t(jobId);
-    table.AddToWhere(0, 1, "=", &id);
+    table.AddToWhere(0, StickyNoteCol::JobId, "=", &id);
     if (table.ExecuteSelect(c) != 1) return kDatabaseStepFailed;
     const int found = table.SelectNext(c);
     c.Cancel();
@@ -484,7 +484,7 @@ int JobCommands::StoreStickyNote(DWORD jobId, const CString& note, long* writeEr
     CDBConnection writing(m_pPool);
     CStickyNoteTable table;
     const int32_t id = int32_t(jobId);
-    table.AddToWhere(0, 1, "=", &id);
+    table.AddToWhere(0, StickyNoteCol::JobId, "=", &id);
     if (note.IsEmpty()) {
         if (read == kRecordNotFound) return 0;
         return table.Delete(&selecting, __FILE__, __LINE__) == 1 ? 0 : kDatabaseStepFailed;

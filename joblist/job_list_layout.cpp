@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kReportDisplayColumn = 44;  // DisplayInformation
 constexpr LONG kReportObjectKind = 0;
 
 }  // namespace
@@ -51,13 +50,13 @@ int SaveJobListLayout(CServerRpcConnection* rpc, CDBPool* pool, int32_t reportId
         CReportTable table;
         int32_t id = reportId;
         report.UniqueId = reportId;
-        table.AddToWhere(0, 0, "=", &id);
+        table.AddToWhere(0, ReportCol::UniqueId, "=", &id);
         if (savedLayout) {
             table.AddToWhere("AND");
-            table.AddToWhere(0, kReportDisplayColumn, "=", savedLayout);
+            table.AddToWhere(0, ReportCol::DisplayInformation, "=", savedLayout);
         }
         long changed = -1;
-        if (table.Update(&c, &report, kReportDisplayColumn, __FILE__, __LINE__) == 1)
+        if (table.Update(&c, &report, ReportCol::DisplayInformation, __FILE__, __LINE__) == 1)
             changed = table.GetLastRowCount(&c);
         if (changed < 0) {
             CTMVError::KVErrorBox(-153, -1, nullptr, nullptr);

@@ -74,7 +74,7 @@ int CJobListManager::ReadReport()
     _ReportFixedRecord read;
     std::memset(&read, 0, sizeof read);
     int32_t id = m_reportId;
-    const int result = table.GetRow(&c, 0, &id, &read);
+    const int result = table.GetRow(&c, ReportCol::UniqueId, &id, &read);
     if (result == 0) CopyReport(read);
     return result;
 }

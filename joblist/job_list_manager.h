@@ -85,7 +85,7 @@ constexpr std::size_t kMaxAccessionJobIds = 500;
 // site whose rules apply and a site selection text; see the source.  The
 // lookups run on connections of their own from pool.  1 when a term was
 // added, 0 when none (the site sees every site).
-int SiteVisibilityFilter(CKPXSQLTable* select, int column, int siteUniqueId, const char* siteCriterion,
+int SiteVisibilityFilter(CKPXSQLTable* select, SqlColumn column, int siteUniqueId, const char* siteCriterion,
                          BOOL includeUnassigned, CDBPool* pool, BOOL andFirst);
 
 // A site selection text as site ids: one leading "=" ignored, then decimal

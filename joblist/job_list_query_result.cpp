@@ -127,7 +127,7 @@ void CJobListManager::SelectResultColumns()
             outer(kFields[k], table, "FieldMatchValue");
             const uint8_t number = uint8_t(k);
             term();
-            t.AddToWhere(table, ColumnIndex(t.GetTableDef(table), "FieldNumber"), "=", &number);
+            t.AddToWhere(table, IdFieldMatchCol::FieldNumber, "=", &number);
             outer("DictatorSite", table, "SiteNumber");
             break;
         }

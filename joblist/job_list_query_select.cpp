@@ -182,7 +182,7 @@ int CJobListManager::AddCriteriaToWhere()
 
     // 2. The sites the report's site may see.
     const CString site = Text(r.Site);
-    SiteVisibilityFilter(&t, JobColumn("DictatorSite"), r.P_Site, site, FALSE, m_pPool, TRUE);
+    SiteVisibilityFilter(&t, AudioCol::DictatorSite, r.P_Site, site, FALSE, m_pPool, TRUE);
 
     // 3. The report's criteria.
     filter("DictatorId", Text(r.UserId));
@@ -215,14 +215,14 @@ int CJobListManager::AddCriteriaToWhere()
         if (t.HasAWhereClause()) t.AddToWhere("AND");
         if (m_accessionJobIds.empty()) {
             const int32_t none = -1;
-            t.AddToWhere(0, JobColumn("JobId"), "=", &none);
+            t.AddToWhere(0, AudioCol::JobId, "=", &none);
         } else {
             t.AddToWhere("(");
             for (size_t i = 0; i < m_accessionJobIds.size(); ++i) {
                 if (i) t.AddToWhere("OR");
                 CString id;
                 id.Format("%d", int(m_accessionJobIds[i]));
-                t.AddComplexToWhere(0, JobColumn("JobId"), id);
+                t.AddComplexToWhere(0, AudioCol::JobId, id);
             }
             t.AddToWhere(")");
         }
@@ -235,11 +235,11 @@ int CJobListManager::AddCriteriaToWhere()
     // 6. Flags every listed job has.
     if (r.Flags != 0) {
         if (t.HasAWhereClause()) t.AddToWhere("AND");
-        t.AddToWhereWithBitMask(0, JobColumn("Flags"), "&", &r.Flags, "=", &r.Flags);
+        t.AddToWhereWithBitMask(0, AudioCol::Flags, "&", &r.Flags, "=", &r.Flags);
     }
     if (r.Flags2 != 0) {
         if (t.HasAWhereClause()) t.AddToWhere("AND");
-        t.AddToWhereWithBitMask(0, JobColumn("Flags2"), "&", &r.Flags2, "=", &r.Flags2);
+        t.AddToWhereWithBitMask(0, AudioCol::Flags2, "&", &r.Flags2, "=", &r.Flags2);
     }
     return 1;
 }
@@ -268,7 +268,7 @@ int CJobListManager::CountJobs(CDBConnection& c, uint64_t& count)
         return 1;
     }
     unsigned long value = 0;
-    int result = m_pJobSelect->SetSelectToCount(0, JobColumn("JobId"), &value, "");
+    int result = m_pJobSelect->SetSelectToCount(0, AudioCol::JobId, &value, "");
     if (result) result = m_pJobSelect->ExecuteSelect(c, __FILE__, __LINE__);
     int fetched = 0;
     if (result == 1)

@@ -15,20 +15,6 @@
 
 namespace {
 
-// Columns of the tables read here.
-enum : int { kSiteUniqueId = 0, kSiteId = 1, kSiteName = 2, kSiteVisibility = 3 };
-enum : int { kUserFirstName = 1, kUserLastName = 2, kUserUserId = 5, kUserSite = 8 };
-enum : int { kMatchFieldNumber = 1, kMatchValue = 3, kMatchName = 4, kMatchSite = 5 };
-enum : int {
-    kJobJobId = 0,
-    kJobDictatorId = 1,
-    kJobField1 = 2,
-    kJobTranscriptionistId = 15,
-    kJobDictatorSite = 22,
-    kJobDateAgeCriticalDue = 24,
-    kJobTranscriptionistSite = 28,
-};
-
 // The job's own table: the purged jobs' for status index 5.
 CKPXSQLTable JobTable(const ResultRow& row)
 {
@@ -55,24 +41,24 @@ void Padded(char (&out)[N], const char* text)
 
 // A job column of text read again from the job's row, unpadded as the
 // row's texts are.
-bool ReadJobText(CDBConnection& c, ResultRow& row, int column, char* target, int size)
+bool ReadJobText(CDBConnection& c, ResultRow& row, SqlColumn column, char* target, int size)
 {
     CKPXSQLTable table = JobTable(row);
     const int32_t id = int32_t(row.job.JobId);
     table.SetSelect(0, column, target);
-    table.AddToWhere(0, kJobJobId, "=", &id);
+    table.AddToWhere(0, AudioCol::JobId, "=", &id);
     bool found = false;
     if (!FetchOne(table, c, found) || !found) return false;
     UnpadString(target, size - 1);
     return true;
 }
 
-bool ReadJobNumber(CDBConnection& c, ResultRow& row, int column, int32_t* target)
+bool ReadJobNumber(CDBConnection& c, ResultRow& row, SqlColumn column, int32_t* target)
 {
     CKPXSQLTable table = JobTable(row);
     const int32_t id = int32_t(row.job.JobId);
     table.SetSelect(0, column, target);
-    table.AddToWhere(0, kJobJobId, "=", &id);
+    table.AddToWhere(0, AudioCol::JobId, "=", &id);
     bool found = false;
     return FetchOne(table, c, found) && found;
 }
@@ -81,12 +67,12 @@ bool ReadJobNumber(CDBConnection& c, ResultRow& row, int column, int32_t* target
 bool ReadSite(CDBConnection& c, int32_t uniqueId, _SiteFixedRecord& site, bool full)
 {
     CSiteTable table;
-    table.SetSelect(0, kSiteId, site.Id);
+    table.SetSelect(0, SiteCol::Id, site.Id);
     if (full) {
-        table.SetSelect(0, kSiteName, site.Name);
-        table.SetSelect(0, kSiteVisibility, &site.VisibilityFlag);
+        table.SetSelect(0, SiteCol::Name, site.Name);
+        table.SetSelect(0, SiteCol::VisibilityFlag, &site.VisibilityFlag);
     }
-    table.AddToWhere(0, kSiteUniqueId, "=", &uniqueId);
+    table.AddToWhere(0, SiteCol::UniqueId, "=", &uniqueId);
     bool found = false;
     if (!FetchOne(table, c, found)) return false;
     // The row buffer served other jobs before: a site without a row has no
@@ -103,19 +89,19 @@ bool ReadSite(CDBConnection& c, int32_t uniqueId, _SiteFixedRecord& site, bool f
 
 // A user's names by site and user id; the keys are first read from the
 // job's row when the row lacks them.
-bool ReadUserNames(CDBConnection& c, ResultRow& row, int32_t& site, char* userId, int userIdSize, int siteColumn,
-                   int idColumn, _VoiceUserBioFixedRecord& user)
+bool ReadUserNames(CDBConnection& c, ResultRow& row, int32_t& site, char* userId, int userIdSize, AudioCol siteColumn,
+                   AudioCol idColumn, _VoiceUserBioFixedRecord& user)
 {
     if (site <= 0) ReadJobNumber(c, row, siteColumn, &site);
     if (!userId[0]) ReadJobText(c, row, idColumn, userId, userIdSize);
     CVoiceUserBioTable table;
     char padded[26];
     Padded(padded, userId);
-    table.SetSelect(0, kUserLastName, user.LastName);
-    table.SetSelect(0, kUserFirstName, user.FirstName);
-    table.AddToWhere(0, kUserSite, "=", &site);
+    table.SetSelect(0, VoiceUserBioCol::LastName, user.LastName);
+    table.SetSelect(0, VoiceUserBioCol::FirstName, user.FirstName);
+    table.AddToWhere(0, VoiceUserBioCol::Site, "=", &site);
     table.AddToWhere("AND");
-    table.AddToWhere(0, kUserUserId, "=", padded);
+    table.AddToWhere(0, VoiceUserBioCol::UserId, "=", padded);
     bool found = false;
     if (!FetchOne(table, c, found)) return false;
     // A user no longer in the table has no name (as the list's own join),
@@ -130,20 +116,20 @@ bool ReadFieldName(CDBConnection& c, ResultRow& row, int i)
     char(*fields[])[26] = {&row.job.Field1, &row.job.Field2, &row.job.Field3,
                            &row.job.Field4, &row.job.Field5, &row.job.Field6};
     char* value = *fields[i];
-    if (row.job.DictatorSite <= 0) ReadJobNumber(c, row, kJobDictatorSite, &row.job.DictatorSite);
-    if (!value[0]) ReadJobText(c, row, kJobField1 + i, value, 26);
+    if (row.job.DictatorSite <= 0) ReadJobNumber(c, row, AudioCol::DictatorSite, &row.job.DictatorSite);
+    if (!value[0]) ReadJobText(c, row, ColumnNumber(AudioCol::Field1) + i, value, 26);
     CIdFieldMatchTable table;
     _IdFieldMatchFixedRecord& match = row.idFieldMatch[i].record;
     char padded[26];
     Padded(padded, value);
     const uint8_t number = uint8_t(i);
     const int32_t site = row.job.DictatorSite;
-    table.SetSelect(0, kMatchName, match.FieldName);
-    table.AddToWhere(0, kMatchFieldNumber, "=", &number);
+    table.SetSelect(0, IdFieldMatchCol::FieldName, match.FieldName);
+    table.AddToWhere(0, IdFieldMatchCol::FieldNumber, "=", &number);
     table.AddToWhere("AND");
-    table.AddToWhere(0, kMatchValue, "=", padded);
+    table.AddToWhere(0, IdFieldMatchCol::FieldMatchValue, "=", padded);
     table.AddToWhere("AND");
-    table.AddToWhere(0, kMatchSite, "=", &site);
+    table.AddToWhere(0, IdFieldMatchCol::SiteNumber, "=", &site);
     bool found = false;
     if (!FetchOne(table, c, found)) return false;
     if (!found) match.FieldName[0] = 0;
@@ -177,7 +163,7 @@ int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row,
     auto dictatorName = [&] {
         if (!isShown(C::DictatorName)) return;
         if (ReadUserNames(*c, row, row.job.DictatorSite, row.job.DictatorId, sizeof row.job.DictatorId,
-                          kJobDictatorSite, kJobDictatorId, row.dictator)) {
+                          AudioCol::DictatorSite, AudioCol::DictatorId, row.dictator)) {
             lookupMask |= LookupBit(C::DictatorName);
             read = 1;
         }
@@ -219,7 +205,7 @@ int RequeryJobColumn(CDBPool* pool, const JobColumnShown& shown, ResultRow& row,
         }
         if (isShown(C::TranscriptionistName) &&
             ReadUserNames(*c, row, row.job.TranscriptionistSite, row.job.TranscriptionistId,
-                          sizeof row.job.TranscriptionistId, kJobTranscriptionistSite, kJobTranscriptionistId,
+                          sizeof row.job.TranscriptionistId, AudioCol::TranscriptionistSite, AudioCol::TranscriptionistId,
                           row.transcriptionist)) {
             lookupMask |= LookupBit(C::TranscriptionistName);
             read = 1;
@@ -260,8 +246,8 @@ int RefreshTargetTime(CDBPool* pool, const JobColumnShown& shown, ResultRow& row
     const int32_t id = int32_t(row.job.JobId);
     _qdTIMESTAMP_STRUCT due;
     std::memset(&due, 0, sizeof due);
-    table.SetSelect(0, kJobDateAgeCriticalDue, &due);
-    table.AddToWhere(0, kJobJobId, "=", &id);
+    table.SetSelect(0, AudioCol::DateAgeCriticalDue, &due);
+    table.AddToWhere(0, AudioCol::JobId, "=", &id);
     bool found = false;
     if (FetchOne(table, c, found) && found) row.job.DateAgeCriticalDue = due;
     return 1;

@@ -14,13 +14,6 @@
 
 namespace {
 
-// Columns of the Site and SiteVisibility tables.
-constexpr int kSiteUniqueId = 0;
-constexpr int kSiteId = 1;
-constexpr int kSiteName = 2;
-constexpr int kVisibilitySite = 1;
-constexpr int kVisibilityCanSee = 2;
-
 CString EntryText(const char* id, const char* name)
 {
     CString i(id), n(name);
@@ -59,22 +52,22 @@ std::vector<SiteComboEntry> LoadSiteComboEntries(const _SiteFixedRecord& site, C
     _SiteFixedRecord row{};
     if (site.VisibilityFlag == 2) {
         CSiteTable sites;
-        sites.SetSelect(0, kSiteUniqueId, &row.UniqueId);
-        sites.SetSelect(0, kSiteId, row.Id);
-        sites.SetSelect(0, kSiteName, row.Name);
-        sites.AddToOrderBy(0, kSiteId, 1);
+        sites.SetSelect(0, SiteCol::UniqueId, &row.UniqueId);
+        sites.SetSelect(0, SiteCol::Id, row.Id);
+        sites.SetSelect(0, SiteCol::Name, row.Name);
+        sites.AddToOrderBy(0, SiteCol::Id, 1);
         ReadRows(sites, row, pool, out);
         return out;
     }
     CSiteTable join(SQLTABLE_OT_JOIN);
     if (join.AddTable(GlobalTableNames[DB_SiteVisibility], GlobalTablePointers[DB_SiteVisibility]) != 1) return out;
-    join.SetSelect(0, kSiteUniqueId, &row.UniqueId);
-    join.SetSelect(0, kSiteId, row.Id);
-    join.SetSelect(0, kSiteName, row.Name);
-    join.AddToWhere(0, kSiteUniqueId, "=", 1, kVisibilityCanSee);
+    join.SetSelect(0, SiteCol::UniqueId, &row.UniqueId);
+    join.SetSelect(0, SiteCol::Id, row.Id);
+    join.SetSelect(0, SiteCol::Name, row.Name);
+    join.AddToWhere(0, SiteCol::UniqueId, "=", 1, SiteVisibilityCol::P_CanSeeSite);
     join.AddToWhere("AND");
     const int32_t unique = site.UniqueId;
-    join.AddToWhere(1, kVisibilitySite, "=", &unique);
+    join.AddToWhere(1, SiteVisibilityCol::P_Site, "=", &unique);
     ReadRows(join, row, pool, out);
     return out;
 }

@@ -10,23 +10,13 @@
 
 namespace {
 
-// Column numbers of the tables used here.
-constexpr int kReportUniqueId = 0;
-constexpr int kReportName = 1;
-constexpr int kReportSite = 39;
-constexpr int kPrivReport = 0;
-constexpr int kPrivGroup = 1;
-constexpr int kPrivMask = 2;
-constexpr int kPrivSite = 3;
-constexpr int kSiteUniqueId = 0;
-
 constexpr int kStepFailed = -153;
 
 // Runs a statement of its own on the handle: 1 when it ran.
 int DeletePrivilegeRows(CDBConnection& c, int32_t reportId, const char* file, unsigned long line)
 {
     CReportPrivilegeMapTable t;
-    t.AddToWhere(0, kPrivReport, "=", &reportId);
+    t.AddToWhere(0, ReportPrivilegeMapCol::ReportPointer, "=", &reportId);
     return t.Delete(&c, file, line);
 }
 
@@ -38,11 +28,11 @@ int ReadReportPrivilegeRows(CDBConnection& c, int32_t site, int32_t group, std::
     _ReportPrivilegeMapFixedRecord r;
     std::memset(&r, 0, sizeof r);
     t.SetFullSelect(0, &r);
-    t.AddToWhere(0, kPrivSite, "=", &site);
+    t.AddToWhere(0, ReportPrivilegeMapCol::P_Site, "=", &site);
     t.AddToWhere("AND (");
-    t.AddToWhere(0, kPrivGroup, "=", &group);
+    t.AddToWhere(0, ReportPrivilegeMapCol::AdminGroupPointer, "=", &group);
     t.AddToWhere("OR");
-    t.AddNullToWhere(0, kPrivGroup, "=");
+    t.AddNullToWhere(0, ReportPrivilegeMapCol::AdminGroupPointer, "=");
     t.AddToWhere(")");
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
         return 0;
@@ -74,18 +64,18 @@ int ReadSiteReports(CDBConnection& c, int32_t site, int32_t group,
     _ReportFixedRecord row;
     std::memset(&row, 0, sizeof row);
     int16_t unusedMask = 0;
-    t.SetSelect(0, kReportUniqueId, &row.UniqueId);
-    t.SetSelect(0, kReportName, row.Name);
-    t.SetSelect(priv, kPrivMask, &unusedMask);
+    t.SetSelect(0, ReportCol::UniqueId, &row.UniqueId);
+    t.SetSelect(0, ReportCol::Name, row.Name);
+    t.SetSelect(priv, ReportPrivilegeMapCol::PrivilegeMask, &unusedMask);
     const int16_t zero = 0;
     t.AddToWhere("(");
-    t.AddToWhere(0, kReportSite, "=", &site);
+    t.AddToWhere(0, ReportCol::P_Site, "=", &site);
     t.AddToWhere(") AND");
-    t.AddToWhere(priv, kPrivGroup, "=", &group);
+    t.AddToWhere(priv, ReportPrivilegeMapCol::AdminGroupPointer, "=", &group);
     t.AddToWhere("AND");
-    t.AddToWhere(priv, kPrivMask, "<>", &zero);
+    t.AddToWhere(priv, ReportPrivilegeMapCol::PrivilegeMask, "<>", &zero);
     t.AddToWhere("AND");
-    t.AddToWhere(0, kReportUniqueId, "*=", priv, kPrivReport);
+    t.AddToWhere(0, ReportCol::UniqueId, "*=", priv, ReportPrivilegeMapCol::ReportPointer);
     c.SetRowCacheSize(10);
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
         return 0;
@@ -110,10 +100,10 @@ uint16_t LoadReportPrivilegeMask(CDBPool* pool, int32_t reportId, int32_t group)
     int16_t mask = 0;
     {
         CReportPrivilegeMapTable t;
-        t.SetSelect(0, kPrivMask, &mask);
-        t.AddToWhere(0, kPrivReport, "=", &reportId);
+        t.SetSelect(0, ReportPrivilegeMapCol::PrivilegeMask, &mask);
+        t.AddToWhere(0, ReportPrivilegeMapCol::ReportPointer, "=", &reportId);
         t.AddToWhere("AND");
-        t.AddToWhere(0, kPrivGroup, "=", &group);
+        t.AddToWhere(0, ReportPrivilegeMapCol::AdminGroupPointer, "=", &group);
         if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1) {
             // The group's own row may take rights away: without it nothing
             // is granted (not the default row's rights).
@@ -129,10 +119,10 @@ uint16_t LoadReportPrivilegeMask(CDBPool* pool, int32_t reportId, int32_t group)
     c.Cancel();
     CReportPrivilegeMapTable t;
     mask = 0;
-    t.SetSelect(0, kPrivMask, &mask);
-    t.AddToWhere(0, kPrivReport, "=", &reportId);
+    t.SetSelect(0, ReportPrivilegeMapCol::PrivilegeMask, &mask);
+    t.AddToWhere(0, ReportPrivilegeMapCol::ReportPointer, "=", &reportId);
     t.AddToWhere("AND");
-    t.AddNullToWhere(0, kPrivGroup, "=");
+    t.AddNullToWhere(0, ReportPrivilegeMapCol::AdminGroupPointer, "=");
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1) {
         CTMVError::KVErrorBox(kStepFailed, "%s", "");
         return 0;
@@ -147,7 +137,7 @@ int ReadReportRecord(CDBPool* pool, int32_t reportId, _ReportFixedRecord* report
     CDBConnection c(pool);
     CReportTable t;
     std::memset(report, 0, sizeof *report);
-    return t.GetRow(&c, kReportUniqueId, &reportId, report);
+    return t.GetRow(&c, ReportCol::UniqueId, &reportId, report);
 }
 
 int ReadSiteRecord(CDBPool* pool, int32_t siteId, _SiteFixedRecord* site)
@@ -155,7 +145,7 @@ int ReadSiteRecord(CDBPool* pool, int32_t siteId, _SiteFixedRecord* site)
     CDBConnection c(pool);
     CSiteTable t;
     std::memset(site, 0, sizeof *site);
-    return t.GetRow(&c, kSiteUniqueId, &siteId, site);
+    return t.GetRow(&c, SiteCol::UniqueId, &siteId, site);
 }
 
 int RenameReportRecord(CDBPool* pool, int32_t reportId, const char* name)
@@ -166,8 +156,8 @@ int RenameReportRecord(CDBPool* pool, int32_t reportId, const char* name)
     std::strncpy(record.Name, name, sizeof record.Name - 1);
     CDBConnection c(pool);
     CReportTable t;
-    t.AddToWhere(0, kReportUniqueId, "=", &reportId);
-    return t.Update(&c, &record, kReportName, __FILE__, __LINE__);
+    t.AddToWhere(0, ReportCol::UniqueId, "=", &reportId);
+    return t.Update(&c, &record, ReportCol::Name, __FILE__, __LINE__);
 }
 
 int DeleteReportAndPrivileges(CDBPool* pool, int32_t reportId, const char* file, unsigned long line)

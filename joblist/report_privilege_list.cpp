@@ -7,15 +7,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr int kGroupUniqueId = 0;
-constexpr int kGroupName = 1;
-constexpr int kGroupPersonalized = 25;
-constexpr int kGroupSite = 52;
-
-}  // namespace
-
 _ReportPrivilegeItem* NewReportPrivilegeItem()
 {
     auto* item = new _ReportPrivilegeItem;
@@ -107,7 +98,7 @@ int CountAdminGroups(CDBPool* pool, unsigned long* count)
     CDBConnection c(pool);
     CAdminGroupTable t;
     *count = 0;
-    if (!t.SetSelectToCount(0, kGroupUniqueId, count, nullptr))
+    if (!t.SetSelectToCount(0, AdminGroupCol::UniqueId, count, nullptr))
         return 0;
     if (t.ExecuteSelect(&c, "", 0) != 1)
         return 0;
@@ -124,11 +115,11 @@ std::vector<GroupChoice> ReadSiteAdminGroups(CDBPool* pool, int32_t site)
     char name[21] = {};
     int32_t id = 0;
     const uint8_t notPersonal = 0;
-    t.SetSelect(0, kGroupName, name);
-    t.SetSelect(0, kGroupUniqueId, &id);
-    t.AddToWhere(0, kGroupPersonalized, "=", &notPersonal);
+    t.SetSelect(0, AdminGroupCol::Name, name);
+    t.SetSelect(0, AdminGroupCol::UniqueId, &id);
+    t.AddToWhere(0, AdminGroupCol::IsPersonalized, "=", &notPersonal);
     t.AddToWhere("AND");
-    t.AddToWhere(0, kGroupSite, "=", &site);
+    t.AddToWhere(0, AdminGroupCol::P_Site, "=", &site);
     if (t.ExecuteSelect(&c, "", 0) != 1)
         return groups;
     for (;;) {

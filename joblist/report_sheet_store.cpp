@@ -10,13 +10,6 @@
 
 namespace {
 
-constexpr int kPrivReport = 0;
-constexpr int kPrivGroup = 1;
-constexpr int kPrivMask = 2;
-constexpr int kGroupUniqueId = 0;
-constexpr int kGroupName = 1;
-constexpr int kReportUniqueId = 0;
-
 _ReportPrivilegeItem* NewEntry(uint32_t report, uint32_t group, int16_t mask, const char* name)
 {
     _ReportPrivilegeItem* item = NewReportPrivilegeItem();
@@ -52,13 +45,13 @@ int ReadReportRows(CDBPool* pool, int32_t reportId, ReportPrivilegeList* list, C
     char name[21] = {};
     int32_t groupId = 0, report = 0;
     int16_t mask = 0;
-    t.SetSelect(group, kGroupName, name);
-    t.SetSelect(group, kGroupUniqueId, &groupId);
-    t.SetSelect(0, kPrivMask, &mask);
-    t.SetSelect(0, kPrivReport, &report);
-    t.AddToWhere(0, kPrivReport, "=", &reportId);
+    t.SetSelect(group, AdminGroupCol::Name, name);
+    t.SetSelect(group, AdminGroupCol::UniqueId, &groupId);
+    t.SetSelect(0, ReportPrivilegeMapCol::PrivilegeMask, &mask);
+    t.SetSelect(0, ReportPrivilegeMapCol::ReportPointer, &report);
+    t.AddToWhere(0, ReportPrivilegeMapCol::ReportPointer, "=", &reportId);
     t.AddToWhere("AND");
-    t.AddToWhere(0, kPrivGroup, "*=", group, kGroupUniqueId);
+    t.AddToWhere(0, ReportPrivilegeMapCol::AdminGroupPointer, "*=", group, AdminGroupCol::UniqueId);
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
         return failed(true);
     int fetched = 0;
@@ -105,7 +98,7 @@ int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, c
             if (t.Insert(&c, report, __FILE__, __LINE__) != 1)
                 return 0;
         } else {
-            t.AddToWhere(0, kReportUniqueId, "=", &report->UniqueId);
+            t.AddToWhere(0, ReportCol::UniqueId, "=", &report->UniqueId);
             if (t.Update(&c, report, __FILE__, __LINE__) != 1)
                 return 0;
         }
@@ -115,7 +108,7 @@ int StoreInTransaction(CDBConnection& c, int mode, _ReportFixedRecord* report, c
         return tx.Commit() ? 1 : 0;
     {
         CReportPrivilegeMapTable t;
-        t.AddToWhere(0, kPrivReport, "=", &report->UniqueId);
+        t.AddToWhere(0, ReportPrivilegeMapCol::ReportPointer, "=", &report->UniqueId);
         if (t.Delete(&c, __FILE__, __LINE__) != 1)
             return 0;
     }
@@ -171,8 +164,8 @@ CString ReadAdminGroupName(CDBPool* pool, int32_t groupId)
     CDBConnection c(pool);
     CAdminGroupTable t;
     char name[21] = {};
-    t.SetSelect(0, kGroupName, name);
-    t.AddToWhere(0, kGroupUniqueId, "=", &groupId);
+    t.SetSelect(0, AdminGroupCol::Name, name);
+    t.AddToWhere(0, AdminGroupCol::UniqueId, "=", &groupId);
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
         return CString();
     const int r = t.SelectNext(&c);

@@ -13,9 +13,6 @@
 
 namespace {
 
-enum : int { kJobId = 0, kSite = 1, kId = 2 };
-enum : int { kSiteUniqueId = 0, kSiteId = 1, kSiteName = 2 };
-
 template <size_t N>
 CString FieldText(const char (&field)[N])
 {
@@ -53,9 +50,9 @@ CString ReviewSiteText(CDBPool* pool, int32_t site)
         return "<Default>";
     CSiteTable table;
     _SiteFixedRecord row{};
-    table.SetSelect(0, kSiteId, row.Id);
-    table.SetSelect(0, kSiteName, row.Name);
-    table.AddToWhere(0, kSiteUniqueId, "=", &site);
+    table.SetSelect(0, SiteCol::Id, row.Id);
+    table.SetSelect(0, SiteCol::Name, row.Name);
+    table.AddToWhere(0, SiteCol::UniqueId, "=", &site);
     CDBConnection c(pool);
     bool found = false;
     if (table.ExecuteSelect(&c, "", 0)) {
@@ -83,8 +80,8 @@ std::vector<ReviewAccessRow> LoadJobReviews(CDBPool* pool, const std::vector<int
         table.Reset();
         std::memset(&r, 0, sizeof r);
         table.SetFullSelect(0, &r);
-        table.AddToWhere(0, kJobId, "=", &id);
-        SiteVisibilityFilter(&table, kSite, reportSite, "FILL", TRUE, pool, TRUE);
+        table.AddToWhere(0, ReviewAccessesCol::JobId, "=", &id);
+        SiteVisibilityFilter(&table, ReviewAccessesCol::Site, reportSite, "FILL", TRUE, pool, TRUE);
         Fetch(table, r, pool, out);
     }
     return out;
@@ -101,9 +98,9 @@ std::vector<ReviewAccessRow> SearchReviews(CDBPool* pool, const CString& user, c
         CString padded;
         padded.Format("%25s", user.GetString());
         table.AddToWhere("(");
-        table.AddToWhere(0, kId, "=", padded.GetString());
+        table.AddToWhere(0, ReviewAccessesCol::Id, "=", padded.GetString());
         table.AddToWhere("OR");
-        table.AddToWhere(0, kId, "=", user.GetString());
+        table.AddToWhere(0, ReviewAccessesCol::Id, "=", user.GetString());
         table.AddToWhere(")");
     }
     if (!siteSelection.IsEmpty()) {
@@ -118,9 +115,9 @@ std::vector<ReviewAccessRow> SearchReviews(CDBPool* pool, const CString& user, c
         }
         if (table.HasAWhereClause())
             table.AddToWhere("AND");
-        table.AddComplexToWhere(0, kSite, list);
+        table.AddComplexToWhere(0, ReviewAccessesCol::Site, list);
     } else {
-        SiteVisibilityFilter(&table, kSite, reportSite, "FILL", TRUE, pool, TRUE);
+        SiteVisibilityFilter(&table, ReviewAccessesCol::Site, reportSite, "FILL", TRUE, pool, TRUE);
     }
     Fetch(table, r, pool, out);
     return out;

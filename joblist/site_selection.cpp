@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr int kSiteUniqueId = 0;
-constexpr int kSiteId = 1;
-constexpr int kVisSite = 1;
-constexpr int kVisCanSee = 2;
-
 std::string_view Body(const char* text)
 {
     std::string_view s(text ? text : "");
@@ -95,7 +90,7 @@ std::vector<SiteChoice> LoadSelectableSites(CDBPool* pool, const _SiteFixedRecor
     if (governing.VisibilityFlag == 2) {
         CSiteTable t;
         t.SetFullSelect(0, &row);
-        t.AddToOrderBy(kSiteId);
+        t.AddToOrderBy(SiteCol::Id);
         if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
             return sites;
         while (t.SelectNext(&c) == -1)
@@ -109,9 +104,9 @@ std::vector<SiteChoice> LoadSelectableSites(CDBPool* pool, const _SiteFixedRecor
         return sites;
     t.SetFullSelect(0, &row);
     const int32_t seeing = governing.UniqueId;
-    t.AddToWhere(0, kSiteUniqueId, "=", vis, kVisCanSee);
+    t.AddToWhere(0, SiteCol::UniqueId, "=", vis, SiteVisibilityCol::P_CanSeeSite);
     t.AddToWhere("AND");
-    t.AddToWhere(vis, kVisSite, "=", &seeing);
+    t.AddToWhere(vis, SiteVisibilityCol::P_Site, "=", &seeing);
     if (t.ExecuteSelect(&c, __FILE__, __LINE__) != 1)
         return sites;
     while (t.SelectNext(&c) == -1)
@@ -130,7 +125,7 @@ CString FormatSiteSelectionText(CDBPool* pool, const char* text)
         CSiteTable t;
         _SiteFixedRecord site;
         std::memset(&site, 0, sizeof site);
-        if (t.GetRow(&c, kSiteUniqueId, &id, &site) != 0)
+        if (t.GetRow(&c, SiteCol::UniqueId, &id, &site) != 0)
             return;
         const SiteChoice choice = Choice(site);
         if (!out.IsEmpty())

@@ -31,10 +31,8 @@ int ReadVisibility(CDBPool* pool, int32_t site)
     CDBConnection c(pool);
     uint8_t flag = 0;
     int32_t key = site;
-    const int column = ColumnIndex(table.GetTableDef(), "VisibilityFlag");
-    if (column < 0) return kSeesItself;
-    if (table.SetSelect(0, column, &flag) != 1) return kSeesItself;
-    if (table.AddToWhere(0, ColumnIndex(table.GetTableDef(), "UniqueId"), "=", &key) != 1) return kSeesItself;
+    if (table.SetSelect(0, SiteCol::VisibilityFlag, &flag) != 1) return kSeesItself;
+    if (table.AddToWhere(0, SiteCol::UniqueId, "=", &key) != 1) return kSeesItself;
     if (table.ExecuteSelect(c, __FILE__, __LINE__) != 1) return kSeesItself;
     const int fetched = table.SelectNext(c);
     c.Cancel();
@@ -49,9 +47,8 @@ std::vector<int32_t> ReadVisibleSites(CDBPool* pool, int32_t site)
     CDBConnection c(pool);
     int32_t visible = 0;
     int32_t key = site;
-    LPKPXSQLFIELDNODE nodes = table.GetTableDef();
-    if (table.SetSelect(0, ColumnIndex(nodes, "P_CanSeeSite"), &visible) != 1 ||
-        table.AddToWhere(0, ColumnIndex(nodes, "P_Site"), "=", &key) != 1 ||
+    if (table.SetSelect(0, SiteVisibilityCol::P_CanSeeSite, &visible) != 1 ||
+        table.AddToWhere(0, SiteVisibilityCol::P_Site, "=", &key) != 1 ||
         table.ExecuteSelect(c, __FILE__, __LINE__) != 1)
         return sites;
     while (table.SelectNext(c) == KPXSQL_ROW)
@@ -71,14 +68,14 @@ CString JoinIds(const std::vector<int32_t>& ids)
     return out;
 }
 
-void AddEquals(CKPXSQLTable* select, int column, int32_t value)
+void AddEquals(CKPXSQLTable* select, SqlColumn column, int32_t value)
 {
     select->AddToWhere(0, column, "=", &value);
 }
 
 }  // namespace
 
-int SiteVisibilityFilter(CKPXSQLTable* select, int column, int siteUniqueId, const char* siteCriterion,
+int SiteVisibilityFilter(CKPXSQLTable* select, SqlColumn column, int siteUniqueId, const char* siteCriterion,
                          BOOL includeUnassigned, CDBPool* pool, BOOL andFirst)
 {
     if (!select || !select->IsValidColumnIndex(0, column)) return 0;

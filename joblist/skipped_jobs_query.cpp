@@ -17,14 +17,6 @@
 
 namespace {
 
-// Columns of the tables in the select.
-enum : int {
-    kEntryUniqueId = 0, kEntryDate = 1, kEntryEvent = 2, kEntryWho = 4, kEntryString1 = 7, kEntryJobId = 13,
-    kFrameworkEvent = 1, kFrameworkFormat = 3,
-    kJobJobId = 0, kJobDictatorSite = 22,
-    kSiteUniqueId = 0, kVisibilitySite = 1, kVisibilityCanSee = 2,
-};
-
 template <size_t N>
 CString FieldText(const char (&field)[N])
 {
@@ -52,17 +44,17 @@ std::set<uint32_t> LoadSkippedJobsVisibleSites(CDBPool* pool, const SkippedJobsU
     int32_t id = 0;
     if (site.visibility == 2) {
         CSiteTable sites;
-        sites.SetSelect(0, kSiteUniqueId, &id);
+        sites.SetSelect(0, SiteCol::UniqueId, &id);
         ReadIds(sites, pool, id, out);
         return out;
     }
     CSiteTable join(SQLTABLE_OT_JOIN);
     if (join.AddTable(GlobalTableNames[DB_SiteVisibility], GlobalTablePointers[DB_SiteVisibility]) != 1)
         return out;
-    join.SetSelect(0, kSiteUniqueId, &id);
-    join.AddToWhere(0, kSiteUniqueId, "=", 1, kVisibilityCanSee);
+    join.SetSelect(0, SiteCol::UniqueId, &id);
+    join.AddToWhere(0, SiteCol::UniqueId, "=", 1, SiteVisibilityCol::P_CanSeeSite);
     join.AddToWhere("AND");
-    join.AddToWhere(1, kVisibilitySite, "=", &site.uniqueId);
+    join.AddToWhere(1, SiteVisibilityCol::P_Site, "=", &site.uniqueId);
     ReadIds(join, pool, id, out);
     return out;
 }
@@ -75,27 +67,27 @@ int BuildSkippedJobsSelect(CKPXSQLTable& join, const CString& userId, SkippedJob
             join.AddTable(GlobalTableNames[DB_Aud_Online], GlobalTablePointers[DB_Aud_Online]) != 2)
             return 0;
     }
-    join.SetSelect(0, kEntryUniqueId, &f.uniqueId);
-    join.SetSelect(0, kEntryDate, static_cast<void*>(f.date));
-    join.SetSelect(0, kEntryJobId, &f.jobId);
-    for (int i = 0; i < 6; ++i) join.SetSelect(0, kEntryString1 + i, static_cast<void*>(f.strings[i]));
-    join.SetSelect(0, kEntryWho, static_cast<void*>(f.who));
-    join.SetSelect(1, kFrameworkFormat, static_cast<void*>(f.formatString));
-    join.SetSelect(2, kJobDictatorSite, &f.dictatorSite);
+    join.SetSelect(0, AuditEntriesCol::UniqueId, &f.uniqueId);
+    join.SetSelect(0, AuditEntriesCol::Date, static_cast<void*>(f.date));
+    join.SetSelect(0, AuditEntriesCol::JobId, &f.jobId);
+    for (int i = 0; i < 6; ++i) join.SetSelect(0, ColumnNumber(AuditEntriesCol::String1) + i, static_cast<void*>(f.strings[i]));
+    join.SetSelect(0, AuditEntriesCol::Who, static_cast<void*>(f.who));
+    join.SetSelect(1, AuditFrameworkCol::FormatString, static_cast<void*>(f.formatString));
+    join.SetSelect(2, AudioCol::DictatorSite, &f.dictatorSite);
     if (!userId.IsEmpty()) {
-        join.AddToWhere(0, kEntryWho, "=", static_cast<const char*>(userId));
+        join.AddToWhere(0, AuditEntriesCol::Who, "=", static_cast<const char*>(userId));
         join.AddToWhere("AND");
     }
     join.AddToWhere("(");
     const int32_t first = int32_t(kSkippedJobEvents[0]), second = int32_t(kSkippedJobEvents[1]);
-    join.AddToWhere(0, kEntryEvent, "=", &first);
+    join.AddToWhere(0, AuditEntriesCol::Event, "=", &first);
     join.AddToWhere("OR");
-    join.AddToWhere(0, kEntryEvent, "=", &second);
+    join.AddToWhere(0, AuditEntriesCol::Event, "=", &second);
     join.AddToWhere(")");
     join.AddToWhere("AND (");
-    join.AddToWhere(0, kEntryEvent, "=", 1, kFrameworkEvent);
+    join.AddToWhere(0, AuditEntriesCol::Event, "=", 1, AuditFrameworkCol::Event);
     join.AddToWhere(") AND");
-    join.AddToWhere(0, kEntryJobId, "=", 2, kJobJobId);
+    join.AddToWhere(0, AuditEntriesCol::JobId, "=", 2, AudioCol::JobId);
     return 1;
 }
 

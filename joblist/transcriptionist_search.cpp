@@ -14,12 +14,12 @@ namespace {
 constexpr int IDS_ONLINE_YES = 25256;
 constexpr int IDS_ONLINE_NO = 25257;
 
-int ColumnOf(const tagKPXSQLFIELDNODE* nodes, const char* name)
-{
-    for (int i = 0; nodes[i].name; ++i)
-        if (std::strcmp(nodes[i].name, name) == 0) return i;
-    return -1;
-}
+// The user's nine profile columns, any of which may name the profile.
+constexpr VoiceUserBioCol kProfileColumns[] = {
+    VoiceUserBioCol::Profile1, VoiceUserBioCol::Profile2, VoiceUserBioCol::Profile3,
+    VoiceUserBioCol::Profile4, VoiceUserBioCol::Profile5, VoiceUserBioCol::Profile6,
+    VoiceUserBioCol::Profile7, VoiceUserBioCol::Profile8, VoiceUserBioCol::Profile9,
+};
 
 // Right-justified in the stored width, cut to it.
 std::string Padded(const char* text, int width)
@@ -71,54 +71,44 @@ int SearchTranscriptionists(CDBPool* pool, const TranscriptionistSearch& s,
     const int profile = select.AddTable(GlobalTableNames[DB_VoiceUserProfile], VoiceUserProfileFixedRecordTable);
     const int site = select.AddTable(GlobalTableNames[DB_Site], SiteFixedRecordTable);
     if (profile < 0 || site < 0) return 0;
-    const tagKPXSQLFIELDNODE* bio = VoiceUserBioFixedRecordTable;
-    const int siteUnique = ColumnOf(SiteFixedRecordTable, "UniqueId");
-    const int transMode = ColumnOf(VoiceUserProfileFixedRecordTable, "TransMode");
-    const int profileUnique = ColumnOf(VoiceUserProfileFixedRecordTable, "UniqueId");
-    const int bioSite = ColumnOf(bio, "Site"), userId = ColumnOf(bio, "UserId");
-    const int importName = ColumnOf(bio, "ImportAccountName");
-    if (siteUnique < 0 || transMode < 0 || profileUnique < 0 || bioSite < 0 || userId < 0 || importName < 0) return 0;
-
     if (s.siteSelected) {
-        select.AddToWhere(site, siteUnique, "=", &s.site);
+        select.AddToWhere(site, SiteCol::UniqueId, "=", &s.site);
         select.AddToWhere("AND");
     }
     const uint8_t one = 1;
-    select.AddToWhere(profile, transMode, "=", &one);
+    select.AddToWhere(profile, VoiceUserProfileCol::TransMode, "=", &one);
     select.AddToWhere("AND");
-    select.AddToWhere(0, bioSite, "=", site, siteUnique);
+    select.AddToWhere(0, VoiceUserBioCol::Site, "=", site, SiteCol::UniqueId);
     select.AddToWhere("AND (");
-    for (int i = 1; i <= 9; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Profile%d", i);
-        select.AddToWhere(0, ColumnOf(bio, name), "=", profile, profileUnique);
-        if (i < 9) select.AddToWhere("OR");
+    for (VoiceUserBioCol column : kProfileColumns) {
+        if (column != kProfileColumns[0]) select.AddToWhere("OR");
+        select.AddToWhere(0, column, "=", profile, VoiceUserProfileCol::UniqueId);
     }
     select.AddToWhere(")");
     char padded[64];
     if (!s.voiceLogin.IsEmpty()) {
         std::snprintf(padded, sizeof padded, "%s", Padded(s.voiceLogin.GetString(), 25).c_str());
         select.AddToWhere("AND");
-        select.AddToWhere(0, userId, "=", padded);
+        select.AddToWhere(0, VoiceUserBioCol::UserId, "=", padded);
     }
     CString pattern;
     if (!s.clientLogin.IsEmpty()) {
         select.AddToWhere("AND");
         if (s.exact) {
             pattern = s.clientLogin;
-            select.AddToWhere(0, importName, "=", pattern.GetString());
+            select.AddToWhere(0, VoiceUserBioCol::ImportAccountName, "=", pattern.GetString());
         } else {
             pattern = CString("%") + EscapeLikeText(s.clientLogin) + "%";
-            select.AddToWhere(0, importName, "LIKE", pattern.GetString());
+            select.AddToWhere(0, VoiceUserBioCol::ImportAccountName, "LIKE", pattern.GetString());
         }
     }
     _VoiceUserBioFixedRecord record;
     std::memset(&record, 0, sizeof record);
     select.SetDistinctSelect(1);
-    select.SetSelect(0, bioSite, &record.Site);
-    select.SetSelect(0, ColumnOf(bio, "FirstName"), record.FirstName);
-    select.SetSelect(0, ColumnOf(bio, "LastName"), record.LastName);
-    select.SetSelect(0, userId, record.UserId);
+    select.SetSelect(0, VoiceUserBioCol::Site, &record.Site);
+    select.SetSelect(0, VoiceUserBioCol::FirstName, record.FirstName);
+    select.SetSelect(0, VoiceUserBioCol::LastName, record.LastName);
+    select.SetSelect(0, VoiceUserBioCol::UserId, record.UserId);
     if (select.ExecuteSelect(c) != 1) return 0;
     while (select.SelectNext(c) == KPXSQL_ROW) {
         _VoiceUserBioFixedRecord copy = record;
@@ -134,8 +124,8 @@ CString ReadSiteIdText(CDBPool* pool, int32_t site)
     CDBConnection c(pool);
     CSiteTable table;
     char id[64] = "";
-    table.SetSelect(0, ColumnOf(SiteFixedRecordTable, "Id"), id);
-    table.AddToWhere(0, ColumnOf(SiteFixedRecordTable, "UniqueId"), "=", &site);
+    table.SetSelect(0, SiteCol::Id, id);
+    table.AddToWhere(0, SiteCol::UniqueId, "=", &site);
     if (table.ExecuteSelect(c) != 1) return "";
     const int r = table.SelectNext(c);
     c.Cancel();

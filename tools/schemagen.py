@@ -30,8 +30,11 @@ differs from the stated one, a column past its record's end, an overlap that
 is not declared, an unresolved reference, a second identity, a duplicate name,
 an unknown type or a width that does not fit its type.
 
-Output (--out-dir): schema_tables.h, schema_records.h, schema_classes.h,
-schema_nodes.cpp, schema_classes.cpp.  --check-only only checks.  The
+Output (--out-dir): schema_tables.h, schema_columns.h, schema_records.h,
+schema_classes.h, schema_nodes.cpp, schema_classes.cpp.  schema_columns.h
+holds one enum class of column indexes per field-node table, named after
+its record without the underscore and "FixedRecord" (_SiteFixedRecord:
+SiteCol::UniqueId), its members spelled as the record's.  --check-only only checks.  The
 summary line names the columns the builder must treat specially.
 """
 import argparse
@@ -273,6 +276,16 @@ def check(s):
             for c in n.columns:
                 if s.column(s.nodes[source], c.name)[0] is None:
                     fail(c.where, f'unresolved reference: {source} has no column {c.name}')
+    # One column enumeration a record: tables sharing a record's name share
+    # it only when their columns are the same.
+    s.column_enums = {}
+    for n in s.order:
+        enum = column_enum(n)
+        other = s.column_enums.get(enum)
+        if other is None:
+            s.column_enums[enum] = n
+        elif [c.name for c in other.columns] != [c.name for c in n.columns]:
+            fail(n.where, f'{n.name}: its column enumeration {enum} is that of {other.name}')
     for chk in s.checks:
         if chk['nodes'] not in s.nodes:
             fail(chk['where'], f'unresolved reference: field nodes {chk["nodes"]}')
@@ -306,6 +319,28 @@ def field_name(c):
     return c.name + '_' if c.name in CXX_WORDS else c.name
 
 
+def column_enum(n):
+    name = n.record.lstrip('_')
+    if name.endswith('FixedRecord'):
+        name = name[:-len('FixedRecord')]
+    return name + 'Col'
+
+
+def emit_columns(s):
+    out = ['// Generated from the schema data by tools/schemagen.py; do not edit.',
+           '// The column indexes of every field-node table, one enum class a table',
+           '// (its record\'s name without "FixedRecord"), for the column arguments',
+           '// of the table object\'s operations (dbclient/sql_column.h).',
+           '#pragma once', '', '#include <cstdint>', '']
+    for enum, n in s.column_enums.items():
+        out.append(f'// {n.name}')
+        out.append(f'enum class {enum} : int32_t {{')
+        for i, c in enumerate(n.columns):
+            out.append(f'    {field_name(c)} = {i},')
+        out += ['};', f'constexpr bool IsSchemaColumn({enum}) {{ return true; }}', '']
+    return out
+
+
 def emit(s, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     tables = s.tables
@@ -314,8 +349,8 @@ def emit(s, out_dir):
     # schema_tables.h
     h = ['// Generated from the schema data by tools/schemagen.py; do not edit.',
          '// The table enumeration, the field-node tables and the table arrays.',
-         '#pragma once', '', '#include "dbclient/schema_model.h"', '', '#include <cstddef>', '',
-         'enum DB_TABLE_ENUM : int32_t {']
+         '#pragma once', '', '#include "dbclient/schema_columns.h"', '#include "dbclient/schema_model.h"', '',
+         '#include <cstddef>', '', 'enum DB_TABLE_ENUM : int32_t {']
     for t in tables:
         h.append(f'    DB_{t["name"]} = {t["index"]},')
     h += [f'    DB_TABLE_COUNT = {len(tables)},', '};', '',
@@ -346,6 +381,7 @@ def emit(s, out_dir):
           'constexpr bool KpxCreatedNullable(int32_t attributes)',
           '{', '    return (attributes & (KPX_FA_NULLABLE | KPX_FA_NULL_BELOW_ONE)) != 0;', '}', '']
     write(out_dir, 'schema_tables.h', h)
+    write(out_dir, 'schema_columns.h', emit_columns(s))
 
     # schema_nodes.cpp
     cpp = ['// Generated from the schema data by tools/schemagen.py; do not edit.',

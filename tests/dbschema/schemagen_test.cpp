@@ -112,6 +112,33 @@ TEST_F(SchemaGen, PlantedFaultsAreRefused)
     }
 }
 
+// One enum class of column indexes a field-node table, named after its
+// record; two records whose names give one enumeration are refused unless
+// their columns agree.
+TEST_F(SchemaGen, ColumnEnumerationsIndexTheNodes)
+{
+    GenRun run = Generate(kSound);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream in(dir_ / "out" / "schema_columns.h");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("enum class ThingCol : int32_t {\n    UniqueId = 0,\n    Owner = 1,\n    On = 2,\n"
+                        "    Off = 3,\n};\nconstexpr bool IsSchemaColumn(ThingCol) { return true; }\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("enum class OwnerCol : int32_t {\n    UniqueId = 0,\n    Name = 1,\n};"), std::string::npos)
+        << text;
+
+    const std::string taken = std::string(kSound) +
+                              "nodes\tOtherFixedRecordTable\t1\t_Owner\t-\tgenerated\n"
+                              "0\tCode\t1\t4\t0\t0\t-\t0\n";
+    run = Generate(taken);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("nodes_things.tsv:6: OtherFixedRecordTable: its column enumeration OwnerCol is that "
+                              "of OwnerFixedRecordTable"),
+              std::string::npos)
+        << run.output;
+}
+
 TEST_F(SchemaGen, DeclaredOverlapIsKept)
 {
     std::string data = kSound;
