@@ -11,7 +11,9 @@
 // not while the server is away.
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +27,8 @@ namespace {
 
 constexpr const char* kReport = "Ready and Open";
 constexpr const char* kUploaded = "The client log was uploaded to the server.";
+// The server's ports before the world's offset (support/table_ports.h).
+constexpr int kTablePorts[] = {4022, 4023, 4024, 4025, 4026, 4050, 4051, 4052, 4053, 4054, 4055, 4056, 4057, 4060, 80};
 
 class UsersFinish : public ProgramSteps {
 protected:
@@ -58,7 +62,7 @@ protected:
             const size_t colon = local.find(':'), split = queues.find(':');
             if (colon == std::string::npos || split == std::string::npos) continue;
             const int port = std::stoi(local.substr(colon + 1), nullptr, 16) - offset_;
-            if ((port < 4022 || port > 4060) && port != 80) continue;
+            if (std::find(std::begin(kTablePorts), std::end(kTablePorts), port) == std::end(kTablePorts)) continue;
             unread += std::stol(queues.substr(split + 1), nullptr, 16);
         }
         return unread;
