@@ -78,7 +78,7 @@ for attempt in $(seq 1 20); do
   rm -rf "$demo/db" && mkdir -p "$demo/db"
   ZAV_TESTSERVER_DEMO_PASSWORD="$password" "$build/testserver/testserver" --port-offset "$try" \
     --db-dir "$demo/db" --seed demo --ntlm-credentials "$demo/rpc_identity" --require-privacy \
-    --checkin-sessions >"$demo/server.log" 2>&1 &
+    >"$demo/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 300); do
     if grep -qx ready "$demo/server.log"; then offset=$try; break; fi

@@ -100,14 +100,21 @@ int CKPXSQLTable::QueryBlobLength(CDBConnection* c, int column, const char* wher
 
 void* CKPXSQLTable::ReadBLOB(CDBConnection* c, const char* where, long, long* size)
 {
+    // A failure says so in size: the caller must not take it for an empty
+    // value (and store over the one it could not read).
     if (size)
-        *size = 0;
+        *size = -1;
     const int column = FindBLOBIndex(0);
     if (column < 0 || !Usable(c))
         return nullptr;
     long length = 0;
-    if (!QueryBlobLength(c, column, where, &length) || length < 1)
+    if (!QueryBlobLength(c, column, where, &length))
         return nullptr;
+    if (length < 1) {
+        if (size)
+            *size = 0;
+        return nullptr;
+    }
     CString text;
     text.Format("SET TEXTSIZE %ld", kReadTextSize);
     c->Cancel();
@@ -143,7 +150,7 @@ void* CKPXSQLTable::ReadBLOB(CDBConnection* c, const char* where, long, long* si
 void* CKPXSQLTable::ReadBLOB(CDBConnection* c, long unused, long* size)
 {
     if (size)
-        *size = 0;
+        *size = -1;
     if (m_where.IsEmpty())
         return nullptr;
     return ReadBLOB(c, m_where, unused, size);

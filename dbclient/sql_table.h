@@ -315,7 +315,9 @@ public:
     int SetRowCount(CDBConnection* c, unsigned long rows);
 
     // Image columns whole.  ReadBLOB returns a buffer from std::malloc
-    // (the caller frees it with std::free) and the bytes read in size.
+    // (the caller frees it with std::free) and the bytes read in size; null
+    // with size 0 for a value without bytes (NULL or empty), null with
+    // size -1 when the value could not be read.
     void* ReadBLOB(CDBConnection* c, const char* where, long unused, long* size);
     void* ReadBLOB(CDBConnection* c, long unused, long* size);
     int WriteBLOB(CDBConnection* selecting, CDBConnection* writing, const char* where, const void* data, long size);

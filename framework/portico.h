@@ -151,8 +151,9 @@ public:
     // The About box.
     void OnZavAbout();
     // The client log, compressed, to the server: its result, -91 when the
-    // log cannot be opened, -58 when it cannot be read.
-    long UploadClientLog();
+    // log cannot be opened, -58 when it cannot be read; with `sent`, the
+    // number of bytes sent (0 when nothing was sent).
+    long UploadClientLog(DWORD* sent = nullptr);
 
     // Ends the message loop with `code` as the program's result (any
     // thread); the -12 of the check-in thread arrives this way.

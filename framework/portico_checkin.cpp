@@ -247,8 +247,9 @@ void CPortico::DoShutdownClient(int error)
     CloseAllDocuments(TRUE);
 }
 
-long CPortico::UploadClientLog()
+long CPortico::UploadClientLog(DWORD* sent)
 {
+    if (sent) *sent = 0;
     const CString path = GetGlobalLogFileName();
     FILE* file = path.IsEmpty() ? nullptr : std::fopen(path, "rb");
     if (!file) return kLogNotFound;
@@ -266,6 +267,7 @@ long CPortico::UploadClientLog()
     CString name = path;
     const int slash = name.ReverseFind('/');
     if (slash >= 0) name = name.Mid(slash + 1);
+    if (sent) *sent = DWORD(packed.size());
     return GetRpc()->UploadMSINFOLog(packed.data(), DWORD(packed.size()), name);
 }
 

@@ -467,6 +467,7 @@ int JobCommands::ReadStickyNote(DWORD jobId, CString& note)
     if (found != KPXSQL_ROW) return kDatabaseStepFailed;
     long size = 0;
     void* text = table.ReadBLOB(&c, 0, &size);
+    if (!text && size < 0) return kDatabaseStepFailed;
     if (text) {
         note = CString(static_cast<const char*>(text), int(size));
         std::free(text);

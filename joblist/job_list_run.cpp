@@ -94,14 +94,18 @@ CString JobListProgressText(int fetched, uint64_t matched)
 
 const char* JobTableName(int statusIndex) { return statusIndex == JOB_STATUS_PURGED ? "Aud_Purged" : "Aud_Online"; }
 
-int CJobListRun::LoadLockedJobs(CServerRpcConnection* rpc, LockedJobsMap& locked)
+int CJobListRun::LoadLockedJobs(CServerRpcConnection* rpc, LockedJobsMap& locked, long* failure)
 {
+    if (failure) *failure = 0;
     locked.clear();
     if (!rpc) return 0;
     std::vector<_ExportableLockedJobsInfo> rows;
     const long result = RetrieveAllLockedJobs(*rpc, &rows);
     if (result != 0) {
-        m_host.ErrorBox(result);
+        if (failure)
+            *failure = result;
+        else
+            m_host.ErrorBox(result);
         return 0;
     }
     for (const _ExportableLockedJobsInfo& row : rows)
@@ -161,7 +165,11 @@ int CJobListRun::Run(const JobListRunContext& context)
     m_fetched = 0;
     m_matched = 0;
     m_partial = 0;
-    LoadLockedJobs(context.rpc, m_locked);
+    // A failed fetch of the locks is said once the run is over, and only
+    // when the run said nothing else: a server that is gone fails the
+    // database steps too, and one failed refresh shows one message.
+    long lockFailure = 0;
+    LoadLockedJobs(context.rpc, m_locked, &lockFailure);
     m_query.ResetQuery();
     m_totals = JobListTotals{};
 
@@ -272,6 +280,7 @@ int CJobListRun::Run(const JobListRunContext& context)
     }
     m_host.EnableList(true);
     m_partial = error || countFailed ? 1 : 0;
+    if (lockFailure != 0 && !m_partial) m_host.ErrorBox(lockFailure);
     m_limit = m_query.GetReport().SelectRowCount > 0 ? 1 : 0;
     m_host.SelectFirstRow();
 

@@ -98,8 +98,9 @@ public:
     // 1 to go on, 0 to stop (a prompt was cancelled or could not be shown).
     int AskRunTimePrompts(_ReportFixedRecord& queryCopy);
     void RestorePromptMarkers(_ReportFixedRecord& queryCopy) const;
-    // 1, or 0 when the server call failed (the map is then empty).
-    int LoadLockedJobs(CServerRpcConnection* rpc, LockedJobsMap& locked);
+    // 1, or 0 when the server call failed (the map is then empty).  The
+    // failure is shown, or with `failure` only kept there (0 when none).
+    int LoadLockedJobs(CServerRpcConnection* rpc, LockedJobsMap& locked, long* failure = nullptr);
     // Forgets every prompt answer (the window closes).
     void ForgetPromptAnswers();
 

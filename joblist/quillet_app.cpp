@@ -190,12 +190,14 @@ void CQuilletApp::OnHelpUsing() { OpenHelpContext(int(HELP_HELPONHELP), nullptr)
 void CQuilletApp::OnUploadClientLog()
 {
     long result;
+    DWORD sent = 0;
     {
         wxBusyCursor wait;
-        result = UploadClientLog();
+        result = UploadClientLog(&sent);
     }
-    // The user asked for it: the outcome is said either way.
-    if (result == 0)
+    // The user asked for it: the outcome is said either way.  The server
+    // answers the number of bytes it received.
+    if (result == 0 || (sent > 0 && result == long(sent)))
         CommonMessageBox("The client log was uploaded to the server.", IDS_INFORMATION_CAPTION,
                          MB_OK | MB_ICONINFORMATION);
     else

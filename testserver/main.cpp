@@ -103,7 +103,6 @@ void Usage(FILE* out)
         "                       refused with N, \"fault:N\" fails the call, \"lost\" loses\n"
         "                       the call with its connection, \"slow:MS\" the record after\n"
         "                       MS ms), then with the record\n"
-        "  --checkin-sessions   answer -9 to a check-in from a token not handed out here\n"
         "  --help               show this text\n"
         "\n"
         "Prints \"listening ADDR:PORT\" for each port, then \"ready\", and runs until\n"
@@ -346,8 +345,6 @@ int main(int argc, char** argv)
                 return 2;
             }
             ++i;
-        } else if (a == "--checkin-sessions") {
-            SetCheckinSessionsSwitch();
         } else if (a == "--checkin-log" && value) {
             SetUploadedLogFile(value);
             ++i;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,14 +46,26 @@ constexpr uint32_t kBurnNumber = 4242;
 
 uint32_t U32(void* p);
 
-// A check-in; with --checkin-sessions only from a token handed out here.
+// A check-in only from a token handed out here.
 uint32_t CheckinWithSession(NdrServerFrame& f)
 {
-    if (CheckinNeedsSession()) {
+    {
         std::lock_guard<std::mutex> lock(g_failedMutex);
         if (!g_tokenClientTypes.count(U32(f.args()[0]))) return uint32_t(-9);
     }
     return AnswerCheckin();
+}
+
+// The first token of this run: drawn afresh at each start, so that a token
+// of a run before is not handed out again.  Kept positive and well below
+// the top, so that the tokens that follow it never wrap to 0.
+uint32_t FirstToken()
+{
+    static const uint32_t first = [] {
+        std::random_device source;
+        return std::uniform_int_distribution<uint32_t>(0x10001u, 0x7F000000u)(source);
+    }();
+    return first;
 }
 
 uint32_t U32(void* p)
@@ -302,7 +315,7 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
             std::lock_guard<std::mutex> lock(g_failedMutex);
             if (g_refusedIds.insert(name).second) status = uint32_t(kIdInUse);
         }
-        uint32_t token = status ? 0 : 0x10000 + ++g_registrations;
+        uint32_t token = status ? 0 : FirstToken() + g_registrations++;
         SetU32(f.args()[6], token);
         if (!status && name) {
             uint16_t clientType;

@@ -3,8 +3,9 @@
 // procedure that tells the tests how many requests the server has seen.
 //
 // Sample answers:
-//   RegisterClient    0 and a new token (0x10000 + n for the n-th
-//                     registration); a registration name "status:N"
+//   RegisterClient    0 and a new token (the n-th registration gets the
+//                     run's first token + n - 1; the first token is drawn
+//                     at each start); a registration name "status:N"
 //                     answers N and the token 0; a name holding
 //                     "taken-id" answers -353 (token 0) the first time
 //                     it is seen
@@ -13,7 +14,8 @@
 //                     "fail-once:N" fails the first call that carries it
 //                     with the fault N and answers 0 from then on
 //   ExecuteBareRPCCall  0
-//   CheckinWithServer, CheckinWithServerWithActivity  0, or the check-in
+//   CheckinWithServer, CheckinWithServerWithActivity  -9 from a token not
+//                     handed out by this run, else 0, or the check-in
 //                     script's answers (testserver/service_checkin.h)
 //   GetUserCountBySiteUniqueIdandClientType  p3 = the token it was sent,
 //                     answers p1 - p2

@@ -1,7 +1,6 @@
 // Test equipment: the check-in script and the uploaded client log.
 #include "testserver/service_checkin.h"
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -38,13 +37,6 @@ void SetUploadedLogFile(const std::string& path)
     std::lock_guard<std::mutex> lock(g_lock);
     g_logFile = path;
 }
-
-namespace {
-std::atomic<bool> g_sessions{false};
-}
-
-void SetCheckinSessionsSwitch() { g_sessions = true; }
-bool CheckinNeedsSession() { return g_sessions; }
 
 uint32_t AnswerCheckin()
 {

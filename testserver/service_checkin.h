@@ -11,9 +11,9 @@
 //   --checkin-log FILE     every uploaded client log (UploadMSINFOLog) is
 //                     written to FILE as it came (imploded), replacing the
 //                     one before; the answer stays the byte count
-//   --checkin-sessions     a check-in from a token that this server did not
-//                     hand out (a client of the server before a restart)
-//                     answers -9, as a server that lost its sessions does
+// A check-in from a token that this server did not hand out (a client of
+// the server before a restart) answers -9, as a server that lost its
+// sessions does.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,6 @@
 // "LIST" as the switch gives it: false for an item it does not know.
 bool SetCheckinScriptSwitch(const char* text);
 void SetUploadedLogFile(const std::string& path);
-void SetCheckinSessionsSwitch();
-bool CheckinNeedsSession();
 
 // The handlers' answers.
 uint32_t AnswerCheckin();

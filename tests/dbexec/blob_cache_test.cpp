@@ -1,6 +1,7 @@
 // Image columns in memory and by file (0 bytes, 4 KiB, 1 MiB) over the
 // main interface, the refusal of text writes through the tunnel, a write
-// with no row selected, and the one-record cache on disk.
+// with no row selected, a value that cannot be read told from an empty one,
+// and the one-record cache on disk.
 #include "dbexec/exec_fixture.h"
 
 #include "dbclient/remote_db_session.h"
@@ -103,6 +104,29 @@ TEST_F(BlobTest, InMemoryAndByFile)
     EXPECT_EQ(size, 0);
     // No row selected: a lost note must not look saved.
     EXPECT_EQ(notes.WriteBLOB(&sel, &wr, " WHERE JobId = 78 ", "x", 1), 0);
+    // A value that cannot be read is no empty value: size says which.
+    struct ReadCase {
+        const char* what;
+        CKPXSQLTable* table;
+        const char* where;
+        long size;
+    } reads[] = {
+        {"no row", &notes, " WHERE JobId = 78 ", 0},
+        {"a where the server refuses", &notes, " WHERE NoSuchColumn = 1 ", -1},
+        {"no image column", &noImage, " WHERE UniqueId = 1 ", -1},
+    };
+    for (const ReadCase& r : reads) {
+        SCOPED_TRACE(r.what);
+        long got = 99;
+        void* back = r.table->ReadBLOB(&sel, r.where, 0, &got);
+        EXPECT_EQ(back, nullptr);
+        std::free(back);
+        EXPECT_EQ(got, r.size);
+    }
+    CStickyNoteTable noWhere;
+    long got = 99;
+    EXPECT_EQ(noWhere.ReadBLOB(&sel, 0, &got), nullptr);
+    EXPECT_EQ(got, -1);
 }
 
 TEST_F(BlobTest, TheTunnelRefusesTextWrites)

@@ -1,15 +1,16 @@
 // The job-list program's database pool after the server went away and came
 // back on the same address, a server that lost its sessions: the check-in
-// of the old session is refused, the client reconnects as the check-in
-// thread then does (bind, register, log on again with what it holds), the
-// new token is copied into the pool's channel as the program's
-// ResetDependentConnections does, and the next query through the pool
-// answers again, with no new logon prompt.
+// of the old session is refused (however many sessions were opened since:
+// the restarted server hands out other tokens), the client reconnects as
+// the check-in thread then does (bind, register, log on again with what
+// it holds), the new token is copied into the pool's channel as the
+// program's ResetDependentConnections does, and the next query through
+// the pool answers again, with no new logon prompt.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dbclient/db_connection.h"
 #include "dbclient/db_rpc_pool.h"
@@ -34,10 +35,7 @@ long SiteCount()
 }
 
 // The restarted server knows none of the sessions before.
-class ServerReturn : public LoggedOnDemo {
-protected:
-    void SetUp() override { StartLoggedOn({"--checkin-sessions"}); }
-};
+using ServerReturn = LoggedOnDemo;
 
 TEST_F(ServerReturn, theNextQueryAfterTheReconnectionAnswersWithoutANewLogon)
 {
@@ -48,17 +46,21 @@ TEST_F(ServerReturn, theNextQueryAfterTheReconnectionAnswersWithoutANewLogon)
     const DWORD before = client_->GetRpc()->GetToken();
 
     ASSERT_TRUE(server_.Restart());
-    // The old session is gone: the check-in says so, and a query with the
-    // old token fails (and says so through the pool's handlers).
+    // As many sessions as the server had handed out before are opened
+    // again (more, to be sure): the old session stays gone.  Its check-in
+    // is refused, and a query with the old token fails (and says so
+    // through the pool's handlers).
+    std::vector<std::unique_ptr<TestClient>> others;
+    for (int i = 0; i < 3; ++i) {
+        others.push_back(std::make_unique<TestClient>());
+        others.back()->script.push_back({"demo", kDemoPassword});
+        ASSERT_EQ(others.back()->Init(), 0);
+        EXPECT_NE(others.back()->GetRpc()->GetToken(), before);
+    }
     EXPECT_EQ(client_->CheckinWithServer(), -9);
     EXPECT_EQ(SiteCount(), 0);
     EXPECT_FALSE(boxes.Calls().empty());
 
-    // Another client registers first, so the new session's token is not
-    // the old one.
-    TestClient other;
-    other.script.push_back({"demo", kDemoPassword});
-    ASSERT_EQ(other.Init(), 0);
     ASSERT_EQ(client_->Reconnect(), 0) << ::testing::PrintToString(client_->errors);
     EXPECT_EQ(client_->CheckinWithServer(), 0);
     const DWORD after = client_->GetRpc()->GetToken();

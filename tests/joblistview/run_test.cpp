@@ -294,3 +294,33 @@ TEST_F(JobListRunFaultTest, aFailedCountOrTotalMarksTheTitlePartial)
         EXPECT_NE(title.find(" matched (partial/cancelled)"), std::string::npos) << title;
     }
 }
+
+// A fetch of the locks that fails is said once, after the rows of a run
+// that otherwise worked (a run that fails on the database too says only
+// that).  Every fetch of the locks fails.
+class JobListRunLockFaultTest : public JobListRunTest {
+protected:
+    static void SetUpTestSuite() { StartWorld("zav-jll-", {"--fault-opnum", "40", "--fault-status", "5"}); }
+};
+
+TEST_F(JobListRunLockFaultTest, aFailedFetchOfTheLocksIsSaidOnceAfterTheRows)
+{
+    _ReportFixedRecord doc = OneTimeReport(1 | 2, "0,10,1,10");
+    CJobListManager m;
+    ASSERT_EQ(m.SetUpQuery(TRUE, doc, &rpc_, &EveryJobListRight(), pool()), 0);
+    struct SayingHost : RecordingHost {
+        size_t rowsWhenSaid = 0;
+        void ErrorBox(long status) override
+        {
+            rowsWhenSaid = rows.size();
+            RecordingHost::ErrorBox(status);
+        }
+    } host;
+    CJobListRun run(m, host);
+    const int rows = run.ExecuteReport(Context(&doc, 1));
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(run.Partial(), 0);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], 5);
+    EXPECT_EQ(host.rowsWhenSaid, size_t(rows));
+}

@@ -79,6 +79,9 @@ TEST_F(EndpointPorts, clientWithTheSettingReachesATestServerOnFreePorts)
     tcp.SetRpcExceptionHandler(BareBonesRpcExceptionHandler);
     EXPECT_EQ(tcp.PingTest(), 1);
     ASSERT_EQ(tcp.CreateBinding(), 0);
+    // The server takes a check-in only from a session it handed out.
+    DWORD tcpToken = 0;
+    ASSERT_EQ(tcp.RegisterClient("", "station-tcp", "HOST", "user", 3, 1, &tcpToken), 0);
     EXPECT_EQ(tcp.CheckinWithServer(), 0);
 
     CServerRpcConnection tunnel;

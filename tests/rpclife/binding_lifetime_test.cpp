@@ -65,6 +65,9 @@ TEST_F(BindingLifetime, aBindingOfTheOtherKindIsReleasedByTheNextBinding)
     CServerRpcConnection c;
     PointAt(c, server_, false);
     ASSERT_EQ(c.CreateBinding(), 0);
+    // The server takes a check-in only from a session it handed out.
+    DWORD token = 0;
+    ASSERT_EQ(c.RegisterClient("", "station-kinds", "HOST", "jdoe", 3, 1, &token), 0);
     void* runtime = c.GetBindingHandle();
     c.SetProtocol("ncacn_http");
     ASSERT_EQ(c.CreateBinding(), 0);
@@ -107,6 +110,9 @@ TEST_F(BindingLifetime, aCopyReleasesItsOwnBindingBeforeTakingTheOthers)
     PointAt(b, server_, false);
     ASSERT_EQ(a.CreateBinding(), 0);
     ASSERT_EQ(b.CreateBinding(), 0);
+    // The server takes a check-in only from a session it handed out.
+    DWORD token = 0;
+    ASSERT_EQ(a.RegisterClient("", "station-copied", "HOST", "jdoe", 3, 1, &token), 0);
     void* own = b.GetBindingHandle();
     b = a;
     EXPECT_EQ(b.GetBindingHandle(), a.GetBindingHandle());
@@ -169,6 +175,9 @@ TEST_F(HttpsChannel, aBorrowedChannelPassesWithTheCertificateAcceptedOnItsSource
     EXPECT_EQ(asked, 1);
     SetHttpCertificateErrorHandler(nullptr, nullptr);
 
+    // The server takes a check-in only from a session it handed out.
+    DWORD token = 0;
+    ASSERT_EQ(source.RegisterClient("", "station-https", "HOST", "jdoe", 3, 1, &token), 0);
     CRemoteDBConnection channel(&source);
     EXPECT_EQ(channel.CheckinWithServer(), 0) << channel.GetLastInternetError();
     EXPECT_EQ(channel.GetLastInternetError(), 0u);

@@ -116,6 +116,9 @@ TEST(Wire, aCallTheServerNeverAnswersEndsAtTheReceiveDeadline)
     CServerRpcConnection c;
     PointAt(c, server, false);
     ASSERT_EQ(c.CreateBinding(), 0);
+    // The server takes a check-in only from a session it handed out.
+    DWORD token = 0;
+    ASSERT_EQ(c.RegisterClient("", "station-deadline", "HOST", "jdoe", 3, 1, &token), 0);
     unsigned level = 99;
     ASSERT_EQ(c.GetComTimeout(&level), 0);
     EXPECT_EQ(level, 5u);

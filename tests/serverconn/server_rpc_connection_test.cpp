@@ -215,6 +215,10 @@ TEST(ServerRpcConnection, tokenComesFromRegistrationAndTravelsWithCalls)
     EXPECT_EQ(c.UploadEnvironmentData(nullptr), 0);
     std::vector<uint64_t> record(ZAV_ENVIRONMENT_RECORD_SIZE / 8);
     EXPECT_EQ(c.UploadEnvironmentData(reinterpret_cast<_RPCEnvironmentDataRecord*>(record.data())), 1);
+    // The refused registration left no session: the check-in is refused
+    // until a registration hands one out.
+    EXPECT_EQ(c.CheckinWithServerWithActivity(), -9);
+    ASSERT_EQ(c.RegisterClient("", "station-1", "HOST", "user", 3, 1, &again), 0);
     EXPECT_EQ(c.CheckinWithServerWithActivity(), 0);
     EXPECT_EQ(c.ExecuteBareRPCCall(), 0);
 }

@@ -264,9 +264,7 @@ bool MainRoadWorld::StartServer()
         if (offset < 0) return false;
         std::vector<std::string> argv = {ZAV_TESTSERVER_PATH, "--port-offset", std::to_string(offset),
                                          "--db-dir", folder_ + "/db", "--seed", "demo",
-                                         "--packages", packages_,
-                                         // the restarted server knows none of the sessions before
-                                         "--checkin-sessions"};
+                                         "--packages", packages_};
         // The workstation's identity at packet privacy, as shipped.
         const std::vector<std::string> privacy = TestServerPrivacySwitches();
         argv.insert(argv.end(), privacy.begin(), privacy.end());

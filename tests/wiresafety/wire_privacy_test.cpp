@@ -231,6 +231,9 @@ TEST_F(WirePrivacy, aServerThatNeverAsksForAuthenticationStillGetsAPrivacyBind)
     CServerRpcConnection c;
     PointAtPort(c, relay.port());
     ASSERT_EQ(c.CreateBinding(), 0);
+    // The server takes a check-in only from a session it handed out.
+    DWORD token = 0;
+    ASSERT_EQ(c.RegisterClient("", "station-privacy", "HOST", "jdoe", 3, 1, &token), 0);
     EXPECT_EQ(c.CheckinWithServer(), 0);
     FirstBind bind = FindFirstBind(relay.FromClient());
     ASSERT_TRUE(bind.found);
@@ -257,6 +260,8 @@ TEST_F(WirePrivacy, aServerWithoutNtlmIsRefusedUnlessTheMachineAllowsClearTextAn
         CServerRpcConnection c;
         PointAtPort(c, server.rpcPort);
         EXPECT_EQ(c.CreateBinding(), 0);
+        DWORD token = 0;
+        EXPECT_EQ(c.RegisterClient("", "station-plain", "HOST", "jdoe", 3, 1, &token), 0);
         EXPECT_EQ(c.CheckinWithServer(), 0);
         const std::string log = LogText();
         EXPECT_NE(log.find("refused an encrypted binding"), std::string::npos) << log;
