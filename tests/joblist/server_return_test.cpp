@@ -35,7 +35,7 @@ long SiteCount()
 }
 
 // The restarted server knows none of the sessions before.
-using ServerReturn = LoggedOnDemo;
+class ServerReturn : public LoggedOnDemo {};
 
 TEST_F(ServerReturn, theNextQueryAfterTheReconnectionAnswersWithoutANewLogon)
 {
