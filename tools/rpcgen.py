@@ -1,0 +1,632 @@
+#!/usr/bin/env python3
+"""Turns an RPC interface description into the C++ that the client and the
+test server build from it.
+
+A description is a text file, one statement a line, fields separated by
+tabs; '#' starts a comment line of the description itself, '//' a comment
+that is copied above the next procedure's declaration.  Statements:
+
+    opnums   ENUM  COUNTNAME  COUNT     the enum of procedure numbers and the
+                                         number of procedures
+    status   NAME  VALUE                 a protocol status the interface answers
+    include  HEADER                      a header the records come from
+    client   CLASS                       the client class whose methods the
+                                         procedures are
+    family   NAME  FLAGS  PREFIX         the procedures below belong to NAME:
+                                         FLAGS are the ZavDeliveryFlags every
+                                         one of them holds (0 for none), PREFIX
+                                         is their tunnel names' prefix
+    OPNUM  NAME  PARAMS  OPTIONS         one procedure
+
+PARAMS is '-' or a comma-separated list, the method's p1, p2, ... in order:
+    DIR TYPE                 a scalar: DIR in | out | inout; TYPE one of
+                             LONG DWORD int uint short ushort uchar
+    DIR text                 an in text ([string] char*)
+    inout text(CAPACITY)     a text answered into the caller's buffer
+    out text[pN]             a text of pN bytes answered
+    DIR [unique] [mutable] T align(A) [size(CONST)]
+                             a record: sizeof(T) bytes (CONST where T has no
+                             definition), aligned to A; unique: may be null;
+                             mutable: an in record the method takes by a
+                             non-const pointer
+    DIR [mutable] T[pN] [align(A)]
+                             pN elements of T (a scalar or a record)
+    DIR T[K]                 exactly K elements of scalar T (a record)
+
+OPTIONS, space-separated:
+    notoken         parameter 0 is not the connection's token
+    notunnel        the tunnel does not offer the procedure
+    nomethod        no client method
+    hand            the client method has a hand-written body
+    unanswered      the test server answers the interface's not-implemented
+                    fault on purpose
+    op(NAME)        the enumerator is kOpNAME (default: kOp and the name)
+    method(NAME)    the client method's name (default: the procedure's)
+    also(NAME, pN T)  a second, hand-written method of the same call whose
+                    parameter pN is of C++ type T
+    tunnel(pA, pB, ...)  the tunnel's order of the parameters where it is
+                    not the NDR order
+    Counted(pC, R[, FLAGS])  pC answers a number of elements, R (pN, or a
+                    number for a fixed room) is the caller's room for them
+
+A malformed statement is refused with its file and line.
+"""
+import argparse
+import re
+import sys
+
+SCALARS = {
+    'LONG': ('LONG', 'NDR_U32', 4),
+    'DWORD': ('DWORD', 'NDR_U32', 4),
+    'int': ('int', 'NDR_U32', 4),
+    'uint': ('unsigned int', 'NDR_U32', 4),
+    'short': ('short', 'NDR_U16', 2),
+    'ushort': ('unsigned short', 'NDR_U16', 2),
+    'uchar': ('unsigned char', 'NDR_U8', 1),
+}
+DIRS = {'in': 'NDR_IN', 'out': 'NDR_OUT', 'inout': 'NDR_IN_OUT'}
+DELIVERY_FLAGS = ['kZeroOutsOnFailure', 'kZeroArraysOnFailure', 'kZeroCountOnFailure', 'kGrowingList',
+                  'kCountAboveRoomIsBroken', 'kEmptyArrayMayBeAbsent']
+IDENT = re.compile(r'[A-Za-z_]\w*$')
+
+
+class DescriptionError(Exception):
+    pass
+
+
+class Param:
+    def __init__(self):
+        self.dir = 'in'
+        self.form = 'scalar'  # scalar, text, textanswer, textout, record, array, fixed
+        self.type = None      # description type token
+        self.unique = False
+        self.mutable = False
+        self.align = None
+        self.size = None      # record size constant where no sizeof
+        self.count = None     # pN of an array or text out (1-based method number)
+        self.fixed = None     # K of a fixed array
+        self.capacity = None  # text answer capacity
+
+
+class Procedure:
+    def __init__(self, line):
+        self.line = line
+        self.comments = []
+        self.params = []
+        self.token = True
+        self.tunnel = True
+        self.method = True
+        self.hand = False
+        self.unanswered = False
+        self.op = None
+        self.methodName = None
+        self.also = None
+        self.order = None
+        self.counted = None
+        self.family = None
+
+
+class Description:
+    def __init__(self):
+        self.path = ''
+        self.opnumEnum = None
+        self.countName = None
+        self.count = None
+        self.statuses = []
+        self.includes = []
+        self.client = None
+        self.families = {}
+        self.procedures = []
+
+
+def parse_param(text, where):
+    p = Param()
+    words = text.split()
+    if not words or words[0] not in DIRS:
+        raise DescriptionError(f'{where}: parameter "{text}" does not start with in, out or inout')
+    p.dir = words[0]
+    rest = words[1:]
+    while rest and rest[0] in ('unique', 'mutable'):
+        setattr(p, rest[0], True)
+        rest = rest[1:]
+    if not rest:
+        raise DescriptionError(f'{where}: parameter "{text}" has no type')
+    body = ' '.join(rest)
+    m = re.fullmatch(r'(\w+)(?:\((\w+)\))?(?:\[(\w+)\])?((?:\s+\w+\(\w+\))*)', body)
+    if not m:
+        raise DescriptionError(f'{where}: parameter "{text}" is not understood')
+    p.type, paren, bracket, mods = m.group(1), m.group(2), m.group(3), m.group(4)
+    for mod in re.findall(r'(\w+)\((\w+)\)', mods):
+        if mod[0] == 'align' and mod[1].isdigit() and int(mod[1]) in (1, 2, 4, 8):
+            p.align = int(mod[1])
+        elif mod[0] == 'size' and IDENT.match(mod[1]):
+            p.size = mod[1]
+        else:
+            raise DescriptionError(f'{where}: parameter "{text}": unknown modifier {mod[0]}({mod[1]})')
+    if p.type == 'text':
+        if p.unique or p.mutable or p.align or p.size:
+            raise DescriptionError(f'{where}: parameter "{text}": a text takes no modifier')
+        if paren is not None:
+            if p.dir != 'inout' or bracket is not None or not IDENT.match(paren):
+                raise DescriptionError(f'{where}: parameter "{text}": only inout text takes a capacity')
+            p.form, p.capacity = 'textanswer', paren
+        elif bracket is not None:
+            if p.dir != 'out':
+                raise DescriptionError(f'{where}: parameter "{text}": only out text takes a size')
+            p.form, p.count = 'textout', parse_pn(bracket, where)
+        else:
+            if p.dir != 'in':
+                raise DescriptionError(f'{where}: parameter "{text}": an {p.dir} text needs a capacity or size')
+            p.form = 'text'
+        return p
+    if paren is not None:
+        raise DescriptionError(f'{where}: parameter "{text}" is not understood')
+    if bracket is not None:
+        if p.size:
+            raise DescriptionError(f'{where}: parameter "{text}": an array takes no size()')
+        if bracket.isdigit():
+            if p.type not in SCALARS:
+                raise DescriptionError(f'{where}: parameter "{text}": a fixed array holds scalars')
+            p.form, p.fixed = 'fixed', int(bracket)
+        else:
+            p.form, p.count = 'array', parse_pn(bracket, where)
+            if p.type not in SCALARS and p.align is None:
+                raise DescriptionError(f'{where}: parameter "{text}": an array of records needs align()')
+        return p
+    if p.type in SCALARS:
+        if p.unique or p.mutable or p.align or p.size:
+            raise DescriptionError(f'{where}: parameter "{text}": a scalar takes no modifier')
+        return p
+    if not IDENT.match(p.type):
+        raise DescriptionError(f'{where}: parameter "{text}": bad type name')
+    if p.align is None:
+        raise DescriptionError(f'{where}: parameter "{text}": a record needs align()')
+    p.form = 'record'
+    return p
+
+
+def parse_pn(text, where):
+    m = re.fullmatch(r'p(\d+)', text.strip())
+    if not m or int(m.group(1)) < 1:
+        raise DescriptionError(f'{where}: "{text}" does not name a parameter (p1, p2, ...)')
+    return int(m.group(1))
+
+
+def split_options(text):
+    """Options are words; parenthesised arguments may hold commas and spaces."""
+    out, depth, cur = [], 0, ''
+    for ch in text:
+        if ch == '(':
+            depth += 1
+        elif ch == ')':
+            depth -= 1
+        if ch == ' ' and depth == 0:
+            if cur:
+                out.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    if depth != 0:
+        return None
+    if cur:
+        out.append(cur)
+    return out
+
+
+def parse_options(proc, text, where):
+    opts = split_options(text)
+    if opts is None:
+        raise DescriptionError(f'{where}: unbalanced parentheses in the options')
+    for o in opts:
+        m = re.fullmatch(r'(\w+)(?:\((.*)\))?', o)
+        if not m:
+            raise DescriptionError(f'{where}: option "{o}" is not understood')
+        key, arg = m.group(1), m.group(2)
+        flags = {'notoken': 'token', 'notunnel': 'tunnel', 'nomethod': 'method'}
+        if key in flags and arg is None:
+            setattr(proc, flags[key], False)
+        elif key in ('hand', 'unanswered') and arg is None:
+            setattr(proc, key, True)
+        elif key in ('op', 'method') and arg and IDENT.match(arg):
+            setattr(proc, 'op' if key == 'op' else 'methodName', arg)
+        elif key == 'also' and arg:
+            mm = re.fullmatch(r'(\w+),\s*(p\d+)\s+(.+)', arg)
+            if not mm:
+                raise DescriptionError(f'{where}: also() takes a name, a parameter and its type')
+            proc.also = (mm.group(1), parse_pn(mm.group(2), where), mm.group(3).strip())
+        elif key == 'tunnel' and arg:
+            proc.order = [parse_pn(a, where) for a in arg.split(',')]
+        elif key == 'Counted' and arg:
+            parts = [a.strip() for a in arg.split(',')]
+            if len(parts) not in (2, 3):
+                raise DescriptionError(f'{where}: Counted() takes a count, a room and flags')
+            count = parse_pn(parts[0], where)
+            room = int(parts[1]) if parts[1].isdigit() else parse_pn(parts[1], where)
+            room_is_param = not parts[1].isdigit()
+            fl = parse_flags(parts[2], where) if len(parts) == 3 else []
+            proc.counted = (count, room, room_is_param, fl)
+        else:
+            raise DescriptionError(f'{where}: unknown option "{o}"')
+
+
+def parse_flags(text, where):
+    if text == '0':
+        return []
+    fl = text.split('|')
+    for f in fl:
+        if f not in DELIVERY_FLAGS:
+            raise DescriptionError(f'{where}: unknown delivery flag "{f}"')
+    return fl
+
+
+def check_procedure(proc, where):
+    n = len(proc.params)
+    for i, p in enumerate(proc.params, 1):
+        if p.count is not None:
+            if p.count > n or p.count == i:
+                raise DescriptionError(f'{where}: p{i} counts by p{p.count}, which is not another parameter')
+            c = proc.params[p.count - 1]
+            if c.form != 'scalar':
+                raise DescriptionError(f'{where}: p{i} counts by p{p.count}, which is not a scalar')
+    if proc.order is not None:
+        if sorted(proc.order) != list(range(1, n + 1)):
+            raise DescriptionError(f'{where}: tunnel() must name every parameter once')
+        if proc.order == list(range(1, n + 1)):
+            raise DescriptionError(f'{where}: tunnel() states the NDR order; leave it out')
+    if proc.counted:
+        count, room, room_is_param, _ = proc.counted
+        if count > n or proc.params[count - 1].form != 'scalar' or proc.params[count - 1].dir == 'in':
+            raise DescriptionError(f'{where}: Counted() count p{count} is not an out scalar')
+        if room_is_param and (room > n or proc.params[room - 1].form != 'scalar'):
+            raise DescriptionError(f'{where}: Counted() room p{room} is not a scalar')
+    if proc.also and (proc.also[1] > n):
+        raise DescriptionError(f'{where}: also() names p{proc.also[1]}, which does not exist')
+    if proc.hand and not proc.method:
+        raise DescriptionError(f'{where}: hand and nomethod together')
+
+
+def parse(path, text=None):
+    d = Description()
+    d.path = path
+    if text is None:
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+    comments = []
+    family = None
+    seen_ops, seen_names = {}, {}
+    for lineno, raw in enumerate(text.split('\n'), 1):
+        where = f'{path}:{lineno}'
+        line = raw.rstrip()
+        s = line.strip()
+        if not s:
+            if comments and comments[-1] != '':
+                comments.append('')
+            continue
+        if s.startswith('#'):
+            continue
+        if s.startswith('//'):
+            comments.append(s)
+            continue
+        f = line.split('\t')
+        key = f[0]
+        if key == 'opnums':
+            if len(f) != 4 or not IDENT.match(f[1]) or not IDENT.match(f[2]) or not f[3].isdigit():
+                raise DescriptionError(f'{where}: opnums takes ENUM, COUNTNAME and COUNT')
+            d.opnumEnum, d.countName, d.count = f[1], f[2], int(f[3])
+        elif key == 'status':
+            if len(f) != 3 or not IDENT.match(f[1]) or not re.fullmatch(r'-?\d+', f[2]):
+                raise DescriptionError(f'{where}: status takes NAME and VALUE')
+            d.statuses.append((f[1], int(f[2])))
+        elif key == 'include':
+            if len(f) != 2 or not re.fullmatch(r'[\w/.]+\.h', f[1]):
+                raise DescriptionError(f'{where}: include takes a header')
+            d.includes.append(f[1])
+        elif key == 'client':
+            if len(f) != 2 or not IDENT.match(f[1]):
+                raise DescriptionError(f'{where}: client takes a class name')
+            d.client = f[1]
+        elif key == 'family':
+            if len(f) != 4 or not IDENT.match(f[1]) or not re.fullmatch(r'\w*', f[3]):
+                raise DescriptionError(f'{where}: family takes NAME, FLAGS and PREFIX')
+            family = f[1]
+            d.families[family] = (parse_flags(f[2], where), f[3])
+        elif key.isdigit():
+            if d.count is None:
+                raise DescriptionError(f'{where}: a procedure before the opnums statement')
+            if family is None:
+                raise DescriptionError(f'{where}: a procedure before any family statement')
+            if len(f) not in (3, 4):
+                raise DescriptionError(f'{where}: a procedure takes OPNUM, NAME, PARAMS and OPTIONS, '
+                                       f'not {len(f)} fields')
+            proc = Procedure(lineno)
+            proc.opnum, proc.name = int(key), f[1]
+            if not IDENT.match(proc.name):
+                raise DescriptionError(f'{where}: "{proc.name}" is not a name')
+            if proc.opnum >= d.count:
+                raise DescriptionError(f'{where}: procedure number {proc.opnum} is not below {d.count}')
+            if proc.opnum in seen_ops:
+                raise DescriptionError(f'{where}: procedure number {proc.opnum} is already on line '
+                                       f'{seen_ops[proc.opnum]}')
+            seen_ops[proc.opnum] = lineno
+            if f[2].strip() != '-':
+                proc.params = [parse_param(p.strip(), where) for p in f[2].split(',')]
+            parse_options(proc, f[3] if len(f) == 4 else '', where)
+            check_procedure(proc, where)
+            op = 'kOp' + (proc.op or proc.name)
+            if op in seen_names:
+                raise DescriptionError(f'{where}: {op} is already on line {seen_names[op]}')
+            seen_names[op] = lineno
+            proc.family = family
+            proc.comments = comments
+            comments = []
+            d.procedures.append(proc)
+        else:
+            raise DescriptionError(f'{where}: unknown statement "{key}"')
+    if d.count is None:
+        raise DescriptionError(f'{path}: no opnums statement')
+    return d
+
+
+# Code generation.
+
+def ndr_index(proc, n):
+    """The NDR parameter index of method parameter pN."""
+    return n if proc.token else n - 1
+
+
+def elem_size(p):
+    return str(SCALARS[p.type][2]) if p.type in SCALARS else f'sizeof({p.type})'
+
+
+def ndr_param(proc, p):
+    flags = DIRS[p.dir] + (' | NDR_UNIQUE' if p.unique else '')
+    if p.form == 'scalar':
+        return f'{{{SCALARS[p.type][1]}, {flags}, 0, 0, -1, -1}}'
+    if p.form == 'text':
+        return f'{{NDR_STRING, {flags}, 0, 0, -1, -1}}'
+    if p.form == 'textanswer':
+        return f'{{NDR_STRING, {flags}, {p.capacity}, 0, -1, -1}}'
+    if p.form == 'textout':
+        return f'{{NDR_STRING, {flags}, 0, 0, {ndr_index(proc, p.count)}, -1}}'
+    if p.form == 'record':
+        size = p.size or f'sizeof({p.type})'
+        return f'{{NDR_RECORD, {flags}, uint32_t({size}), {p.align}, -1, -1}}'
+    if p.form == 'fixed':
+        s = SCALARS[p.type][2]
+        return f'{{NDR_RECORD, {flags}, {s * p.fixed}, {s}, -1, -1}}'
+    align = p.align or SCALARS[p.type][2]
+    return f'{{NDR_ARRAY, {flags}, uint32_t({elem_size(p)}), {align}, {ndr_index(proc, p.count)}, -1}}'
+
+
+def tunnel_descriptors(proc, n):
+    """The tunnel's descriptors of method parameter pN."""
+    p = proc.params[n - 1]
+    i = ndr_index(proc, n)
+    out = []
+    if p.form == 'text':
+        return [f'InText({i})']
+    if p.form == 'textanswer':
+        return [f'InText({i})', f'{{3, {i}, kTunnelTextLength}}']
+    if p.form == 'textout':
+        return [f'OutText({i}, {ndr_index(proc, p.count)})']
+    if p.form == 'scalar':
+        size = str(SCALARS[p.type][2])
+    elif p.form == 'fixed':
+        size = str(SCALARS[p.type][2] * p.fixed)
+    elif p.form == 'record':
+        size = f'int32_t({p.size or "sizeof(" + p.type + ")"})'
+    else:
+        c = ndr_index(proc, p.count)
+        if p.dir in ('in', 'inout'):
+            out.append(f'InArray({i}, int32_t({elem_size(p)}), {c})')
+        if p.dir in ('out', 'inout'):
+            out.append(f'OutArray({i}, int32_t({elem_size(p)}), {c})')
+        return out
+    if p.dir in ('in', 'inout'):
+        out.append(f'In({i}, {size})')
+    if p.dir in ('out', 'inout'):
+        out.append(f'Out({i}, {size})')
+    return out
+
+
+def cxx_type(p):
+    if p.form == 'text':
+        return 'const char*'
+    if p.form in ('textanswer', 'textout'):
+        return 'char*'
+    base = SCALARS[p.type][0] if p.type in SCALARS else p.type
+    if p.form == 'scalar':
+        return base if p.dir == 'in' else base + '*'
+    const = p.dir == 'in' and not p.mutable
+    return ('const ' if const else '') + base + '*'
+
+
+def record_types(d):
+    seen = []
+    for proc in d.procedures:
+        for p in proc.params:
+            if p.type not in SCALARS and p.type != 'text' and p.type not in seen:
+                seen.append(p.type)
+    return seen
+
+
+def banner(d, what):
+    return f'// {what}, generated from {d.path} by tools/rpcgen.py: edit the description, not this file.\n'
+
+
+def gen_opnums(d):
+    out = [banner(d, 'The procedure numbers'), '#pragma once\n\n#include <cstdint>\n\n']
+    out.append(f'constexpr uint16_t {d.countName} = {d.count};\n\n')
+    for name, value in d.statuses:
+        out.append(f'constexpr long {name} = {value};\n')
+    if d.statuses:
+        out.append('\n')
+    out.append(f'enum {d.opnumEnum} : uint16_t {{\n')
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        out.append(f'    kOp{proc.op or proc.name} = {proc.opnum},\n')
+    out.append('};\n')
+    return ''.join(out)
+
+
+def gen_rows(d, namespace):
+    out = [banner(d, 'The procedure rows'), '#pragma once\n\n#include <cstdint>\n\n']
+    for h in d.includes:
+        out.append(f'#include "{h}"\n')
+    out.append('#include "rpc/main_procedure_row.h"\n\n')
+    out.append(f'namespace {namespace} {{\n\nusing namespace zav_main_rows;\n\n')
+    rows = []
+    for proc in d.procedures:
+        op = f'kOp{proc.op or proc.name}'
+        params = 'nullptr'
+        pcount = '0'
+        ndr = ([] if not proc.token else ['kToken']) + [ndr_param(proc, p) for p in proc.params]
+        if ndr:
+            out.append(f'inline constexpr NdrParam k{proc.name}Params[] = {{{", ".join(ndr)}}};\n')
+            params, pcount = f'k{proc.name}Params', f'Count(k{proc.name}Params)'
+        tunnel, tcount = 'nullptr', '0'
+        name = 'nullptr'
+        if proc.tunnel:
+            order = proc.order or list(range(1, len(proc.params) + 1))
+            desc = [t for n in order for t in tunnel_descriptors(proc, n)]
+            if desc:
+                out.append(f'inline constexpr ZavTunnelDescriptor k{proc.name}Tunnel[] = {{{", ".join(desc)}}};\n')
+                tunnel, tcount = f'k{proc.name}Tunnel', f'Count(k{proc.name}Tunnel)'
+            name = f'"{d.families[proc.family][1]}{proc.name}"'
+        flags = list(d.families[proc.family][0])
+        count, room, fixed = -1, -1, 0
+        if proc.counted:
+            c, r, r_is_param, fl = proc.counted
+            count = ndr_index(proc, c)
+            if r_is_param:
+                room = ndr_index(proc, r)
+            else:
+                fixed = r
+            flags = fl + [f for f in flags if f not in fl]
+        fl = ' | '.join(flags) if flags else '0'
+        if len(flags) > 1:
+            fl = f'uint8_t({fl})'
+        rows.append(f'    {{{op}, "{proc.name}", {params}, {pcount}, {"true" if proc.token else "false"}, '
+                    f'{name}, {tunnel}, {tcount}, {{{fl}, {count}, {room}, {fixed}}}}},\n')
+    out.append('\ninline constexpr Row kRows[] = {\n')
+    out += rows
+    out.append('};\n\n}  // namespace ' + namespace + '\n')
+    return ''.join(out)
+
+
+def method_params(proc, override=None):
+    ps = []
+    for i, p in enumerate(proc.params, 1):
+        t = override[1] if override and override[0] == i else cxx_type(p)
+        ps.append(f'{t} p{i}')
+    return ', '.join(ps)
+
+
+def gen_client_types(d):
+    out = [banner(d, 'The records the client methods take'), '#pragma once\n\n']
+    for t in record_types(d):
+        out.append(f'struct {t};\n')
+    return ''.join(out)
+
+
+def gen_client_decls(d):
+    out = [banner(d, 'The client methods')]
+    for proc in d.procedures:
+        if not proc.method:
+            continue
+        for c in proc.comments:
+            out.append(f'    {c}\n' if c else '\n')
+        out.append(f'    long {proc.methodName or proc.name}({method_params(proc)});\n')
+        if proc.also:
+            out.append(f'    long {proc.also[0]}({method_params(proc, proc.also[1:])});\n')
+    return ''.join(out)
+
+
+def gen_client_defs(d, header):
+    out = [banner(d, 'The client methods that are one call of their procedure')]
+    for h in d.includes:
+        out.append(f'#include "{h}"\n')
+    out.append(f'#include "{header}"\n\n')
+    for proc in d.procedures:
+        if not proc.method or proc.hand:
+            continue
+        args = ''.join(f', p{i}' for i in range(1, len(proc.params) + 1))
+        out.append(f'long {d.client}::{proc.methodName or proc.name}({method_params(proc)})\n'
+                   f'{{\n    return Call(kOp{proc.op or proc.name}{args});\n}}\n\n')
+    return ''.join(out)
+
+
+def gen_slots(d, namespace):
+    out = [banner(d, "The test server's handler slots"), '#pragma once\n\n#include <cstdint>\n\n']
+    out.append('#include "rpcrt/dcerpc_server.h"\n\n')
+    out.append(f'namespace {namespace} {{\n\n')
+    out.append('// One slot per procedure: a table of handlers is built only from a value\n'
+               '// that fills every one (a slot left out does not compile).\n')
+    out.append('struct Slot {\n    dcerpc::RpcHandler handler;\n};\n\n')
+    out.append('struct Slots {\n')
+    answered = [p for p in d.procedures if not p.unanswered]
+    for proc in answered:
+        out.append(f'    Slot {proc.op or proc.name};\n')
+    out.append('};\n\n')
+    out.append('// The procedures the test server leaves unanswered on purpose.\n')
+    out.append('inline constexpr uint16_t kUnanswered[] = {')
+    out.append(', '.join(str(p.opnum) for p in d.procedures if p.unanswered) or '0xFFFF')
+    out.append('};\n\n')
+    out.append('// Puts every slot at its procedure number of `h`.\n')
+    out.append('inline void Place(Slots&& s, std::vector<dcerpc::RpcHandler>& h)\n{\n')
+    out.append(f'    if (h.size() < {d.count}) h.resize({d.count});\n')
+    for proc in answered:
+        out.append(f'    h[{proc.opnum}] = std::move(s.{proc.op or proc.name}.handler);\n')
+    out.append('}\n\n')
+    out.append(f'}}  // namespace {namespace}\n')
+    return ''.join(out)
+
+
+def write(path, text):
+    try:
+        with open(path, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('description')
+    ap.add_argument('--name', help='the name the description is known by in the output', default=None)
+    ap.add_argument('--opnums')
+    ap.add_argument('--rows')
+    ap.add_argument('--rows-namespace', default='zav_generated_rows')
+    ap.add_argument('--client-types')
+    ap.add_argument('--client-decls')
+    ap.add_argument('--client-defs')
+    ap.add_argument('--client-header', default='')
+    ap.add_argument('--slots')
+    ap.add_argument('--slots-namespace', default='zav_generated_slots')
+    a = ap.parse_args(argv)
+    try:
+        d = parse(a.description)
+    except (DescriptionError, OSError) as e:
+        print(f'rpcgen: {e}', file=sys.stderr)
+        return 1
+    if a.name:
+        d.path = a.name
+    if a.opnums:
+        write(a.opnums, gen_opnums(d))
+    if a.rows:
+        write(a.rows, gen_rows(d, a.rows_namespace))
+    if a.client_types:
+        write(a.client_types, gen_client_types(d))
+    if a.client_decls:
+        write(a.client_decls, gen_client_decls(d))
+    if a.client_defs:
+        write(a.client_defs, gen_client_defs(d, a.client_header))
+    if a.slots:
+        write(a.slots, gen_slots(d, a.slots_namespace))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
