@@ -1,9 +1,9 @@
 // The remote database channel's procedure tables: the server's remote
 // database interface (RemoteDBRpcInterface, used by connections of client
-// type 14) and the parameter lists and tunnel forms that its statement
-// operations share with the database rows of the main interface.  The
-// channel's client, the main interface's rows and the test server's
-// handlers all read these tables.
+// type 14) and the parameter lists of its statement operations (the main
+// interface's database procedures carry the same lists, as its
+// description states them).  The channel's client and the test server's
+// handlers read these tables.
 #pragma once
 
 #include <cstdint>
@@ -51,26 +51,17 @@ inline constexpr NdrParam kDoSERBParams[] = {
     kToken,  kHandle, kInText, kInU32, {NDR_ARRAY, NDR_IN, 4, 4, 3, -1}, {NDR_ARRAY, NDR_IN, 4, 4, 3, -1},
     {NDR_ARRAY, NDR_IN, 4, 4, 3, -1}, kOutU32, kOutU32, kOutU32, kOutU32,
 };
-inline constexpr ZavTunnelDescriptor kDoSERBTunnel[] = {
-    In(3, 4), In(1, 4), Out(1, 4), InText(2), InArray(4, 4, 3), InArray(5, 4, 3),
-    InArray(6, 4, 3), Out(7, 4), Out(8, 4), Out(9, 4), Out(10, 4),
-};
 
 // Exec, Results, CloseConnection, Cancel: the handle only.
 inline constexpr NdrParam kHandleParams[] = {kToken, kHandle};
-inline constexpr ZavTunnelDescriptor kHandleTunnel[] = {In(1, 4), Out(1, 4)};
 
 // SetCommand: handle and a piece of statement text.
 inline constexpr NdrParam kSetCommandParams[] = {kToken, kHandle, kInText};
-inline constexpr ZavTunnelDescriptor kSetCommandTunnel[] = {In(1, 4), Out(1, 4), InText(2)};
 
 // BindData: handle, column count n, columns, types, lengths.
 inline constexpr NdrParam kBindDataParams[] = {
     kToken, kHandle, kInU32, {NDR_ARRAY, NDR_IN, 4, 4, 2, -1}, {NDR_ARRAY, NDR_IN, 4, 4, 2, -1},
     {NDR_ARRAY, NDR_IN, 4, 4, 2, -1},
-};
-inline constexpr ZavTunnelDescriptor kBindDataTunnel[] = {
-    In(2, 4), In(1, 4), Out(1, 4), InArray(3, 4, 2), InArray(4, 4, 2), InArray(5, 4, 2),
 };
 
 // SelectNextNRows: handle, the block's capacity in bytes (back: the bytes
@@ -78,33 +69,13 @@ inline constexpr ZavTunnelDescriptor kBindDataTunnel[] = {
 inline constexpr NdrParam kSelectNextNRowsParams[] = {
     kToken, kHandle, kInOutU32, kInU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kOutU32,
 };
-inline constexpr ZavTunnelDescriptor kSelectNextNRowsTunnel[] = {
-    In(1, 4), Out(1, 4), In(2, 4), Out(2, 4), In(3, 4), OutArray(4, 1, 2), Out(5, 4),
-};
 
 // ReadText: handle, room in bytes (back: the bytes read), the buffer.
 inline constexpr NdrParam kReadTextParams[] = {kToken, kHandle, kInOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}};
-inline constexpr ZavTunnelDescriptor kReadTextTunnel[] = {In(1, 4), Out(1, 4), In(2, 4), Out(2, 4), OutArray(3, 1, 2)};
 
 // GetErrorInformation: handle, a number out, a text of the size given by
 // the last parameter.
 inline constexpr NdrParam kErrorInformationParams[] = {
     kToken, kHandle, kOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 4, -1}, kInU32};
-inline constexpr ZavTunnelDescriptor kErrorInformationTunnel[] = {
-    In(1, 4), Out(1, 4), Out(2, 4), OutArray(3, 1, 4), In(4, 4)};
-
-// RegisterItem: a number out.
-inline constexpr NdrParam kRegisterItemParams[] = {kToken, kOutU32};
-inline constexpr ZavTunnelDescriptor kRegisterItemTunnel[] = {Out(1, 4)};
-
-// WriteText: handle, the selecting session's handle, the object name,
-// three longs and the text pointer's length between them, the data's size
-// n and its n bytes (a conformant array by reference: no referent id).
-inline constexpr NdrParam kWriteTextParams[] = {
-    kToken, kHandle, kInOutU32, kInText, kInU32, {NDR_U8, NDR_IN, 0, 0, -1, -1}, kInU32, kInU32, kInU32,
-    {NDR_ARRAY, NDR_IN, 1, 1, 8, -1},
-};
-// MoreText: handle, n and n bytes.
-inline constexpr NdrParam kMoreTextParams[] = {kToken, kHandle, kInU32, {NDR_ARRAY, NDR_IN, 1, 1, 2, -1}};
 
 }  // namespace zav_remote_db

@@ -12,6 +12,15 @@ that is copied above the next procedure's declaration.  Statements:
     include  HEADER                      a header the records come from
     client   CLASS                       the client class whose methods the
                                          procedures are
+    call     CALL                        how a one-line method calls its
+                                         procedure, up to the number
+                                         (default "Call(")
+    opprefix PREFIX                      the enumerators' prefix (default kOp)
+    rows     main | service              the row type: the main interface's
+                                         (with delivery) or a service's
+    token    first | none                whether parameter 0 of a procedure is
+                                         the connection's token (default first;
+                                         before the procedures)
     family   NAME  FLAGS  PREFIX         the procedures below belong to NAME:
                                          FLAGS are the ZavDeliveryFlags every
                                          one of them holds (0 for none), PREFIX
@@ -115,6 +124,11 @@ class Description:
         self.statuses = []
         self.includes = []
         self.client = None
+        self.opPrefix = 'kOp'
+        self.call = 'Call('
+        self.rowType = 'zav_main_rows::Row'
+        self.delivery = True
+        self.token = True
         self.families = {}
         self.procedures = []
 
@@ -259,7 +273,7 @@ def parse_flags(text, where):
     return fl
 
 
-def check_procedure(proc, where):
+def check_procedure(proc, where, delivery=True):
     n = len(proc.params)
     for i, p in enumerate(proc.params, 1):
         if p.count is not None:
@@ -283,6 +297,8 @@ def check_procedure(proc, where):
         raise DescriptionError(f'{where}: also() names p{proc.also[1]}, which does not exist')
     if proc.hand and not proc.method:
         raise DescriptionError(f'{where}: hand and nomethod together')
+    if proc.counted and not delivery:
+        raise DescriptionError(f'{where}: Counted() needs the main rows (rows main)')
 
 
 def parse(path, text=None):
@@ -325,11 +341,28 @@ def parse(path, text=None):
             if len(f) != 2 or not IDENT.match(f[1]):
                 raise DescriptionError(f'{where}: client takes a class name')
             d.client = f[1]
+        elif key == 'opprefix':
+            if len(f) != 2 or not IDENT.match(f[1]):
+                raise DescriptionError(f'{where}: opprefix takes a prefix')
+            d.opPrefix = f[1]
+        elif key == 'call':
+            if len(f) != 2 or not re.fullmatch(r'[\w:]+\((?:[*\w]+,\s*)*[*\w]+,|[\w:]+\(', f[1]):
+                raise DescriptionError(f'{where}: call takes the call up to the procedure number, "F(a, b,"')
+            d.call = f[1] + (' ' if f[1].endswith(',') else '')
+        elif key == 'rows':
+            if len(f) != 2 or f[1] not in ('main', 'service'):
+                raise DescriptionError(f'{where}: rows is main or service')
+            d.rowType = 'zav_main_rows::Row' if f[1] == 'main' else 'ZavServiceProcedure'
+            d.delivery = f[1] == 'main'
+        elif key == 'token':
+            if len(f) != 2 or f[1] not in ('first', 'none'):
+                raise DescriptionError(f'{where}: token is first or none')
+            d.token = f[1] == 'first'
         elif key == 'family':
-            if len(f) != 4 or not IDENT.match(f[1]) or not re.fullmatch(r'\w*', f[3]):
-                raise DescriptionError(f'{where}: family takes NAME, FLAGS and PREFIX')
+            if len(f) != 4 or not IDENT.match(f[1]) or not re.fullmatch(r'\w+|-', f[3]):
+                raise DescriptionError(f'{where}: family takes NAME, FLAGS and PREFIX (- for none)')
             family = f[1]
-            d.families[family] = (parse_flags(f[2], where), f[3])
+            d.families[family] = (parse_flags(f[2], where), '' if f[3] == '-' else f[3])
         elif key.isdigit():
             if d.count is None:
                 raise DescriptionError(f'{where}: a procedure before the opnums statement')
@@ -339,6 +372,7 @@ def parse(path, text=None):
                 raise DescriptionError(f'{where}: a procedure takes OPNUM, NAME, PARAMS and OPTIONS, '
                                        f'not {len(f)} fields')
             proc = Procedure(lineno)
+            proc.token = d.token
             proc.opnum, proc.name = int(key), f[1]
             if not IDENT.match(proc.name):
                 raise DescriptionError(f'{where}: "{proc.name}" is not a name')
@@ -351,8 +385,8 @@ def parse(path, text=None):
             if f[2].strip() != '-':
                 proc.params = [parse_param(p.strip(), where) for p in f[2].split(',')]
             parse_options(proc, f[3] if len(f) == 4 else '', where)
-            check_procedure(proc, where)
-            op = 'kOp' + (proc.op or proc.name)
+            check_procedure(proc, where, d.delivery)
+            op = d.opPrefix + (proc.op or proc.name)
             if op in seen_names:
                 raise DescriptionError(f'{where}: {op} is already on line {seen_names[op]}')
             seen_names[op] = lineno
@@ -463,20 +497,23 @@ def gen_opnums(d):
         out.append('\n')
     out.append(f'enum {d.opnumEnum} : uint16_t {{\n')
     for proc in sorted(d.procedures, key=lambda p: p.opnum):
-        out.append(f'    kOp{proc.op or proc.name} = {proc.opnum},\n')
+        out.append(f'    {d.opPrefix}{proc.op or proc.name} = {proc.opnum},\n')
     out.append('};\n')
     return ''.join(out)
 
 
-def gen_rows(d, namespace):
+def gen_rows(d, namespace, opnums_header):
     out = [banner(d, 'The procedure rows'), '#pragma once\n\n#include <cstdint>\n\n']
     for h in d.includes:
         out.append(f'#include "{h}"\n')
-    out.append('#include "rpc/main_procedure_row.h"\n\n')
-    out.append(f'namespace {namespace} {{\n\nusing namespace zav_main_rows;\n\n')
+    out.append('#include "rpc/main_procedure_row.h"\n' if d.delivery else '#include "rpc/service_call.h"\n')
+    if opnums_header:
+        out.append(f'#include "{opnums_header}"\n')
+    out.append('\n')
+    out.append(f'namespace {namespace} {{\n\nusing namespace zav_ndr_atoms;\n\n')
     rows = []
     for proc in d.procedures:
-        op = f'kOp{proc.op or proc.name}'
+        op = f'{d.opPrefix}{proc.op or proc.name}'
         params = 'nullptr'
         pcount = '0'
         ndr = ([] if not proc.token else ['kToken']) + [ndr_param(proc, p) for p in proc.params]
@@ -505,9 +542,10 @@ def gen_rows(d, namespace):
         fl = ' | '.join(flags) if flags else '0'
         if len(flags) > 1:
             fl = f'uint8_t({fl})'
+        delivery = f', {{{fl}, {count}, {room}, {fixed}}}' if d.delivery else ''
         rows.append(f'    {{{op}, "{proc.name}", {params}, {pcount}, {"true" if proc.token else "false"}, '
-                    f'{name}, {tunnel}, {tcount}, {{{fl}, {count}, {room}, {fixed}}}}},\n')
-    out.append('\ninline constexpr Row kRows[] = {\n')
+                    f'{name}, {tunnel}, {tcount}{delivery}}},\n')
+    out.append(f'\ninline constexpr {d.rowType} kRows[] = {{\n')
     out += rows
     out.append('};\n\n}  // namespace ' + namespace + '\n')
     return ''.join(out)
@@ -551,34 +589,53 @@ def gen_client_defs(d, header):
             continue
         args = ''.join(f', p{i}' for i in range(1, len(proc.params) + 1))
         out.append(f'long {d.client}::{proc.methodName or proc.name}({method_params(proc)})\n'
-                   f'{{\n    return Call(kOp{proc.op or proc.name}{args});\n}}\n\n')
+                   f'{{\n    return {d.call}{d.opPrefix}{proc.op or proc.name}{args});\n}}\n\n')
     return ''.join(out)
 
 
 def gen_slots(d, namespace):
     out = [banner(d, "The test server's handler slots"), '#pragma once\n\n#include <cstdint>\n\n']
-    out.append('#include "rpcrt/dcerpc_server.h"\n\n')
     out.append(f'namespace {namespace} {{\n\n')
-    out.append('// One slot per procedure: a table of handlers is built only from a value\n'
-               '// that fills every one (a slot left out does not compile).\n')
-    out.append('struct Slot {\n    dcerpc::RpcHandler handler;\n};\n\n')
-    out.append('struct Slots {\n')
-    answered = [p for p in d.procedures if not p.unanswered]
-    for proc in answered:
-        out.append(f'    Slot {proc.op or proc.name};\n')
+    out.append('// One slot per procedure: its number, its name and whether the test\n'
+               '// server answers it (a slot it leaves unanswered on purpose stays empty,\n'
+               "// and the server answers the interface's not-implemented fault).\n")
+    out.append('struct Slot {\n    uint16_t opnum;\n    const char* name;\n    bool answered;\n};\n\n')
+    out.append('inline constexpr Slot kSlots[] = {\n')
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        out.append(f'    {{{proc.opnum}, "{proc.name}", {"false" if proc.unanswered else "true"}}},\n')
     out.append('};\n\n')
-    out.append('// The procedures the test server leaves unanswered on purpose.\n')
-    out.append('inline constexpr uint16_t kUnanswered[] = {')
-    out.append(', '.join(str(p.opnum) for p in d.procedures if p.unanswered) or '0xFFFF')
-    out.append('};\n\n')
-    out.append('// Puts every slot at its procedure number of `h`.\n')
-    out.append('inline void Place(Slots&& s, std::vector<dcerpc::RpcHandler>& h)\n{\n')
-    out.append(f'    if (h.size() < {d.count}) h.resize({d.count});\n')
-    for proc in answered:
-        out.append(f'    h[{proc.opnum}] = std::move(s.{proc.op or proc.name}.handler);\n')
-    out.append('}\n\n')
     out.append(f'}}  // namespace {namespace}\n')
     return ''.join(out)
+
+
+COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
+
+
+def check_slots(d, sources):
+    """Every procedure the test server answers has its slot filled in one of
+    its handler sources (`h[kOpNAME] =`, kOpNAME in the list of a loop that
+    fills `h[op]`, or an argument of a family's AddXHandlers(h, ...)); one
+    left unanswered on purpose is filled nowhere."""
+    text = ''
+    for path in sources:
+        with open(path, encoding='utf-8') as f:
+            text += COMMENT.sub('', f.read()) + '\n'
+    filled = set(re.findall(r'\bh\[(kOp\w+)\]\s*=(?!=)', text))
+    for loop in re.finditer(r'for\s*\(\s*(?:const\s+)?\w+\s+(\w+)\s*:\s*\{([^}]*)\}\s*\)', text):
+        if re.search(r'\bh\[' + loop.group(1) + r'\]\s*=(?!=)', text[loop.end():loop.end() + 2000]):
+            filled.update(re.findall(r'kOp\w+', loop.group(2)))
+    for call in re.finditer(r'\bAdd\w*Handlers\s*\(\s*h\s*,([^;]*)\);', text):
+        filled.update(re.findall(r'kOp\w+', call.group(1)))
+    problems = []
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        named = f'{d.opPrefix}{proc.op or proc.name}' in filled
+        if proc.unanswered and named:
+            problems.append(f'{d.path}:{proc.line}: {proc.name} is marked unanswered, '
+                            f'but a handler source fills its slot')
+        elif not proc.unanswered and not named:
+            problems.append(f'{d.path}:{proc.line}: {proc.name} has no handler slot in the test server '
+                            f'(answer it, or mark it unanswered)')
+    return problems
 
 
 def write(path, text):
@@ -599,12 +656,16 @@ def main(argv=None):
     ap.add_argument('--opnums')
     ap.add_argument('--rows')
     ap.add_argument('--rows-namespace', default='zav_generated_rows')
+    ap.add_argument('--opnums-header', default='', help='how the rows include the procedure numbers')
     ap.add_argument('--client-types')
     ap.add_argument('--client-decls')
     ap.add_argument('--client-defs')
     ap.add_argument('--client-header', default='')
     ap.add_argument('--slots')
     ap.add_argument('--slots-namespace', default='zav_generated_slots')
+    ap.add_argument('--check-slots', nargs='+', metavar='SOURCE',
+                    help="the test server's handler sources, each answered slot filled in one of them")
+    ap.add_argument('--stamp', help='written when the slots check passes')
     a = ap.parse_args(argv)
     try:
         d = parse(a.description)
@@ -616,7 +677,7 @@ def main(argv=None):
     if a.opnums:
         write(a.opnums, gen_opnums(d))
     if a.rows:
-        write(a.rows, gen_rows(d, a.rows_namespace))
+        write(a.rows, gen_rows(d, a.rows_namespace, a.opnums_header))
     if a.client_types:
         write(a.client_types, gen_client_types(d))
     if a.client_decls:
@@ -625,6 +686,18 @@ def main(argv=None):
         write(a.client_defs, gen_client_defs(d, a.client_header))
     if a.slots:
         write(a.slots, gen_slots(d, a.slots_namespace))
+    if a.check_slots:
+        try:
+            problems = check_slots(d, a.check_slots)
+        except OSError as e:
+            print(f'rpcgen: {e}', file=sys.stderr)
+            return 1
+        for p in problems:
+            print(p, file=sys.stderr)
+        if problems:
+            return 1
+        if a.stamp:
+            write(a.stamp, 'slots filled\n')
     return 0
 
 
