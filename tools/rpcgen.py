@@ -620,12 +620,13 @@ def check_slots(d, sources):
     for path in sources:
         with open(path, encoding='utf-8') as f:
             text += COMMENT.sub('', f.read()) + '\n'
-    filled = set(re.findall(r'\bh\[(kOp\w+)\]\s*=(?!=)', text))
+    filled = set(re.findall(r'\bh\[(\w+)\]\s*=(?!=)', text))
+    ops = re.compile(r'\b' + d.opPrefix + r'\w+')
     for loop in re.finditer(r'for\s*\(\s*(?:const\s+)?\w+\s+(\w+)\s*:\s*\{([^}]*)\}\s*\)', text):
         if re.search(r'\bh\[' + loop.group(1) + r'\]\s*=(?!=)', text[loop.end():loop.end() + 2000]):
-            filled.update(re.findall(r'kOp\w+', loop.group(2)))
+            filled.update(ops.findall(loop.group(2)))
     for call in re.finditer(r'\bAdd\w*Handlers\s*\(\s*h\s*,([^;]*)\);', text):
-        filled.update(re.findall(r'kOp\w+', call.group(1)))
+        filled.update(ops.findall(call.group(1)))
     problems = []
     for proc in sorted(d.procedures, key=lambda p: p.opnum):
         named = f'{d.opPrefix}{proc.op or proc.name}' in filled
