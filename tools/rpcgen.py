@@ -29,8 +29,8 @@ that is copied above the next procedure's declaration.  Statements:
 
 PARAMS is '-' or a comma-separated list, the method's p1, p2, ... in order:
     DIR TYPE                 a scalar: DIR in | out | inout; TYPE one of
-                             LONG DWORD int uint short ushort uchar
-    DIR text                 an in text ([string] char*)
+                             LONG DWORD int uint short ushort uchar char
+    in [unique] text         an in text ([string] char*; unique: may be null)
     inout text(CAPACITY)     a text answered into the caller's buffer
     out text[pN]             a text of pN bytes answered
     DIR [unique] [mutable] T align(A) [size(CONST)]
@@ -72,6 +72,7 @@ SCALARS = {
     'short': ('short', 'NDR_U16', 2),
     'ushort': ('unsigned short', 'NDR_U16', 2),
     'uchar': ('unsigned char', 'NDR_U8', 1),
+    'char': ('char', 'NDR_U8', 1),
 }
 DIRS = {'in': 'NDR_IN', 'out': 'NDR_OUT', 'inout': 'NDR_IN_OUT'}
 DELIVERY_FLAGS = ['kZeroOutsOnFailure', 'kZeroArraysOnFailure', 'kZeroCountOnFailure', 'kGrowingList',
@@ -158,8 +159,8 @@ def parse_param(text, where):
         else:
             raise DescriptionError(f'{where}: parameter "{text}": unknown modifier {mod[0]}({mod[1]})')
     if p.type == 'text':
-        if p.unique or p.mutable or p.align or p.size:
-            raise DescriptionError(f'{where}: parameter "{text}": a text takes no modifier')
+        if p.mutable or p.align or p.size or (p.unique and (paren is not None or bracket is not None)):
+            raise DescriptionError(f'{where}: parameter "{text}": a text takes no modifier but unique (in)')
         if paren is not None:
             if p.dir != 'inout' or bracket is not None or not IDENT.match(paren):
                 raise DescriptionError(f'{where}: parameter "{text}": only inout text takes a capacity')
@@ -417,7 +418,7 @@ def ndr_param(proc, p):
     if p.form == 'scalar':
         return f'{{{SCALARS[p.type][1]}, {flags}, 0, 0, -1, -1}}'
     if p.form == 'text':
-        return f'{{NDR_STRING, {flags}, 0, 0, -1, -1}}'
+        return f'{{NDR_STRING, {flags}, 0, 0, -1, -1}}'  # flags carry NDR_UNIQUE for a text that may be null
     if p.form == 'textanswer':
         return f'{{NDR_STRING, {flags}, {p.capacity}, 0, -1, -1}}'
     if p.form == 'textout':

@@ -12,7 +12,7 @@ import sys
 # The service interfaces whose tables are still written by hand: each leaves
 # this list when its description takes over.
 NOT_YET_DESCRIBED = {
-    'rpc/djt_procedures.cpp', 'rpc/djt_target_procedures.cpp', 'autoupgrade/au_interface.h',
+    'autoupgrade/au_interface.h',
 }
 FOLDERS = ('rpc', 'rpcrt', 'testserver', 'dbclient', 'autoupgrade', 'framework', 'joblist', 'watcher')
 TUNNEL_TABLE = re.compile(r'\bZavTunnelDescriptor\s+\w+\s*\[\s*\]\s*=')
