@@ -16,6 +16,7 @@ that is copied above the next procedure's declaration.  Statements:
                                          procedure, up to the number
                                          (default "Call(")
     opprefix PREFIX                      the enumerators' prefix (default kOp)
+    export   MACRO                       the macro each method is declared with
     rows     main | service              the row type: the main interface's
                                          (with delivery) or a service's
     token    first | none                whether parameter 0 of a procedure is
@@ -29,10 +30,12 @@ that is copied above the next procedure's declaration.  Statements:
 
 PARAMS is '-' or a comma-separated list, the method's p1, p2, ... in order:
     DIR TYPE                 a scalar: DIR in | out | inout; TYPE one of
-                             LONG DWORD int uint short ushort uchar char
+                             LONG DWORD int uint short ushort uchar char,
+                             and ulong (unsigned long) in a hand method only
     in [unique] text         an in text ([string] char*; unique: may be null)
     inout text(CAPACITY)     a text answered into the caller's buffer
     out text[pN]             a text of pN bytes answered
+    out text[K]              a text in a buffer of exactly K characters
     DIR [unique] [mutable] T align(A) [size(CONST)]
                              a record: sizeof(T) bytes (CONST where T has no
                              definition), aligned to A; unique: may be null;
@@ -73,6 +76,9 @@ SCALARS = {
     'ushort': ('unsigned short', 'NDR_U16', 2),
     'uchar': ('unsigned char', 'NDR_U8', 1),
     'char': ('char', 'NDR_U8', 1),
+    # Wider in the method than on the wire: only a hand-written body may
+    # take it, and converts.
+    'ulong': ('unsigned long', 'NDR_U32', 4),
 }
 DIRS = {'in': 'NDR_IN', 'out': 'NDR_OUT', 'inout': 'NDR_IN_OUT'}
 DELIVERY_FLAGS = ['kZeroOutsOnFailure', 'kZeroArraysOnFailure', 'kZeroCountOnFailure', 'kGrowingList',
@@ -130,6 +136,7 @@ class Description:
         self.rowType = 'zav_main_rows::Row'
         self.delivery = True
         self.token = True
+        self.export = ''
         self.families = {}
         self.procedures = []
 
@@ -168,7 +175,10 @@ def parse_param(text, where):
         elif bracket is not None:
             if p.dir != 'out':
                 raise DescriptionError(f'{where}: parameter "{text}": only out text takes a size')
-            p.form, p.count = 'textout', parse_pn(bracket, where)
+            if bracket.isdigit():
+                p.form, p.fixed = 'fixedtext', int(bracket)
+            else:
+                p.form, p.count = 'textout', parse_pn(bracket, where)
         else:
             if p.dir != 'in':
                 raise DescriptionError(f'{where}: parameter "{text}": an {p.dir} text needs a capacity or size')
@@ -298,6 +308,10 @@ def check_procedure(proc, where, delivery=True):
         raise DescriptionError(f'{where}: also() names p{proc.also[1]}, which does not exist')
     if proc.hand and not proc.method:
         raise DescriptionError(f'{where}: hand and nomethod together')
+    if not proc.hand and any(p.type == 'ulong' for p in proc.params):
+        raise DescriptionError(f'{where}: an unsigned long is wider than the wire\'s: only a hand method takes it')
+    if proc.tunnel and any(p.form == 'fixedtext' for p in proc.params):
+        raise DescriptionError(f'{where}: the tunnel carries no text of a fixed size (notunnel)')
     if proc.counted and not delivery:
         raise DescriptionError(f'{where}: Counted() needs the main rows (rows main)')
 
@@ -342,6 +356,10 @@ def parse(path, text=None):
             if len(f) != 2 or not IDENT.match(f[1]):
                 raise DescriptionError(f'{where}: client takes a class name')
             d.client = f[1]
+        elif key == 'export':
+            if len(f) != 2 or not IDENT.match(f[1]):
+                raise DescriptionError(f'{where}: export takes the macro each method is declared with')
+            d.export = f[1] + ' '
         elif key == 'opprefix':
             if len(f) != 2 or not IDENT.match(f[1]):
                 raise DescriptionError(f'{where}: opprefix takes a prefix')
@@ -373,6 +391,7 @@ def parse(path, text=None):
                 raise DescriptionError(f'{where}: a procedure takes OPNUM, NAME, PARAMS and OPTIONS, '
                                        f'not {len(f)} fields')
             proc = Procedure(lineno)
+            proc.where = where
             proc.token = d.token
             proc.opnum, proc.name = int(key), f[1]
             if not IDENT.match(proc.name):
@@ -423,6 +442,8 @@ def ndr_param(proc, p):
         return f'{{NDR_STRING, {flags}, {p.capacity}, 0, -1, -1}}'
     if p.form == 'textout':
         return f'{{NDR_STRING, {flags}, 0, 0, {ndr_index(proc, p.count)}, -1}}'
+    if p.form == 'fixedtext':
+        return f'{{NDR_FIXED_STRING, {flags}, {p.fixed}, 1, -1, -1}}'
     if p.form == 'record':
         size = p.size or f'sizeof({p.type})'
         return f'{{NDR_RECORD, {flags}, uint32_t({size}), {p.align}, -1, -1}}'
@@ -444,6 +465,8 @@ def tunnel_descriptors(proc, n):
         return [f'InText({i})', f'{{3, {i}, kTunnelTextLength}}']
     if p.form == 'textout':
         return [f'OutText({i}, {ndr_index(proc, p.count)})']
+    if p.form == 'fixedtext':
+        raise DescriptionError(f'{proc.where}: the tunnel carries no text of a fixed size (notunnel)')
     if p.form == 'scalar':
         size = str(SCALARS[p.type][2])
     elif p.form == 'fixed':
@@ -467,7 +490,7 @@ def tunnel_descriptors(proc, n):
 def cxx_type(p):
     if p.form == 'text':
         return 'const char*'
-    if p.form in ('textanswer', 'textout'):
+    if p.form in ('textanswer', 'textout', 'fixedtext'):
         return 'char*'
     base = SCALARS[p.type][0] if p.type in SCALARS else p.type
     if p.form == 'scalar':
@@ -513,7 +536,7 @@ def gen_rows(d, namespace, opnums_header):
     out.append('\n')
     out.append(f'namespace {namespace} {{\n\nusing namespace zav_ndr_atoms;\n\n')
     rows = []
-    for proc in d.procedures:
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
         op = f'{d.opPrefix}{proc.op or proc.name}'
         params = 'nullptr'
         pcount = '0'
@@ -574,14 +597,16 @@ def gen_client_decls(d):
             continue
         for c in proc.comments:
             out.append(f'    {c}\n' if c else '\n')
-        out.append(f'    long {proc.methodName or proc.name}({method_params(proc)});\n')
+        out.append(f'    {d.export}long {proc.methodName or proc.name}({method_params(proc)});\n')
         if proc.also:
-            out.append(f'    long {proc.also[0]}({method_params(proc, proc.also[1:])});\n')
+            out.append(f'    {d.export}long {proc.also[0]}({method_params(proc, proc.also[1:])});\n')
     return ''.join(out)
 
 
 def gen_client_defs(d, header):
     out = [banner(d, 'The client methods that are one call of their procedure')]
+    if not any(p.method and not p.hand for p in d.procedures):
+        return ''.join(out)
     for h in d.includes:
         out.append(f'#include "{h}"\n')
     out.append(f'#include "{header}"\n\n')

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A procedure of a described interface is stated in its description only:
-outside the descriptions (rpc/*.idl) no source of the tree writes a tunnel
+outside the descriptions (rpc/*.idl, autoupgrade/au_interface.idl) no source of the tree writes a tunnel
 descriptor table, an enum of procedure numbers, a declaration of a main
 interface's client method, or a client method whose body is no more than
 the one call of its procedure.  Prints each such statement and exits 1 if
@@ -9,11 +9,6 @@ import os
 import re
 import sys
 
-# The service interfaces whose tables are still written by hand: each leaves
-# this list when its description takes over.
-NOT_YET_DESCRIBED = {
-    'autoupgrade/au_interface.h',
-}
 FOLDERS = ('rpc', 'rpcrt', 'testserver', 'dbclient', 'autoupgrade', 'framework', 'joblist', 'watcher')
 TUNNEL_TABLE = re.compile(r'\bZavTunnelDescriptor\s+\w+\s*\[\s*\]\s*=')
 OPNUM_ENUM = re.compile(r'\benum\s+ServerMainOpnum\b')
@@ -50,8 +45,6 @@ def main():
                     continue
                 path = os.path.join(dirpath, name)
                 rel = os.path.relpath(path, root).replace(os.sep, '/')
-                if rel in NOT_YET_DESCRIBED:
-                    continue
                 with open(path, encoding='utf-8', errors='replace') as f:
                     text = f.read()
                 for pattern, what in ((TUNNEL_TABLE, 'a tunnel descriptor table'),
