@@ -35,25 +35,13 @@ public:
     // Disconnects an open session.
     PATCHWELL_API ~CAutoUpgradeRpcConnection() override;
 
-    // The interface's procedures; each answers 0 on success or a status.
-    PATCHWELL_API long HelloProc();
-    PATCHWELL_API long Connect(const char* clientName, const char* product, const char* application,
-                               unsigned long major, unsigned long minor, unsigned long* token);
+    // One method per procedure, as the interface's description
+    // (autoupgrade/au_interface.idl) states it.
+#include "autoupgrade/au_interface_client_decls.inc"
+    // Connect with the version as two shorts; the token stays the
+    // connection's.
     PATCHWELL_API long Connect(const char* clientName, const char* product, const char* application,
                                unsigned short major, unsigned short minor);
-    PATCHWELL_API long OpenPackage();
-    PATCHWELL_API long NextPackageItem();
-    PATCHWELL_API long GetItemData(const char* itemName, unsigned char* buffer, unsigned long size);
-    PATCHWELL_API long RetrieveFileBlock();
-    PATCHWELL_API long Disconnect();
-    PATCHWELL_API long GetDate(_qdTIMESTAMP_STRUCT* time);
-    PATCHWELL_API long GetSize(unsigned long* size);
-    PATCHWELL_API long TransferBuffer(unsigned char* buffer, unsigned long size, unsigned long* count);
-    PATCHWELL_API long RedirectSinkTo(const char* text);
-    PATCHWELL_API long GetVersionBlockInfo(const char* itemName, unsigned char* buffer, unsigned long size);
-    PATCHWELL_API long OpenPackage2(_AutoUpgradePackageBlock* block);
-    PATCHWELL_API long TransferBuffer2(const char* itemName, unsigned char* buffer, unsigned long size,
-                                       unsigned long* count);
 
     // Sets the stop event (any thread): the current or next wait between
     // retries ends at once, and the upgrade step ends after the call it is

@@ -1,19 +1,14 @@
 // The commander interface's table: one row.
 #include "rpc/commander_procedures.h"
 
+#include "rpc/commander_interface_rows.h"
+
 namespace {
 
 using namespace zav_service_rows;
 
-// The answer is written into the caller's buffer of `size` bytes; the size
-// travels over the tunnel before the in text.
-constexpr NdrParam kAddressParams[] = {kInU32, kInText, {NDR_STRING, NDR_OUT, 0, 0, 3, -1}, kInU32};
-constexpr ZavTunnelDescriptor kAddressTunnel[] = {In(0, 4), In(3, 4), InText(1), OutText(2, 3)};
-
-constexpr ZavServiceProcedure kRows[] = {
-    {kCommanderGetAddressForService, "GetAddressForService", kAddressParams, Count(kAddressParams), false,
-     "GetAddressForService", kAddressTunnel, Count(kAddressTunnel)},
-};
+// The rows, generated from rpc/commander_interface.idl.
+constexpr auto& kRows = zav_commander_interface_rows::kRows;
 
 static_assert(NumbersUnique<ZAV_COMMANDER_PROCEDURE_COUNT>(kRows), "two rows of the commander table share a number");
 static_assert(std::size(kRows) == ZAV_COMMANDER_PROCEDURE_COUNT, "every commander procedure has a row");

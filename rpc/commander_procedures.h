@@ -11,12 +11,8 @@
 #include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
-constexpr uint16_t ZAV_COMMANDER_PROCEDURE_COUNT = 1;
-
-enum CommanderOpnum : uint16_t {
-    // (in u32 service, in text, out text [size_is(size)], in u32 size)
-    kCommanderGetAddressForService = 0,
-};
+// The procedure numbers and their count, generated from rpc/commander_interface.idl.
+#include "rpc/commander_interface_opnums.h"
 
 // The services a client asks for.
 enum CommanderService : uint32_t {

@@ -18,11 +18,9 @@ public:
     CCommanderRpcConnection& operator=(const CCommanderRpcConnection&) = delete;
     ~CCommanderRpcConnection() override;
 
-    // The comma-separated addresses of `service` into `buffer` of `size`
-    // bytes (always ended within it; empty after a failure): 0, the
-    // commander's status (234 when the list does not fit the buffer), or
-    // the call's failure.  `text` is passed on as it stands.
-    long GetAddressForService(int service, const char* text, char* buffer, int size);
+    // One method per procedure, as the interface's description
+    // (rpc/commander_interface.idl) states it.
+#include "rpc/commander_interface_client_decls.inc"
     // Points the connection at the commander of the machine's default
     // server (HKLM "SOFTWARE\Orvanta\Sonvale\Client\Servers", the key whose
     // "IsDefault" is set): its protocol, address and the commander's

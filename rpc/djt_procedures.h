@@ -11,17 +11,10 @@
 #include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
-constexpr uint16_t ZAV_DJT_PROCEDURE_COUNT = 10;
 constexpr uint32_t ZAV_DJT_CONTROL_BLOCK_SIZE = 632;
 
-enum DJTOpnum : uint16_t {
-    kDJTExecuteDigitalJobTransfer = 3,
-    kDJTStartValidation = 5,
-    kDJTSendSinkInformation = 6,
-    kDJTForceTraceDump = 7,
-    kDJTDisconnectChannel = 8,
-    kDJTSynchronizeUsers = 9,
-};
+// The procedure numbers and their count, generated from rpc/djt_interface.idl.
+#include "rpc/djt_interface_opnums.h"
 
 ZAV_API extern const NdrInterface DJTRpcInterface;
 ZAV_API extern const ZavServiceTable DJTServiceTable;

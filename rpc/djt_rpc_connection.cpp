@@ -11,32 +11,3 @@ CDJTRpcConnection::CDJTRpcConnection() : CClientRpcConnection(CLIENT_TYPE_DJT, n
 
 CDJTRpcConnection::~CDJTRpcConnection() = default;
 
-long CDJTRpcConnection::ExecuteDigitalJobTransfer(const _DJTControlBlock* block)
-{
-    return CallService(*this, DJTServiceTable, kDJTExecuteDigitalJobTransfer, block);
-}
-
-long CDJTRpcConnection::StartValidation(const _DJTControlBlock* block)
-{
-    return CallService(*this, DJTServiceTable, kDJTStartValidation, block);
-}
-
-long CDJTRpcConnection::SynchronizeUsers(const _DJTControlBlock* block)
-{
-    return CallService(*this, DJTServiceTable, kDJTSynchronizeUsers, block);
-}
-
-long CDJTRpcConnection::DisconnectChannel(DWORD channel)
-{
-    return CallService(*this, DJTServiceTable, kDJTDisconnectChannel, channel);
-}
-
-long CDJTRpcConnection::SendSinkInformation(short kind, const char* text)
-{
-    return CallService(*this, DJTServiceTable, kDJTSendSinkInformation, kind, text);
-}
-
-long CDJTRpcConnection::ForceTraceDump()
-{
-    return CallService(*this, DJTServiceTable, kDJTForceTraceDump);
-}

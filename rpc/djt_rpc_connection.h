@@ -9,7 +9,7 @@
 #include "platform/wintypes.h"
 #include "rpc/client_rpc_connection.h"
 
-struct _DJTControlBlock;
+#include "rpc/djt_interface_client_types.h"
 
 class ZAV_API CDJTRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CDJTRpcConnection)
@@ -23,14 +23,7 @@ public:
     }
     ~CDJTRpcConnection() override;
 
-    // Procedures 3, 5 and 9: the block travels whole (632 bytes).
-    long ExecuteDigitalJobTransfer(const _DJTControlBlock* block);
-    long StartValidation(const _DJTControlBlock* block);
-    long SynchronizeUsers(const _DJTControlBlock* block);
-    // Procedure 8.
-    long DisconnectChannel(DWORD channel);
-    // Procedure 6: a kind and a text for the service's sink.
-    long SendSinkInformation(short kind, const char* text);
-    // Procedure 7.
-    long ForceTraceDump();
+    // One method per procedure, as the interface's description
+    // (rpc/djt_interface.idl) states it.
+#include "rpc/djt_interface_client_decls.inc"
 };

@@ -10,20 +10,8 @@
 #include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
-constexpr uint16_t ZAV_DJT_TARGET_PROCEDURE_COUNT = 10;
-
-enum DJTTargetOpnum : uint16_t {
-    kDJTTargetRegisterClient = 0,
-    kDJTTargetGetNewJobNumber = 1,
-    kDJTTargetLogonVoiceUser = 2,
-    kDJTTargetInitiateDJTTransferSession = 3,
-    kDJTTargetAcceptDJTTransferBlock = 4,
-    kDJTTargetCompleteDJTTransferSession = 5,
-    kDJTTargetCheckIfDJTJobHasBeenTranscribed = 6,
-    kDJTTargetLogoffAndShutdownClient = 7,
-    kDJTTargetUserGetFirst = 8,
-    kDJTTargetUserGetNext = 9,
-};
+// The procedure numbers and their count, generated from rpc/djt_target_interface.idl.
+#include "rpc/djt_target_interface_opnums.h"
 
 ZAV_API extern const NdrInterface DJTTargetRpcInterface;
 ZAV_API extern const ZavServiceTable DJTTargetServiceTable;

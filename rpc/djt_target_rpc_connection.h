@@ -11,7 +11,7 @@
 #include "platform/wintypes.h"
 #include "rpc/client_rpc_connection.h"
 
-struct ZAV_USERBLOCK;
+#include "rpc/djt_target_interface_client_types.h"
 
 class ZAV_API CDJTTargetServerRpcConnection : public CClientRpcConnection {
 public:
@@ -19,26 +19,7 @@ public:
     CDJTTargetServerRpcConnection(const CDJTTargetServerRpcConnection&) = delete;
     ~CDJTTargetServerRpcConnection() override;
 
-    // Procedure 0: on success the answered token becomes the connection's;
-    // on any other status the connection keeps its token.
-    long RegisterClient(const char* p1, const char* p2, DWORD* token);
-    // Procedure 1.
-    long GetNewJobNumber(DWORD* jobNumber);
-    // Procedure 2.
-    long LogonVoiceUser(const char* p1, const char* p2);
-    // Procedure 3: a session for job p1 in *session.
-    long InitiateDJTTransferSession(DWORD p1, DWORD* session);
-    // Procedure 4: n bytes of a session's data with three numbers.
-    long AcceptDJTTransferBlock(DWORD a, DWORD b, DWORD c, const unsigned char* bytes, DWORD n);
-    // Procedure 5: n characters (no terminator needed) and a byte.
-    long CompleteDJTTransferSession(DWORD a, const char* text, DWORD n, unsigned char b);
-    // Procedure 6: the answer into the caller's n bytes, always ending
-    // within them.
-    long CheckIfDJTJobHasBeenTranscribed(DWORD a, DWORD b, char* text, DWORD n);
-    // Procedure 7.
-    long LogoffAndShutdownClient(const char* p1);
-    // Procedures 8 and 9: the server's users one by one; p2 may be null
-    // (none) over RPC.
-    long UserGetFirst(LONG p1, const char* p2, ZAV_USERBLOCK* user);
-    long UserGetNext(ZAV_USERBLOCK* user);
+    // One method per procedure, as the interface's description
+    // (rpc/djt_target_interface.idl) states it.
+#include "rpc/djt_target_interface_client_decls.inc"
 };

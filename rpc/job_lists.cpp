@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr long kListTooSmall = -41;
 constexpr DWORD kExtraRows = 5;
 
 // `call(rows, capacity, &count)` answers the procedure's status and, on

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr long kListTooSmall = -41;
-
 bool IsScalar(uint8_t kind) { return kind == NDR_U8 || kind == NDR_U16 || kind == NDR_U32 || kind == NDR_U64; }
 
 uint64_t Read(const void* p, uint8_t kind)

@@ -1,7 +1,6 @@
-// The row type of the main interface's procedure table and the helpers its
-// family files share.  Each family of procedures keeps its rows in a file
-// of its own (rpc/main_rows_<family>.h) that server_main_procedures.cpp
-// joins into the one table; only that file includes the family files.
+// The row type of the main interface's procedure table.  The rows are
+// generated from the interface's description (rpc/main_interface.idl) into
+// rpc/main_interface_rows.h, which only server_main_procedures.cpp includes.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +23,6 @@ struct Row {
     uint8_t tunnelCount;
     ZavDelivery delivery{};
 };
-
-// A row whose procedure answers a count: which parameter holds it, which
-// holds the caller's room, and how it is held (ZavDeliveryFlags).
-constexpr Row Counted(Row r, int8_t count, int8_t room, uint8_t flags = 0, uint8_t fixedRoom = 0)
-{
-    r.delivery = {flags, count, room, fixedRoom};
-    return r;
-}
 
 using namespace zav_ndr_atoms;
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr long kListTooSmall = -41;
-
 }  // namespace
 
 const DWORD CProviderRoles::kMaxRoles = DWORD(dcerpc::kMaxStubSize / (4 + kNameWidth));

@@ -1,32 +1,18 @@
-// The remote database channel's procedure tables: the server's remote
+// The remote database channel's procedure table: the server's remote
 // database interface (RemoteDBRpcInterface, used by connections of client
-// type 14) and the parameter lists and tunnel forms that its statement
-// operations share with the database rows of the main interface.  The
-// channel's client, the main interface's rows and the test server's
-// handlers all read these tables.
+// type 14), generated from its description (rpc/remote_db_interface.idl).
+// The channel's client and the test server's handlers read it.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/export.h"
-#include "rpc/ndr_atoms.h"
 #include "rpcrt/ndr_engine.h"
 #include "rpc/server_main_procedures.h"
 
-// Procedure numbers of RemoteDBRpcInterface that the channel calls.
-enum RemoteDbOpnum : uint16_t {
-    kDbOpDoSERB = 11,
-    kDbOpExec = 12,
-    kDbOpResults = 13,
-    kDbOpSetCommand = 14,
-    kDbOpCloseConnection = 15,
-    kDbOpBindData = 16,
-    kDbOpSelectNextNRows = 17,
-    kDbOpReadText = 18,
-    kDbOpCancel = 19,
-    kDbOpGetErrorInformation = 20,
-};
-constexpr uint16_t ZAV_REMOTE_DB_PROCEDURE_COUNT = 21;
+// The procedure numbers and their count, generated from
+// rpc/remote_db_interface.idl.
+#include "rpc/remote_db_interface_opnums.h"
 
 // The interface 644912c7-1d8e-4880-81b3-7fa99d676adf 1.0.
 ZAV_API extern const NdrInterface RemoteDBRpcInterface;
@@ -37,74 +23,3 @@ struct ZavInterfaceEndpoint {
     const char* endpoint;
 };
 ZAV_API extern const ZavInterfaceEndpoint RemoteDBRpcEndpoints[3];
-
-// Parameter lists of the statement operations.  Parameter 0 is the token,
-// parameter 1 the statement handle (both ways) wherever a handle travels.
-namespace zav_remote_db {
-
-using namespace zav_ndr_atoms;
-inline constexpr NdrParam kHandle = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-
-// DoSERB: handle, statement, column count n, columns, types, lengths,
-// four words out.
-inline constexpr NdrParam kDoSERBParams[] = {
-    kToken,  kHandle, kInText, kInU32, {NDR_ARRAY, NDR_IN, 4, 4, 3, -1}, {NDR_ARRAY, NDR_IN, 4, 4, 3, -1},
-    {NDR_ARRAY, NDR_IN, 4, 4, 3, -1}, kOutU32, kOutU32, kOutU32, kOutU32,
-};
-inline constexpr ZavTunnelDescriptor kDoSERBTunnel[] = {
-    In(3, 4), In(1, 4), Out(1, 4), InText(2), InArray(4, 4, 3), InArray(5, 4, 3),
-    InArray(6, 4, 3), Out(7, 4), Out(8, 4), Out(9, 4), Out(10, 4),
-};
-
-// Exec, Results, CloseConnection, Cancel: the handle only.
-inline constexpr NdrParam kHandleParams[] = {kToken, kHandle};
-inline constexpr ZavTunnelDescriptor kHandleTunnel[] = {In(1, 4), Out(1, 4)};
-
-// SetCommand: handle and a piece of statement text.
-inline constexpr NdrParam kSetCommandParams[] = {kToken, kHandle, kInText};
-inline constexpr ZavTunnelDescriptor kSetCommandTunnel[] = {In(1, 4), Out(1, 4), InText(2)};
-
-// BindData: handle, column count n, columns, types, lengths.
-inline constexpr NdrParam kBindDataParams[] = {
-    kToken, kHandle, kInU32, {NDR_ARRAY, NDR_IN, 4, 4, 2, -1}, {NDR_ARRAY, NDR_IN, 4, 4, 2, -1},
-    {NDR_ARRAY, NDR_IN, 4, 4, 2, -1},
-};
-inline constexpr ZavTunnelDescriptor kBindDataTunnel[] = {
-    In(2, 4), In(1, 4), Out(1, 4), InArray(3, 4, 2), InArray(4, 4, 2), InArray(5, 4, 2),
-};
-
-// SelectNextNRows: handle, the block's capacity in bytes (back: the bytes
-// filled), rows wanted, the row block, rows delivered.
-inline constexpr NdrParam kSelectNextNRowsParams[] = {
-    kToken, kHandle, kInOutU32, kInU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}, kOutU32,
-};
-inline constexpr ZavTunnelDescriptor kSelectNextNRowsTunnel[] = {
-    In(1, 4), Out(1, 4), In(2, 4), Out(2, 4), In(3, 4), OutArray(4, 1, 2), Out(5, 4),
-};
-
-// ReadText: handle, room in bytes (back: the bytes read), the buffer.
-inline constexpr NdrParam kReadTextParams[] = {kToken, kHandle, kInOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 2, -1}};
-inline constexpr ZavTunnelDescriptor kReadTextTunnel[] = {In(1, 4), Out(1, 4), In(2, 4), Out(2, 4), OutArray(3, 1, 2)};
-
-// GetErrorInformation: handle, a number out, a text of the size given by
-// the last parameter.
-inline constexpr NdrParam kErrorInformationParams[] = {
-    kToken, kHandle, kOutU32, {NDR_ARRAY, NDR_OUT, 1, 1, 4, -1}, kInU32};
-inline constexpr ZavTunnelDescriptor kErrorInformationTunnel[] = {
-    In(1, 4), Out(1, 4), Out(2, 4), OutArray(3, 1, 4), In(4, 4)};
-
-// RegisterItem: a number out.
-inline constexpr NdrParam kRegisterItemParams[] = {kToken, kOutU32};
-inline constexpr ZavTunnelDescriptor kRegisterItemTunnel[] = {Out(1, 4)};
-
-// WriteText: handle, the selecting session's handle, the object name,
-// three longs and the text pointer's length between them, the data's size
-// n and its n bytes (a conformant array by reference: no referent id).
-inline constexpr NdrParam kWriteTextParams[] = {
-    kToken, kHandle, kInOutU32, kInText, kInU32, {NDR_U8, NDR_IN, 0, 0, -1, -1}, kInU32, kInU32, kInU32,
-    {NDR_ARRAY, NDR_IN, 1, 1, 8, -1},
-};
-// MoreText: handle, n and n bytes.
-inline constexpr NdrParam kMoreTextParams[] = {kToken, kHandle, kInU32, {NDR_ARRAY, NDR_IN, 1, 1, 2, -1}};
-
-}  // namespace zav_remote_db

@@ -1,5 +1,6 @@
 // The server connection's procedures for jobs, audio download, locks and
-// accession numbers: each is one call of its row.  main_delivery.cpp
+// accession numbers that do more than the one call of their row (the
+// others are generated from rpc/main_interface.idl).  main_delivery.cpp
 // delivers the out values only from a successful call (in/out values keep
 // the caller's values after a failure, plain out values are set to zero)
 // and holds every count the server reports to the caller's buffer; every
@@ -68,34 +69,6 @@ void TerminateRows(Row* rows, DWORD count)
 
 }  // namespace
 
-long CServerRpcConnection::GetJobNumber(LONG p1, DWORD* p2) { return Call(kOpGetJobNumber, p1, p2); }
-
-long CServerRpcConnection::InitiateJobSearch(LONG p1, const _SearchBlockDef* p2, unsigned char p3)
-{
-    return Call(kOpInitiateJobSearch, p1, p2, p3);
-}
-
-long CServerRpcConnection::GetNextJob(LONG p1, unsigned char* p2, DWORD p3, unsigned char p4)
-{
-    return Call(kOpGetNextJob, p1, p2, p3, p4);
-}
-
-long CServerRpcConnection::GetInterrupted(DWORD p1, unsigned char* p2, DWORD p3)
-{
-    return Call(kOpGetInterrupted, p1, p2, p3);
-}
-
-long CServerRpcConnection::CheckForOpen(LONG p1, const char* p2) { return Call(kOpCheckForOpen, p1, p2); }
-
-long CServerRpcConnection::CheckForInterrupted(LONG p1, const char* p2) { return Call(kOpCheckForInterrupted, p1, p2); }
-
-long CServerRpcConnection::SetAudioFilePath(LONG p1, const char* p2) { return Call(kOpSetAudioFilePath, p1, p2); }
-
-long CServerRpcConnection::ManagementAudioRecordEdit(const char* p1, DWORD p2, DWORD p3)
-{
-    return Call(kOpManagementAudioRecordEdit, p1, p2, p3);
-}
-
 long CServerRpcConnection::LockGenericObjectRPC(LONG p1, LONG p2, unsigned char p3, unsigned char* p4, DWORD p5)
 {
     // The holder's name is read straight into the caller's buffer, which
@@ -125,34 +98,6 @@ long CServerRpcConnection::RetrieveLockedObjectList(_ExportableLockedObjectInfo*
     return result;
 }
 
-long CServerRpcConnection::ManagementDelete(DWORD p1, unsigned char p2) { return Call(kOpManagementDelete, p1, p2); }
-
-long CServerRpcConnection::UnlockAudioJobOnly(short p1, DWORD p2) { return Call(kOpUnlockAudioJobOnly, p1, p2); }
-
-long CServerRpcConnection::UnlockAudioJobAndClearECD(short p1, DWORD p2)
-{
-    return Call(kOpUnlockAudioJobAndClearECD, p1, p2);
-}
-
-long CServerRpcConnection::LockAudioJobOnly(LONG p1, DWORD p2, unsigned char p3)
-{
-    return Call(kOpLockAudioJobOnly, p1, p2, p3);
-}
-
-long CServerRpcConnection::LockAudioJobAndUpdateECD(LONG p1, DWORD p2, unsigned char p3)
-{
-    return Call(kOpLockAudioJobAndUpdateECD, p1, p2, p3);
-}
-
-long CServerRpcConnection::HasJobBeenReviewed(DWORD p1) { return Call(kOpHasJobBeenReviewed, p1); }
-
-long CServerRpcConnection::DeleteOpen(LONG p1, const char* p2, const char* p3, unsigned short p4)
-{
-    return Call(kOpDeleteOpen, p1, p2, p3, p4);
-}
-
-long CServerRpcConnection::RISIClearRDSManager(LONG p1) { return Call(kOpRISIClearRDSManager, p1); }
-
 long CServerRpcConnection::RISIAddAccessionNumber(LONG p1, const char* p2, _RISReportData* p3, LONG* p4)
 {
     long result = Call(kOpRISIAddAccessionNumber, p1, p2, p3, p4);
@@ -181,16 +126,6 @@ long CServerRpcConnection::AccessionNumbers(LONG p1, DWORD p2, _AccessionNumberL
     return result;
 }
 
-long CServerRpcConnection::RISIGetJobNumber(const char* p1, LONG p2, _RISIJobIdList* p3, LONG* p4, LONG* p5)
-{
-    return Call(kOpRISIGetJobNumber, p1, p2, p3, p4, p5);
-}
-
-long CServerRpcConnection::RISIRescindAccessionNumber(LONG p1, const char* p2, LONG* p3)
-{
-    return Call(kOpRISIRescindAccessionNumber, p1, p2, p3);
-}
-
 long CServerRpcConnection::GetRemoteDictation(const char* p1, const char* p2, short p3, _RemoteDictationBlock* p4)
 {
     long result = Call(kOpGetRemoteDictation, p1, p2, p3, p4);
@@ -198,57 +133,3 @@ long CServerRpcConnection::GetRemoteDictation(const char* p1, const char* p2, sh
     return result;
 }
 
-long CServerRpcConnection::CheckForRemoteDictation(const char* p1, const char* p2, short p3)
-{
-    return Call(kOpCheckForRemoteDictation, p1, p2, p3);
-}
-
-long CServerRpcConnection::ClearRemoteDictation(const char* p1, const char* p2, short p3)
-{
-    return Call(kOpClearRemoteDictation, p1, p2, p3);
-}
-
-long CServerRpcConnection::Normals(LONG p1, DWORD p2, DWORD p3, _RPC_NormalMapFixedRecord* p4, DWORD* p5, DWORD p6)
-{
-    return Call(kOpNormals, p1, p2, p3, p4, p5, p6);
-}
-
-long CServerRpcConnection::GetRelatedDocumentInfo(DWORD p1, _RelatedDocumentInfoBlock* p2)
-{
-    return Call(kOpGetRelatedDocumentInfo, p1, p2);
-}
-
-long CServerRpcConnection::RefreshAudioExportList() { return Call(kOpRefreshAudioExportList); }
-
-long CServerRpcConnection::CountCurrentCheckouts(DWORD p1, const char* p2, unsigned short p3, DWORD* p4)
-{
-    return Call(kOpCountCurrentCheckouts, p1, p2, p3, p4);
-}
-
-long CServerRpcConnection::InitiateAudioFileDownloadSessionSpecifyingEncoding(DWORD p1, DWORD p2, unsigned char p3,
-                                                                              LONG* p4, LONG* p5, LONG p6)
-{
-    return Call(kOpInitiateAudioFileDownloadSessionSpecifyingEncoding, p1, p2, p3, p4, p5, p6);
-}
-
-long CServerRpcConnection::GetVariableSizeAudioFileBlock(LONG p1, LONG p2, unsigned char* p3, LONG* p4)
-{
-    return Call(kOpGetVariableSizeAudioFileBlock, p1, p2, p3, p4);
-}
-
-long CServerRpcConnection::CloseAudioFileDownloadSession(LONG p1, DWORD* p2)
-{
-    return Call(kOpCloseAudioFileDownloadSession, p1, p2);
-}
-
-long CServerRpcConnection::ChangeJobStatus(unsigned short p1, LONG p2, const char* p3, const char* p4,
-                                           unsigned short p5)
-{
-    return Call(kOpChangeJobStatus, p1, p2, p3, p4, p5);
-}
-
-long CServerRpcConnection::ChangeJobStatusRISI(unsigned short p1, LONG p2, const char* p3, const char* p4,
-                                               unsigned short p5, LONG* p6, LONG p7)
-{
-    return Call(kOpChangeJobStatusRISI, p1, p2, p3, p4, p5, p6, p7);
-}

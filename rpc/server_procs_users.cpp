@@ -1,5 +1,6 @@
 // The server connection's procedures for users, passwords and the server's
-// identity and time: each is one call of its row (main_delivery.cpp
+// identity and time that do more than the one call of their row (the
+// others are generated from rpc/main_interface.idl; main_delivery.cpp
 // delivers the out values only from a successful call, so that a failure
 // leaves the caller's own values, its presets, in place).
 #include "rpc/server_rpc_connection.h"
@@ -7,63 +8,6 @@
 #include <cstring>
 
 #include "common/timestamp.h"
-
-long CServerRpcConnection::GetSonvaleSecurityRecord(const char* p1, const char* p2, _SonvaleSecurityRecord* p3)
-{
-    return Call(kOpGetSonvaleSecurityRecord, p1, p2, p3);
-}
-
-long CServerRpcConnection::GetSonvaleSecurityRecordWithNoLock(const char* p1, const char* p2,
-                                                              _SonvaleSecurityRecord* p3)
-{
-    return Call(kOpGetSonvaleSecurityRecordWithNoLock, p1, p2, p3);
-}
-
-long CServerRpcConnection::GetServerTimestamp(_qdTIMESTAMP_STRUCT* p1) { return Call(kOpGetServerTimestamp, p1); }
-
-long CServerRpcConnection::GetServerBiasedTimestamp(_qdTIMESTAMP_STRUCT* p1)
-{
-    return Call(kOpGetServerBiasedTimestamp, p1);
-}
-
-long CServerRpcConnection::IsServerFeatureEnabled(DWORD p1) { return Call(kOpIsServerFeatureEnabled, p1); }
-
-long CServerRpcConnection::IsUserLoggedOn(const char* p1, const char* p2, unsigned short p3)
-{
-    return Call(kOpIsUserLoggedOn, p1, p2, p3);
-}
-
-long CServerRpcConnection::GetServerTZBias(LONG* p1) { return Call(kOpGetServerTZBias, p1); }
-
-long CServerRpcConnection::VerifyLogonClientUser(const char* p1, const char* p2)
-{
-    return Call(kOpVerifyLogonClientUser, p1, p2);
-}
-
-long CServerRpcConnection::GetAdminGroupPasswordRules(LONG p1, const char* p2, LONG* p3, LONG* p4)
-{
-    return Call(kOpGetAdminGroupPasswordRules, p1, p2, p3, p4);
-}
-
-long CServerRpcConnection::UpdateUserPassword(const char* p1, const char* p2, const char* p3)
-{
-    return Call(kOpUpdateUserPassword, p1, p2, p3);
-}
-
-long CServerRpcConnection::UpdateExpiredUserPassword(const char* p1, const char* p2, const char* p3)
-{
-    return Call(kOpUpdateExpiredUserPassword, p1, p2, p3);
-}
-
-long CServerRpcConnection::GetDaysToPasswordExpiration(const char* p1, LONG* p2, int* p3)
-{
-    return Call(kOpGetDaysToPasswordExpiration, p1, p2, p3);
-}
-
-long CServerRpcConnection::DoesUserAutoReconnect(const char* p1, int* p2)
-{
-    return Call(kOpDoesUserAutoReconnect, p1, p2);
-}
 
 long CServerRpcConnection::CallTextAnswers(uint16_t opnum, char** texts, size_t count)
 {

@@ -104,11 +104,7 @@ long CServerRpcConnection::RegisterClient(const char* p1, const char* p2, const 
     return result;
 }
 
-long CServerRpcConnection::ShutdownClient(const char* p1) { return Call(kOpShutdownClient, p1); }
-
 long CServerRpcConnection::ExecuteBareRPCCall() { return CallMainProcedure(kOpExecuteBareRPCCall, nullptr); }
-
-long CServerRpcConnection::CheckinWithServer() { return Call(kOpCheckinWithServer); }
 
 long CServerRpcConnection::GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3)
 {
@@ -117,18 +113,6 @@ long CServerRpcConnection::GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG
     void* args[] = {&token, &p1, &p2, p3};
     return CallMainProcedure(kOpGetUserCountBySiteUniqueIdandClientType, args);
 }
-
-long CServerRpcConnection::UploadMSINFOLog(unsigned char* p1, DWORD p2, const char* p3)
-{
-    return Call(kOpUploadMSINFOLog, p1, p2, p3);
-}
-
-long CServerRpcConnection::UploadEnvironmentData(_RPCEnvironmentDataRecord* p1)
-{
-    return Call(kOpUploadEnvironmentData, p1);
-}
-
-long CServerRpcConnection::CheckinWithServerWithActivity() { return Call(kOpCheckinWithServerWithActivity); }
 
 int CServerRpcConnection::LoadServiceRegistrySettings(const char* keyPath)
 {

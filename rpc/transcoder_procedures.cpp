@@ -2,26 +2,15 @@
 // tunnel form.
 #include "rpc/transcoder_procedures.h"
 
+#include "rpc/transcoder_interface_rows.h"
+
 namespace {
 
 using namespace zav_service_rows;
 
-constexpr NdrParam kOneTextParams[] = {kInText};
-constexpr NdrParam kTwoTextParams[] = {kInText, kInText};
-constexpr NdrParam kThreeTextParams[] = {kInText, kInText, kInText};
-// A file name and n bytes both ways.
-constexpr NdrParam kCipherParams[] = {kInText, {NDR_ARRAY, NDR_IN_OUT, 1, 1, 2, -1}, kInU32};
+// The rows, generated from rpc/transcoder_interface.idl.
+constexpr auto& kRows = zav_transcoder_interface_rows::kRows;
 
-constexpr ZavServiceProcedure kRows[] = {
-    {kTranscoderTestit, "Testit", nullptr, 0, false, nullptr, nullptr, 0},
-    {kTranscoderRedirectSinkTo, "RedirectSinkTo", kOneTextParams, Count(kOneTextParams), false, nullptr, nullptr, 0},
-    {kTranscoderTranscodeFile, "TranscodeFile", kThreeTextParams, Count(kThreeTextParams), false, nullptr, nullptr,
-     0},
-    {kTranscoderEncryptFileA, "EncryptFileA", kCipherParams, Count(kCipherParams), false, nullptr, nullptr, 0},
-    {kTranscoderDecryptFileA, "DecryptFileA", kCipherParams, Count(kCipherParams), false, nullptr, nullptr, 0},
-    {kTranscoderTranscodeFileInPlace, "TranscodeFileInPlace", kTwoTextParams, Count(kTwoTextParams), false, nullptr,
-     nullptr, 0},
-};
 static_assert(NumbersUnique<ZAV_TRANSCODER_PROCEDURE_COUNT>(kRows), "two rows of the transcoder table share a number");
 
 constexpr auto kProcedures = MakeProcedures<ZAV_TRANSCODER_PROCEDURE_COUNT>(kRows);

@@ -9,16 +9,8 @@
 #include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
-constexpr uint16_t ZAV_TRANSCODER_PROCEDURE_COUNT = 6;
-
-enum TranscoderOpnum : uint16_t {
-    kTranscoderTestit = 0,
-    kTranscoderRedirectSinkTo = 1,
-    kTranscoderTranscodeFile = 2,
-    kTranscoderEncryptFileA = 3,
-    kTranscoderDecryptFileA = 4,
-    kTranscoderTranscodeFileInPlace = 5,
-};
+// The procedure numbers and their count, generated from rpc/transcoder_interface.idl.
+#include "rpc/transcoder_interface_opnums.h"
 
 ZAV_API extern const NdrInterface TranscoderRpcInterface;
 ZAV_API extern const ZavServiceTable TranscoderServiceTable;

@@ -17,13 +17,7 @@ public:
     CTranscoderRpcConnection(const CTranscoderRpcConnection&) = delete;
     ~CTranscoderRpcConnection() override;
 
-    // Procedures 0-5.
-    long Testit();
-    long RedirectSinkTo(const char* p1);
-    long TranscodeFile(const char* p1, const char* p2, const char* p3);
-    // The n bytes of buffer are sent and replaced by those the service
-    // answers.
-    long EncryptFileA(const char* file, unsigned char* buffer, LONG n);
-    long DecryptFileA(const char* file, unsigned char* buffer, LONG n);
-    long TranscodeFileInPlace(const char* p1, const char* p2);
+    // One method per procedure, as the interface's description
+    // (rpc/transcoder_interface.idl) states it.
+#include "rpc/transcoder_interface_client_decls.inc"
 };

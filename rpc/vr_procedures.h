@@ -9,31 +9,11 @@
 #include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
-constexpr uint16_t ZAV_VR_PROCEDURE_COUNT = 19;
 // The remote dictation record that procedure 12 carries.
 constexpr uint32_t ZAV_REMOTE_DICTATION_BLOCK_SIZE = 232;
 
-enum VROpnum : uint16_t {
-    kVRExecuteBareRPCCall = 0,
-    kVRDisconnectChannel = 1,
-    kVRShutdownApplication = 2,
-    kVRExecuteOutdial = 3,
-    kVRRemoteUserControl = 4,
-    kVRUpdateChannelRecord = 5,
-    kVRSendSinkInformation = 6,
-    kVRForceTraceDump = 7,
-    kVRSetChannelBusyState = 8,
-    kVRUseChannel = 9,
-    kVRPromptForSpecialAssign = 10,
-    kVRPromptForDisconnect = 11,
-    kVRExecuteCallForRemoteDictation = 12,
-    kVRExecuteCallOnly = 13,
-    kVRRefreshRemoteVRList = 14,
-    kVRExecuteCallAlert = 15,
-    kVRGetJobPosition = 16,
-    kVRRecoverCustomer = 17,
-    kVRDownloadNewPromptLibrary = 18,
-};
+// The procedure numbers and their count, generated from rpc/vr_interface.idl.
+#include "rpc/vr_interface_opnums.h"
 
 ZAV_API extern const NdrInterface VRRpcInterface;
 ZAV_API extern const ZavServiceTable VRServiceTable;

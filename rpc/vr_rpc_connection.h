@@ -9,7 +9,7 @@
 #include "platform/wintypes.h"
 #include "rpc/client_rpc_connection.h"
 
-struct _RemoteDictationBlock;
+#include "rpc/vr_interface_client_types.h"
 
 class ZAV_API CVRRpcConnection : public CClientRpcConnection {
     DECLARE_DYNAMIC(CVRRpcConnection)
@@ -23,26 +23,7 @@ public:
     }
     ~CVRRpcConnection() override;
 
-    // Procedures 0-18 in order.
-    long ExecuteBareRPCCall();
-    long DisconnectChannel(LONG p1);
-    long ShutdownApplication();
-    long ExecuteOutdial(short p1, LONG p2, LONG p3, LONG p4);
-    long RemoteUserControl(short p1, LONG p2, const char* p3);
-    long UpdateChannelRecord(LONG p1, int p2);
-    long SendSinkInformation(short p1, const char* p2, LONG p3);
-    long ForceTraceDump();
-    long SetChannelBusyState(short p1, unsigned char p2);
-    long UseChannel(short p1, unsigned char p2);
-    long PromptForSpecialAssign(LONG p1);
-    long PromptForDisconnect(LONG p1);
-    // The block travels whole (232 bytes).
-    long ExecuteCallForRemoteDictation(LONG p1, LONG p2, const char* p3, const _RemoteDictationBlock* p4);
-    long ExecuteCallOnly(LONG p1, LONG p2, const char* p3);
-    long RefreshRemoteVRList();
-    long ExecuteCallAlert(LONG p1);
-    // Both positions are 0 when the call fails.
-    long GetJobPosition(LONG p1, DWORD* p2, DWORD* p3);
-    long RecoverCustomer(const char* p1);
-    long DownloadNewPromptLibrary(const char* p1, DWORD p2);
+    // One method per procedure, as the interface's description
+    // (rpc/vr_interface.idl) states it.
+#include "rpc/vr_interface_client_decls.inc"
 };

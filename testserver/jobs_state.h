@@ -25,7 +25,6 @@
 namespace jobs_server {
 
 // Status codes the sample server answers.
-constexpr int32_t kListTooSmall = -41;
 constexpr int32_t kNotRisJob = -84;
 constexpr int32_t kAccessionNotFound = -86;
 constexpr int32_t kJobNotFound = -117;

@@ -51,7 +51,6 @@ namespace {
 constexpr uint32_t kRefused = ERROR_INVALID_PARAMETER;
 constexpr uint32_t kUnknownUser = uint32_t(-262);
 constexpr uint32_t kBadPassword = uint32_t(-307);
-constexpr uint32_t kNoRoom = uint32_t(-41);
 
 uint32_t U32(const void* p)
 {
@@ -273,14 +272,14 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
         const char* client = Text(f, 1);
         uint32_t status = AskedStatus(client, 0);
         int16_t asked = int16_t(U16(f.args()[2]));
-        if (asked <= 0) return kNoRoom;
+        if (asked <= 0) return uint32_t(kListTooSmall);
         FillChannels(f, 3, uint64_t(asked), status ? "" : client);
         return status;
     };
     h[kOpGetClientChannelDataForCustomer] = [](NdrServerFrame& f) {
         uint32_t asked = U32(f.args()[1]);
         SetU32(f.args()[3], uint32_t(Sample().channels.size()));
-        if (asked == 0) return kNoRoom;
+        if (asked == 0) return uint32_t(kListTooSmall);
         FillChannels(f, 2, asked, "");
         return 0u;
     };
@@ -401,7 +400,7 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
         std::lock_guard<std::mutex> lock(s.mutex);
         uint8_t room = U8(f.args()[1]);
         *static_cast<uint8_t*>(f.args()[1]) = uint8_t(s.paths.size());
-        if (room == 0) return kNoRoom;
+        if (room == 0) return uint32_t(kListTooSmall);
         size_t fit = f.capacity(2) / 4;
         if (fit > room) fit = room;
         size_t i = 0;

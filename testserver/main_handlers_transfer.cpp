@@ -75,7 +75,6 @@ constexpr uint32_t kInvalidData = 13;
 constexpr uint32_t kNoMoreJobs = 18;
 constexpr uint32_t kLockedByOther = 32;
 constexpr uint32_t kInvalidParameter = 87;
-constexpr uint32_t kListTooSmall = uint32_t(-41);
 constexpr uint32_t kExhausted = uint32_t(-317);
 
 uint32_t U32(const void* p)
@@ -372,7 +371,7 @@ void AddRoleAndProfileHandlers(std::vector<dcerpc::RpcHandler>& h)
         }
         if (fault == "grow" || fault == "needs-all" || asked < roles) {
             SetU32(f.args()[2], fault == "grow" ? asked + 1 : fault == "needs-all" ? 0xFFFFFFFFu : roles);
-            return kListTooSmall;
+            return uint32_t(kListTooSmall);
         }
         if (width == 0 || uint64_t(roles) * width > f.capacity(5) || uint64_t(roles) * 4 > f.capacity(4))
             return kInvalidParameter;

@@ -18,6 +18,7 @@
 #include "platform/seh.h"
 #include "platform/wintypes.h"
 #include "rpc/burn_password.h"
+#include "rpc/main_interface_slots.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/answer_script.h"
 #include "testserver/jobs_db.h"
@@ -254,7 +255,6 @@ void FillSQLLogin(void* out, const char* login)
 // when the capacity holds them, else -41 with the count needed.  An in
 // count of 999 asks for a count past the capacity with the rows, 998 for
 // -41 with a count no answer could carry.
-constexpr int32_t kListTooSmall = -41;
 template <typename Rowtype, typename F>
 uint32_t FillGrowingList(NdrServerFrame& f, uint32_t available, F fill)
 {
@@ -566,6 +566,10 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     AddChannelHandlers(h);
     AddTransferHandlers(h);
     AddDatabaseHandlers(h);
+    // A procedure left unanswered on purpose keeps an empty slot: the server
+    // answers it with the interface's not-implemented fault.
+    for (const auto& slot : zav_main_interface_slots::kSlots)
+        if (!slot.answered) h[slot.opnum] = nullptr;
     server.RegisterInterface(ServerMainTestInterface(), std::move(h));
 }
 

@@ -146,7 +146,6 @@ protected:
 };
 
 // Status codes of the sample server.
-constexpr long kListTooSmall = -41;
 constexpr long kNotRisJob = -84;
 constexpr long kAccessionNotFound = -86;
 constexpr long kJobNotFound = -117;

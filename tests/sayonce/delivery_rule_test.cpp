@@ -52,7 +52,6 @@ struct Stub {
 };
 
 constexpr uint32_t kFail = uint32_t(-5);
-constexpr long kListTooSmall = -41;
 
 bool AllBytes(const void* p, size_t n, uint8_t v)
 {

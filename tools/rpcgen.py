@@ -1,0 +1,732 @@
+#!/usr/bin/env python3
+"""Turns an RPC interface description into the C++ that the client and the
+test server build from it.
+
+A description is a text file, one statement a line, fields separated by
+tabs; '#' starts a comment line of the description itself, '//' a comment
+that is copied above the next procedure's declaration.  Statements:
+
+    opnums   ENUM  COUNTNAME  COUNT     the enum of procedure numbers and the
+                                         number of procedures
+    status   NAME  VALUE                 a protocol status the interface answers
+    include  HEADER                      a header the records come from
+    client   CLASS                       the client class whose methods the
+                                         procedures are
+    call     CALL                        how a one-line method calls its
+                                         procedure, up to the number
+                                         (default "Call(")
+    opprefix PREFIX                      the enumerators' prefix (default kOp)
+    export   MACRO                       the macro each method is declared with
+    rows     main | service              the row type: the main interface's
+                                         (with delivery) or a service's
+    token    first | none                whether parameter 0 of a procedure is
+                                         the connection's token (default first;
+                                         before the procedures)
+    family   NAME  FLAGS  PREFIX         the procedures below belong to NAME:
+                                         FLAGS are the ZavDeliveryFlags every
+                                         one of them holds (0 for none), PREFIX
+                                         is their tunnel names' prefix
+    OPNUM  NAME  PARAMS  OPTIONS         one procedure
+
+PARAMS is '-' or a comma-separated list, the method's p1, p2, ... in order:
+    DIR TYPE                 a scalar: DIR in | out | inout; TYPE one of
+                             LONG DWORD int uint short ushort uchar char,
+                             and ulong (unsigned long) in a hand method only
+    in [unique] text         an in text ([string] char*; unique: may be null)
+    inout text(CAPACITY)     a text answered into the caller's buffer
+    out text[pN]             a text of pN bytes answered
+    out text[K]              a text in a buffer of exactly K characters
+    DIR [unique] [mutable] T align(A) [size(CONST)]
+                             a record: sizeof(T) bytes (CONST where T has no
+                             definition), aligned to A; unique: may be null;
+                             mutable: an in record the method takes by a
+                             non-const pointer
+    DIR [mutable] T[pN] [align(A)]
+                             pN elements of T (a scalar or a record)
+    DIR T[K]                 exactly K elements of scalar T (a record)
+
+OPTIONS, space-separated:
+    notoken         parameter 0 is not the connection's token
+    notunnel        the tunnel does not offer the procedure
+    nomethod        no client method
+    hand            the client method has a hand-written body
+    unanswered      the test server answers the interface's not-implemented
+                    fault on purpose
+    op(NAME)        the enumerator is kOpNAME (default: kOp and the name)
+    method(NAME)    the client method's name (default: the procedure's)
+    also(NAME, pN T)  a second, hand-written method of the same call whose
+                    parameter pN is of C++ type T
+    tunnel(pA, pB, ...)  the tunnel's order of the parameters where it is
+                    not the NDR order
+    Counted(pC, R[, FLAGS])  pC answers a number of elements, R (pN, or a
+                    number for a fixed room) is the caller's room for them
+
+A malformed statement is refused with its file and line.
+"""
+import argparse
+import re
+import sys
+
+SCALARS = {
+    'LONG': ('LONG', 'NDR_U32', 4),
+    'DWORD': ('DWORD', 'NDR_U32', 4),
+    'int': ('int', 'NDR_U32', 4),
+    'uint': ('unsigned int', 'NDR_U32', 4),
+    'short': ('short', 'NDR_U16', 2),
+    'ushort': ('unsigned short', 'NDR_U16', 2),
+    'uchar': ('unsigned char', 'NDR_U8', 1),
+    'char': ('char', 'NDR_U8', 1),
+    # Wider in the method than on the wire: only a hand-written body may
+    # take it, and converts.
+    'ulong': ('unsigned long', 'NDR_U32', 4),
+}
+DIRS = {'in': 'NDR_IN', 'out': 'NDR_OUT', 'inout': 'NDR_IN_OUT'}
+DELIVERY_FLAGS = ['kZeroOutsOnFailure', 'kZeroArraysOnFailure', 'kZeroCountOnFailure', 'kGrowingList',
+                  'kCountAboveRoomIsBroken', 'kEmptyArrayMayBeAbsent']
+IDENT = re.compile(r'[A-Za-z_]\w*$')
+
+
+class DescriptionError(Exception):
+    pass
+
+
+class Param:
+    def __init__(self):
+        self.dir = 'in'
+        self.form = 'scalar'  # scalar, text, textanswer, textout, record, array, fixed
+        self.type = None      # description type token
+        self.unique = False
+        self.mutable = False
+        self.align = None
+        self.size = None      # record size constant where no sizeof
+        self.count = None     # pN of an array or text out (1-based method number)
+        self.fixed = None     # K of a fixed array
+        self.capacity = None  # text answer capacity
+
+
+class Procedure:
+    def __init__(self, line):
+        self.line = line
+        self.comments = []
+        self.params = []
+        self.token = True
+        self.tunnel = True
+        self.method = True
+        self.hand = False
+        self.unanswered = False
+        self.op = None
+        self.methodName = None
+        self.also = None
+        self.order = None
+        self.counted = None
+        self.family = None
+
+
+class Description:
+    def __init__(self):
+        self.path = ''
+        self.opnumEnum = None
+        self.countName = None
+        self.count = None
+        self.statuses = []
+        self.includes = []
+        self.client = None
+        self.opPrefix = 'kOp'
+        self.call = 'Call('
+        self.rowType = 'zav_main_rows::Row'
+        self.delivery = True
+        self.token = True
+        self.export = ''
+        self.families = {}
+        self.procedures = []
+
+
+def parse_param(text, where):
+    p = Param()
+    words = text.split()
+    if not words or words[0] not in DIRS:
+        raise DescriptionError(f'{where}: parameter "{text}" does not start with in, out or inout')
+    p.dir = words[0]
+    rest = words[1:]
+    while rest and rest[0] in ('unique', 'mutable'):
+        setattr(p, rest[0], True)
+        rest = rest[1:]
+    if not rest:
+        raise DescriptionError(f'{where}: parameter "{text}" has no type')
+    body = ' '.join(rest)
+    m = re.fullmatch(r'(\w+)(?:\((\w+)\))?(?:\[(\w+)\])?((?:\s+\w+\(\w+\))*)', body)
+    if not m:
+        raise DescriptionError(f'{where}: parameter "{text}" is not understood')
+    p.type, paren, bracket, mods = m.group(1), m.group(2), m.group(3), m.group(4)
+    for mod in re.findall(r'(\w+)\((\w+)\)', mods):
+        if mod[0] == 'align' and mod[1].isdigit() and int(mod[1]) in (1, 2, 4, 8):
+            p.align = int(mod[1])
+        elif mod[0] == 'size' and IDENT.match(mod[1]):
+            p.size = mod[1]
+        else:
+            raise DescriptionError(f'{where}: parameter "{text}": unknown modifier {mod[0]}({mod[1]})')
+    if p.type == 'text':
+        if p.mutable or p.align or p.size or (p.unique and (paren is not None or bracket is not None)):
+            raise DescriptionError(f'{where}: parameter "{text}": a text takes no modifier but unique (in)')
+        if paren is not None:
+            if p.dir != 'inout' or bracket is not None or not IDENT.match(paren):
+                raise DescriptionError(f'{where}: parameter "{text}": only inout text takes a capacity')
+            p.form, p.capacity = 'textanswer', paren
+        elif bracket is not None:
+            if p.dir != 'out':
+                raise DescriptionError(f'{where}: parameter "{text}": only out text takes a size')
+            if bracket.isdigit():
+                p.form, p.fixed = 'fixedtext', int(bracket)
+            else:
+                p.form, p.count = 'textout', parse_pn(bracket, where)
+        else:
+            if p.dir != 'in':
+                raise DescriptionError(f'{where}: parameter "{text}": an {p.dir} text needs a capacity or size')
+            p.form = 'text'
+        return p
+    if paren is not None:
+        raise DescriptionError(f'{where}: parameter "{text}" is not understood')
+    if bracket is not None:
+        if p.size:
+            raise DescriptionError(f'{where}: parameter "{text}": an array takes no size()')
+        if bracket.isdigit():
+            if p.type not in SCALARS:
+                raise DescriptionError(f'{where}: parameter "{text}": a fixed array holds scalars')
+            p.form, p.fixed = 'fixed', int(bracket)
+        else:
+            p.form, p.count = 'array', parse_pn(bracket, where)
+            if p.type not in SCALARS and p.align is None:
+                raise DescriptionError(f'{where}: parameter "{text}": an array of records needs align()')
+        return p
+    if p.type in SCALARS:
+        if p.unique or p.mutable or p.align or p.size:
+            raise DescriptionError(f'{where}: parameter "{text}": a scalar takes no modifier')
+        return p
+    if not IDENT.match(p.type):
+        raise DescriptionError(f'{where}: parameter "{text}": bad type name')
+    if p.align is None:
+        raise DescriptionError(f'{where}: parameter "{text}": a record needs align()')
+    p.form = 'record'
+    return p
+
+
+def parse_pn(text, where):
+    m = re.fullmatch(r'p(\d+)', text.strip())
+    if not m or int(m.group(1)) < 1:
+        raise DescriptionError(f'{where}: "{text}" does not name a parameter (p1, p2, ...)')
+    return int(m.group(1))
+
+
+def split_options(text):
+    """Options are words; parenthesised arguments may hold commas and spaces."""
+    out, depth, cur = [], 0, ''
+    for ch in text:
+        if ch == '(':
+            depth += 1
+        elif ch == ')':
+            depth -= 1
+        if ch == ' ' and depth == 0:
+            if cur:
+                out.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    if depth != 0:
+        return None
+    if cur:
+        out.append(cur)
+    return out
+
+
+def parse_options(proc, text, where):
+    opts = split_options(text)
+    if opts is None:
+        raise DescriptionError(f'{where}: unbalanced parentheses in the options')
+    for o in opts:
+        m = re.fullmatch(r'(\w+)(?:\((.*)\))?', o)
+        if not m:
+            raise DescriptionError(f'{where}: option "{o}" is not understood')
+        key, arg = m.group(1), m.group(2)
+        flags = {'notoken': 'token', 'notunnel': 'tunnel', 'nomethod': 'method'}
+        if key in flags and arg is None:
+            setattr(proc, flags[key], False)
+        elif key in ('hand', 'unanswered') and arg is None:
+            setattr(proc, key, True)
+        elif key in ('op', 'method') and arg and IDENT.match(arg):
+            setattr(proc, 'op' if key == 'op' else 'methodName', arg)
+        elif key == 'also' and arg:
+            mm = re.fullmatch(r'(\w+),\s*(p\d+)\s+(.+)', arg)
+            if not mm:
+                raise DescriptionError(f'{where}: also() takes a name, a parameter and its type')
+            proc.also = (mm.group(1), parse_pn(mm.group(2), where), mm.group(3).strip())
+        elif key == 'tunnel' and arg:
+            proc.order = [parse_pn(a, where) for a in arg.split(',')]
+        elif key == 'Counted' and arg:
+            parts = [a.strip() for a in arg.split(',')]
+            if len(parts) not in (2, 3):
+                raise DescriptionError(f'{where}: Counted() takes a count, a room and flags')
+            count = parse_pn(parts[0], where)
+            room = int(parts[1]) if parts[1].isdigit() else parse_pn(parts[1], where)
+            room_is_param = not parts[1].isdigit()
+            fl = parse_flags(parts[2], where) if len(parts) == 3 else []
+            proc.counted = (count, room, room_is_param, fl)
+        else:
+            raise DescriptionError(f'{where}: unknown option "{o}"')
+
+
+def parse_flags(text, where):
+    if text == '0':
+        return []
+    fl = text.split('|')
+    for f in fl:
+        if f not in DELIVERY_FLAGS:
+            raise DescriptionError(f'{where}: unknown delivery flag "{f}"')
+    return fl
+
+
+def check_procedure(proc, where, delivery=True):
+    n = len(proc.params)
+    for i, p in enumerate(proc.params, 1):
+        if p.count is not None:
+            if p.count > n or p.count == i:
+                raise DescriptionError(f'{where}: p{i} counts by p{p.count}, which is not another parameter')
+            c = proc.params[p.count - 1]
+            if c.form != 'scalar':
+                raise DescriptionError(f'{where}: p{i} counts by p{p.count}, which is not a scalar')
+    if proc.order is not None:
+        if sorted(proc.order) != list(range(1, n + 1)):
+            raise DescriptionError(f'{where}: tunnel() must name every parameter once')
+        if proc.order == list(range(1, n + 1)):
+            raise DescriptionError(f'{where}: tunnel() states the NDR order; leave it out')
+    if proc.counted:
+        count, room, room_is_param, _ = proc.counted
+        if count > n or proc.params[count - 1].form != 'scalar' or proc.params[count - 1].dir == 'in':
+            raise DescriptionError(f'{where}: Counted() count p{count} is not an out scalar')
+        if room_is_param and (room > n or proc.params[room - 1].form != 'scalar'):
+            raise DescriptionError(f'{where}: Counted() room p{room} is not a scalar')
+    if proc.also and (proc.also[1] > n):
+        raise DescriptionError(f'{where}: also() names p{proc.also[1]}, which does not exist')
+    if proc.hand and not proc.method:
+        raise DescriptionError(f'{where}: hand and nomethod together')
+    if not proc.hand and any(p.type == 'ulong' for p in proc.params):
+        raise DescriptionError(f'{where}: an unsigned long is wider than the wire\'s: only a hand method takes it')
+    if proc.tunnel and any(p.form == 'fixedtext' for p in proc.params):
+        raise DescriptionError(f'{where}: the tunnel carries no text of a fixed size (notunnel)')
+    if proc.counted and not delivery:
+        raise DescriptionError(f'{where}: Counted() needs the main rows (rows main)')
+
+
+def parse(path, text=None):
+    d = Description()
+    d.path = path
+    if text is None:
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+    comments = []
+    family = None
+    seen_ops, seen_names = {}, {}
+    for lineno, raw in enumerate(text.split('\n'), 1):
+        where = f'{path}:{lineno}'
+        line = raw.rstrip()
+        s = line.strip()
+        if not s:
+            if comments and comments[-1] != '':
+                comments.append('')
+            continue
+        if s.startswith('#'):
+            continue
+        if s.startswith('//'):
+            comments.append(s)
+            continue
+        f = line.split('\t')
+        key = f[0]
+        if key == 'opnums':
+            if len(f) != 4 or not IDENT.match(f[1]) or not IDENT.match(f[2]) or not f[3].isdigit():
+                raise DescriptionError(f'{where}: opnums takes ENUM, COUNTNAME and COUNT')
+            d.opnumEnum, d.countName, d.count = f[1], f[2], int(f[3])
+        elif key == 'status':
+            if len(f) != 3 or not IDENT.match(f[1]) or not re.fullmatch(r'-?\d+', f[2]):
+                raise DescriptionError(f'{where}: status takes NAME and VALUE')
+            d.statuses.append((f[1], int(f[2])))
+        elif key == 'include':
+            if len(f) != 2 or not re.fullmatch(r'[\w/.]+\.h', f[1]):
+                raise DescriptionError(f'{where}: include takes a header')
+            d.includes.append(f[1])
+        elif key == 'client':
+            if len(f) != 2 or not IDENT.match(f[1]):
+                raise DescriptionError(f'{where}: client takes a class name')
+            d.client = f[1]
+        elif key == 'export':
+            if len(f) != 2 or not IDENT.match(f[1]):
+                raise DescriptionError(f'{where}: export takes the macro each method is declared with')
+            d.export = f[1] + ' '
+        elif key == 'opprefix':
+            if len(f) != 2 or not IDENT.match(f[1]):
+                raise DescriptionError(f'{where}: opprefix takes a prefix')
+            d.opPrefix = f[1]
+        elif key == 'call':
+            if len(f) != 2 or not re.fullmatch(r'[\w:]+\((?:[*\w]+,\s*)*[*\w]+,|[\w:]+\(', f[1]):
+                raise DescriptionError(f'{where}: call takes the call up to the procedure number, "F(a, b,"')
+            d.call = f[1] + (' ' if f[1].endswith(',') else '')
+        elif key == 'rows':
+            if len(f) != 2 or f[1] not in ('main', 'service'):
+                raise DescriptionError(f'{where}: rows is main or service')
+            d.rowType = 'zav_main_rows::Row' if f[1] == 'main' else 'ZavServiceProcedure'
+            d.delivery = f[1] == 'main'
+        elif key == 'token':
+            if len(f) != 2 or f[1] not in ('first', 'none'):
+                raise DescriptionError(f'{where}: token is first or none')
+            d.token = f[1] == 'first'
+        elif key == 'family':
+            if len(f) != 4 or not IDENT.match(f[1]) or not re.fullmatch(r'\w+|-', f[3]):
+                raise DescriptionError(f'{where}: family takes NAME, FLAGS and PREFIX (- for none)')
+            family = f[1]
+            d.families[family] = (parse_flags(f[2], where), '' if f[3] == '-' else f[3])
+        elif key.isdigit():
+            if d.count is None:
+                raise DescriptionError(f'{where}: a procedure before the opnums statement')
+            if family is None:
+                raise DescriptionError(f'{where}: a procedure before any family statement')
+            if len(f) not in (3, 4):
+                raise DescriptionError(f'{where}: a procedure takes OPNUM, NAME, PARAMS and OPTIONS, '
+                                       f'not {len(f)} fields')
+            proc = Procedure(lineno)
+            proc.where = where
+            proc.token = d.token
+            proc.opnum, proc.name = int(key), f[1]
+            if not IDENT.match(proc.name):
+                raise DescriptionError(f'{where}: "{proc.name}" is not a name')
+            if proc.opnum >= d.count:
+                raise DescriptionError(f'{where}: procedure number {proc.opnum} is not below {d.count}')
+            if proc.opnum in seen_ops:
+                raise DescriptionError(f'{where}: procedure number {proc.opnum} is already on line '
+                                       f'{seen_ops[proc.opnum]}')
+            seen_ops[proc.opnum] = lineno
+            if f[2].strip() != '-':
+                proc.params = [parse_param(p.strip(), where) for p in f[2].split(',')]
+            parse_options(proc, f[3] if len(f) == 4 else '', where)
+            check_procedure(proc, where, d.delivery)
+            op = d.opPrefix + (proc.op or proc.name)
+            if op in seen_names:
+                raise DescriptionError(f'{where}: {op} is already on line {seen_names[op]}')
+            seen_names[op] = lineno
+            proc.family = family
+            proc.comments = comments
+            comments = []
+            d.procedures.append(proc)
+        else:
+            raise DescriptionError(f'{where}: unknown statement "{key}"')
+    if d.count is None:
+        raise DescriptionError(f'{path}: no opnums statement')
+    return d
+
+
+# Code generation.
+
+def ndr_index(proc, n):
+    """The NDR parameter index of method parameter pN."""
+    return n if proc.token else n - 1
+
+
+def elem_size(p):
+    return str(SCALARS[p.type][2]) if p.type in SCALARS else f'sizeof({p.type})'
+
+
+def ndr_param(proc, p):
+    flags = DIRS[p.dir] + (' | NDR_UNIQUE' if p.unique else '')
+    if p.form == 'scalar':
+        return f'{{{SCALARS[p.type][1]}, {flags}, 0, 0, -1, -1}}'
+    if p.form == 'text':
+        return f'{{NDR_STRING, {flags}, 0, 0, -1, -1}}'  # flags carry NDR_UNIQUE for a text that may be null
+    if p.form == 'textanswer':
+        return f'{{NDR_STRING, {flags}, {p.capacity}, 0, -1, -1}}'
+    if p.form == 'textout':
+        return f'{{NDR_STRING, {flags}, 0, 0, {ndr_index(proc, p.count)}, -1}}'
+    if p.form == 'fixedtext':
+        return f'{{NDR_FIXED_STRING, {flags}, {p.fixed}, 1, -1, -1}}'
+    if p.form == 'record':
+        size = p.size or f'sizeof({p.type})'
+        return f'{{NDR_RECORD, {flags}, uint32_t({size}), {p.align}, -1, -1}}'
+    if p.form == 'fixed':
+        s = SCALARS[p.type][2]
+        return f'{{NDR_RECORD, {flags}, {s * p.fixed}, {s}, -1, -1}}'
+    align = p.align or SCALARS[p.type][2]
+    return f'{{NDR_ARRAY, {flags}, uint32_t({elem_size(p)}), {align}, {ndr_index(proc, p.count)}, -1}}'
+
+
+def tunnel_descriptors(proc, n):
+    """The tunnel's descriptors of method parameter pN."""
+    p = proc.params[n - 1]
+    i = ndr_index(proc, n)
+    out = []
+    if p.form == 'text':
+        return [f'InText({i})']
+    if p.form == 'textanswer':
+        return [f'InText({i})', f'{{3, {i}, kTunnelTextLength}}']
+    if p.form == 'textout':
+        return [f'OutText({i}, {ndr_index(proc, p.count)})']
+    if p.form == 'fixedtext':
+        raise DescriptionError(f'{proc.where}: the tunnel carries no text of a fixed size (notunnel)')
+    if p.form == 'scalar':
+        size = str(SCALARS[p.type][2])
+    elif p.form == 'fixed':
+        size = str(SCALARS[p.type][2] * p.fixed)
+    elif p.form == 'record':
+        size = f'int32_t({p.size or "sizeof(" + p.type + ")"})'
+    else:
+        c = ndr_index(proc, p.count)
+        if p.dir in ('in', 'inout'):
+            out.append(f'InArray({i}, int32_t({elem_size(p)}), {c})')
+        if p.dir in ('out', 'inout'):
+            out.append(f'OutArray({i}, int32_t({elem_size(p)}), {c})')
+        return out
+    if p.dir in ('in', 'inout'):
+        out.append(f'In({i}, {size})')
+    if p.dir in ('out', 'inout'):
+        out.append(f'Out({i}, {size})')
+    return out
+
+
+def cxx_type(p):
+    if p.form == 'text':
+        return 'const char*'
+    if p.form in ('textanswer', 'textout', 'fixedtext'):
+        return 'char*'
+    base = SCALARS[p.type][0] if p.type in SCALARS else p.type
+    if p.form == 'scalar':
+        return base if p.dir == 'in' else base + '*'
+    const = p.dir == 'in' and not p.mutable
+    return ('const ' if const else '') + base + '*'
+
+
+def record_types(d):
+    seen = []
+    for proc in d.procedures:
+        for p in proc.params:
+            if p.type not in SCALARS and p.type != 'text' and p.type not in seen:
+                seen.append(p.type)
+    return seen
+
+
+def banner(d, what):
+    return f'// {what}, generated from {d.path} by tools/rpcgen.py: edit the description, not this file.\n'
+
+
+def gen_opnums(d):
+    out = [banner(d, 'The procedure numbers'), '#pragma once\n\n#include <cstdint>\n\n']
+    out.append(f'constexpr uint16_t {d.countName} = {d.count};\n\n')
+    for name, value in d.statuses:
+        out.append(f'constexpr long {name} = {value};\n')
+    if d.statuses:
+        out.append('\n')
+    out.append(f'enum {d.opnumEnum} : uint16_t {{\n')
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        out.append(f'    {d.opPrefix}{proc.op or proc.name} = {proc.opnum},\n')
+    out.append('};\n')
+    return ''.join(out)
+
+
+def gen_rows(d, namespace, opnums_header):
+    out = [banner(d, 'The procedure rows'), '#pragma once\n\n#include <cstdint>\n\n']
+    for h in d.includes:
+        out.append(f'#include "{h}"\n')
+    out.append('#include "rpc/main_procedure_row.h"\n' if d.delivery else '#include "rpc/service_call.h"\n')
+    if opnums_header:
+        out.append(f'#include "{opnums_header}"\n')
+    out.append('\n')
+    out.append(f'namespace {namespace} {{\n\nusing namespace zav_ndr_atoms;\n\n')
+    rows = []
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        op = f'{d.opPrefix}{proc.op or proc.name}'
+        params = 'nullptr'
+        pcount = '0'
+        ndr = ([] if not proc.token else ['kToken']) + [ndr_param(proc, p) for p in proc.params]
+        if ndr:
+            out.append(f'inline constexpr NdrParam k{proc.name}Params[] = {{{", ".join(ndr)}}};\n')
+            params, pcount = f'k{proc.name}Params', f'Count(k{proc.name}Params)'
+        tunnel, tcount = 'nullptr', '0'
+        name = 'nullptr'
+        if proc.tunnel:
+            order = proc.order or list(range(1, len(proc.params) + 1))
+            desc = [t for n in order for t in tunnel_descriptors(proc, n)]
+            if desc:
+                out.append(f'inline constexpr ZavTunnelDescriptor k{proc.name}Tunnel[] = {{{", ".join(desc)}}};\n')
+                tunnel, tcount = f'k{proc.name}Tunnel', f'Count(k{proc.name}Tunnel)'
+            name = f'"{d.families[proc.family][1]}{proc.name}"'
+        flags = list(d.families[proc.family][0])
+        count, room, fixed = -1, -1, 0
+        if proc.counted:
+            c, r, r_is_param, fl = proc.counted
+            count = ndr_index(proc, c)
+            if r_is_param:
+                room = ndr_index(proc, r)
+            else:
+                fixed = r
+            flags = fl + [f for f in flags if f not in fl]
+        fl = ' | '.join(flags) if flags else '0'
+        if len(flags) > 1:
+            fl = f'uint8_t({fl})'
+        delivery = f', {{{fl}, {count}, {room}, {fixed}}}' if d.delivery else ''
+        rows.append(f'    {{{op}, "{proc.name}", {params}, {pcount}, {"true" if proc.token else "false"}, '
+                    f'{name}, {tunnel}, {tcount}{delivery}}},\n')
+    out.append(f'\ninline constexpr {d.rowType} kRows[] = {{\n')
+    out += rows
+    out.append('};\n\n}  // namespace ' + namespace + '\n')
+    return ''.join(out)
+
+
+def method_params(proc, override=None):
+    ps = []
+    for i, p in enumerate(proc.params, 1):
+        t = override[1] if override and override[0] == i else cxx_type(p)
+        ps.append(f'{t} p{i}')
+    return ', '.join(ps)
+
+
+def gen_client_types(d):
+    out = [banner(d, 'The records the client methods take'), '#pragma once\n\n']
+    for t in record_types(d):
+        out.append(f'struct {t};\n')
+    return ''.join(out)
+
+
+def gen_client_decls(d):
+    out = [banner(d, 'The client methods')]
+    for proc in d.procedures:
+        if not proc.method:
+            continue
+        for c in proc.comments:
+            out.append(f'    {c}\n' if c else '\n')
+        out.append(f'    {d.export}long {proc.methodName or proc.name}({method_params(proc)});\n')
+        if proc.also:
+            out.append(f'    {d.export}long {proc.also[0]}({method_params(proc, proc.also[1:])});\n')
+    return ''.join(out)
+
+
+def gen_client_defs(d, header):
+    out = [banner(d, 'The client methods that are one call of their procedure')]
+    if not any(p.method and not p.hand for p in d.procedures):
+        return ''.join(out)
+    for h in d.includes:
+        out.append(f'#include "{h}"\n')
+    out.append(f'#include "{header}"\n\n')
+    for proc in d.procedures:
+        if not proc.method or proc.hand:
+            continue
+        args = ''.join(f', p{i}' for i in range(1, len(proc.params) + 1))
+        out.append(f'long {d.client}::{proc.methodName or proc.name}({method_params(proc)})\n'
+                   f'{{\n    return {d.call}{d.opPrefix}{proc.op or proc.name}{args});\n}}\n\n')
+    return ''.join(out)
+
+
+def gen_slots(d, namespace):
+    out = [banner(d, "The test server's handler slots"), '#pragma once\n\n#include <cstdint>\n\n']
+    out.append(f'namespace {namespace} {{\n\n')
+    out.append('// One slot per procedure: its number, its name and whether the test\n'
+               '// server answers it (a slot it leaves unanswered on purpose stays empty,\n'
+               "// and the server answers the interface's not-implemented fault).\n")
+    out.append('struct Slot {\n    uint16_t opnum;\n    const char* name;\n    bool answered;\n};\n\n')
+    out.append('inline constexpr Slot kSlots[] = {\n')
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        out.append(f'    {{{proc.opnum}, "{proc.name}", {"false" if proc.unanswered else "true"}}},\n')
+    out.append('};\n\n')
+    out.append(f'}}  // namespace {namespace}\n')
+    return ''.join(out)
+
+
+COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
+
+
+def check_slots(d, sources):
+    """Every procedure the test server answers has its slot filled in one of
+    its handler sources (`h[kOpNAME] =`, kOpNAME in the list of a loop that
+    fills `h[op]`, or an argument of a family's AddXHandlers(h, ...)); one
+    left unanswered on purpose is filled nowhere."""
+    text = ''
+    for path in sources:
+        with open(path, encoding='utf-8') as f:
+            text += COMMENT.sub('', f.read()) + '\n'
+    filled = set(re.findall(r'\bh\[(\w+)\]\s*=(?!=)', text))
+    ops = re.compile(r'\b' + d.opPrefix + r'\w+')
+    for loop in re.finditer(r'for\s*\(\s*(?:const\s+)?\w+\s+(\w+)\s*:\s*\{([^}]*)\}\s*\)', text):
+        if re.search(r'\bh\[' + loop.group(1) + r'\]\s*=(?!=)', text[loop.end():loop.end() + 2000]):
+            filled.update(ops.findall(loop.group(2)))
+    for call in re.finditer(r'\bAdd\w*Handlers\s*\(\s*h\s*,([^;]*)\);', text):
+        filled.update(ops.findall(call.group(1)))
+    problems = []
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        named = f'{d.opPrefix}{proc.op or proc.name}' in filled
+        if proc.unanswered and named:
+            problems.append(f'{d.path}:{proc.line}: {proc.name} is marked unanswered, '
+                            f'but a handler source fills its slot')
+        elif not proc.unanswered and not named:
+            problems.append(f'{d.path}:{proc.line}: {proc.name} has no handler slot in the test server '
+                            f'(answer it, or mark it unanswered)')
+    return problems
+
+
+def write(path, text):
+    try:
+        with open(path, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('description')
+    ap.add_argument('--name', help='the name the description is known by in the output', default=None)
+    ap.add_argument('--opnums')
+    ap.add_argument('--rows')
+    ap.add_argument('--rows-namespace', default='zav_generated_rows')
+    ap.add_argument('--opnums-header', default='', help='how the rows include the procedure numbers')
+    ap.add_argument('--client-types')
+    ap.add_argument('--client-decls')
+    ap.add_argument('--client-defs')
+    ap.add_argument('--client-header', default='')
+    ap.add_argument('--slots')
+    ap.add_argument('--slots-namespace', default='zav_generated_slots')
+    ap.add_argument('--check-slots', nargs='+', metavar='SOURCE',
+                    help="the test server's handler sources, each answered slot filled in one of them")
+    ap.add_argument('--stamp', help='written when the slots check passes')
+    a = ap.parse_args(argv)
+    try:
+        d = parse(a.description)
+    except (DescriptionError, OSError) as e:
+        print(f'rpcgen: {e}', file=sys.stderr)
+        return 1
+    if a.name:
+        d.path = a.name
+    if a.opnums:
+        write(a.opnums, gen_opnums(d))
+    if a.rows:
+        write(a.rows, gen_rows(d, a.rows_namespace, a.opnums_header))
+    if a.client_types:
+        write(a.client_types, gen_client_types(d))
+    if a.client_decls:
+        write(a.client_decls, gen_client_decls(d))
+    if a.client_defs:
+        write(a.client_defs, gen_client_defs(d, a.client_header))
+    if a.slots:
+        write(a.slots, gen_slots(d, a.slots_namespace))
+    if a.check_slots:
+        try:
+            problems = check_slots(d, a.check_slots)
+        except OSError as e:
+            print(f'rpcgen: {e}', file=sys.stderr)
+            return 1
+        for p in problems:
+            print(p, file=sys.stderr)
+        if problems:
+            return 1
+        if a.stamp:
+            write(a.stamp, 'slots filled\n')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
