@@ -148,7 +148,7 @@ TEST_F(PathEncodingTest, aJobFileIsRecoveredWrittenUpdatedConvertedAndReadBackUn
     // On disk only the UTF-8 names: no name of 8-bit bytes, none converted
     // twice, no temporary file left in either folder.
     EXPECT_EQ(NamesIn(folder), std::set<std::string>{U8(u8"Diktat Jürgen.wav")});
-    EXPECT_EQ(NamesIn(m_dir), (std::set<std::string>{"appdata", "registry", U8(u8"Büro Müller"),
+    EXPECT_EQ(NamesIn(m_dir), (std::set<std::string>{"appdata", U8(u8"Büro Müller"),
                                                       U8(u8"Anwendungsdaten Ä")}));
     const fs::path temp = appdata / "Orvanta" / "Brisa" / "WaveTemp";
     EXPECT_TRUE(fs::is_directory(temp));
@@ -266,7 +266,7 @@ TEST_F(PathEncodingTest, anEditThroughALinkRewritesTheFileItNamesWhereverThatLie
         EXPECT_EQ(NamesIn(folder), std::set<std::string>{"Diktat.wav"});
         fs::remove(link);
         fs::remove_all(folder);
-        EXPECT_EQ(NamesIn(m_dir), (std::set<std::string>{"appdata", "registry"}));
+        EXPECT_EQ(NamesIn(m_dir), (std::set<std::string>{"appdata"}));
     }
 }
 
