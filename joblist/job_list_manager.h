@@ -23,6 +23,7 @@
 #include "dbclient/tables.h"
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
+#include "rpc/main_interface_opnums.h"
 
 #include "joblist/job_operations.h"
 
@@ -69,8 +70,8 @@ static_assert(offsetof(ResultRow, locked) == 8056);
 static_assert(offsetof(ResultRow, lockKind) == 8060);
 
 // The accession lookup's status when the numbers name more jobs than one
-// query holds (the status of a list too long to fetch).
-constexpr long JLQ_ACCESSION_TOO_MANY = -41;
+// query holds: the server's status of a list too long to fetch.
+constexpr long JLQ_ACCESSION_TOO_MANY = kListTooSmall;
 
 // The message of a run refused for want of the user's permission masks.
 constexpr const char* kNoPermissionMasksText =
