@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autoupgrade/au_parse.h"
+#include "autoupgrade/set_aside.h"
 #include "common/directories.h"
 #include "common/version_info.h"
 #include "platform/runtime_dir.h"
@@ -35,21 +36,8 @@ int OpenHoldingFolder(const std::string& clientFolder, std::string* setAside)
     if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
         // A file where the folder belongs (left by anyone): kept for the
         // administrator under another name, never written into or followed.
-        const time_t now = ::time(nullptr);
-        struct tm fields = {};
-        ::gmtime_r(&now, &fields);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &fields);
-        for (int n = 0; n < 100; ++n) {
-            std::string aside = path + ".set-aside-" + stamp + (n ? "-" + std::to_string(n) : std::string());
-            // link() refuses an existing name, so no earlier one is lost.
-            if (::link(path.c_str(), aside.c_str()) == 0) {
-                ::unlink(path.c_str());
-                if (setAside) *setAside = aside;
-                break;
-            }
-            if (errno != EEXIST) break;
-        }
+        const std::string aside = SetAside(path);
+        if (setAside && !aside.empty()) *setAside = aside;
     }
     if (::lstat(path.c_str(), &st) != 0) {
         CreateDirectoryTree(path.c_str());

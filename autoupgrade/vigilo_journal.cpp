@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "autoupgrade/au_plain_name.h"
+#include "autoupgrade/set_aside.h"
 
 namespace vigilo {
 
@@ -203,25 +203,13 @@ bool RemoveJournal(const std::string& clientFolder)
 
 std::string SetJournalAside(const std::string& clientFolder)
 {
-    const std::string path = clientFolder + "/" + kJournalName;
-    const time_t now = ::time(nullptr);
-    struct tm fields = {};
-    ::gmtime_r(&now, &fields);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &fields);
-    for (int n = 0; n < 100; ++n) {
-        std::string aside = path + ".set-aside-" + stamp;
-        if (n) aside += "-" + std::to_string(n);
-        // link() refuses an existing name, so no earlier one is lost.
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            ::unlink(path.c_str());
-            SyncFolder(clientFolder);
-            return aside;
-        }
-        if (errno != EEXIST) break;
+    const std::string aside = patchwell::SetAside(clientFolder + "/" + kJournalName);
+    if (aside.empty()) {
+        RemoveJournal(clientFolder);
+        return "";
     }
-    RemoveJournal(clientFolder);
-    return "";
+    SyncFolder(clientFolder);
+    return aside;
 }
 
 }  // namespace vigilo

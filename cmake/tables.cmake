@@ -60,7 +60,7 @@ function(zav_rpc_interface outvar description stem)
             --client-decls ${base}_client_decls.inc --client-defs ${base}_client_defs.cpp
             --client-header "${R_CLIENT_HEADER}" --slots ${base}_slots.h
             --rows-namespace zav_${symbol}_rows --slots-namespace zav_${symbol}_slots
-    DEPENDS ${description} ${CMAKE_SOURCE_DIR}/tools/rpcgen.py
+    DEPENDS ${description} ${CMAKE_SOURCE_DIR}/tools/rpcgen.py ${CMAKE_SOURCE_DIR}/tools/generated_file.py
     COMMENT "Generating the code of ${name}"
     VERBATIM)
   set(${outvar} ${outs} PARENT_SCOPE)

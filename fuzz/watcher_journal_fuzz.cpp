@@ -2,12 +2,14 @@
 // journal file's bytes as a killed run or anyone else may have left them;
 // a journal that reads must format back to the same text, and every name in
 // it must be a plain name.
+// fuzz-link: patchwell_objs
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "autoupgrade/vigilo_journal.cpp"
+#include "autoupgrade/au_plain_name.h"
+#include "autoupgrade/vigilo_journal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

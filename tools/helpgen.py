@@ -13,6 +13,8 @@ import html
 import os
 import sys
 
+from generated_file import write_if_changed
+
 
 def read_rows(path):
     rows = []
@@ -33,19 +35,6 @@ def read_rows(path):
                 sys.exit(f"{path}:{n}: context id {context} repeats")
             rows.append((context, fields[2][1:-1]))
     return rows
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    tmp = path + '.tmp'
-    with open(tmp, 'w', encoding='utf-8') as f:
-        f.write(text)
-    os.replace(tmp, path)
 
 
 def main():

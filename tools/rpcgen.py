@@ -67,6 +67,8 @@ import argparse
 import re
 import sys
 
+from generated_file import write_if_changed as write
+
 SCALARS = {
     'LONG': ('LONG', 'NDR_U32', 4),
     'DWORD': ('DWORD', 'NDR_U32', 4),
@@ -663,17 +665,6 @@ def check_slots(d, sources):
             problems.append(f'{d.path}:{proc.line}: {proc.name} has no handler slot in the test server '
                             f'(answer it, or mark it unanswered)')
     return problems
-
-
-def write(path, text):
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text)
 
 
 def main(argv=None):

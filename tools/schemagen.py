@@ -42,6 +42,8 @@ import os
 import re
 import sys
 
+from generated_file import write_if_changed
+
 TYPES = {0: 'char', 1: 'int', 2: 'datetime', 3: 'image', 4: 'float', 6: 'identity', 7: 'int',
          8: 'tinyint', 9: 'smallint'}
 WIDTH = {1: 4, 2: 16, 3: 16, 4: 8, 6: 4, 7: 4, 8: 1, 9: 2}
@@ -499,18 +501,7 @@ def emit(s, out_dir):
 
 
 def write(out_dir, name, lines):
-    # Written through a temporary file, so that an interrupted build leaves the old file.
-    path = os.path.join(out_dir, name)
-    text = '\n'.join(lines) + '\n'
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    with open(path + '.tmp', 'w', encoding='utf-8') as f:
-        f.write(text)
-    os.replace(path + '.tmp', path)
+    write_if_changed(os.path.join(out_dir, name), '\n'.join(lines) + '\n')
 
 
 def main():
