@@ -286,7 +286,12 @@ long CRemoteDBSession::ReadText(void* buffer, long size)
     ChannelUse use(*this);
     if (!use.channel || !buffer) return 0;
     LONG room = ClampToLong32(size);
-    return use.channel->ReadText(&m_dwHandle, &room, static_cast<unsigned char*>(buffer));
+    const long result = use.channel->ReadText(&m_dwHandle, &room, static_cast<unsigned char*>(buffer));
+    // The server answers the bytes it read, and says so in the length too; a
+    // positive result that is not that count is the call's own failure (an
+    // RPC status), never bytes.
+    if (result > 0 && result != long(room)) return -1;
+    return result;
 }
 
 int CRemoteDBSession::DBStrCpy(int start, int count, char* target)

@@ -142,6 +142,12 @@ void* CKPXSQLTable::ReadBLOB(CDBConnection* c, const char* where, long, long* si
         total += size_t(std::min(n, room));
     }
     c->Cancel();
+    // Fewer or more bytes than the value holds: the read failed on the way
+    // (or the value changed under it); no part of it passes for the value.
+    if (total != size_t(length)) {
+        std::free(buffer);
+        return nullptr;
+    }
     if (size)
         *size = long(total);
     return buffer;

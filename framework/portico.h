@@ -54,6 +54,9 @@ PORTICO_API wxDECLARE_EVENT(EVT_PORTICO_STATUS_CHANGE, wxThreadEvent);
 // Results of start-up that the programs test for.
 constexpr long PORTICO_RESULT_INIT_FAILED = -1;
 constexpr long PORTICO_RESULT_ALREADY_RUNNING = -419;
+// UploadClientLog: the client log was not found, or could not be read.
+constexpr long PORTICO_LOG_NOT_FOUND = -91;
+constexpr long PORTICO_LOG_NOT_READ = -58;
 
 class PORTICO_API CPortico : public wxApp, public CZAVClient, public CClientStatusSource {
 public:

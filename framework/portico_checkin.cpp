@@ -33,8 +33,6 @@ namespace {
 constexpr DWORD kFirstCheckinDelayMs = 1000;
 constexpr DWORD kCheckinIntervalMs = 30000;
 constexpr long kLogRequested = -423;
-constexpr long kLogNotFound = -91;
-constexpr long kLogNotRead = -58;
 constexpr int IDS_SHUTDOWN_TEXT = 26142;
 
 // The check-in thread's own stop event, for the hand-offs it asks for.
@@ -252,7 +250,7 @@ long CPortico::UploadClientLog(DWORD* sent)
     if (sent) *sent = 0;
     const CString path = GetGlobalLogFileName();
     FILE* file = path.IsEmpty() ? nullptr : std::fopen(path, "rb");
-    if (!file) return kLogNotFound;
+    if (!file) return PORTICO_LOG_NOT_FOUND;
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
@@ -262,7 +260,7 @@ long CPortico::UploadClientLog(DWORD* sent)
     std::vector<unsigned char> data(static_cast<size_t>(size), 0);
     const bool read = size == 0 || std::fread(data.data(), 1, data.size(), file) == data.size();
     std::fclose(file);
-    if (!read) return kLogNotRead;
+    if (!read) return PORTICO_LOG_NOT_READ;
     std::vector<unsigned char> packed = CompressedLogBuffer(data.data(), data.size());
     CString name = path;
     const int slash = name.ReverseFind('/');

@@ -129,6 +129,35 @@ TEST_F(BlobTest, InMemoryAndByFile)
     EXPECT_EQ(got, -1);
 }
 
+// A server of its own, which the test stops half-way through a read.
+class BlobServerGoneTest : public ExecServerTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartServer("zav-dbexec-gone-", ExecServerOptions{})); }
+};
+
+// The value is selected, then the server goes: the reads that follow fail
+// as calls, and their failure is never counted as bytes of the value.
+TEST_F(BlobServerGoneTest, aReadWhoseCallFailsGivesNoBytes)
+{
+    CDBConnection sel(client_.pool()), wr(client_.pool());
+    CStickyNoteTable notes;
+    notes.DeleteTable(&sel);
+    _StickyNoteFixedRecord r{};
+    r.JobId = 77;
+    ASSERT_EQ(notes.Insert(&sel, &r), 1);
+    const std::vector<unsigned char> data = Bytes(50);
+    ASSERT_EQ(notes.WriteBLOB(&sel, &wr, " WHERE JobId = 77 ", data.data(), long(data.size())), 1);
+    const std::string select = std::string("SELECT ") + notes.GetColumnName(0, notes.FindBLOBIndex(0)) + " FROM " +
+                               notes.GetTableName(0) + " WHERE JobId = 77 ";
+    ASSERT_TRUE(sel.Cmd(select.c_str()));
+    ASSERT_EQ(sel.SQLExec(), 1);
+    sel.Results();
+    server_->Stop();
+    std::vector<unsigned char> buffer(4096, 0xA5);
+    EXPECT_LE(sel.ReadText(buffer.data(), long(buffer.size())), 0);
+    sel.Cancel();
+}
+
 TEST_F(BlobTest, TheTunnelRefusesTextWrites)
 {
     ExecClient tunnel;
