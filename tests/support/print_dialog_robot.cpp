@@ -110,17 +110,22 @@ bool ClickWidget(GtkWidget* widget)
     return true;
 }
 
+// Presses and lets go of the key, with the modifier held around it when
+// one is given (0: none).
+void Press(Display* d, KeyCode key, KeyCode modifier)
+{
+    if (modifier)
+        XTestFakeKeyEvent(d, modifier, True, 0);
+    XTestFakeKeyEvent(d, key, True, 0);
+    XTestFakeKeyEvent(d, key, False, 0);
+    if (modifier)
+        XTestFakeKeyEvent(d, modifier, False, 0);
+}
+
 void Key(KeySym sym, bool withControl = false)
 {
     Display* d = XDisplay();
-    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
-    const KeyCode key = XKeysymToKeycode(d, sym);
-    if (withControl)
-        XTestFakeKeyEvent(d, control, True, 0);
-    XTestFakeKeyEvent(d, key, True, 0);
-    XTestFakeKeyEvent(d, key, False, 0);
-    if (withControl)
-        XTestFakeKeyEvent(d, control, False, 0);
+    Press(d, XKeysymToKeycode(d, sym), withControl ? XKeysymToKeycode(d, XK_Control_L) : 0);
     XFlush(d);
 }
 
@@ -143,12 +148,7 @@ void Type(const std::string& text)
         if (!key)
             continue;
         const bool shifted = XkbKeycodeToKeysym(d, key, 0, 0) != sym;
-        if (shifted)
-            XTestFakeKeyEvent(d, shift, True, 0);
-        XTestFakeKeyEvent(d, key, True, 0);
-        XTestFakeKeyEvent(d, key, False, 0);
-        if (shifted)
-            XTestFakeKeyEvent(d, shift, False, 0);
+        Press(d, key, shifted ? shift : 0);
     }
     XFlush(d);
 }

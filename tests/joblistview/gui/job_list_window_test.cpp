@@ -76,6 +76,26 @@ protected:
         CloseJobListWindow();
         JobListRunTest::TearDown();
     }
+    // Waits until the frame is shown with the list laid out, gives the
+    // frame the input focus and clicks into the list's first row, as a user
+    // gives the list the focus; false when the frame was not shown in time.
+    bool ClickIntoFirstRow(Display* display, unsigned long window, CQuilletView* view)
+    {
+        const bool viewable = PumpUntil([&] {
+            XWindowAttributes a;
+            const wxSize size = view->GetList()->GetSize();
+            return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable && size.x > 40 &&
+                   size.y > 60;
+        }, 10000);
+        if (!viewable) return false;
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        const wxPoint row = view->GetList()->GetScreenPosition() + wxPoint(20, 30);
+        XTestFakeMotionEvent(display, -1, row.x, row.y, 0);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XFlush(display);
+        return true;
+    }
     CQuilletView* Open(const _ReportFixedRecord& report, int oneTime)
     {
         return OpenReportView(report, oneTime);
@@ -568,20 +588,7 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     // focus and the click go to it once the X server shows it and the list
     // has its size (the display is this test program's own, so no other
     // test's window takes the focus or the click).
-    const bool viewable = PumpUntil([&] {
-        XWindowAttributes a;
-        const wxSize size = view->GetList()->GetSize();
-        return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable && size.x > 40 &&
-               size.y > 60;
-    }, 10000);
-    ASSERT_TRUE(viewable);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    // A click into the list's first row, as a user would give it the focus.
-    const wxPoint row = view->GetList()->GetScreenPosition() + wxPoint(20, 30);
-    XTestFakeMotionEvent(display, -1, row.x, row.y, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
+    ASSERT_TRUE(ClickIntoFirstRow(display, window, view));
     const bool focused = PumpUntil([&] {
         for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
             if (w == view->GetList()) return true;
@@ -619,18 +626,7 @@ TEST_F(JobListWindow, refreshKeyWhileTheServerIsAwaySaysSoAndKeepsTheRows)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const unsigned long window = gdk_x11_window_get_xid(gtk_widget_get_window(frame_->GetHandle()));
-    const bool viewable = PumpUntil([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable &&
-               view->GetList()->GetSize().y > 60;
-    }, 10000);
-    ASSERT_TRUE(viewable);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    const wxPoint row = view->GetList()->GetScreenPosition() + wxPoint(20, 30);
-    XTestFakeMotionEvent(display, -1, row.x, row.y, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
+    ASSERT_TRUE(ClickIntoFirstRow(display, window, view));
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->GetList(); }, 10000));
     const size_t before = boxes_.Calls().size();
     const KeyCode f5 = XKeysymToKeycode(display, XK_F5);
