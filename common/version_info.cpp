@@ -18,7 +18,13 @@ constexpr const char* kCopyrightKey = "\\StringFileInfo\\040904b0\\LegalCopyrigh
 constexpr const char* kFileVersionKey = "\\StringFileInfo\\040904b0\\FileVersion";
 constexpr std::size_t kMaxText = 100;
 
-int ReadNumber(const char*& p)
+// A number as strtol reads it, clamped to int, and where its text ends.
+struct ReadNumberResult {
+    int value;
+    const char* end;
+};
+
+ReadNumberResult ReadNumber(const char* p)
 {
     char* end = nullptr;
     long value = std::strtol(p, &end, 10);
@@ -26,8 +32,7 @@ int ReadNumber(const char*& p)
         value = INT_MAX;
     if (value < INT_MIN)
         value = INT_MIN;
-    p = end;
-    return static_cast<int>(value);
+    return {static_cast<int>(value), end};
 }
 
 // Reads the three numbers of a version text into the record; answers how
@@ -39,17 +44,18 @@ int ParseVersionNumbers(const char* text, _KPXFileVersionInfoRecord* record)
         ++p;
     if (*p == '\0')
         return 0;
-    record->major = ReadNumber(p);
-    p = std::strchr(p, '.');
-    if (p == nullptr)
-        return 1;
-    ++p;
-    record->minor = ReadNumber(p);
-    p = std::strchr(p, '.');
-    if (p == nullptr)
-        return 2;
-    ++p;
-    record->third = ReadNumber(p);
+    int32_t* const fields[] = {&record->major, &record->minor, &record->third};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            p = std::strchr(p, '.');
+            if (p == nullptr)
+                return i;
+            ++p;
+        }
+        const ReadNumberResult number = ReadNumber(p);
+        *fields[i] = number.value;
+        p = number.end;
+    }
     return 3;
 }
 

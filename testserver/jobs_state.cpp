@@ -29,7 +29,10 @@ void PutU16(std::vector<uint8_t>& b, uint16_t v)
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
-void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& b, const char* tag)
+{
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
+}
 
 const char* AudioFolder()
 {
