@@ -12,9 +12,9 @@
 #include <string>
 #include <system_error>
 
-// Whether a live process other than this one has `text` in its command line
-// (a zombie's is empty).
-inline bool ProcessMentioning(const std::string& text)
+// The id of a live process other than this one with `text` in its command
+// line (its arguments joined by NULs; a zombie's is empty), or 0.
+inline pid_t ProcessIdMentioning(const std::string& text)
 {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -23,7 +23,10 @@ inline bool ProcessMentioning(const std::string& text)
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
-        if (all.str().find(text) != std::string::npos) return true;
+        if (all.str().find(text) != std::string::npos) return pid_t(std::stol(name));
     }
-    return false;
+    return 0;
 }
+
+// Whether a live process other than this one has `text` in its command line.
+inline bool ProcessMentioning(const std::string& text) { return ProcessIdMentioning(text) != 0; }

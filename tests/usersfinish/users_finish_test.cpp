@@ -21,6 +21,7 @@
 
 #include "support/child_process.h"
 #include "support/program_steps.h"
+#include "support/running_processes.h"
 #include "support/wait_until.h"
 
 namespace {
@@ -32,20 +33,12 @@ constexpr int kTablePorts[] = {4022, 4023, 4024, 4025, 4026, 4050, 4051, 4052, 4
 
 class UsersFinish : public ProgramSteps {
 protected:
-    // The process of this world's testserver program, or 0.
+    // The process of this world's testserver program (the one whose
+    // database folder is this world's), or 0.
     pid_t ServerPid() const
     {
-        const std::string dbSwitch = std::string(1, '\0') + folder_ + "/db" + std::string(1, '\0');
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            const std::string argv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (argv.rfind(std::string(ZAV_TESTSERVER_PATH) + '\0', 0) == 0 && argv.find(dbSwitch) != std::string::npos)
-                return pid_t(std::stol(name));
-        }
-        return 0;
+        using namespace std::string_literals;
+        return ProcessIdMentioning("--db-dir\0"s + folder_ + "/db\0"s);
     }
     // The bytes sent to the server's table ports that it has not read yet
     // (the requests waiting on a server that does not answer).
