@@ -197,12 +197,14 @@ void CQuilletApp::OnUploadClientLog()
     }
     // The user asked for it: the outcome is said either way.  The server
     // answers the number of bytes it received; a 0 with nothing sent is a
-    // log whose size could not be read, so nothing went.
+    // log whose size could not be read, so nothing went, and a count short
+    // of what was sent is a log that did not arrive whole.  Neither is a
+    // status of its own, so both are said as the log not read.
     if (sent > 0 && (result == 0 || result == long(sent)))
         CommonMessageBox("The client log was uploaded to the server.", IDS_INFORMATION_CAPTION,
                          MB_OK | MB_ICONINFORMATION);
     else
-        CTMVError::KVErrorBox(int(result == 0 ? PORTICO_LOG_NOT_READ : result), -1, nullptr, nullptr);
+        CTMVError::KVErrorBox(int(result >= 0 ? PORTICO_LOG_NOT_READ : result), -1, nullptr, nullptr);
 }
 
 void CQuilletApp::OnFilePrintSetup()
