@@ -471,7 +471,8 @@ def ndr_param(proc, p):
 
 
 def tunnel_descriptors(proc, n):
-    """The tunnel's descriptors of method parameter pN."""
+    """The tunnel's descriptors of method parameter pN (check_procedure has
+    refused a text of a fixed size in a tunnelled procedure)."""
     p = proc.params[n - 1]
     i = ndr_index(proc, n)
     out = []
@@ -481,8 +482,6 @@ def tunnel_descriptors(proc, n):
         return [f'InText({i})', f'{{3, {i}, kTunnelTextLength}}']
     if p.form == 'textout':
         return [f'OutText({i}, {ndr_index(proc, p.count)})']
-    if p.form == 'fixedtext':
-        raise DescriptionError(f'{proc.where}: the tunnel carries no text of a fixed size (notunnel)')
     if p.form == 'scalar':
         size = str(SCALARS[p.type][2])
     elif p.form == 'fixed':
