@@ -57,7 +57,6 @@ using namespace zav_service_rows;
 
 inline constexpr auto& kRows = zav_au_interface_rows::kRows;
 
-static_assert(NumbersUnique<ZAV_AU_PROCEDURE_COUNT>(kRows), "two rows of the auto-upgrade table share a number");
 static_assert(std::size(kRows) == ZAV_AU_PROCEDURE_COUNT, "every auto-upgrade procedure has a row");
 
 inline constexpr auto kProcedures = MakeProcedures<ZAV_AU_PROCEDURE_COUNT>(kRows);

@@ -10,7 +10,6 @@ using namespace zav_service_rows;
 // The rows, generated from rpc/commander_interface.idl.
 constexpr auto& kRows = zav_commander_interface_rows::kRows;
 
-static_assert(NumbersUnique<ZAV_COMMANDER_PROCEDURE_COUNT>(kRows), "two rows of the commander table share a number");
 static_assert(std::size(kRows) == ZAV_COMMANDER_PROCEDURE_COUNT, "every commander procedure has a row");
 
 constexpr auto kProcedures = MakeProcedures<ZAV_COMMANDER_PROCEDURE_COUNT>(kRows);

@@ -10,8 +10,6 @@ using namespace zav_service_rows;
 // The rows, generated from rpc/djt_interface.idl.
 constexpr auto& kRows = zav_djt_interface_rows::kRows;
 
-static_assert(NumbersUnique<ZAV_DJT_PROCEDURE_COUNT>(kRows), "two rows of the job-transfer table share a number");
-
 constexpr auto kProcedures = MakeProcedures<ZAV_DJT_PROCEDURE_COUNT>(kRows);
 
 }  // namespace

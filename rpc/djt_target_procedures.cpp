@@ -10,9 +10,6 @@ using namespace zav_service_rows;
 // The rows, generated from rpc/djt_target_interface.idl.
 constexpr auto& kRows = zav_djt_target_interface_rows::kRows;
 
-static_assert(NumbersUnique<ZAV_DJT_TARGET_PROCEDURE_COUNT>(kRows),
-              "two rows of the transfer-target table share a number");
-
 constexpr auto kProcedures = MakeProcedures<ZAV_DJT_TARGET_PROCEDURE_COUNT>(kRows);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the plain scalars and texts, and the descriptors of a tunnel call.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,6 +50,19 @@ template <size_t N>
 constexpr uint8_t Count(const ZavTunnelDescriptor (&)[N])
 {
     return uint8_t(N);
+}
+
+// The opnum-indexed procedure array of an interface of `Total` procedures
+// built from its rows, of any row type (procedures without a row stay
+// undescribed).  The generator has already held each row's number below
+// Total and to one row.
+template <size_t Total, typename Row, size_t N>
+constexpr std::array<NdrProcedure, Total> MakeProcedures(const Row (&rows)[N])
+{
+    std::array<NdrProcedure, Total> a{};
+    for (uint16_t i = 0; i < Total; ++i) a[i] = {i, nullptr, nullptr, 0, true};
+    for (const Row& r : rows) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
+    return a;
 }
 
 }  // namespace zav_ndr_atoms

@@ -1,7 +1,8 @@
 // The main interface's procedure table: its rows, with their NDR parameters,
 // tunnel forms and delivery, are generated from the interface's description
 // (rpc/main_interface.idl); the interface's opnum-indexed array is built
-// from them at compile time and checked here.
+// from them at compile time, and their sizes checked against the delivery's
+// room here.
 #include "rpc/server_main_procedures.h"
 
 #include <array>
@@ -15,12 +16,7 @@ using zav_main_rows::Row;
 constexpr auto& kRows = zav_main_interface_rows::kRows;
 constexpr size_t kRowCount = std::size(kRows);
 
-constexpr auto kProcedures = [] {
-    std::array<NdrProcedure, ZAV_MAIN_PROCEDURE_COUNT> a{};
-    for (uint16_t i = 0; i < ZAV_MAIN_PROCEDURE_COUNT; ++i) a[i] = {i, nullptr, nullptr, 0, true};
-    for (const Row& r : kRows) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
-    return a;
-}();
+constexpr auto kProcedures = zav_ndr_atoms::MakeProcedures<ZAV_MAIN_PROCEDURE_COUNT>(kRows);
 
 constexpr auto kFacts = [] {
     std::array<ZavMainProcedure, kRowCount> a{};
@@ -29,8 +25,8 @@ constexpr auto kFacts = [] {
     return a;
 }();
 
-// Every procedure's parameters and out copies fit the delivery's room, and
-// a count names a scalar out and a room a scalar.
+// Every procedure's parameters and out copies fit the delivery's room (the
+// generator has held each count to a scalar out and each room to a scalar).
 constexpr bool kDeliveryFits = [] {
     for (const Row& r : kRows) {
         if (r.paramCount > ZAV_MAIN_MAX_PARAMS) return false;
@@ -42,29 +38,10 @@ constexpr bool kDeliveryFits = [] {
             else if (p.kind == NDR_U8 || p.kind == NDR_U16 || p.kind == NDR_U32 || p.kind == NDR_U64) copies += 8;
         }
         if (copies > ZAV_MAIN_MAX_COPY_BYTES) return false;
-        const ZavDelivery& d = r.delivery;
-        auto scalar = [&](int8_t i) {
-            const uint8_t k = r.params[i].kind;
-            return k == NDR_U8 || k == NDR_U16 || k == NDR_U32;
-        };
-        if (d.count >= 0 && (d.count >= r.paramCount || !(r.params[d.count].flags & NDR_OUT) || !scalar(d.count)))
-            return false;
-        if (d.room >= 0 && (d.room >= r.paramCount || !scalar(d.room))) return false;
     }
     return true;
 }();
 static_assert(kDeliveryFits, "a row of the main interface's table does not fit its delivery");
-
-// A procedure number belongs to one row only.
-constexpr bool kNumbersUnique = [] {
-    std::array<bool, ZAV_MAIN_PROCEDURE_COUNT> seen{};
-    for (const ZavMainProcedure& p : kFacts) {
-        if (p.opnum >= ZAV_MAIN_PROCEDURE_COUNT || seen[p.opnum]) return false;
-        seen[p.opnum] = true;
-    }
-    return true;
-}();
-static_assert(kNumbersUnique, "two rows of the main interface's table share a procedure number");
 
 }  // namespace
 

@@ -83,18 +83,6 @@ ZAV_API const ZavMainProcedure* FindMainProcedureByTunnelName(const char* name);
 
 // The size of the environment record that procedure 184 carries.
 constexpr uint32_t ZAV_ENVIRONMENT_RECORD_SIZE = 10336;
-// Sizes of the client-list row, the database login record and the RPC
-// statistics row.
-constexpr uint32_t ZAV_CLIENT_INFO_BLOCK_SIZE = 212;
-constexpr uint32_t ZAV_SQL_LOGIN_BLOCK_SIZE = 200;
-constexpr uint32_t ZAV_RPC_STATS_ROW_SIZE = 148;
-constexpr uint32_t ZAV_REMOVABLE_DATABASE_SIZE = 296;
-constexpr uint32_t ZAV_USER_BLOCK_SIZE = 489;
-// Rows of the server's thread and synchronisation-object lists.
-constexpr uint32_t ZAV_THREAD_INFO_SIZE = 80;
-constexpr uint32_t ZAV_SYNC_OBJECT_INFO_SIZE = 372;
 // The most characters an answer into a caller's text buffer may take on the
 // RPC path (the answer is then cut to the caller's own length).
 constexpr uint32_t ZAV_TEXT_ANSWER_CAPACITY = 1024;
-// The size of the user-rights record that procedures 32 and 58 fill.
-constexpr uint32_t ZAV_SECURITY_RECORD_SIZE = 1184;

@@ -74,32 +74,9 @@ long CallService(CClientRpcConnection& c, const ZavServiceTable& table, uint16_t
 // The row whose tunnel name is `name`, or nullptr.
 ZAV_API const ZavServiceProcedure* FindServiceProcedureByTunnelName(const ZavServiceTable& table, const char* name);
 
+// The services' rows and tables build from the shared atoms.
 namespace zav_service_rows {
 
 using namespace zav_ndr_atoms;
-
-// The opnum-indexed procedure array of an interface of `count` procedures
-// built from its rows (procedures without a row stay undescribed).
-template <size_t Count, size_t N>
-constexpr std::array<NdrProcedure, Count> MakeProcedures(const ZavServiceProcedure (&rows)[N])
-{
-    std::array<NdrProcedure, Count> a{};
-    for (uint16_t i = 0; i < Count; ++i) a[i] = {i, nullptr, nullptr, 0, true};
-    for (const ZavServiceProcedure& r : rows) a[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
-    return a;
-}
-
-// Every opnum of the rows lies inside the interface and belongs to one row.
-template <size_t Count, size_t N>
-constexpr bool NumbersUnique(const ZavServiceProcedure (&rows)[N])
-{
-    std::array<bool, Count> seen{};
-    for (const ZavServiceProcedure& r : rows) {
-        if (r.opnum >= Count || seen[r.opnum]) return false;
-        seen[r.opnum] = true;
-    }
-    return true;
-}
-
 
 }  // namespace zav_service_rows

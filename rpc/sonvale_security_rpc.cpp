@@ -5,9 +5,6 @@
 #include "rpc/server_rpc_connection.h"
 #include "ui/sonvale_security.h"
 
-static_assert(sizeof(_SonvaleSecurityRecord) == ZAV_SECURITY_RECORD_SIZE,
-              "the rights record and the procedure's record differ in size");
-
 int FetchSonvaleSecurityRecord(CServerRpcConnection* rpc, const char* domain, const char* login,
                                _SonvaleSecurityRecord* record)
 {

@@ -11,8 +11,6 @@ using namespace zav_service_rows;
 // The rows, generated from rpc/transcoder_interface.idl.
 constexpr auto& kRows = zav_transcoder_interface_rows::kRows;
 
-static_assert(NumbersUnique<ZAV_TRANSCODER_PROCEDURE_COUNT>(kRows), "two rows of the transcoder table share a number");
-
 constexpr auto kProcedures = MakeProcedures<ZAV_TRANSCODER_PROCEDURE_COUNT>(kRows);
 
 }  // namespace

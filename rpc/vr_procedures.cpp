@@ -10,7 +10,6 @@ using namespace zav_service_rows;
 // The rows, generated from rpc/vr_interface.idl.
 constexpr auto& kRows = zav_vr_interface_rows::kRows;
 
-static_assert(NumbersUnique<ZAV_VR_PROCEDURE_COUNT>(kRows), "two rows of the voice-response table share a number");
 static_assert(std::size(kRows) == ZAV_VR_PROCEDURE_COUNT, "every voice-response procedure has a row");
 
 constexpr auto kProcedures = MakeProcedures<ZAV_VR_PROCEDURE_COUNT>(kRows);

@@ -9,9 +9,6 @@
 #include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
-// The remote dictation record that procedure 12 carries.
-constexpr uint32_t ZAV_REMOTE_DICTATION_BLOCK_SIZE = 232;
-
 // The procedure numbers and their count, generated from rpc/vr_interface.idl.
 #include "rpc/vr_interface_opnums.h"
 

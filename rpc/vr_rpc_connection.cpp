@@ -6,9 +6,6 @@
 #include "rpc/service_call.h"
 #include "rpc/vr_procedures.h"
 
-static_assert(sizeof(_RemoteDictationBlock) == ZAV_REMOTE_DICTATION_BLOCK_SIZE,
-              "the table sends the remote dictation record whole");
-
 IMPLEMENT_DYNAMIC(CVRRpcConnection, CClientRpcConnection)
 
 CVRRpcConnection::CVRRpcConnection() : CClientRpcConnection(CLIENT_TYPE_VR_SERVER, nullptr, nullptr, nullptr) {}

@@ -914,6 +914,7 @@ void AddStalls(Handlers& h)
                         kOpInitiateAudioFileDownloadSessionSpecifyingEncoding, kOpGetVariableSizeAudioFileBlock,
                         kOpCheckForInterrupted, kOpHasJobBeenReviewed, kOpManagementDelete,
                         kOpManagementAudioRecordEdit, kOpGetJobNumber}) {
+        if (!h[op]) continue;  // an empty slot stays empty
         dcerpc::RpcHandler inner = h[op];
         h[op] = [inner](NdrServerFrame& f) {
             StallIfAsked();

@@ -24,6 +24,7 @@
 #include "testserver/jobs_db.h"
 #include "testserver/main_handlers.h"
 #include "testserver/service_checkin.h"
+#include "testserver/slot_check.h"
 #include "common/records.h"
 
 namespace {
@@ -566,10 +567,9 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     AddChannelHandlers(h);
     AddTransferHandlers(h);
     AddDatabaseHandlers(h);
-    // A procedure left unanswered on purpose keeps an empty slot: the server
-    // answers it with the interface's not-implemented fault.
-    for (const auto& slot : zav_main_interface_slots::kSlots)
-        if (!slot.answered) h[slot.opnum] = nullptr;
+    // Each slot is filled exactly when the table answers its procedure; a
+    // server that would answer otherwise does not start.
+    RequireSlotsAsTabled("main interface", zav_main_interface_slots::kSlots, h);
     server.RegisterInterface(ServerMainTestInterface(), std::move(h));
 }
 

@@ -66,6 +66,7 @@ constexpr uint32_t kNotRegistered = uint32_t(-9);
 void RequireRegistration(std::vector<dcerpc::RpcHandler>& h, std::initializer_list<uint16_t> ops)
 {
     for (uint16_t op : ops) {
+        if (!h[op]) continue;  // an empty slot stays empty
         dcerpc::RpcHandler inner = std::move(h[op]);
         h[op] = [inner](NdrServerFrame& f) { return IsRegisteredToken(U32(f.args()[0])) ? inner(f) : kNotRegistered; };
     }

@@ -2,8 +2,10 @@
 // statement operations run on the server's SQL sessions.
 #include "testserver/remote_db_interface.h"
 
+#include "rpc/remote_db_interface_slots.h"
 #include "rpc/remote_db_procedures.h"
 #include "testserver/remote_db_handlers.h"
+#include "testserver/slot_check.h"
 
 void RegisterRemoteDbInterface(dcerpc::RpcServer& server)
 {
@@ -11,5 +13,6 @@ void RegisterRemoteDbInterface(dcerpc::RpcServer& server)
     AddStatementHandlers(h, {kDbOpDoSERB, kDbOpExec, kDbOpResults, kDbOpSetCommand, kDbOpCloseConnection,
                              kDbOpBindData, kDbOpSelectNextNRows, kDbOpReadText, kDbOpCancel,
                              kDbOpGetErrorInformation});
+    RequireSlotsAsTabled("remote database interface", zav_remote_db_interface_slots::kSlots, h);
     server.RegisterInterface(RemoteDBRpcInterface, std::move(h));
 }

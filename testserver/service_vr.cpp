@@ -1,6 +1,7 @@
 // Test equipment: the voice-response server's sample answers.
 #include <cstdint>
 
+#include "common/records.h"
 #include "rpc/vr_procedures.h"
 #include "testserver/service_handlers.h"
 
@@ -48,7 +49,7 @@ std::vector<dcerpc::RpcHandler> MakeVRHandlers()
     h[kVRUseChannel] = channelSwitch(500);
     h[kVRExecuteCallForRemoteDictation] = [](NdrServerFrame& f) {
         void** a = f.args();
-        return ServiceSampleDigest(a[3], ZAV_REMOTE_DICTATION_BLOCK_SIZE) + U32(a[0]) + U32(a[1]) + Length(a[2]);
+        return ServiceSampleDigest(a[3], sizeof(_RemoteDictationBlock)) + U32(a[0]) + U32(a[1]) + Length(a[2]);
     };
     h[kVRExecuteCallOnly] = [](NdrServerFrame& f) {
         void** a = f.args();

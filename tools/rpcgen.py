@@ -326,7 +326,7 @@ def parse(path, text=None):
             text = f.read()
     comments = []
     family = None
-    seen_ops, seen_names = {}, {}
+    seen_ops, seen_names, seen_procs, seen_methods, family_lines = {}, {}, {}, {}, {}
     for lineno, raw in enumerate(text.split('\n'), 1):
         where = f'{path}:{lineno}'
         line = raw.rstrip()
@@ -383,7 +383,12 @@ def parse(path, text=None):
             if len(f) != 4 or not IDENT.match(f[1]) or not re.fullmatch(r'\w+|-', f[3]):
                 raise DescriptionError(f'{where}: family takes NAME, FLAGS and PREFIX (- for none)')
             family = f[1]
-            d.families[family] = (parse_flags(f[2], where), '' if f[3] == '-' else f[3])
+            stated = (parse_flags(f[2], where), '' if f[3] == '-' else f[3])
+            if family in d.families and d.families[family] != stated:
+                raise DescriptionError(f'{where}: family {family} is restated with other flags or prefix '
+                                       f'than on line {family_lines[family]}')
+            family_lines.setdefault(family, lineno)
+            d.families[family] = stated
         elif key.isdigit():
             if d.count is None:
                 raise DescriptionError(f'{where}: a procedure before the opnums statement')
@@ -412,6 +417,15 @@ def parse(path, text=None):
             if op in seen_names:
                 raise DescriptionError(f'{where}: {op} is already on line {seen_names[op]}')
             seen_names[op] = lineno
+            if proc.name in seen_procs:
+                raise DescriptionError(f'{where}: procedure {proc.name} is already on line {seen_procs[proc.name]}')
+            seen_procs[proc.name] = lineno
+            if proc.method:
+                for m in [proc.methodName or proc.name] + ([proc.also[0]] if proc.also else []):
+                    if m in seen_methods:
+                        raise DescriptionError(f'{where}: method {m} is already declared on line '
+                                               f'{seen_methods[m]}')
+                    seen_methods[m] = lineno
             proc.family = family
             proc.comments = comments
             comments = []
@@ -457,7 +471,8 @@ def ndr_param(proc, p):
 
 
 def tunnel_descriptors(proc, n):
-    """The tunnel's descriptors of method parameter pN."""
+    """The tunnel's descriptors of method parameter pN (check_procedure has
+    refused a text of a fixed size in a tunnelled procedure)."""
     p = proc.params[n - 1]
     i = ndr_index(proc, n)
     out = []
@@ -467,8 +482,6 @@ def tunnel_descriptors(proc, n):
         return [f'InText({i})', f'{{3, {i}, kTunnelTextLength}}']
     if p.form == 'textout':
         return [f'OutText({i}, {ndr_index(proc, p.count)})']
-    if p.form == 'fixedtext':
-        raise DescriptionError(f'{proc.where}: the tunnel carries no text of a fixed size (notunnel)')
     if p.form == 'scalar':
         size = str(SCALARS[p.type][2])
     elif p.form == 'fixed':
@@ -636,7 +649,40 @@ def gen_slots(d, namespace):
     return ''.join(out)
 
 
-COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
+# A comment, or a literal (kept: a "//" inside it starts no comment).
+COMMENT = re.compile(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|//[^\n]*|/\*.*?\*/', re.S)
+
+
+def strip_comments(source):
+    return COMMENT.sub(lambda m: m.group(0) if m.group(0)[0] in '"\'' else ' ', source)
+
+
+def loop_body(text, start):
+    """The body of the loop whose header ends at start: its braced block, or
+    its one statement up to the semicolon outside any brackets."""
+    i = start
+    while i < len(text) and text[i].isspace():
+        i += 1
+    braced = i < len(text) and text[i] == '{'
+    depth = 0
+    j = i
+    while j < len(text):
+        ch = text[j]
+        if ch in '"\'':
+            # Skip a literal, escapes and all: its brackets are not code.
+            j += 1
+            while j < len(text) and text[j] != ch:
+                j += 2 if text[j] == '\\' else 1
+        elif ch in '({[':
+            depth += 1
+        elif ch in ')}]':
+            depth -= 1
+            if braced and depth == 0:
+                return text[i:j + 1]
+        elif ch == ';' and depth == 0 and not braced:
+            return text[i:j + 1]
+        j += 1
+    return text[i:]
 
 
 def check_slots(d, sources):
@@ -647,11 +693,16 @@ def check_slots(d, sources):
     text = ''
     for path in sources:
         with open(path, encoding='utf-8') as f:
-            text += COMMENT.sub('', f.read()) + '\n'
+            text += strip_comments(f.read()) + '\n'
     filled = set(re.findall(r'\bh\[(\w+)\]\s*=(?!=)', text))
     ops = re.compile(r'\b' + d.opPrefix + r'\w+')
     for loop in re.finditer(r'for\s*\(\s*(?:const\s+)?\w+\s+(\w+)\s*:\s*\{([^}]*)\}\s*\)', text):
-        if re.search(r'\bh\[' + loop.group(1) + r'\]\s*=(?!=)', text[loop.end():loop.end() + 2000]):
+        body = loop_body(text, loop.end())
+        slot = r'\bh\[\s*' + loop.group(1) + r'\s*\]'
+        assigned = len(re.findall(slot + r'\s*=(?!=)', body))
+        # A loop that reads the slot wraps the handler already there; only
+        # one that fills it without reading it answers the procedures.
+        if assigned and assigned == len(re.findall(slot, body)):
             filled.update(ops.findall(loop.group(2)))
     for call in re.finditer(r'\bAdd\w*Handlers\s*\(\s*h\s*,([^;]*)\);', text):
         filled.update(ops.findall(call.group(1)))

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/tunnel_row_frame.h"
 
 namespace {
+
+constexpr uint32_t kUserBlock = sizeof(ZAV_USERBLOCK);
 
 std::vector<uint8_t> U32Bytes(uint32_t v)
 {
@@ -30,16 +33,16 @@ TEST(TunnelRowFrame, countsComeBeforeTheArraysTheySize)
         size_t blockBytes;
         uint32_t result;
     } cases[] = {
-        {"two users", 2, 2 * ZAV_USER_BLOCK_SIZE, 0},
+        {"two users", 2, 2 * kUserBlock, 0},
         {"none", 0, 0, 0},
-        {"count past the bytes sent", 3, 2 * ZAV_USER_BLOCK_SIZE, RPC_X_BAD_STUB_DATA},
-        {"bytes left over", 1, 2 * ZAV_USER_BLOCK_SIZE, RPC_X_BAD_STUB_DATA},
-        {"a count no request carries", 0xFFFFFFFFu, ZAV_USER_BLOCK_SIZE, RPC_X_BAD_STUB_DATA},
+        {"count past the bytes sent", 3, 2 * kUserBlock, RPC_X_BAD_STUB_DATA},
+        {"bytes left over", 1, 2 * kUserBlock, RPC_X_BAD_STUB_DATA},
+        {"a count no request carries", 0xFFFFFFFFu, kUserBlock, RPC_X_BAD_STUB_DATA},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
         std::vector<uint8_t> in = U32Bytes(t.count);
-        for (size_t i = 0; i < t.blockBytes; ++i) in.push_back(uint8_t('A' + i % ZAV_USER_BLOCK_SIZE % 26));
+        for (size_t i = 0; i < t.blockBytes; ++i) in.push_back(uint8_t('A' + i % kUserBlock % 26));
         TunnelRowFrame frame;
         ASSERT_EQ(frame.Unmarshal(*row, proc, 0x4711, in.data(), in.size()), t.result);
         if (t.result != 0) continue;
@@ -54,10 +57,10 @@ TEST(TunnelRowFrame, countsComeBeforeTheArraysTheySize)
     }
 
     // A row whose array travels before its count cannot be taken apart.
-    const ZavTunnelDescriptor arrayFirst[] = {{0, 1, int32_t(ZAV_USER_BLOCK_SIZE), 2}, {0, 2, 4}};
+    const ZavTunnelDescriptor arrayFirst[] = {{0, 1, int32_t(kUserBlock), 2}, {0, 2, 4}};
     ZavMainProcedure reordered = *row;
     reordered.tunnel = arrayFirst;
-    std::vector<uint8_t> in(ZAV_USER_BLOCK_SIZE, 'x');
+    std::vector<uint8_t> in(kUserBlock, 'x');
     std::vector<uint8_t> count = U32Bytes(1);
     in.insert(in.end(), count.begin(), count.end());
     TunnelRowFrame frame;

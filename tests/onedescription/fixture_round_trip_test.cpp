@@ -11,6 +11,7 @@
 #include "onedescription/fixture_client.h"
 #include "onedescription/fixture_rows.h"
 #include "onedescription/fixture_slots.h"
+#include "testserver/slot_check.h"
 
 // The one method the fixture marks as written by hand.
 long CFixtureClient::AnswerName(char* p1) { return Call(kOpAnswerName, p1); }
@@ -143,6 +144,33 @@ TEST(FixtureDescription, everyProcedureHasASlotAndOnlyTheMarkedOneIsUnanswered)
     for (const auto& slot : zav_fixture_slots::kSlots) (slot.answered ? answered : unanswered).push_back(slot.opnum);
     EXPECT_EQ(answered, (std::vector<uint16_t>{1, 2, 3, 4, 5, 7}));
     EXPECT_EQ(unanswered, (std::vector<uint16_t>{6}));
+}
+
+// The test server's start check: a slot filled other than the table says
+// is named, with its number and what is wrong.
+TEST(FixtureDescription, startCheckNamesEverySlotFilledOtherThanTheTableSays)
+{
+    const dcerpc::RpcHandler answer = [](NdrServerFrame&) { return 0u; };
+    struct {
+        const char* what;
+        std::vector<uint16_t> filled;
+        size_t slots;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"as tabled", {1, 2, 3, 4, 5, 7}, FIXTURE_PROCEDURE_COUNT, {}},
+        {"an answered slot left empty", {1, 2, 4, 5, 7}, FIXTURE_PROCEDURE_COUNT,
+         {"AnswerName (opnum 3): answered but empty"}},
+        {"the unanswered slot filled", {1, 2, 3, 4, 5, 6, 7}, FIXTURE_PROCEDURE_COUNT,
+         {"None (opnum 6): unanswered but filled"}},
+        {"too few slots", {1, 2, 3, 4}, 5,
+         {"Push (opnum 5): answered but empty", "Growing (opnum 7): answered but empty"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        std::vector<dcerpc::RpcHandler> h(t.slots);
+        for (uint16_t op : t.filled) h[op] = answer;
+        EXPECT_EQ(SlotMismatches(zav_fixture_slots::kSlots, h), t.named);
+    }
 }
 
 }  // namespace

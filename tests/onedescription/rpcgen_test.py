@@ -17,6 +17,14 @@ CASES = [
     ('opnum past the count', '10\tA\t-\n', 3, 'not below 10'),
     ('opnum twice', '1\tA\t-\n2\tB\t-\n1\tC\t-\n', 5, 'already on line 3'),
     ('enumerator twice', '1\tA\t-\n2\tB\t-\top(A)\n', 4, 'kOpA is already on line 3'),
+    ('procedure name twice', '1\tA\t-\n2\tA\t-\top(B)\n', 4, 'procedure A is already on line 3'),
+    ('method twice', '1\tA\t-\n2\tB\t-\tmethod(A)\n', 4, 'method A is already declared on line 3'),
+    ('method and its also alike', '1\tA\tin LONG\tmethod(M) hand also(M, p1 int)\n', 3,
+     'method M is already declared on line 3'),
+    ('family restated with other flags', '1\tA\t-\nfamily\tf\tkGrowingList\t_X_\n', 4,
+     'family f is restated with other flags or prefix than on line 2'),
+    ('family restated with another prefix', 'family\tg\t0\t_G_\n1\tA\t-\nfamily\tf\t0\t_Y_\n', 5,
+     'family f is restated'),
     ('no direction', '1\tA\tLONG\n', 3, 'in, out or inout'),
     ('unknown modifier', '1\tA\tin _R align(4) pack(2)\n', 3, 'unknown modifier'),
     ('bad alignment', '1\tA\tin _R align(3)\n', 3, 'unknown modifier'),
@@ -60,6 +68,14 @@ def main():
             message = str(e)
             if not message.startswith(f'case.idl:{line}:') or word not in message:
                 failures.append(f'{what}: "{message}" (wanted line {line} and "{word}")')
+
+    # A family restated as it was first stated is taken up again.
+    try:
+        d = rpcgen.parse('case.idl', HEAD + '1\tA\t-\nfamily\tg\t0\t_G_\n2\tB\t-\nfamily\tf\t0\t_X_\n3\tC\t-\n')
+        if [p.family for p in d.procedures] != ['f', 'g', 'f']:
+            failures.append(f'identical family restatement: families {[p.family for p in d.procedures]}')
+    except rpcgen.DescriptionError as e:
+        failures.append(f'identical family restatement: refused "{e}"')
 
     # The command line: a refused description exits 1 with its file and line
     # on stderr and writes nothing; a good one writes every file asked for.

@@ -3,9 +3,9 @@
 sources build as they stand; a procedure removed from the description fails
 the compile of the handler that fills its slot, and a procedure added
 without a handler (and not marked unanswered) fails the slots check, each
-naming the procedure."""
+naming the procedure.  A handler source's ways of filling a slot are told
+apart from the ways that only wrap a handler already there."""
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -13,14 +13,15 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def build(rpcgen, cxx, description_text, tmp):
+def build(rpcgen, cxx, description_text, handlers_text, tmp):
     """Generates the planted opnums, checks the slots and compiles the
     handlers: (the step that failed or None, its output)."""
     desc = os.path.join(tmp, 'interface.idl')
     with open(desc, 'w') as f:
         f.write(description_text)
     handlers = os.path.join(tmp, 'handlers.cpp')
-    shutil.copy(os.path.join(HERE, 'handlers.cpp'), handlers)
+    with open(handlers, 'w') as f:
+        f.write(handlers_text)
     steps = [
         ('generate', [sys.executable, rpcgen, desc, '--opnums', os.path.join(tmp, 'planted_opnums.h')]),
         ('slots', [sys.executable, rpcgen, desc, '--check-slots', handlers]),
@@ -33,25 +34,64 @@ def build(rpcgen, cxx, description_text, tmp):
     return None, ''
 
 
+HELLO = '    h[kOpHello] = [](void**) { return 0u; };\n'
+# A filling loop, a wrapping one, a loop that names a slot but fills none,
+# and a family's Add...Handlers and another call that takes the slots.
+FILL_LOOP = '    for (uint16_t op : {kOpHello}) {\n        h[op] = [](void**) { return 0u; };\n    }\n'
+WRAP_LOOP = ('    for (uint16_t op : {kOpHello, kOpCount}) {\n        Handler inner = h[op];\n'
+             '        h[op] = [inner](void** a) { return inner ? inner(a) : 1u; };\n    }\n')
+IDLE_THEN_FILL = ('    for (uint16_t op : {kOpHello}) (void)op;\n'
+                  '    for (uint16_t op : {kOpCount}) h[op] = [](void**) { return 0u; };\n')
+FAMILY = ('void AddGreetingHandlers(std::vector<Handler>& h, uint16_t hello)\n{\n'
+          '    h[hello] = [](void**) { return 0u; };\n}\n\n')
+OTHER = 'void Greet(std::vector<Handler>& h, uint16_t hello)\n{\n    h[hello] = [](void**) { return 0u; };\n}\n\n'
+FIRST = 'void AddPlantedHandlers'
+
+
+def before_last_brace(source, text):
+    """source with text put in at the end of its last function."""
+    end = source.rindex('}')
+    return source[:end] + text + source[end:]
+
+
 def main():
     rpcgen, cxx = sys.argv[1], sys.argv[2]
     with open(os.path.join(HERE, 'interface.idl')) as f:
         planted = f.read()
+    with open(os.path.join(HERE, 'handlers.cpp')) as f:
+        handlers = f.read()
+    if HELLO not in handlers or FIRST not in handlers:
+        print('the planted handlers do not fill Hello as the cases expect')
+        return 1
+    no_hello = handlers.replace(HELLO, '')
     cases = [
-        ('as planted', planted, None, None),
-        ('Count removed from the description', planted.replace('1\tCount\tout DWORD\n', ''), 'compile',
+        ('as planted', planted, handlers, None, None),
+        ('Count removed from the description', planted.replace('1\tCount\tout DWORD\n', ''), handlers, 'compile',
          'kOpCount'),
-        ('Extra added without a handler', planted + '3\tExtra\tin LONG\n', 'slots',
+        ('Extra added without a handler', planted + '3\tExtra\tin LONG\n', handlers, 'slots',
          'interface.idl:8: Extra has no handler slot'),
-        ('Extra added and marked unanswered', planted + '3\tExtra\tin LONG\tunanswered\n', None, None),
+        ('Extra added and marked unanswered', planted + '3\tExtra\tin LONG\tunanswered\n', handlers, None, None),
         ('Hello marked unanswered but answered', planted.replace('0\tHello\tin LONG', '0\tHello\tin LONG\tunanswered'),
-         'slots', 'Hello is marked unanswered'),
+         handlers, 'slots', 'Hello is marked unanswered'),
+        ('Hello filled by a loop', planted, handlers.replace(HELLO, FILL_LOOP), None, None),
+        # The wrapping loop goes after every slot is filled, as a wrapper would.
+        ('Hello only wrapped by a loop', planted, before_last_brace(no_hello, WRAP_LOOP), 'slots',
+         'interface.idl:5: Hello has no handler slot'),
+        ('Hello named by a loop that fills another slot', planted,
+         no_hello.replace('    h[kOpCount]', IDLE_THEN_FILL + '    h[kOpCount]'), 'slots',
+         'interface.idl:5: Hello has no handler slot'),
+        ('Hello filled by a family', planted,
+         no_hello.replace(FIRST, FAMILY + FIRST).replace('    h[kOpCount]', '    AddGreetingHandlers(h, kOpHello);\n'
+                                                          '    h[kOpCount]'), None, None),
+        ('Hello passed to a call that is no family', planted,
+         no_hello.replace(FIRST, OTHER + FIRST).replace('    h[kOpCount]', '    Greet(h, kOpHello);\n    h[kOpCount]'),
+         'slots', 'interface.idl:5: Hello has no handler slot'),
     ]
     failures = []
-    for what, text, step, word in cases:
+    for what, text, source, step, word in cases:
         with tempfile.TemporaryDirectory() as tmp:
             failed, output = build(rpcgen, cxx, text.replace('PLANTED_PROCEDURE_COUNT\t3',
-                                                             'PLANTED_PROCEDURE_COUNT\t4'), tmp)
+                                                             'PLANTED_PROCEDURE_COUNT\t4'), source, tmp)
         if failed != step or (word and word not in output):
             failures.append(f'{what}: failed at {failed} (wanted {step} naming "{word}"): {output.strip()[:400]}')
     for f in failures:
