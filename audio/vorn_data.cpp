@@ -2,6 +2,7 @@
 // parsed value goes through.
 #include "audio/vorn_data.h"
 
+#include "common/id_characters.h"
 #include "common/seh_exception.h"
 #include "common/timestamp.h"
 #include "common/vocab.h"
@@ -11,8 +12,6 @@
 #include <exception>
 
 namespace {
-// The characters that ids and user fields may hold.
-const char kIdCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*";
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -221,7 +220,7 @@ int CVORNData::ReplaceUnSupportedNonNumerics(CString& text, CString* removed) co
     int count = 0;
     for (int i = 0; i < text.GetLength(); ++i) {
         const char c = text[i];
-        if (c != '\0' && std::strchr(kIdCharacters, c)) {
+        if (c != '\0' && std::strchr(pszValidIdFieldCharacters, c)) {
             kept += c;
         } else {
             if (removed)

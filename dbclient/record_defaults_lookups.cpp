@@ -109,8 +109,9 @@ long InitializeVoiceUserBioFixedRecord(CDBPool* pool, _VoiceUserBioFixedRecord* 
     }
     CVoiceUserProfileTable t;
     CString where;
-    where.Format(" WHERE %s='%s' AND %s=0 AND %s=%d ", "ProfileName", kDefaultName, "IsPersonalized",
-                 "SitePointer", static_cast<int>(site));
+    where.Format(" WHERE %s='%s' AND %s=0 AND %s=%d ", t.GetColumnName(VoiceUserProfileCol::ProfileName),
+                 kDefaultName, t.GetColumnName(VoiceUserProfileCol::IsPersonalized),
+                 t.GetColumnName(VoiceUserProfileCol::SitePointer), static_cast<int>(site));
     long found = 0;
     const long r = GetSonvaleDefaultUniqueId(pool, &t, VoiceUserProfileCol::UniqueId, &found, where);
     record->Profile1 = static_cast<int32_t>(found);
@@ -173,7 +174,7 @@ void SetupDefaultChannel(CDBPool* pool, _ChannelFixedRecord* channel)
     }
     CPromptLibraryTable library;
     CString where;
-    where.Format("WHERE %s='%s'", "Name", kDefaultName);
+    where.Format("WHERE %s='%s'", library.GetColumnName(PromptLibraryCol::Name), kDefaultName);
     long found = 0;
     GetSonvaleDefaultUniqueId(pool, &library, PromptLibraryCol::UniqueId, &found, where);
     channel->GeneralPromptLibrary = static_cast<int32_t>(found);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "common/records.h"
+#include "dbclient/sql_column.h"
 #include "dbclient/tables.h"
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
@@ -122,7 +123,7 @@ public:
     int CountJobs(CDBConnection& c, uint64_t& count);
     // The sum and count of a job column over the matching jobs (completed
     // ones only with completedOnly): 0 success, 1 failure.
-    int TotalJobs(CDBConnection& c, int column, uint64_t& sum, uint64_t& count, BOOL completedOnly);
+    int TotalJobs(CDBConnection& c, SqlColumn column, uint64_t& sum, uint64_t& count, BOOL completedOnly);
 
     // Builds the first select into the temporary table (naming it on the
     // first run): 1, or 0 when a criterion was refused.
@@ -208,7 +209,13 @@ protected:
     // when there are none to be had.
     int TakePermissionMasks();
     void DeleteJobSelect();
-    void ChooseColumn(int jobColumn);
+    // Selects a job column into the temporary table once; a column of -1
+    // (a name of the column table that the job table lacks) is none.
+    void ChooseColumn(SqlColumn jobColumn);
+    // The job columns of id field i (0 to ZAV_ID_FIELDS - 1): its text and
+    // its leading-zeros flag.
+    static SqlColumn IdFieldColumn(int i);
+    static SqlColumn IdFieldZerosColumn(int i);
     // The server connection's token, or the thread's id.
     unsigned TempTableNumber() const;
 

@@ -61,13 +61,13 @@ void CJobListManager::SelectResultColumns()
     auto term = [&t]() {
         if (t.HasAWhereClause()) t.AddToWhere("AND");
     };
-    // Temporary table column *= joined column.
-    auto outer = [&](const char* jobColumn, int table, const char* joinedColumn) {
-        const int position = SelectedColumnPosition(JobColumn(jobColumn));
-        const int joined = ColumnIndex(t.GetTableDef(table), joinedColumn);
-        if (position < 0 || joined < 0) return;
+    // Temporary table column *= joined column, when the job column is
+    // selected and the joined table was added.
+    auto outer = [&](SqlColumn jobColumn, int table, SqlColumn joinedColumn) {
+        const int position = SelectedColumnPosition(jobColumn);
+        if (position < 0 || !t.IsValidColumnIndex(table, joinedColumn)) return;
         term();
-        t.AddToWhere(0, position, "*=", table, joined);
+        t.AddToWhere(0, position, "*=", table, joinedColumn);
     };
     // The columns a token reads from its joined table, into the record part.
     auto select = [&t](const JobListQueryColumn* r, int table, void* record) {
@@ -81,7 +81,6 @@ void CJobListManager::SelectResultColumns()
 
     bool joined[8] = {};
     bool idJoined[6] = {};
-    static const char* const kFields[] = {"Field1", "Field2", "Field3", "Field4", "Field5", "Field6"};
     for (int token : m_displayTokens) {
         const JobListQueryColumn* r = FindJobListQueryColumn(token);
         if (!r || r->join == JLJ_NONE) continue;
@@ -90,33 +89,33 @@ void CJobListManager::SelectResultColumns()
         switch (r->join) {
         case JLJ_DICTATOR_SITE:
             select(r, m_dictatorSiteTable, &m_resultRow.dictatorSite);
-            if (first) outer("DictatorSite", m_dictatorSiteTable, "UniqueId");
+            if (first) outer(AudioCol::DictatorSite, m_dictatorSiteTable, SiteCol::UniqueId);
             break;
         case JLJ_TRANS_SITE:
             select(r, m_transSiteTable, &m_resultRow.transcriptionistSite);
-            if (first) outer("TranscriptionistSite", m_transSiteTable, "UniqueId");
+            if (first) outer(AudioCol::TranscriptionistSite, m_transSiteTable, SiteCol::UniqueId);
             break;
         case JLJ_DICTATOR_USER:
             select(r, m_dictatorUserTable, &m_resultRow.dictator);
             if (first) {
-                outer("DictatorId", m_dictatorUserTable, "UserId");
-                outer("DictatorSite", m_dictatorUserTable, "Site");
+                outer(AudioCol::DictatorId, m_dictatorUserTable, VoiceUserBioCol::UserId);
+                outer(AudioCol::DictatorSite, m_dictatorUserTable, VoiceUserBioCol::Site);
             }
             break;
         case JLJ_TRANS_USER:
             select(r, m_transUserTable, &m_resultRow.transcriptionist);
             if (first) {
-                outer("TranscriptionistId", m_transUserTable, "UserId");
-                outer("TranscriptionistSite", m_transUserTable, "Site");
+                outer(AudioCol::TranscriptionistId, m_transUserTable, VoiceUserBioCol::UserId);
+                outer(AudioCol::TranscriptionistSite, m_transUserTable, VoiceUserBioCol::Site);
             }
             break;
         case JLJ_PROXY_TRANS_SITE:
             select(r, m_proxyTransSiteTable, &m_resultRow.proxyTranscriptionistSite);
-            if (first) outer("ProxyTranscriptionistSite", m_proxyTransSiteTable, "UniqueId");
+            if (first) outer(AudioCol::ProxyTranscriptionistSite, m_proxyTransSiteTable, SiteCol::UniqueId);
             break;
         case JLJ_PROXY_DICTATOR_SITE:
             select(r, m_proxyDictatorSiteTable, &m_resultRow.proxyDictatorSite);
-            if (first) outer("ProxyDictatorSite", m_proxyDictatorSiteTable, "UniqueId");
+            if (first) outer(AudioCol::ProxyDictatorSite, m_proxyDictatorSiteTable, SiteCol::UniqueId);
             break;
         case JLJ_ID_FIELD: {
             const int k = r->idField;
@@ -124,11 +123,11 @@ void CJobListManager::SelectResultColumns()
             idJoined[k] = true;
             const int table = m_idFieldTables[k];
             select(r, table, &m_resultRow.idFieldMatch[k].record);
-            outer(kFields[k], table, "FieldMatchValue");
+            outer(IdFieldColumn(k), table, IdFieldMatchCol::FieldMatchValue);
             const uint8_t number = uint8_t(k);
             term();
             t.AddToWhere(table, IdFieldMatchCol::FieldNumber, "=", &number);
-            outer("DictatorSite", table, "SiteNumber");
+            outer(AudioCol::DictatorSite, table, IdFieldMatchCol::SiteNumber);
             break;
         }
         default: break;

@@ -24,6 +24,20 @@ CString Text(const char (&field)[N])
     return CString(field, int(strnlen(field, N)));
 }
 
+// The id fields' columns, Field1 to Field6 and LZField1 to LZField6, are
+// each a run of consecutive columns of the job table.
+template <class... Rest>
+constexpr bool Consecutive(AudioCol first, Rest... rest)
+{
+    int next = ColumnNumber(first);
+    return ((ColumnNumber(rest) == ++next) && ...);
+}
+static_assert(Consecutive(AudioCol::Field1, AudioCol::Field2, AudioCol::Field3, AudioCol::Field4, AudioCol::Field5,
+                          AudioCol::Field6));
+static_assert(Consecutive(AudioCol::LZField1, AudioCol::LZField2, AudioCol::LZField3, AudioCol::LZField4,
+                          AudioCol::LZField5, AudioCol::LZField6));
+static_assert(ZAV_ID_FIELDS == 6);
+
 // Runs after every statement that may have failed, so that a message
 // handler of the pool that kept results pending leaves none behind.
 void CancelPending(CDBConnection& c) { c.Cancel(); }
@@ -96,7 +110,11 @@ int CJobListManager::AddJobTables()
     return 1;
 }
 
-void CJobListManager::ChooseColumn(int jobColumn)
+SqlColumn CJobListManager::IdFieldColumn(int i) { return ColumnNumber(AudioCol::Field1) + i; }
+
+SqlColumn CJobListManager::IdFieldZerosColumn(int i) { return ColumnNumber(AudioCol::LZField1) + i; }
+
+void CJobListManager::ChooseColumn(SqlColumn jobColumn)
 {
     if (jobColumn < 0 || !m_pJobSelect || SelectedColumnPosition(jobColumn) >= 0) return;
     const int offset = m_pJobSelect->GetFieldByteOffset(0, jobColumn);
@@ -126,43 +144,41 @@ void CJobListManager::SelectPermittedColumns()
     }
 
     // 3. Time zones and the second flag word, the key columns, the sort.
-    if (m_needs & NEED_DATE_DICT_TZ) ChooseColumn(JobColumn("DateDictTZ"));
-    if (m_needs & NEED_DATE_TRANS_TZ) ChooseColumn(JobColumn("DateTransTZ"));
-    if (m_needs & NEED_DATE_PURGED_TZ) ChooseColumn(JobColumn("DatePurgedTZ"));
-    if (m_needs & NEED_DATE_SOURCE_CLOSED_TZ) ChooseColumn(JobColumn("DateSourceClosedTZ"));
-    if (m_needs & NEED_FLAGS2) ChooseColumn(JobColumn("Flags2"));
-    ChooseColumn(JobColumn("JobId"));
-    ChooseColumn(JobColumn("CurrentAudioTableIndex"));
-    if (m_report.SortSelection == 2) ChooseColumn(JobColumn("Priority"));
-    if (m_report.SortSelection == 1) ChooseColumn(JobColumn("DateDictClosed"));
+    if (m_needs & NEED_DATE_DICT_TZ) ChooseColumn(AudioCol::DateDictTZ);
+    if (m_needs & NEED_DATE_TRANS_TZ) ChooseColumn(AudioCol::DateTransTZ);
+    if (m_needs & NEED_DATE_PURGED_TZ) ChooseColumn(AudioCol::DatePurgedTZ);
+    if (m_needs & NEED_DATE_SOURCE_CLOSED_TZ) ChooseColumn(AudioCol::DateSourceClosedTZ);
+    if (m_needs & NEED_FLAGS2) ChooseColumn(AudioCol::Flags2);
+    ChooseColumn(AudioCol::JobId);
+    ChooseColumn(AudioCol::CurrentAudioTableIndex);
+    if (m_report.SortSelection == 2) ChooseColumn(AudioCol::Priority);
+    if (m_report.SortSelection == 1) ChooseColumn(AudioCol::DateDictClosed);
 
     // 4. Every other needed column.
-    if (m_needs & NEED_DICTATOR_SITE) ChooseColumn(JobColumn("DictatorSite"));
-    if (m_needs & NEED_DICTATOR_ID) ChooseColumn(JobColumn("DictatorId"));
-    if (m_needs & NEED_TRANS_SITE) ChooseColumn(JobColumn("TranscriptionistSite"));
-    if (m_needs & NEED_TRANS_ID) ChooseColumn(JobColumn("TranscriptionistId"));
-    static const char* const kFields[] = {"Field1", "Field2", "Field3", "Field4", "Field5", "Field6"};
-    static const char* const kLZFields[] = {"LZField1", "LZField2", "LZField3", "LZField4", "LZField5", "LZField6"};
+    if (m_needs & NEED_DICTATOR_SITE) ChooseColumn(AudioCol::DictatorSite);
+    if (m_needs & NEED_DICTATOR_ID) ChooseColumn(AudioCol::DictatorId);
+    if (m_needs & NEED_TRANS_SITE) ChooseColumn(AudioCol::TranscriptionistSite);
+    if (m_needs & NEED_TRANS_ID) ChooseColumn(AudioCol::TranscriptionistId);
     for (int i = 0; i < ZAV_ID_FIELDS; ++i)
-        if (m_needs & NeedField(i)) ChooseColumn(JobColumn(kFields[i]));
-    if (m_needs & NEED_DATE_TRANS_COMPLETED) ChooseColumn(JobColumn("DateTransCompleted"));
-    if (m_needs & NEED_DATE_AGE_CRITICAL_DUE) ChooseColumn(JobColumn("DateAgeCriticalDue"));
+        if (m_needs & NeedField(i)) ChooseColumn(IdFieldColumn(i));
+    if (m_needs & NEED_DATE_TRANS_COMPLETED) ChooseColumn(AudioCol::DateTransCompleted);
+    if (m_needs & NEED_DATE_AGE_CRITICAL_DUE) ChooseColumn(AudioCol::DateAgeCriticalDue);
     for (int i = 0; i < ZAV_ID_FIELDS; ++i)
-        if ((m_needs & NeedLZField(i)) && SelectedColumnPosition(JobColumn(kFields[i])) >= 0)
-            ChooseColumn(JobColumn(kLZFields[i]));
+        if ((m_needs & NeedLZField(i)) && SelectedColumnPosition(IdFieldColumn(i)) >= 0)
+            ChooseColumn(IdFieldZerosColumn(i));
 }
 
 int CJobListManager::AddCriteriaToWhere()
 {
     if (!m_pJobSelect || !CheckCriteria()) return 0;
     CKPXSQLTable& t = *m_pJobSelect;
-    auto filter = [&t](const char* column, const CString& text) {
+    auto filter = [&t](SqlColumn column, const CString& text) {
         if (text.IsEmpty()) return;
         if (t.HasAWhereClause()) t.AddToWhere("AND");
-        t.AddComplexToWhere(0, JobColumn(column), text);
+        t.AddComplexToWhere(0, column, text);
     };
     // Dates typed in the user's local time.
-    auto localDate = [&t, &filter](const char* column, const CString& text) {
+    auto localDate = [&t, &filter](SqlColumn column, const CString& text) {
         if (text.IsEmpty()) return;
         t.SetServerToGMTConversionBias(-GetLocalTimeBias());
         t.SetServerToGMTConversionFlag(1);
@@ -173,41 +189,40 @@ int CJobListManager::AddCriteriaToWhere()
 
     // 1. The permission masks, as the run took them.
     const _PermissionMaskStruct& masks = m_masks;
-    filter("DictatorSite", Text(masks.DictatorSite));
-    filter("DictatorId", Text(masks.DictatorUserid));
-    filter("TranscriptionistSite", Text(masks.TranscriptionistSite));
-    filter("TranscriptionistId", Text(masks.TranscriptionistUserid));
-    static const char* const kFields[] = {"Field1", "Field2", "Field3", "Field4", "Field5", "Field6"};
-    for (int i = 0; i < ZAV_ID_FIELDS; ++i) filter(kFields[i], Text(masks.Field[i]));
+    filter(AudioCol::DictatorSite, Text(masks.DictatorSite));
+    filter(AudioCol::DictatorId, Text(masks.DictatorUserid));
+    filter(AudioCol::TranscriptionistSite, Text(masks.TranscriptionistSite));
+    filter(AudioCol::TranscriptionistId, Text(masks.TranscriptionistUserid));
+    for (int i = 0; i < ZAV_ID_FIELDS; ++i) filter(IdFieldColumn(i), Text(masks.Field[i]));
 
     // 2. The sites the report's site may see.
     const CString site = Text(r.Site);
     SiteVisibilityFilter(&t, AudioCol::DictatorSite, r.P_Site, site, FALSE, m_pPool, TRUE);
 
     // 3. The report's criteria.
-    filter("DictatorId", Text(r.UserId));
-    localDate("DateDictClosed", Text(r.DateRangeDictated));
-    localDate("DateDictCreated", Text(r.DateRangeDictCreated));
-    localDate("DateAgeCriticalDue", Text(r.DateRangeTargetTime));
-    filter("Field1", Text(r.Field1));
-    filter("Field2", Text(r.Field2));
-    filter("Field3", Text(r.Field3));
-    filter("Field4", Text(r.Field4));
-    filter("Field5", Text(r.Field5));
-    filter("Field6", Text(r.Field6));
-    filter("JobId", Text(r.JobId));
-    filter("Priority", Text(r.Priority));
-    localDate("DateTransCompleted", Text(r.DateRangeTranscribed));
-    localDate("DateTransBegin", Text(r.DateRangeTransBegin));
-    filter("TranscriptionistId", Text(r.TranscriptionistUserid));
-    filter("TranscriptionistSite", Text(r.TranscriptionistSite));
-    filter("Length", Text(r.Length));
-    localDate("DateAudioPurged", Text(r.DateRangePurged));
-    localDate("DateSourceClosed", Text(r.DateRangeSourceClosed));
-    filter("ProxyDictatorId", Text(r.ProxyDictatorId));
-    filter("ProxyDictatorSite", Text(r.ProxyDictatorSite));
-    filter("ProxyTranscriptionistId", Text(r.ProxyTranscriptionistId));
-    filter("ProxyTranscriptionistSite", Text(r.ProxyTranscriptionistSite));
+    filter(AudioCol::DictatorId, Text(r.UserId));
+    localDate(AudioCol::DateDictClosed, Text(r.DateRangeDictated));
+    localDate(AudioCol::DateDictCreated, Text(r.DateRangeDictCreated));
+    localDate(AudioCol::DateAgeCriticalDue, Text(r.DateRangeTargetTime));
+    filter(AudioCol::Field1, Text(r.Field1));
+    filter(AudioCol::Field2, Text(r.Field2));
+    filter(AudioCol::Field3, Text(r.Field3));
+    filter(AudioCol::Field4, Text(r.Field4));
+    filter(AudioCol::Field5, Text(r.Field5));
+    filter(AudioCol::Field6, Text(r.Field6));
+    filter(AudioCol::JobId, Text(r.JobId));
+    filter(AudioCol::Priority, Text(r.Priority));
+    localDate(AudioCol::DateTransCompleted, Text(r.DateRangeTranscribed));
+    localDate(AudioCol::DateTransBegin, Text(r.DateRangeTransBegin));
+    filter(AudioCol::TranscriptionistId, Text(r.TranscriptionistUserid));
+    filter(AudioCol::TranscriptionistSite, Text(r.TranscriptionistSite));
+    filter(AudioCol::Length, Text(r.Length));
+    localDate(AudioCol::DateAudioPurged, Text(r.DateRangePurged));
+    localDate(AudioCol::DateSourceClosed, Text(r.DateRangeSourceClosed));
+    filter(AudioCol::ProxyDictatorId, Text(r.ProxyDictatorId));
+    filter(AudioCol::ProxyDictatorSite, Text(r.ProxyDictatorSite));
+    filter(AudioCol::ProxyTranscriptionistId, Text(r.ProxyTranscriptionistId));
+    filter(AudioCol::ProxyTranscriptionistSite, Text(r.ProxyTranscriptionistSite));
 
     // 4. The jobs of the accession numbers, one term per job.  Numbers
     // whose lookup found nothing list no job rather than every job.
@@ -229,8 +244,8 @@ int CJobListManager::AddCriteriaToWhere()
     }
 
     // 5. Speech recognition.
-    filter("ZASCurrentState", Text(r.ZASState));
-    filter("ZASCorrectedTextLen", Text(r.ZASCorrectedLength));
+    filter(AudioCol::ZASCurrentState, Text(r.ZASState));
+    filter(AudioCol::ZASCorrectedTextLen, Text(r.ZASCorrectedLength));
 
     // 6. Flags every listed job has.
     if (r.Flags != 0) {
@@ -247,8 +262,8 @@ int CJobListManager::AddCriteriaToWhere()
 void CJobListManager::AddSortOrder(CKPXSQLTable* select, bool byPosition)
 {
     if (!select || m_report.SortSelection >= 3 || uint8_t(m_report.SortType) >= 2) return;
-    static const char* const kColumns[] = {"JobId", "DateDictClosed", "Priority"};
-    const int column = JobColumn(kColumns[m_report.SortSelection]);
+    static constexpr AudioCol kColumns[] = {AudioCol::JobId, AudioCol::DateDictClosed, AudioCol::Priority};
+    const SqlColumn column = kColumns[m_report.SortSelection];
     const int ascending = m_report.SortType == 0 ? 1 : 0;
     if (!byPosition) {
         select->AddToOrderBy(0, column, ascending);
@@ -278,7 +293,7 @@ int CJobListManager::CountJobs(CDBConnection& c, uint64_t& count)
     return result == 1 && fetched == KPXSQL_NO_MORE_ROWS ? 0 : 1;
 }
 
-int CJobListManager::TotalJobs(CDBConnection& c, int column, uint64_t& sum, uint64_t& count, BOOL completedOnly)
+int CJobListManager::TotalJobs(CDBConnection& c, SqlColumn column, uint64_t& sum, uint64_t& count, BOOL completedOnly)
 {
     sum = 0;
     count = 0;

@@ -17,11 +17,6 @@
 
 namespace {
 
-// Job table columns that the run totals.
-constexpr int kLengthColumn = 13;
-constexpr int kRunningTatColumn = 16;
-constexpr int kTotalTatColumn = 29;
-
 // CJobListManager::ReadReport's answer when its select failed.
 constexpr int kReportSelectFailed = -153;
 
@@ -231,15 +226,15 @@ int CJobListRun::Run(const JobListRunContext& context)
     m_totals.trnTatShown = Shown(m_query, {C::TranscriptionTat});
     uint64_t ignored = 0;
     if (m_totals.lengthShown) {
-        error = m_query.TotalJobs(c, kLengthColumn, m_totals.lengthSum, ignored, FALSE);
+        error = m_query.TotalJobs(c, AudioCol::Length, m_totals.lengthSum, ignored, FALSE);
         countFailed |= error;
     }
     if (m_totals.totalTatShown) {
-        error = m_query.TotalJobs(c, kTotalTatColumn, m_totals.totalTatSum, m_totals.tatCount, TRUE);
+        error = m_query.TotalJobs(c, AudioCol::TotalTAT, m_totals.totalTatSum, m_totals.tatCount, TRUE);
         countFailed |= error;
     }
     if (m_totals.trnTatShown) {
-        error = m_query.TotalJobs(c, kRunningTatColumn, m_totals.trnTatSum, m_totals.tatCount, TRUE);
+        error = m_query.TotalJobs(c, AudioCol::RunningTAT, m_totals.trnTatSum, m_totals.tatCount, TRUE);
         countFailed |= error;
     }
 

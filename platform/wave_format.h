@@ -8,9 +8,6 @@
 
 #include <cstddef>
 
-#ifndef ZAV_WAVEFORMATEX_DEFINED
-#define ZAV_WAVEFORMATEX_DEFINED
-
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
     WORD wFormatTag;
@@ -35,5 +32,3 @@ constexpr WORD WAVE_FORMAT_MULAW = 7;
 constexpr WORD WAVE_FORMAT_OKI_ADPCM = 0x17;
 constexpr WORD WAVE_FORMAT_DSPGROUP_TRUESPEECH = 0x22;
 constexpr WORD WAVE_FORMAT_GSM610 = 0x31;
-
-#endif

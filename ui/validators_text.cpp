@@ -10,7 +10,8 @@
 #include <cstring>
 
 // pszValidIdFieldCharacters is common/id_characters.h's (the job record's
-// id checks use the same set).
+// id checks use the same set); pszValidAlphaIdFieldCharacters, exported
+// under its own name as an array of its own, holds the same characters.
 extern "C" {
 const char pszValidAlphaIdFieldCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*";
 const char pszValidNonAlphaIdFieldCharacters[] = "1234567890";

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Every include of the tree's own headers, in either form ("..." or <...>),
 against the table of which library may include which (tools/layers.tsv).
+A quoted include is looked for beside the including file first, as the
+compiler does ("page.h", "../ui/x.h"), then from the tree's top.
 
   check_includes.py ROOT TABLE SOURCES
 
@@ -96,6 +98,24 @@ def libraries_of(rel, owners, lowest):
     return {lowest[rel.split('/')[0]]}
 
 
+def included_header(root, rel, form, name):
+    """The tree's file an include of the file rel names, as the compiler
+    finds it, or None: a quoted name beside the including file first
+    ("page.h", "../ui/x.h"), else (either form) from the tree's top; <...>
+    from the top only when the tree has the file (else it is the system's of
+    that name)."""
+    if form == '"':
+        beside = os.path.normpath(os.path.join(os.path.dirname(rel), name)).replace(os.sep, '/')
+        if not beside.startswith('../') and os.path.isfile(os.path.join(root, beside)):
+            return beside
+    if '/' not in name:
+        return None
+    header = os.path.normpath(name).replace(os.sep, '/')
+    if form == '<' and not os.path.isfile(os.path.join(root, header)):
+        return None
+    return header
+
+
 def violations(root, allowed, owners):
     lowest = lowest_libraries(owners, allowed)
     found = []
@@ -111,14 +131,8 @@ def violations(root, allowed, owners):
                 with open(path, encoding='utf-8', errors='replace') as f:
                     for number, text in enumerate(f, 1):
                         m = INCLUDE.match(text)
-                        if not m or '/' not in m.group(2):
-                            continue
-                        header = os.path.normpath(m.group(2)).replace(os.sep, '/')
-                        if header.split('/')[0] not in lowest:
-                            continue
-                        # <...> names the tree's header only when the tree
-                        # has it (else it is the system's of that name).
-                        if m.group(1) == '<' and not os.path.isfile(os.path.join(root, header)):
+                        header = m and included_header(root, rel, m.group(1), m.group(2))
+                        if not header or header.split('/')[0] not in lowest:
                             continue
                         theirs = libraries_of(header, owners, lowest)
                         for lib in sorted(mine):

@@ -46,6 +46,8 @@ OPERATIONS = {
     'GetFieldReferencesFKColumnIndex': {1: (0,)},
     'SiteVisibilityFilter': {7: (1,)},
     'GetSonvaleDefaultUniqueId': {5: (2,)},
+    # The job list query's total of a job column.
+    'TotalJobs': {5: (1,)},
 }
 CALL = re.compile(r'(?:\.|->|\b)(' + '|'.join(OPERATIONS) + r')\s*\(')
 DECLARATION = re.compile(r'\b(int|long|void|bool|SqlColumn|ZAVDB_API)\s+(\w+::)?$')

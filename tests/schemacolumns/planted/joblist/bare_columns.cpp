@@ -18,4 +18,12 @@ void Select(CSiteTable& table, char* name, int32_t* id, int column)
     table.AddToWhere("Name = 'x'");
 }
 
+constexpr int kLengthColumn = 13;
+
+void Totals(CJobListManager& query, CDBConnection& c, uint64_t& sum, uint64_t& count)
+{
+    query.TotalJobs(c, kLengthColumn, sum, count, FALSE);
+    query.TotalJobs(c, AudioCol::Length, sum, count, FALSE);
+}
+
 }  // namespace

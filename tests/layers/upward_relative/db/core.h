@@ -1,0 +1,3 @@
+// The folder's lower library.
+#pragma once
+#include "../platform/base.h"

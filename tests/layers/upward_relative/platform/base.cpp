@@ -1,0 +1,2 @@
+// The lower library's source.
+#include "base.h"

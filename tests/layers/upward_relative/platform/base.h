@@ -1,0 +1,2 @@
+// The lower layer itself.
+#pragma once

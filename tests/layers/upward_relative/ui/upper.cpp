@@ -1,0 +1,2 @@
+// The upper library's source.
+#include "upper.h"
