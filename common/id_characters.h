@@ -4,4 +4,8 @@
 
 #include "platform/export.h"
 
+// The set as a literal, for the arrays exported under other names that hold
+// it too (an array cannot be initialised from another).
+#define ZAV_ID_FIELD_CHARACTERS "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*"
+
 extern "C" ZAV_API const char pszValidIdFieldCharacters[];

@@ -2,6 +2,7 @@
 // texts.
 #include "ui/validators.h"
 
+#include "common/id_characters.h"
 #include "common/tmv_error.h"
 #include "ui/validator_feedback.h"
 
@@ -11,9 +12,9 @@
 
 // pszValidIdFieldCharacters is common/id_characters.h's (the job record's
 // id checks use the same set); pszValidAlphaIdFieldCharacters, exported
-// under its own name as an array of its own, holds the same characters.
+// under its own name as an array of its own, is made of the same set.
 extern "C" {
-const char pszValidAlphaIdFieldCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$/-%+.*";
+const char pszValidAlphaIdFieldCharacters[] = ZAV_ID_FIELD_CHARACTERS;
 const char pszValidNonAlphaIdFieldCharacters[] = "1234567890";
 const char pszValidSiteSearchCharacters[] = "1234567890";
 const char pszValidLoginIdCharacters[] = "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ&$-%+.";

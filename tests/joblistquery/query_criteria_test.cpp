@@ -246,10 +246,10 @@ void Criteria::totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs()
     ASSERT_EQ(Prepare(m, r), 0);
     CDBConnection c(pool());
     uint64_t sum = 0, count = 0;
-    ASSERT_EQ(m.TotalJobs(c, 13, sum, count, FALSE), 0);  // Length
+    ASSERT_EQ(m.TotalJobs(c, AudioCol::Length, sum, count, FALSE), 0);
     EXPECT_EQ(sum, 15u + 68u + 121u + 174u + 227u);
     EXPECT_EQ(count, 5u);
-    ASSERT_EQ(m.TotalJobs(c, 29, sum, count, TRUE), 0);  // TotalTAT of Signed Off and Transferred
+    ASSERT_EQ(m.TotalJobs(c, AudioCol::TotalTAT, sum, count, TRUE), 0);  // of Signed Off and Transferred
     EXPECT_EQ(sum, 2076u + 2348u);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(m.GetReport().DatabaseMask, kAllOnline);
@@ -259,7 +259,7 @@ void Criteria::totalsAddUpInSixtyFourBitsAndCompletedOnlyKeepsFinishedJobs()
     CJobListManager m2;
     ASSERT_EQ(Prepare(m2, open), 0);
     const size_t mark = LogMark();
-    ASSERT_EQ(m2.TotalJobs(c, 29, sum, count, TRUE), 0);
+    ASSERT_EQ(m2.TotalJobs(c, AudioCol::TotalTAT, sum, count, TRUE), 0);
     EXPECT_EQ(sum, 0u);
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(StatementWith(mark, "SUM(").empty());

@@ -134,7 +134,7 @@ TEST_F(RightsTest, everyStepOfARunIsRefusedWithoutRightsOrBeforeTheyLoad)
     CDBConnection c(client_.pool());
     uint64_t count = 0, sum = 0;
     EXPECT_EQ(m.CountJobs(c, count), 1);
-    EXPECT_EQ(m.TotalJobs(c, 13, sum, count, FALSE), 1);
+    EXPECT_EQ(m.TotalJobs(c, AudioCol::Length, sum, count, FALSE), 1);
     EXPECT_EQ(m.SelectIntoTempTable(c), 0);
     EXPECT_EQ(m.RightsRefused(), 1);
     EXPECT_TRUE(m.GetSelectedColumns().empty());
