@@ -35,29 +35,65 @@ trap 'rm -rf "$run_tmp"' EXIT
 # a folder of its own in it); only its owner lists it.
 chmod 0711 "$run_tmp"
 export TMPDIR=$run_tmp
-# What a test starts dies with it: once the tests have ended, no test server
-# of this build runs any more (a killed one within a few seconds), and every
-# test program that ended removed its identity folder.
-check_nothing_left() {
-  local server left=() i pid exe
-  server=$(cd "$root" && realpath "$build/testserver/testserver")
-  for ((i = 0; i < 50; i++)); do
-    left=()
-    for exe in /proc/[0-9]*/exe; do
-      [[ $(readlink "$exe" 2>/dev/null) == "$server" ]] || continue
-      pid=${exe#/proc/}
-      pid=${pid%/exe}
-      left+=("$pid")
+# What a test starts dies with it: once the tests have ended, no program of
+# the build runs any more (a killed one within a few seconds): none whose
+# file lies in a build folder or in the run's folder (the installations the
+# tests make), the job-list program, the watcher, the demonstration programs
+# and the test server among them; and every test program that ended removed
+# its identity folder.
+programs_of_the_build() {
+  local exe path pid folder
+  for exe in /proc/[0-9]*/exe; do
+    path=$(readlink "$exe" 2>/dev/null) || continue
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    for folder in "$@"; do
+      if [[ $path == "$folder"/* ]]; then
+        echo "$pid:$path"
+        break
+      fi
     done
+  done
+}
+check_nothing_left() {
+  local left=() i
+  for ((i = 0; i < 50; i++)); do
+    mapfile -t left < <(programs_of_the_build "$@" "$run_tmp")
     ((${#left[@]} == 0)) && break
     sleep 0.1
   done
   if ((${#left[@]} > 0)); then
-    echo "test.sh: test servers outlived their tests: ${left[*]}" >&2
+    echo "test.sh: programs of the build outlived their tests: ${left[*]}" >&2
     return 1
   fi
   if compgen -G "$run_tmp/zav-identity-*" >/dev/null; then
     echo "test.sh: identity folders left behind:" "$run_tmp"/zav-identity-* >&2
+    return 1
+  fi
+}
+# The machine's and the user's folders of the program are as they were
+# before the run: every entry, its type, mode, owner and bytes.
+config_home=${XDG_CONFIG_HOME:-$HOME/.config}
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+host_folders=(/var/lib/orvanta "$config_home/orvanta" "$data_home/Orvanta")
+host_state() {
+  local folder
+  for folder in "${host_folders[@]}"; do
+    if [[ ! -e $folder && ! -L $folder ]]; then
+      echo "absent $folder"
+      continue
+    fi
+    find "$folder" -printf '%p %y %m %u:%g\n' | LC_ALL=C sort
+    find "$folder" -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum
+  done
+}
+host_before=$(host_state)
+check_host_unchanged() {
+  local now
+  now=$(host_state)
+  if [[ $now != "$host_before" ]]; then
+    echo "test.sh: the run changed the program's folders of the machine or the user:" >&2
+    diff <(echo "$host_before") <(echo "$now") >&2 || true
     return 1
   fi
 }
@@ -71,8 +107,19 @@ if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
   runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
 # Each test runs once: a test that fails fails the run.
-"${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 "$@"
-check_nothing_left
+"${runner[@]}" ctest --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 300 \
+  --output-junit "$run_tmp/results.xml" "$@"
+build_folder=$(realpath .)
+check_nothing_left "$build_folder"
+check_host_unchanged
+# The suite twice more (a full run only): on a machine where the program is
+# installed with settings, and with a view of /var/lib and a fresh home of
+# its own; every test ends as it did here (tests/hermetic/suite_elsewhere.sh).
+if (($# == 0)); then
+  "${runner[@]}" "$root/tests/hermetic/suite_elsewhere.sh" . "$run_tmp/results.xml"
+  check_nothing_left "$build_folder"
+  check_host_unchanged
+fi
 # The rights reloaded on one thread while another queries, once more with
 # ThreadSanitizer, which sees the data races AddressSanitizer cannot (a full
 # run of the suite only): that one test program, in a build folder of its
@@ -84,7 +131,8 @@ if (($# == 0)); then
     -DZAV_TSAN_TESTSERVER="$(realpath "$build")/testserver/testserver"
   cmake --build "$tsan" -j "${ZAV_JOBS:-$(nproc)}" --target test_rightsclosed_threads
   TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} timeout 300 "$tsan/tests/rightsclosed/test_rightsclosed_threads"
-  check_nothing_left
+  check_nothing_left "$build_folder" "$(realpath "$tsan")"
+  check_host_unchanged
 fi
 # The short fuzz pass (a full run of the suite only): every fuzz target
 # built with clang and run for a few seconds on its seeds.

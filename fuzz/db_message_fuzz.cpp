@@ -14,6 +14,7 @@
 #include "dbclient/db_pool.h"
 #include "dbclient/db_rpc_pool.h"
 #include "dbclient/remote_db_session.h"
+#include "fuzz_support.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -39,7 +40,8 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/tmp/zav-fuzz-db-message", 1);
+    // The client log goes to the target's own folder.
+    setenv("APPDATA", fuzz::PrivateFolder().c_str(), 1);
     return 0;
 }
 

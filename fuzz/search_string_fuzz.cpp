@@ -35,8 +35,10 @@ struct Engine {
 
 void Prepare(Engine& e)
 {
-    char folder[] = "/tmp/zav-search-fuzz-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
+    std::error_code tempError;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(tempError);
+    std::string folder = (tempError ? std::filesystem::path("/tmp") : temp).string() + "/zav-search-fuzz-XXXXXX";
+    if (!mkdtemp(folder.data())) std::abort();
     e.folder = folder;
     e.catalog = std::make_unique<tsql::Catalog>(folder);
     e.session = std::make_unique<tsql::Session>(*e.catalog);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "testserver/tsql/tsql_session.h"
 
 namespace {
@@ -22,8 +23,8 @@ constexpr size_t kMaxBatch = 4096;
 struct Folder {
     Folder()
     {
-        char pattern[] = "/tmp/tsql_admin_fuzz_XXXXXX";
-        if (mkdtemp(pattern)) path = pattern;
+        std::string pattern = fuzz::PrivateFolder() + "/tsql_admin_fuzz_XXXXXX";
+        if (mkdtemp(pattern.data())) path = pattern;
     }
     ~Folder()
     {

@@ -16,8 +16,9 @@ namespace fuzz {
 const std::string& PrivateFolder()
 {
     static const std::string folder = [] {
-        std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = base + "/zav-fuzz-XXXXXX";
+        std::error_code tempError;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(tempError);
+        std::string pattern = (tempError ? std::filesystem::path("/tmp") : base).string() + "/zav-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
         setenv("ORVANTA_REGISTRY_DIR", (pattern + "/registry").c_str(), 1);
         std::filesystem::create_directories(pattern + "/registry");

@@ -41,7 +41,8 @@ private:
     size_t pos_ = 0;
 };
 
-// A folder of this process's own (made once, removed at exit), which also
+// A folder of this process's own in the temporary folder ($TMPDIR, else
+// /tmp; made once, removed at exit), which also
 // holds the registry (ORVANTA_REGISTRY_DIR) and the run-time folder.
 const std::string& PrivateFolder();
 // Writes bytes to PrivateFolder()/name and returns the path.

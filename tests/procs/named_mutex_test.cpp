@@ -19,6 +19,7 @@
 #include "procs/procs_support.h"
 #include "support/wait_until.h"
 #include "support/child_process.h"
+#include "support/private_world.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         ASSERT_FALSE(runtime_.path().empty());
         setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     }
-    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
+    void TearDown() override { RestoreWorldVariable("XDG_RUNTIME_DIR"); }
 
     // Starts the helper holding `name` (owned with own) and waits for it.
     std::unique_ptr<ChildProcess> Holder(const std::string& name, bool own, std::string* state = nullptr)

@@ -4,6 +4,8 @@
 // the program's folder and nobody else may write them.  Otherwise the
 // clear-text setting and the trusted upgrade keys written there are
 // ignored, the fixed machine hive is read, and the client log says why.
+#include "support/machine_settings_guard.h"
+#include "support/private_world.h"
 #include "support/registry_folder.h"
 
 #include "autoupgrade/au_trust.h"
@@ -37,6 +39,10 @@ struct HiveCase {
 
 bool WriteMachineSettings()
 {
+    if (const ::testing::AssertionResult own = MachineHiveIsTheTests(); !own) {
+        ADD_FAILURE() << "the machine settings are not written: " << own.message();
+        return false;
+    }
     HKEY key = nullptr;
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kPlainRpcSettingKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                        nullptr) != ERROR_SUCCESS)
@@ -74,7 +80,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(registry_.Create("zav-rightsclosed2-hive-"));
-        std::string pattern = "/tmp/zav-rightsclosed2-appdata-XXXXXX";
+        std::string pattern = TempFolderPattern("zav-rightsclosed2-appdata-");
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         appdata_ = pattern;
         setenv("APPDATA", appdata_.c_str(), 1);
@@ -103,6 +109,10 @@ TEST_P(MachineHive, settingsCountOnlyFromAHiveNobodyElseCouldWrite)
     const HiveCase& c = GetParam();
     const bool changesOwner = c.change == Change::FileOwner || c.change == Change::FolderOwner;
     if (changesOwner && geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    // A refused hive gives way to the fixed one, which must be this test's
+    // own view for the result to be the test's and not the host's.
+    if (!c.honoured && !MachineFolderIsPrivate() && std::filesystem::exists("/var/lib/orvanta/registry"))
+        GTEST_SKIP() << "the host's machine settings would be read: " << MachineFolderNotPrivateBecause();
     const std::string folder = registry_.path();
     const std::string file = folder + "/HKLM.db";
     if (c.withFile) {

@@ -20,6 +20,8 @@
 #include "common/registry.h"
 #include "platform/registry_api.h"
 #include "support/display.h"
+#include "support/machine_settings_guard.h"
+#include "support/private_world.h"
 #include "support/shown_windows.h"
 #include "support/versioned_binary.h"
 #include "support/wait_until.h"
@@ -129,7 +131,7 @@ void UpgradeCycleWorld::TearDown()
     for (pid_t pid : WatcherPids()) ::kill(pid, SIGKILL);
     WaitForWatcher(2000);
     server_.Stop(SIGTERM);
-    unsetenv("XDG_RUNTIME_DIR");
+    RestoreWorldVariable("XDG_RUNTIME_DIR");
     unsetenv("VIGILO_KILL_AT");
 }
 
@@ -188,6 +190,10 @@ bool UpgradeCycleWorld::StartServer(const std::vector<std::string>& extra)
         if (!ready) {
             server_.Stop(SIGTERM);
             continue;
+        }
+        if (const ::testing::AssertionResult own = MachineHiveIsTheTests(); !own) {
+            ADD_FAILURE() << "the server's ports are not written: " << own.message();
+            return false;
         }
         CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
         machine.SetValue("EndpointPortOffset", (unsigned long)offset);

@@ -15,6 +15,8 @@
 #include "common/registry.h"
 #include "platform/registry_api.h"
 #include "support/display.h"
+#include "support/machine_settings_guard.h"
+#include "support/private_world.h"
 #include "support/table_ports.h"
 #include "support/wait_until.h"
 
@@ -93,7 +95,8 @@ void DemoWorld::TearDown()
 {
     StopServer();
     unsetenv("ORVANTA_CLIENT_DIR");
-    unsetenv("XDG_RUNTIME_DIR");
+    RestoreWorldVariable("XDG_RUNTIME_DIR");
+    RestoreWorldVariable("APPDATA");
 }
 
 bool DemoWorld::StartServer(const std::vector<std::string>& extra)
@@ -105,6 +108,10 @@ bool DemoWorld::StartServer(const std::vector<std::string>& extra)
         // on it meanwhile) is left for another at once.
         offset_ = FreeTablePortOffset(random);
         if (offset_ >= 0 && StartServerOnce()) {
+            if (const ::testing::AssertionResult own = MachineHiveIsTheTests(); !own) {
+                ADD_FAILURE() << "the server's ports are not written: " << own.message();
+                return false;
+            }
             CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
             machine.SetValue("EndpointPortOffset", (unsigned long)offset_);
             if (httpPort_) machine.SetValue("HttpTunnelPort", (unsigned long)httpPort_);

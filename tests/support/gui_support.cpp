@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/tied_spawn.h"
 
 namespace {
 
@@ -43,25 +44,14 @@ bool UseDisplayOfOwn()
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
         return false;
-    const pid_t parent = ::getpid();
-    const std::string fd = std::to_string(ready[1]);
-    const char* argv[] = {xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                          "-noreset", nullptr};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only calls safe after a fork of a threaded process until exec.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(1);
-        ::fcntl(ready[1], F_SETFD, 0);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        if (quiet >= 0) {
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-        }
-        ::execv(xvfb, const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
+    // The server writes its display number on its standard output, the
+    // pipe; what it says besides goes nowhere.
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t child = SpawnTied({xvfb, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                   "-noreset"},
+                                  -1, ready[1], quiet);
+    if (quiet >= 0)
+        ::close(quiet);
     ::close(ready[1]);
     std::string number;
     if (child > 0) {

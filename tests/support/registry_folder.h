@@ -1,5 +1,5 @@
 // A temporary folder that holds the registry of one test: ORVANTA_REGISTRY_DIR
-// points at it while it exists; the cached hive connections are closed and
+// points at it while it exists (then at the world's again); the cached hive connections are closed and
 // the folder removed afterwards (write permission that a test took away is
 // given back first).  RegistryFolder is the fixture of a test that has one.
 #pragma once
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry_api.h"
+#include "support/private_world.h"
 #include "support/temp_folder.h"
 
 class TempRegistryFolder {
@@ -37,7 +38,7 @@ public:
     {
         if (dir_.empty()) return;
         RegCloseHives();
-        unsetenv("ORVANTA_REGISTRY_DIR");
+        RestoreWorldVariable("ORVANTA_REGISTRY_DIR");
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ec))
             chmod(entry.path().c_str(), 0700);

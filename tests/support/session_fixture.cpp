@@ -13,6 +13,7 @@
 #include "platform/registry_api.h"
 #include "rpcrt/rpc_runtime.h"
 #include "rpc/http_tunnel.h"
+#include "support/machine_settings_guard.h"
 #include "testserver/main_interface.h"
 
 bool SessionServer::Start(const std::vector<std::string>& extra)
@@ -48,6 +49,10 @@ bool SessionServer::Start(const std::vector<std::string>& extra)
         }
         argv_ = argv;
         offset_ = offset;
+        if (const ::testing::AssertionResult own = MachineHiveIsTheTests(); !own) {
+            ADD_FAILURE() << "the server's ports are not written: " << own.message();
+            return false;
+        }
         CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
         machine.SetValue("EndpointPortOffset", (unsigned long)offset);
         SetHttpTunnelPorts(httpPort_, 443);

@@ -17,6 +17,7 @@
 #include "rpc/http_tunnel.h"
 #include "rpc/server_rpc_connection.h"
 #include "rpc/wire_privacy.h"
+#include "support/machine_settings_guard.h"
 #include "testserver/main_interface.h"
 
 namespace {
@@ -81,19 +82,26 @@ const std::string& TestWireIdentity::Path() { return Identity().path; }
 const std::string& TestWireIdentity::User() { return Identity().user; }
 const std::string& TestWireIdentity::Password() { return Identity().password; }
 
-void TestWireIdentity::AllowPlain(bool allow)
+bool TestWireIdentity::AllowPlain(bool allow)
 {
+    if (const ::testing::AssertionResult own = MachineHiveIsTheTests(); !own) {
+        ADD_FAILURE() << "AllowPlainRpc is not written: " << own.message();
+        return false;
+    }
     HKEY key = nullptr;
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kPlainRpcSettingKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != 0)
-        return;
+        return false;
+    LONG done = 0;
     if (allow) {
         DWORD one = 1;
-        RegSetValueEx(key, kPlainRpcSettingValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+        done = RegSetValueEx(key, kPlainRpcSettingValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
     } else {
-        RegDeleteValue(key, kPlainRpcSettingValue);
+        done = RegDeleteValue(key, kPlainRpcSettingValue);
+        if (done == ERROR_FILE_NOT_FOUND) done = 0;
     }
     RegCloseKey(key);
+    return done == 0;
 }
 
 // Every test program that talks to a server has the identity from its start,

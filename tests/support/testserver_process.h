@@ -25,7 +25,9 @@ public:
     static const std::string& Password();
     // Sets or removes the machine setting that allows RPC in clear text
     // (in the registry the test points at): for the tests of the plain form.
-    static void AllowPlain(bool allow);
+    // Refused, as a failure of the test, when the machine hive does not lie
+    // in ORVANTA_REGISTRY_DIR; false when not written.
+    static bool AllowPlain(bool allow);
 };
 
 namespace dcerpc {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/registry_api.h"
+#include "support/machine_settings_guard.h"
 
 class UpgradeSigner {
 public:
@@ -68,6 +69,10 @@ public:
     // packages allowed or not.
     static bool SetTrust(const std::string& keys, bool allowUnsigned)
     {
+        if (const ::testing::AssertionResult own = MachineHiveIsTheTests(); !own) {
+            ADD_FAILURE() << "the trusted keys are not written: " << own.message();
+            return false;
+        }
         HKEY key = nullptr;
         if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Sonvale\\Client", 0, nullptr, 0, KEY_ALL_ACCESS,
                            nullptr, &key, nullptr) != ERROR_SUCCESS)

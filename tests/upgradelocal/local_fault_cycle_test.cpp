@@ -11,6 +11,7 @@
 #include <random>
 
 #include "local_world.h"
+#include "support/private_world.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,13 @@ protected:
         if (::chown(root_.c_str(), kNobody, kNobody) != 0) return false;
         // The machine settings stay the administrator's: a hive in the
         // user's own folder does not count for them, so root's copy stands
-        // in the fixed folder, bound there in this case's mount namespace.
+        // in the fixed folder, bound there in this case's mount namespace
+        // over the test program's own view of it (the host's is neither
+        // read nor changed).
+        if (!MachineFolderIsPrivate()) {
+            ADD_FAILURE() << "the fixed machine folder is the host's: " << MachineFolderNotPrivateBecause();
+            return false;
+        }
         const std::string machine = root_ + "/machine";
         fs::create_directories(machine);
         ::chmod(machine.c_str(), 0755);

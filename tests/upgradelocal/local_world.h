@@ -1,11 +1,14 @@
 // The upgrade cycle's world for faults of the user's own machine: each case
-// runs in a forked child of the test in a mount namespace of its own (the
-// read-only installation, the small file system of the holding folder are
-// seen by nothing else and end with it), the package's items replaced whole
+// runs in a forked child of the test in a mount and a process namespace of
+// its own (the read-only installation, the small file system of the holding
+// folder are seen by nothing else and end with it, and so does every
+// process of the case), the package's items replaced whole
 // between starts, and the blocks the test server's store served of each
 // item.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -25,6 +28,7 @@
 
 #include "support/cycle_fixture.h"
 #include "support/shown_windows.h"
+#include "support/tied_spawn.h"
 #include "support/wait_until.h"
 
 using Files = std::map<std::string, std::string>;
@@ -123,29 +127,21 @@ protected:
                                               << Differences(Snapshot(), installed);
     }
 
-    // Runs `body` in a forked child in a mount namespace of its own (its
-    // mounts are private: nothing outside sees them, and they end with
-    // it); the child's failures are reported on its output and fail the
-    // test.  Bounded: a child still running after `limitMs` is killed.
+    // Runs `body` in a forked child in a mount namespace and a process
+    // namespace of its own (its mounts are private: nothing outside sees
+    // them, and they end with it; its /proc shows its own processes, the
+    // ones it may signal); the child's failures are reported on its output
+    // and fail the test.  Nothing of the case outlives it: the child is
+    // tied to the test process, the case's first process (the namespace's
+    // first, which the kernel ends with every process in it) to the child.
+    // Bounded: a child still running after `limitMs` is killed.
     void InPrivateMounts(const std::function<void()>& body, int limitMs = 150000)
     {
         std::fflush(stdout);
         std::fflush(stderr);
-        const pid_t pid = ::fork();
+        const pid_t pid = ForkTied();
         ASSERT_GE(pid, 0) << std::strerror(errno);
-        if (pid == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                ADD_FAILURE() << "no mount namespace of its own: " << std::strerror(errno);
-            else if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
-                ADD_FAILURE() << "not a subreaper: " << std::strerror(errno);
-            else
-                body();
-            for (pid_t watcher : WatcherProcesses(install_ + "/vigilo")) ::kill(watcher, SIGKILL);
-            WaitForWatcher(2000);
-            std::fflush(stdout);
-            std::fflush(stderr);
-            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
+        if (pid == 0) ::_exit(RunCase(body));
         int status = -1;
         const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limitMs, 20);
         if (!ended) {
@@ -162,5 +158,42 @@ protected:
     {
         return ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    // In the case's child: makes the namespaces, runs `body` as the first
+    // process of the new process namespace and answers its exit code.
+    int RunCase(const std::function<void()>& body)
+    {
+        if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            std::fprintf(stderr, "no namespaces of its own: %s\n", std::strerror(errno));
+            return 1;
+        }
+        // Open for writing while this child lives: the case's process sees
+        // its end there if it came before the tie was made.
+        int alive[2];
+        if (::pipe2(alive, O_CLOEXEC) != 0) return 1;
+        const pid_t first = ::fork();
+        if (first < 0) return 1;
+        if (first == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(alive[1]);
+            pollfd gone{alive[0], POLLIN, 0};
+            if (::poll(&gone, 1, 0) != 0) ::_exit(1);
+            if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                ADD_FAILURE() << "no /proc of its own: " << std::strerror(errno);
+            else
+                body();
+            for (pid_t watcher : WatcherProcesses(install_ + "/vigilo")) ::kill(watcher, SIGKILL);
+            WaitForWatcher(2000);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        ::close(alive[0]);
+        int status = -1;
+        while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     }
 };

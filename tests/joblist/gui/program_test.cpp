@@ -27,6 +27,7 @@
 #include "common/registry.h"
 #include "common/window_placement.h"
 #include "support/gui_support.h"
+#include "support/machine_settings_guard.h"
 #include "platform/registry_api.h"
 #include "support/child_process.h"
 #include "support/testserver_process.h"
@@ -241,6 +242,7 @@ TEST_F(ProgramWorld, connectThatMustEndSavesTheRectangleAndEnds)
     // The next server is reached through the HTTP tunnel, and this client
     // signs on through the web there: the program must end.
     {
+        ASSERT_TRUE(MachineHiveIsTheTests()) << "the tunnel's settings are not written";
         CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
         ASSERT_EQ(machine.SetValue("HttpTunnelPort", (unsigned long)httpPort_), 1);
         ASSERT_EQ(machine.SetValue("AllowPlainRpc", 1ul), 1);  // the tunnel without TLS
