@@ -220,6 +220,15 @@ size_t RpcServer::openConnections()
     return size_t(std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c->done; }));
 }
 
+bool RpcServer::TakeBuffered(uint64_t bytes)
+{
+    uint64_t now = buffered_.load();
+    do {
+        if (now + bytes > limits_.maxBufferedBytes) return false;
+    } while (!buffered_.compare_exchange_weak(now, now + bytes));
+    return true;
+}
+
 void RpcServer::Expire()
 {
     int64_t now = NowMs();

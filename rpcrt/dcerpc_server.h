@@ -92,6 +92,11 @@ public:
     // reassembled and answers not yet taken by their clients.
     size_t openConnections();
     uint64_t bufferedBytes() const { return buffered_.load(); }
+    // The same budget for what else the process holds on a client's word
+    // (the HTTP tunnel's bodies and answers): takes `bytes`, false when
+    // they would overflow it; GiveBackBuffered returns what was taken.
+    bool TakeBuffered(uint64_t bytes);
+    void GiveBackBuffered(uint64_t bytes) { buffered_ -= bytes; }
 
     struct Registered {
         const NdrInterface* table;
@@ -120,9 +125,6 @@ private:
     void Reap(bool all);
     // Ends the connections whose deadline has passed.
     void Expire();
-    // Takes `bytes` from the buffer budget; false when it would overflow.
-    bool Reserve(uint64_t bytes);
-
     std::vector<std::unique_ptr<Registered>> interfaces_;
     std::vector<std::unique_ptr<Listener>> listeners_;
     std::mutex mutex_;

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+namespace dcerpc {
+class RpcServer;
+}
+
 struct HttpTunnelOptions {
     std::string address = "127.0.0.1";
     int httpPort = -1;   // -1: no plain listener; 0: a free port
@@ -23,6 +27,16 @@ struct HttpTunnelOptions {
     int resultLineWidth = 0;     // pad the first reply line with blanks to this width
     uint16_t rpcPort = 0;        // where the calls go
     bool authenticate = false;   // bind to it at packet privacy with the process's NTLM identity
+    // A request (the TLS handshake, its head and its body) must be whole
+    // within requestTimeoutMs of its connection's acceptance, and its
+    // answer taken within sendTimeoutMs; a connection silent for
+    // silenceTimeoutMs ends sooner.
+    int requestTimeoutMs = 30000;
+    int sendTimeoutMs = 30000;
+    int silenceTimeoutMs = 10000;
+    // Whose buffer budget the bodies and answers count against (none: no
+    // bound but the body and out limits).
+    dcerpc::RpcServer* budget = nullptr;
 };
 
 class HttpTunnelServer {

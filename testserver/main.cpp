@@ -56,9 +56,12 @@ void Usage(FILE* out)
         "  --max-fragment B     largest fragment the server sends or accepts (default 5840)\n"
         "  --max-connections N  RPC connections open at once (default 256; more are closed)\n"
         "  --idle-timeout MS    end an RPC connection silent this long (default 300000)\n"
-        "  --pdu-timeout MS     end an RPC connection whose PDU takes longer (default 30000)\n"
-        "  --send-timeout MS    end an RPC connection whose answer waits longer (default 30000)\n"
-        "  --max-buffered B     bytes held at once for requests and answers (default 134217728)\n"
+        "  --pdu-timeout MS     end an RPC connection whose PDU takes longer, and a tunnel\n"
+        "                       connection whose request is not whole by then (default 30000)\n"
+        "  --send-timeout MS    end an RPC or tunnel connection whose answer waits longer\n"
+        "                       (default 30000)\n"
+        "  --max-buffered B     bytes held at once for requests and answers, the tunnel's\n"
+        "                       bodies and answers included (default 134217728)\n"
         "  --ntlm-credentials F accept NTLM at packet privacy for the users of file F\n"
         "                       (\"user:password\" or \"DOMAIN\\user:password\" a line, mode 0600)\n"
         "  --require-privacy    answer every call without NTLM packet privacy with 1747\n"
@@ -446,6 +449,9 @@ int main(int argc, char** argv)
     HttpTunnelServer tunnelServer;
     if (tunnel.httpPort >= 0 || tunnel.httpsPort >= 0) {
         tunnel.address = address;
+        tunnel.requestTimeoutMs = limits.pduTimeoutMs;
+        tunnel.sendTimeoutMs = limits.sendTimeoutMs;
+        tunnel.budget = &server;
         std::string error;
         if (!tunnelServer.Start(tunnel, &error)) {
             std::fprintf(stderr, "testserver: %s\n", error.c_str());
