@@ -102,13 +102,14 @@ TEST_P(AdminTest, removeForeignKeysDropsEveryKeyThatReferencesTheTable)
         CDBConnection c(pool_.get());
         Sql(c, "CREATE TABLE SonvOnline..Site (UniqueId int NOT NULL, Region int NOT NULL)\n"
                "CREATE TABLE SonvOnline..Users (UniqueId int NOT NULL, SiteId int NULL, Region int NULL)\n"
-               "CREATE TABLE SonvOnline..Ward (SiteId int NULL)");
+               "CREATE TABLE SonvOnline..Ward (SiteId int NULL, Region int NULL)");
         CTMVDatabase db(c);
         long error = 0;
         ASSERT_EQ(db.AddPrimaryKeyConstraint(c, "SonvOnline", "Site", "PK_Site", "UniqueId,Region", 1, &error), 1);
         ASSERT_EQ(db.AddForeignKeyConstraint(c, "SonvOnline", "Users", "FK_UserSite", "SiteId, Region", "Site",
                                              "UniqueId, Region", &error), 1);
-        ASSERT_EQ(db.AddForeignKeyConstraint(c, "SonvOnline", "Ward", "FK_WardSite", "SiteId", "Site", "UniqueId", &error), 1);
+        ASSERT_EQ(db.AddForeignKeyConstraint(c, "SonvOnline", "Ward", "FK_WardSite", "Region, SiteId", "Site",
+                                             "Region, UniqueId", &error), 1);
         Executed();
         EXPECT_EQ(db.RemoveForeignKeys(c, "SonvOnline", "Site", &error), 1);
         EXPECT_EQ(error, 0);

@@ -10,8 +10,32 @@
 namespace tsql_test {
 namespace {
 
+struct Probe {
+    const char* sql;
+    std::vector<std::string> rows;  // SQL Server's rows when error is 0
+    int error;
+    const char* message;  // SQL Server's whole message when error is not 0
+};
+
 class StrictProbes : public CatalogFixture {
 protected:
+    // Runs the probes in order on the fixture's session.
+    template <size_t N>
+    void ExpectAnswers(const Probe (&probes)[N]) {
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(p.sql);
+            tsql::Outcome o = session_->Execute(p.sql);
+            if (p.error == 0) {
+                ASSERT_TRUE(o.ok) << o.errorNumber << " " << o.message;
+                EXPECT_EQ(RowsOf(o), p.rows);
+            } else {
+                EXPECT_FALSE(o.ok);
+                EXPECT_EQ(o.errorNumber, p.error) << o.message;
+                EXPECT_EQ(o.message, p.message);
+            }
+        }
+    }
+
     void SetUp() override {
         CatalogFixture::SetUp();
         MakeSites();
@@ -25,13 +49,6 @@ protected:
         Run("INSERT INTO Nums (K, Tiny, Small, Whole, Code, Amount) VALUES(2, 2, 2, 2147483647, ' 7', 0)");
         Run("CREATE TABLE Empty (Whole int NULL, Code char (5) NULL)");
     }
-};
-
-struct Probe {
-    const char* sql;
-    std::vector<std::string> rows;  // SQL Server's rows when error is 0
-    int error;
-    const char* message;  // SQL Server's whole message when error is not 0
 };
 
 TEST_F(StrictProbes, eachProbeGetsSqlServersAnswer) {
@@ -249,18 +266,143 @@ TEST_F(StrictProbes, eachProbeGetsSqlServersAnswer) {
         {"UPDATE Site SET SiteName = 'x' FROM Site", {}, 50000, "UPDATE with a FROM list is not supported by the test server."},
         {"SELECT UniqueId FROM [Other Server].x.y.Site", {}, 50000, "Names of other servers are not supported: 'Other Server.x.y.Site'."},
     };
-    for (const Probe& p : probes) {
-        SCOPED_TRACE(p.sql);
-        tsql::Outcome o = session_->Execute(p.sql);
-        if (p.error == 0) {
-            ASSERT_TRUE(o.ok) << o.errorNumber << " " << o.message;
-            EXPECT_EQ(RowsOf(o), p.rows);
-        } else {
-            EXPECT_FALSE(o.ok);
-            EXPECT_EQ(o.errorNumber, p.error) << o.message;
-            EXPECT_EQ(o.message, p.message);
-        }
-    }
+    ExpectAnswers(probes);
+}
+
+// SQL Server's keys: a duplicate names the constraint (2627) or the unique
+// index (2601) it breaks, NULL is one value of a key, and a foreign key
+// refuses a child without its parent and a parent taken from under its
+// children (547), in both directions of UPDATE too.
+TEST_F(StrictProbes, keysRefuseAsSqlServersDo) {
+    Run("CREATE TABLE Ward (Code char (5) NOT NULL, Name varchar (20) NULL, Badge int NULL)");
+    Run("ALTER TABLE SonvOnline..Ward ADD CONSTRAINT PK_Ward PRIMARY KEY CLUSTERED (Code)");
+    Run("ALTER TABLE SonvOnline..Ward ADD CONSTRAINT UQ_WardName UNIQUE NONCLUSTERED (Name)");
+    Run("CREATE UNIQUE INDEX WardBadge ON Ward (Badge)");
+    Run("CREATE TABLE Bed (Ward char (5) NULL, Num int NOT NULL)");
+    Run("ALTER TABLE SonvOnline..Bed ADD CONSTRAINT FK_Bed_Ward FOREIGN KEY ( Ward ) REFERENCES dbo.Ward ( Code )");
+    Run("CREATE TABLE Room (Wing char (2) NOT NULL, Num int NOT NULL, CONSTRAINT PK_Room PRIMARY KEY (Wing, Num))");
+    Run("CREATE TABLE Visit (Wing char (2) NULL, Num int NULL)");
+    Run("ALTER TABLE Visit ADD CONSTRAINT FK_Visit_Room FOREIGN KEY (Wing, Num) REFERENCES Room (Wing, Num)");
+    Run("INSERT INTO Ward (Code, Name, Badge) VALUES('A', 'East', 1)");
+    Run("INSERT INTO Bed (Ward, Num) VALUES('A', 1)");
+    Run("INSERT INTO Room (Wing, Num) VALUES('N', 1)");
+    const Probe probes[] = {
+        {"INSERT INTO Ward (Code, Name) VALUES('a  ', 'West')", {}, 2627,
+         "Violation of PRIMARY KEY constraint 'PK_Ward'. Cannot insert duplicate key in object 'Ward'."},
+        {"INSERT INTO Ward (Code, Name) VALUES('B', 'EAST')", {}, 2627,
+         "Violation of UNIQUE KEY constraint 'UQ_WardName'. Cannot insert duplicate key in object 'Ward'."},
+        {"INSERT INTO Ward (Code, Name, Badge) VALUES('B', 'West', 1)", {}, 2601,
+         "Cannot insert duplicate key row in object 'Ward' with unique index 'WardBadge'."},
+        {"INSERT INTO Ward (Code, Name, Badge) VALUES('B', NULL, NULL)", {}, 0, ""},
+        {"INSERT INTO Ward (Code, Name, Badge) VALUES('C', NULL, 2)", {}, 2627,
+         "Violation of UNIQUE KEY constraint 'UQ_WardName'. Cannot insert duplicate key in object 'Ward'."},
+        {"INSERT INTO Ward (Code, Name, Badge) VALUES('C', 'North', NULL)", {}, 2601,
+         "Cannot insert duplicate key row in object 'Ward' with unique index 'WardBadge'."},
+        {"UPDATE Ward SET Code = 'B' WHERE Code = 'A'", {}, 2627,
+         "Violation of PRIMARY KEY constraint 'PK_Ward'. Cannot insert duplicate key in object 'Ward'."},
+        {"INSERT INTO Bed (Ward, Num) VALUES('Z', 2)", {}, 547,
+         "INSERT statement conflicted with COLUMN FOREIGN KEY constraint 'FK_Bed_Ward'. The conflict occurred in database "
+         "'SonvOnline', table 'Ward', column 'Code'."},
+        {"INSERT INTO Bed (Ward, Num) VALUES(NULL, 2)", {}, 0, ""},
+        {"INSERT INTO Bed (Ward, Num) VALUES('a', 3)", {}, 0, ""},
+        {"UPDATE Bed SET Ward = 'Z' WHERE Num = 1", {}, 547,
+         "UPDATE statement conflicted with COLUMN FOREIGN KEY constraint 'FK_Bed_Ward'. The conflict occurred in database "
+         "'SonvOnline', table 'Ward', column 'Code'."},
+        {"DELETE FROM Ward WHERE Code = 'A'", {}, 547,
+         "DELETE statement conflicted with COLUMN REFERENCE constraint 'FK_Bed_Ward'. The conflict occurred in database "
+         "'SonvOnline', table 'Bed', column 'Ward'."},
+        {"UPDATE Ward SET Code = 'Q' WHERE Code = 'A'", {}, 547,
+         "UPDATE statement conflicted with COLUMN REFERENCE constraint 'FK_Bed_Ward'. The conflict occurred in database "
+         "'SonvOnline', table 'Bed', column 'Ward'."},
+        {"UPDATE Ward SET Code = 'a' WHERE Code = 'A'", {}, 0, ""},
+        {"DELETE FROM Ward WHERE Code = 'B'", {}, 0, ""},
+        {"SELECT Code FROM Ward", {"a"}, 0, ""},
+        {"INSERT INTO Visit (Wing, Num) VALUES('N', 2)", {}, 547,
+         "INSERT statement conflicted with TABLE FOREIGN KEY constraint 'FK_Visit_Room'. The conflict occurred in database "
+         "'SonvOnline', table 'Room'."},
+        {"INSERT INTO Visit (Wing, Num) VALUES('N', NULL)", {}, 0, ""},
+        {"INSERT INTO Visit (Wing, Num) VALUES('n', 1)", {}, 0, ""},
+        {"ALTER TABLE Bed ADD CONSTRAINT FK_Bed_Badge FOREIGN KEY (Num) REFERENCES Ward (Badge)", {}, 547,
+         "ALTER TABLE statement conflicted with COLUMN FOREIGN KEY constraint 'FK_Bed_Badge'. The conflict occurred in "
+         "database 'SonvOnline', table 'Ward', column 'Badge'."},
+        {"ALTER TABLE Bed ADD CONSTRAINT FK_Bed_Self FOREIGN KEY (Ward) REFERENCES Bed (Ward)", {}, 1776,
+         "There are no primary or candidate keys in the referenced table 'Bed' that match the referencing column list in "
+         "the foreign key 'FK_Bed_Self'."},
+        {"ALTER TABLE Visit ADD CONSTRAINT FK_Visit_Num FOREIGN KEY (Num) REFERENCES Room (Num)", {}, 1776,
+         "There are no primary or candidate keys in the referenced table 'Room' that match the referencing column list in "
+         "the foreign key 'FK_Visit_Num'."},
+        {"ALTER TABLE Ward ADD CONSTRAINT PK_Other PRIMARY KEY (Name)", {}, 8111,
+         "Cannot define PRIMARY KEY constraint on nullable column in table 'Ward'."},
+        {"CREATE TABLE Shift (Id int NULL PRIMARY KEY)", {}, 8111,
+         "Cannot define PRIMARY KEY constraint on nullable column in table 'Shift'."},
+        {"DROP TABLE Ward", {}, 3726, "Could not drop object 'Ward' because it is referenced by a FOREIGN KEY constraint."},
+        {"ALTER TABLE Ward DROP CONSTRAINT PK_Ward", {}, 3725,
+         "The constraint 'PK_Ward' is being referenced by table 'Bed', foreign key constraint 'FK_Bed_Ward'."},
+        {"ALTER TABLE Ward DROP CONSTRAINT WardBadge", {}, 3728, "'WardBadge' is not a constraint."},
+        // Without its foreign key the parent goes, and then its table.
+        {"ALTER TABLE Bed DROP CONSTRAINT FK_Bed_Ward", {}, 0, ""},
+        {"DELETE FROM Ward WHERE Code = 'A'", {}, 0, ""},
+        {"DROP TABLE Ward", {}, 0, ""},
+        {"INSERT INTO Bed (Ward, Num) VALUES('Z', 4)", {}, 0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
+// A key without a name gets one as SQL Server names it (PK__table__hex),
+// lists it in sysobjects and names it when it is broken; the primary key's
+// columns allow no nulls; the table's keys go with the table.
+TEST_F(StrictProbes, keysWithoutANameAreNamedAndHold) {
+    Run("CREATE TABLE Shift (Id int PRIMARY KEY, Label char (3) UNIQUE, Slot int, UNIQUE (Slot, Label))");
+    const std::vector<std::string> names =
+        Rows("SELECT name FROM sysobjects WHERE type = 'K' AND name LIKE '%Shift%' ORDER BY name");
+    ASSERT_EQ(names.size(), 3u);
+    // "<prefix>__Shift__" and eight upper-case hex digits.
+    auto named = [](const std::string& name, const std::string& prefix) {
+        const std::string head = prefix + "__Shift__";
+        return name.size() == head.size() + 8 && name.compare(0, head.size(), head) == 0 &&
+               name.find_first_not_of("0123456789ABCDEF", head.size()) == std::string::npos;
+    };
+    EXPECT_TRUE(named(names[0], "PK")) << names[0];
+    EXPECT_TRUE(named(names[1], "UQ")) << names[1];
+    EXPECT_TRUE(named(names[2], "UQ")) << names[2];
+    EXPECT_NE(names[1], names[2]);
+    Run("INSERT INTO Shift (Id, Label, Slot) VALUES(1, 'day', 1)");
+    tsql::Outcome o = session_->Execute("INSERT INTO Shift (Id, Label) VALUES(1, 'eve')");
+    EXPECT_EQ(o.errorNumber, 2627);
+    EXPECT_EQ(o.message, "Violation of PRIMARY KEY constraint '" + names[0] + "'. Cannot insert duplicate key in object 'Shift'.");
+    o = session_->Execute("INSERT INTO Shift (Label) VALUES('eve')");
+    EXPECT_EQ(o.errorNumber, 515) << o.message;
+    o = session_->Execute("INSERT INTO Shift (Id, Label, Slot) VALUES(2, 'DAY', 2)");
+    EXPECT_EQ(o.errorNumber, 2627) << o.message;
+    Run("INSERT INTO Shift (Id, Label, Slot) VALUES(2, 'eve', NULL)");
+    o = session_->Execute("INSERT INTO Shift (Id, Label, Slot) VALUES(3, 'eve', NULL)");
+    EXPECT_EQ(o.errorNumber, 2627) << o.message;
+    Run("DROP TABLE Shift");
+    EXPECT_TRUE(Rows("SELECT name FROM sysobjects WHERE name LIKE '%Shift%'").empty());
+    Run("CREATE TABLE Shift (Id int IDENTITY PRIMARY KEY, Label char (3) NULL)");
+    Run("INSERT INTO Shift (Label) VALUES('a'); INSERT INTO Shift (Label) VALUES('a')");
+    EXPECT_EQ(Rows("SELECT Id FROM Shift ORDER BY Id"), (std::vector<std::string>{"1", "2"}));
+}
+
+// SQL Server's refusals of a column named twice, and TOP n PERCENT, which
+// 7.0 takes: that share of the rows, rounded up.
+TEST_F(StrictProbes, refusalsOfNamesTwiceAndTopPercent) {
+    const Probe probes[] = {
+        {"INSERT INTO Nums (K, Whole, k) VALUES(5, 6, 7)", {}, 264,
+         "Column name 'k' appears more than once in the result column list."},
+        {"SELECT UniqueId FROM Site ORDER BY UniqueId, UniqueId DESC", {}, 169,
+         "A column has been specified more than once in the order by list. Columns in the order by list must be unique."},
+        {"SELECT UniqueId, SiteName FROM Site ORDER BY 2, 2", {}, 169,
+         "A column has been specified more than once in the order by list. Columns in the order by list must be unique."},
+        {"SELECT TOP 50 PERCENT UniqueId FROM Site ORDER BY UniqueId", {"1", "2"}, 0, ""},
+        {"SELECT TOP 100 PERCENT UniqueId FROM Site ORDER BY UniqueId DESC", {"3", "2", "1"}, 0, ""},
+        {"SELECT TOP 0 PERCENT UniqueId FROM Site", {}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE UniqueId IN (SELECT TOP 34 PERCENT UniqueId FROM Site ORDER BY UniqueId DESC) "
+         "ORDER BY UniqueId",
+         {"2", "3"}, 0, ""},
+        {"SELECT TOP 101 PERCENT UniqueId FROM Site", {}, 1031, "Percent values must be between 0 and 100."},
+    };
+    ExpectAnswers(probes);
 }
 
 // What the server's version has: TOP, WITH (hints) and OPTION came with

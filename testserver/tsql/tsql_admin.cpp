@@ -1,14 +1,17 @@
 // Test equipment: the administration statements of the test server's SQL
 // engine.  ALTER TABLE ADD adds a column for real; its constraints are kept
-// in the database's constraint table (PRIMARY KEY and UNIQUE also get a
-// unique index, so that they hold) and DROP CONSTRAINT removes them.
+// in the database's constraint table and hold as SQL Server's do (PRIMARY
+// KEY and UNIQUE through a unique index, FOREIGN KEY through triggers, see
+// tsql_keys.h); DROP CONSTRAINT removes them.
 // GRANT, BACKUP LOG, DUMP TRANSACTION, ALTER DATABASE ... MODIFY FILE and
 // DBCC SHRINKFILE are checked (their database, table and file must be
 // there, their words known) and change nothing; the statement log shows
 // them.
+#include <algorithm>
 #include <set>
 
 #include "testserver/tsql/tsql_catalog.h"
+#include "testserver/tsql/tsql_keys.h"
 #include "testserver/tsql/tsql_parser.h"
 
 namespace tsql::detail {
@@ -38,14 +41,14 @@ void Parser::AlterTable(Plan& plan) {
             if (SameName(c.name, column)) return true;
         return false;
     };
-    auto columnList = [&](const TableInfo& t, bool forIndex) {
+    auto columnList = [&](const TableInfo& t) {
         ExpectPunct("(");
-        std::string list;
+        std::vector<std::string> list;
         do {
             std::string column = Name();
             if (!hasColumn(t, column))
                 Fail(1911, "Column name '" + column + "' does not exist in the target table.");
-            list += (list.empty() ? "" : forIndex ? ", " : ",") + (forIndex ? QuoteIdentifier(column) : column);
+            list.push_back(column);
         } while (AcceptPunct(","));
         ExpectPunct(")");
         return list;
@@ -53,72 +56,101 @@ void Parser::AlterTable(Plan& plan) {
     std::vector<std::vector<std::string>> rows;
     TranslateError err;
     const std::string constraints = ConstraintsOf(table.schema);
+    auto query = [&](const std::string& sql) {
+        rows.clear();
+        if (!ctx_.schema->Query(ConstraintTableStatement(table.schema), rows, err) || !ctx_.schema->Query(sql, rows, err))
+            throw Failure{err};
+        return rows;
+    };
     plan.kind = Plan::Exec;
     if (AcceptWord("DROP")) {
         ExpectWord("CONSTRAINT");
         std::string constraint = Name();
-        if (!ctx_.schema->Query(ConstraintTableStatement(table.schema), rows, err) ||
-            !ctx_.schema->Query("SELECT idx FROM " + constraints + " WHERE name = " + QuoteString(constraint) +
-                                    " AND tbl = " + QuoteString(table.name),
-                                rows, err))
-            throw Failure{err};
+        query("SELECT idx, kind FROM " + constraints + " WHERE name = " + QuoteString(constraint) + " AND tbl = " +
+              QuoteString(table.name) + " AND kind <> " + std::to_string(static_cast<int>(KeyKind::UniqueIndex)));
         if (rows.empty()) Fail(3728, "'" + constraint + "' is not a constraint.");
+        const std::vector<std::string> found = rows[0];
+        if (found[1] == std::to_string(static_cast<int>(KeyKind::PrimaryKey)) ||
+            found[1] == std::to_string(static_cast<int>(KeyKind::Unique))) {
+            query("SELECT k.name, k.tbl FROM " + constraints + " k, " + constraints + " u WHERE u.name = " + QuoteString(constraint) +
+                  " AND k.kind = 3 AND k.ref_table = u.tbl AND k.ref_columns = u.columns");
+            if (!rows.empty())
+                Fail(3725, "The constraint '" + constraint + "' is being referenced by table '" + rows[0][1] +
+                               "', foreign key constraint '" + rows[0][0] + "'.");
+        }
         plan.statements.push_back("DELETE FROM " + constraints + " WHERE name = " + QuoteString(constraint));
-        if (!rows[0][0].empty())
-            plan.statements.push_back("DROP INDEX IF EXISTS " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(rows[0][0]));
+        if (!found[0].empty())
+            plan.statements.push_back("DROP INDEX IF EXISTS " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(found[0]));
+        for (const std::string& sql : DropForeignKeyTriggerStatements(table.schema, constraint)) plan.statements.push_back(sql);
         return;
     }
     ExpectWord("ADD");
     if (AcceptWord("CONSTRAINT")) {
         std::string constraint = Name();
-        if (!ctx_.schema->Query(ConstraintTableStatement(table.schema), rows, err) ||
-            !ctx_.schema->Query("SELECT name FROM " + constraints + " WHERE name = " + QuoteString(constraint), rows, err))
-            throw Failure{err};
+        query("SELECT name FROM " + constraints + " WHERE name = " + QuoteString(constraint));
         if (!rows.empty()) Fail(2714, "There is already an object named '" + constraint + "' in the database.");
-        std::string insert = "INSERT INTO " + constraints + " (name, tbl, kind, columns, ref_table, ref_columns, idx) VALUES (" +
-                             QuoteString(constraint) + ", " + QuoteString(table.name) + ", ";
         if (PeekWord("PRIMARY") || PeekWord("UNIQUE")) {
             bool primary = AcceptWord("PRIMARY");
             if (primary) ExpectWord("KEY");
             else ExpectWord("UNIQUE");
             if (!AcceptWord("CLUSTERED")) AcceptWord("NONCLUSTERED");
-            size_t start = pos_;
-            std::string indexColumns = columnList(table, true);
-            pos_ = start;
-            std::string columns = columnList(table, false);
+            std::vector<std::string> columns = columnList(table);
+            if (primary)
+                for (const ColumnInfo& c : table.columns)
+                    for (const std::string& k : columns)
+                        if (SameName(c.name, k) && !c.notNull)
+                            Fail(8111, "Cannot define PRIMARY KEY constraint on nullable column in table '" + table.name + "'.");
             std::string index = table.name + "$" + constraint;
             plan.statements.push_back(ConstraintTableStatement(table.schema));
-            plan.statements.push_back("CREATE UNIQUE INDEX " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(index) +
-                                      " ON " + QuoteIdentifier(table.name) + " (" + indexColumns + ")");
-            plan.statements.push_back(insert + (primary ? "1" : "2") + ", " + QuoteString(columns) + ", NULL, NULL, " +
-                                      QuoteString(index) + ")");
+            plan.statements.push_back(UniqueKeyIndexStatement(table, index, columns));
+            plan.statements.push_back(KeyRowStatement(table.schema, constraint, table.name,
+                                                      primary ? KeyKind::PrimaryKey : KeyKind::Unique, columns, "", {}, index));
             return;
         }
         ExpectWord("FOREIGN");
         ExpectWord("KEY");
-        std::string columns = columnList(table, false);
+        std::vector<std::string> columns = columnList(table);
         ExpectWord("REFERENCES");
         TableName referenced = ParseTableName();
         if (referenced.database.empty()) referenced.database = item.database;
         FromItem target = ResolveTable(referenced, true, exists);
         if (target.table.schema != table.schema)
             Fail(1763, "Cross-database foreign key references are not supported. Foreign key '" + referenced.written + "'.");
-        std::string refColumns;
+        std::vector<std::string> refColumns;
         ExpectPunct("(");
         do {
             std::string column = Name();
             if (!hasColumn(target.table, column))
                 Fail(1770, "Foreign key '" + constraint + "' references invalid column '" + column + "' in referenced table '" +
                                target.table.name + "'.");
-            refColumns += (refColumns.empty() ? "" : ",") + column;
+            refColumns.push_back(column);
         } while (AcceptPunct(","));
         ExpectPunct(")");
-        if (std::count(columns.begin(), columns.end(), ',') != std::count(refColumns.begin(), refColumns.end(), ','))
+        if (columns.size() != refColumns.size())
             Fail(8139, "Number of referencing columns in foreign key differs from number of referenced columns, table '" +
                            table.name + "'.");
+        // The referenced columns must be a key of their table, in any order.
+        auto sameSet = [](std::vector<std::string> a, std::vector<std::string> b) {
+            for (std::string& x : a) x = Lower(x);
+            for (std::string& x : b) x = Lower(x);
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            return a == b;
+        };
+        bool keyed = false;
+        for (const auto& k : query("SELECT columns FROM " + constraints + " WHERE kind IN (1, 2, 4) AND tbl = " +
+                                   QuoteString(target.table.name)))
+            keyed = keyed || sameSet(SplitColumns(k[0]), refColumns);
+        if (!keyed)
+            Fail(1776, "There are no primary or candidate keys in the referenced table '" + target.table.name +
+                           "' that match the referencing column list in the foreign key '" + constraint + "'.");
+        ForeignKey key{constraint, ctx_.schema->DatabaseName(table.schema), table.schema, table.name, columns,
+                       target.table.name, refColumns};
+        if (!query(OrphanQuery(key)).empty()) throw Failure{ForeignKeyConflict(key, "ALTER TABLE", false)};
         plan.statements.push_back(ConstraintTableStatement(table.schema));
-        plan.statements.push_back(insert + "3, " + QuoteString(columns) + ", " + QuoteString(target.table.name) + ", " +
-                                  QuoteString(refColumns) + ", NULL)");
+        for (const std::string& sql : ForeignKeyTriggerStatements(key)) plan.statements.push_back(sql);
+        plan.statements.push_back(
+            KeyRowStatement(table.schema, constraint, table.name, KeyKind::ForeignKey, columns, target.table.name, refColumns, ""));
         return;
     }
     // A column: name, type and NULL; a column that allows no nulls needs a

@@ -79,7 +79,7 @@ bool CatalogView(Catalog& catalog, const std::string& database, const std::strin
         select = "SELECT o.name COLLATE TSQLCHAR AS name, o.rowid AS id, 1 AS uid, 'U' AS type, 0 AS parent_obj FROM " +
                  s + ".sqlite_master o WHERE " + UserTables("o") +
                  " UNION ALL SELECT k.name, 1000000 + k.rowid, 1, CASE k.kind WHEN 3 THEN 'F' ELSE 'K' END, o.rowid FROM " +
-                 s + "." + QuoteIdentifier(kConstraintTable) + " k, " + s + ".sqlite_master o WHERE o.type = 'table' AND o.name = k.tbl";
+                 s + "." + QuoteIdentifier(kConstraintTable) + " k, " + s + ".sqlite_master o WHERE o.type = 'table' AND o.name = k.tbl AND k.kind <> 4";
         SetColumns(t, {{"name", "varchar", 128}, {"id", "int", 4}, {"uid", "smallint", 2}, {"type", "char", 2},
                        {"parent_obj", "int", 4}});
     } else if (name == "syscolumns") {

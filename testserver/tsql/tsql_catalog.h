@@ -6,8 +6,8 @@
 // sysdevices over the catalog's files, sysprocesses over the connected
 // sessions, syslogins and sysservers over the server's state.  msdb holds
 // the backup and restore history as real tables, made when msdb is first
-// opened.  Constraints added with ALTER TABLE are kept in each database's
-// table "tsql$constraints".
+// opened.  Keys and unique indexes (tsql_keys.h) are kept in each
+// database's table "tsql$constraints".
 #pragma once
 
 #include <string>

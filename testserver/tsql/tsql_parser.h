@@ -97,6 +97,7 @@ struct SelectCore {
     bool aggregate = false;
     std::vector<std::string> groupSql;  // the GROUP BY expressions
     int64_t top = -1;
+    bool topPercent = false;  // TOP top PERCENT
     std::vector<FromItem> from;
     bool hasInto = false;
     TableName into;

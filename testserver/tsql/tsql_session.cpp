@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "testserver/tsql/tsql_catalog.h"
+#include "testserver/tsql/tsql_keys.h"
 #include "testserver/tsql/tsql_dates.h"
 #include "testserver/tsql/tsql_functions.h"
 #include "testserver/tsql/tsql_procedures.h"
@@ -212,12 +213,52 @@ struct Session::Impl : SchemaSource {
         if (db) sqlite3_close_v2(db);
     }
 
+    // SQLite's failure in the server's words; a duplicate key names the
+    // constraint or index it breaks.
+    TranslateError Failed(int rc) {
+        TranslateError e = MapSqliteError(db, rc);
+        const std::string msg = sqlite3_errmsg(db);
+        const std::string prefix = "UNIQUE constraint failed: ";
+        if (msg.rfind(prefix, 0) != 0) return e;
+        std::string failed = msg.substr(prefix.size());
+        // "index 'T$name'" for the key indexes, "T.column" for the row id.
+        bool byIndex = failed.rfind("index '", 0) == 0 && failed.size() > 8;
+        std::string table, column;
+        if (byIndex) {
+            failed = failed.substr(7, failed.size() - 8);
+        } else {
+            size_t dot = failed.find('.');
+            table = failed.substr(0, dot);
+            column = dot == std::string::npos ? std::string() : failed.substr(dot + 1);
+        }
+        std::vector<std::string> schemas = {"temp"};
+        for (const auto& entry : attached) schemas.push_back(entry.second);
+        for (const std::string& schema : schemas) {
+            std::vector<std::vector<std::string>> rows;
+            TranslateError ignored;
+            const std::string where = byIndex ? "idx = " + QuoteString(failed)
+                                              : "kind IN (1, 2) AND idx IS NULL AND tbl = " + QuoteString(table) +
+                                                    " AND columns = " + QuoteString(column) + " COLLATE NOCASE";
+            if (!Query("SELECT kind, name, tbl FROM " + QuoteIdentifier(schema) + "." + QuoteIdentifier(kConstraintTable) +
+                           " WHERE " + where, rows, ignored) ||
+                rows.empty())
+                continue;
+            const std::vector<std::string>& k = rows[0];
+            if (k[0] == "4")
+                return {2601, "Cannot insert duplicate key row in object '" + k[2] + "' with unique index '" +
+                                  k[1].substr(std::min(k[1].size(), k[2].size() + 1)) + "'."};
+            return {2627, std::string("Violation of ") + (k[0] == "1" ? "PRIMARY KEY" : "UNIQUE KEY") + " constraint '" + k[1] +
+                              "'. Cannot insert duplicate key in object '" + k[2] + "'."};
+        }
+        return e;
+    }
+
     bool Exec(const std::string& sql, TranslateError& err) {
         char* msg = nullptr;
         int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
         sqlite3_free(msg);
         if (rc != SQLITE_OK) {
-            err = MapSqliteError(db, rc);
+            err = Failed(rc);
             return false;
         }
         return true;
@@ -251,7 +292,7 @@ struct Session::Impl : SchemaSource {
         int rc = sqlite3_step(st);
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) {
-            err = MapSqliteError(db, rc);
+            err = Failed(rc);
             return false;
         }
         TranslateError ignored;
@@ -321,6 +362,17 @@ struct Session::Impl : SchemaSource {
         return false;
     }
 
+    std::string DatabaseName(const std::string& schema) override {
+        if (schema == "temp") return "tempdb";
+        for (const auto& [name, as] : attached) {
+            if (as != schema) continue;
+            std::string file = catalog.DatabaseFile(name);
+            std::string spelled = file.substr(file.rfind('/') + 1);
+            return spelled.substr(0, spelled.size() - 3);
+        }
+        return schema;
+    }
+
     bool HasDatabase(const std::string& name) override {
         for (const std::string& d : catalog.Databases())
             if (Lower(d) == Lower(name)) return true;
@@ -338,7 +390,7 @@ struct Session::Impl : SchemaSource {
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
         if (rc != SQLITE_OK) {
-            err = MapSqliteError(db, rc);
+            err = Failed(rc);
             sqlite3_finalize(st);
             return false;
         }
@@ -352,7 +404,7 @@ struct Session::Impl : SchemaSource {
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) {
-            err = MapSqliteError(db, rc);
+            err = Failed(rc);
             return false;
         }
         return true;
@@ -382,7 +434,7 @@ struct Session::Impl : SchemaSource {
             if (rc == SQLITE_OK) rc = sqlite3_step(st);
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE) {
-                err = MapSqliteError(db, rc);
+                err = Failed(rc);
                 return false;
             }
         }
@@ -399,7 +451,7 @@ struct Session::Impl : SchemaSource {
             sqlite3_stmt* st = nullptr;
             int rc = sqlite3_prepare_v2(db, plan.statements[i].c_str(), -1, &st, nullptr);
             if (rc != SQLITE_OK) {
-                err = MapSqliteError(db, rc);
+                err = Failed(rc);
                 sqlite3_finalize(st);
                 if (several) RollbackSavepoint();
                 return false;
@@ -423,7 +475,7 @@ struct Session::Impl : SchemaSource {
                 }
             }
             if (rc != SQLITE_DONE) {
-                err = MapSqliteError(db, rc);
+                err = Failed(rc);
                 sqlite3_finalize(st);
                 if (several) RollbackSavepoint();
                 return false;
@@ -641,7 +693,7 @@ struct Session::Impl : SchemaSource {
         rc = sqlite3_step(st);
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) {
-            TranslateError e = MapSqliteError(db, rc);
+            TranslateError e = Failed(rc);
             return fail(e.number, e.message);
         }
         outcome.rowsAffected = 1;

@@ -10,7 +10,9 @@
 #include <cctype>
 #include <set>
 
+#include "testserver/tsql/tsql_catalog.h"
 #include "testserver/tsql/tsql_dates.h"
+#include "testserver/tsql/tsql_keys.h"
 #include "testserver/tsql/tsql_parser.h"
 
 namespace tsql {
@@ -208,6 +210,10 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
         ++pos_;
         core.top = Integer();
         if (core.top < 0) SyntaxError();
+        if (AcceptWord("PERCENT")) {
+            if (core.top > 100) Fail(1031, "Percent values must be between 0 and 100.");
+            core.topPercent = true;
+        }
     }
     // The select list names columns of the FROM list that follows it: skip
     // it, read FROM and WHERE, then come back.
@@ -365,6 +371,7 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
         sql = first.head + ", " + QuoteIdentifier(first.from[0].exposed) + ".rowid" + first.tail;
     if (AcceptWord("ORDER")) {
         ExpectWord("BY");
+        std::set<std::string> terms;
         do {
             std::string term;
             if (Peek().kind == Token::Number) {
@@ -415,6 +422,8 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
                     }
                 }
             }
+            if (!terms.insert(term).second)
+                Fail(169, "A column has been specified more than once in the order by list. Columns in the order by list must be unique.");
             if (AcceptWord("DESC")) term += " DESC";
             else AcceptWord("ASC");
             orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + term;
@@ -422,6 +431,12 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
     }
     sql += orderBy;
     int64_t limit = first.top;
+    if (first.topPercent) {
+        // TOP n PERCENT: that share of the rows, rounded up.
+        std::string rows = "(SELECT (COUNT(*) * " + std::to_string(first.top) + " + 99) / 100 FROM (" + sql + "))";
+        if (extraLimit > 0) rows = "min(" + rows + ", " + std::to_string(extraLimit) + ")";
+        return sql + " LIMIT " + rows;
+    }
     if (extraLimit > 0 && (limit < 0 || extraLimit < limit)) limit = extraLimit;
     if (limit >= 0) sql += " LIMIT " + std::to_string(limit);
     return sql;
@@ -537,6 +552,8 @@ void Parser::Insert(Plan& plan) {
             if (found == table.identityColumn)
                 Fail(544, "Cannot insert explicit value for identity column in table '" + table.name +
                               "' when IDENTITY_INSERT is set to OFF.");
+            if (std::find(columns.begin(), columns.end(), found) != columns.end())
+                Fail(264, "Column name '" + column + "' appears more than once in the result column list.");
             columns.push_back(found);
         } while (AcceptPunct(","));
         ExpectPunct(")");
@@ -679,30 +696,44 @@ void Parser::CreateTable(Plan& plan) {
     if (exists) Fail(2714, "There is already an object named '" + name.written + "' in the database.");
     ExpectPunct("(");
     std::vector<std::string> defs;
-    std::vector<std::string> tableConstraints;
     std::set<std::string> seen;
     bool identity = false;
     int64_t seed = 1;
     std::string identityName;
-    std::vector<std::string> primaryKey;
-    do {
-        if (AcceptWord("CONSTRAINT")) Name();
-        if (PeekWord("PRIMARY") || PeekWord("UNIQUE")) {
-            bool primary = AcceptWord("PRIMARY");
-            if (primary) ExpectWord("KEY");
-            else ExpectWord("UNIQUE");
-            if (!AcceptWord("CLUSTERED")) AcceptWord("NONCLUSTERED");
+    // The keys, each made a unique index after the table; the columns that
+    // said NULL (a primary key's columns are NOT NULL, and cannot be NULL).
+    struct Key {
+        KeyKind kind;
+        std::string name;
+        std::vector<std::string> columns;
+    };
+    std::vector<Key> keys;
+    std::set<std::string> saidNull;
+    TableInfo created = item.table;
+    auto key = [&](std::string constraint, std::vector<std::string> columns) {
+        bool primary = AcceptWord("PRIMARY");
+        if (primary) ExpectWord("KEY");
+        else ExpectWord("UNIQUE");
+        if (!AcceptWord("CLUSTERED")) AcceptWord("NONCLUSTERED");
+        if (columns.empty()) {
             ExpectPunct("(");
-            std::vector<std::string> cols;
-            do cols.push_back(Name());
+            do columns.push_back(Name());
             while (AcceptPunct(","));
             ExpectPunct(")");
-            std::string list;
-            for (size_t i = 0; i < cols.size(); ++i) list += (i ? ", " : "") + QuoteIdentifier(cols[i]);
-            if (primary) primaryKey = cols;
-            tableConstraints.push_back("UNIQUE (" + list + ")");
+        }
+        for (const Key& k : keys)
+            if (primary && k.kind == KeyKind::PrimaryKey)
+                Fail(8110, "Cannot add multiple PRIMARY KEY constraints to table '" + name.written + "'.");
+        keys.push_back({primary ? KeyKind::PrimaryKey : KeyKind::Unique, std::move(constraint), std::move(columns)});
+    };
+    do {
+        std::string constraint;
+        if (AcceptWord("CONSTRAINT")) constraint = Name();
+        if (PeekWord("PRIMARY") || PeekWord("UNIQUE")) {
+            key(constraint, {});
             continue;
         }
+        if (!constraint.empty()) SyntaxError();
         std::string column = Name();
         if (!seen.insert(Lower(column)).second)
             Fail(2705, "Column names in each table must be unique. Column name '" + column + "' in table '" +
@@ -734,9 +765,15 @@ void Parser::CreateTable(Plan& plan) {
             Fail(2715, "Column or parameter #" + std::to_string(defs.size() + 1) + ": Cannot find data type " + typeName + ".");
         }
         std::string def = QuoteIdentifier(column) + " " + declared;
+        created.columns.push_back({column, TypeFromDeclared(declared), false});
         bool isIdentity = false;
         bool notNull = false;
         for (;;) {
+            std::string columnConstraint;
+            if (AcceptWord("CONSTRAINT")) {
+                columnConstraint = Name();
+                if (!PeekWord("PRIMARY") && !PeekWord("UNIQUE")) SyntaxError();
+            }
             if (AcceptWord("IDENTITY")) {
                 if (identity) Fail(2744, "Multiple identity columns specified for table '" + name.written + "'. Only one identity column per table is allowed.");
                 if (declared != "int" && declared != "smallint" && declared != "tinyint" && declared.rfind("numeric", 0) != 0)
@@ -753,7 +790,7 @@ void Parser::CreateTable(Plan& plan) {
                 ExpectWord("NULL");
                 notNull = true;
             } else if (AcceptWord("NULL")) {
-                // NULL-able, as without a word
+                saidNull.insert(Lower(column));
             } else if (AcceptWord("DEFAULT")) {
                 Scope none;
                 none.columnsAllowed = false;
@@ -761,14 +798,8 @@ void Parser::CreateTable(Plan& plan) {
                 if (v.form != Expr::StringLit && v.form != Expr::NumberLit && v.form != Expr::NullLit) SyntaxError();
                 if (declared == "datetime" || declared == "smalldatetime") v = ToDate(v);
                 def += " DEFAULT (" + v.sql + ")";
-            } else if (AcceptWord("PRIMARY")) {
-                ExpectWord("KEY");
-                if (!AcceptWord("CLUSTERED")) AcceptWord("NONCLUSTERED");
-                primaryKey = {column};
-                if (!isIdentity) def += " UNIQUE";
-            } else if (AcceptWord("UNIQUE")) {
-                if (!AcceptWord("CLUSTERED")) AcceptWord("NONCLUSTERED");
-                def += " UNIQUE";
+            } else if (PeekWord("PRIMARY") || PeekWord("UNIQUE")) {
+                key(columnConstraint, {column});
             } else {
                 break;
             }
@@ -780,20 +811,52 @@ void Parser::CreateTable(Plan& plan) {
             if (sized.count(typeName) && typeName.find("char") != std::string::npos) def += " COLLATE TSQLCHAR";
             if (typeName == "text") def += " COLLATE TSQLCHAR";
         }
+        if (notNull || isIdentity) created.columns.back().notNull = true;
         defs.push_back(def);
     } while (AcceptPunct(","));
     ExpectPunct(")");
+    // A primary key's columns allow no nulls.
+    for (const Key& k : keys) {
+        if (k.kind != KeyKind::PrimaryKey) continue;
+        for (const std::string& column : k.columns) {
+            size_t at = created.columns.size();
+            for (size_t i = 0; i < created.columns.size(); ++i)
+                if (SameName(created.columns[i].name, column)) at = i;
+            if (at == created.columns.size())
+                Fail(1911, "Column name '" + column + "' does not exist in the target table.");
+            if (saidNull.count(Lower(column)))
+                Fail(8111, "Cannot define PRIMARY KEY constraint on nullable column in table '" + name.written + "'.");
+            if (!created.columns[at].notNull) defs[at] += " NOT NULL";
+            created.columns[at].notNull = true;
+        }
+    }
     std::string sql = "CREATE TABLE " + TableRef(item.table) + " (";
     for (size_t i = 0; i < defs.size(); ++i) sql += (i ? ", " : "") + defs[i];
-    for (const std::string& c : tableConstraints) {
-        if (identity && primaryKey.size() == 1 && SameName(primaryKey[0], identityName) && c.find("UNIQUE") == 0 &&
-            c == "UNIQUE (" + QuoteIdentifier(identityName) + ")")
-            continue;
-        sql += ", " + c;
-    }
     sql += ")";
     plan.kind = Plan::Exec;
     plan.statements.push_back(sql);
+    if (!keys.empty()) plan.statements.push_back(ConstraintTableStatement(item.table.schema));
+    for (Key& k : keys) {
+        for (const std::string& column : k.columns) {
+            bool found = false;
+            for (const ColumnInfo& c : created.columns) found = found || SameName(c.name, column);
+            if (!found) Fail(1911, "Column name '" + column + "' does not exist in the target table.");
+        }
+        if (k.name.empty()) k.name = GeneratedConstraintName(k.kind, item.table.name, k.columns);
+        std::vector<std::vector<std::string>> rows;
+        TranslateError err;
+        if (!ctx_.schema->Query(ConstraintTableStatement(item.table.schema), rows, err) ||
+            !ctx_.schema->Query("SELECT name FROM " + QuoteIdentifier(item.table.schema) + "." +
+                                    QuoteIdentifier(kConstraintTable) + " WHERE name = " + QuoteString(k.name),
+                                rows, err))
+            throw Failure{err};
+        if (!rows.empty()) Fail(2714, "There is already an object named '" + k.name + "' in the database.");
+        // The identity column is SQLite's row id, unique already.
+        bool rowId = identity && k.columns.size() == 1 && SameName(k.columns[0], identityName);
+        std::string index = rowId ? std::string() : item.table.name + "$" + k.name;
+        if (!rowId) plan.statements.push_back(UniqueKeyIndexStatement(created, index, k.columns));
+        plan.statements.push_back(KeyRowStatement(item.table.schema, k.name, item.table.name, k.kind, k.columns, "", {}, index));
+    }
     if (identity && seed != 1) {
         plan.statements.push_back("INSERT INTO " + QuoteIdentifier(item.table.schema) + ".sqlite_sequence (name, seq) VALUES (" +
                                   QuoteString(item.table.name) + ", " + std::to_string(seed - 1) + ")");
@@ -808,6 +871,7 @@ void Parser::CreateIndex(Plan& plan, bool unique) {
     FromItem item = ResolveTable(name, true, exists);
     ExpectPunct("(");
     std::string cols;
+    std::vector<std::string> columns;
     do {
         std::string column = Name();
         bool found = false;
@@ -815,15 +879,24 @@ void Parser::CreateIndex(Plan& plan, bool unique) {
             if (SameName(c.name, column)) found = true;
         if (!found) Fail(1911, "Column name '" + column + "' does not exist in the target table.");
         cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(column);
+        columns.push_back(column);
         if (AcceptWord("DESC")) cols += " DESC";
         else AcceptWord("ASC");
     } while (AcceptPunct(","));
     ExpectPunct(")");
     // Index names belong to their table on the server, to the schema here.
+    const std::string sqliteName = item.table.name + "$" + index;
     plan.kind = Plan::Exec;
-    plan.statements.push_back(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
-                              QuoteIdentifier(item.table.schema) + "." + QuoteIdentifier(item.table.name + "$" + index) +
-                              " ON " + QuoteIdentifier(item.table.name) + " (" + cols + ")");
+    if (!unique) {
+        plan.statements.push_back("CREATE INDEX " + QuoteIdentifier(item.table.schema) + "." + QuoteIdentifier(sqliteName) +
+                                  " ON " + QuoteIdentifier(item.table.name) + " (" + cols + ")");
+        return;
+    }
+    // A unique index is a candidate key a foreign key may refer to.
+    plan.statements.push_back(ConstraintTableStatement(item.table.schema));
+    plan.statements.push_back(UniqueKeyIndexStatement(item.table, sqliteName, columns));
+    plan.statements.push_back(KeyRowStatement(item.table.schema, sqliteName, item.table.name, KeyKind::UniqueIndex, columns, "",
+                                              {}, sqliteName));
 }
 
 void Parser::DropTable(Plan& plan) {
@@ -834,6 +907,23 @@ void Parser::DropTable(Plan& plan) {
         FromItem item = ResolveTable(name, false, exists);
         if (!exists)
             Fail(3701, "Cannot drop the table '" + name.written + "', because it does not exist in the system catalog.");
+        // Its keys go with it; a table another one's foreign key refers to
+        // stays.
+        const std::string& schema = item.table.schema;
+        const std::string constraints = QuoteIdentifier(schema) + "." + QuoteIdentifier(kConstraintTable);
+        const std::string table = QuoteString(item.table.name);
+        std::vector<std::vector<std::string>> rows, ownKeys;
+        TranslateError err;
+        if (!ctx_.schema->Query(ConstraintTableStatement(schema), rows, err) ||
+            !ctx_.schema->Query("SELECT name FROM " + constraints + " WHERE kind = 3 AND ref_table = " + table +
+                                    " AND tbl <> " + table, rows, err) ||
+            !ctx_.schema->Query("SELECT name FROM " + constraints + " WHERE kind = 3 AND tbl = " + table, ownKeys, err))
+            throw Failure{err};
+        if (!rows.empty())
+            Fail(3726, "Could not drop object '" + name.written + "' because it is referenced by a FOREIGN KEY constraint.");
+        for (const auto& k : ownKeys)
+            for (const std::string& sql : DropForeignKeyTriggerStatements(schema, k[0])) plan.statements.push_back(sql);
+        plan.statements.push_back("DELETE FROM " + constraints + " WHERE tbl = " + table);
         plan.statements.push_back("DROP TABLE " + TableRef(item.table));
     } while (AcceptPunct(","));
 }

@@ -67,6 +67,8 @@ public:
     // The text of a server variable (upper case: "@@VERSION"); false when
     // the session has none of that name.
     virtual bool ServerValue(const std::string& name, std::string& out) { return false; }
+    // The database whose SQLite schema is given, as the server spells it.
+    virtual std::string DatabaseName(const std::string& schema) { return schema; }
     // Rows of a SQLite query, as texts, for checks the translator makes.
     virtual bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, TranslateError& err) {
         err = {50000, "The test server cannot check this statement."};
