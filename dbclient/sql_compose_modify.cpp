@@ -122,7 +122,12 @@ int CKPXSQLTable::AddToUpdate(SqlColumn column, const void* value)
     case KPX_FT_FLOAT: {
         double v;
         std::memcpy(&v, value, 8);
-        term.Format(" %s = %s", node->name, static_cast<const char*>(kpxsql::FixedText(v)));
+        CString text;
+        if (!kpxsql::FloatText(v, text)) {
+            kpxsql::LogRefusedFloat(node->name, v);
+            return 0;
+        }
+        term.Format(" %s = %s", node->name, static_cast<const char*>(text));
         break;
     }
     case KPX_FT_TINYINT:
@@ -207,7 +212,7 @@ void CKPXSQLTable::FormatDateTime(const _qdTIMESTAMP_STRUCT* value, CString& out
         out.Format("%02d/%02d/%04d", int(value->month), int(value->day), int(value->year));
 }
 
-void CKPXSQLTable::AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& node, const void* record) const
+bool CKPXSQLTable::AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& node, const void* record) const
 {
     const auto* at = static_cast<const unsigned char*>(record) + node.offset;
     switch (node.type) {
@@ -247,7 +252,12 @@ void CKPXSQLTable::AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& nod
     case KPX_FT_FLOAT: {
         double v;
         std::memcpy(&v, at, 8);
-        out += kpxsql::FixedText(v);
+        CString text;
+        if (!kpxsql::FloatText(v, text)) {
+            kpxsql::LogRefusedFloat(node.name, v);
+            return false;
+        }
+        out += text;
         break;
     }
     case KPX_FT_TINYINT:
@@ -260,13 +270,14 @@ void CKPXSQLTable::AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& nod
         out += "(null)";
         break;
     }
+    return true;
 }
 
-void CKPXSQLTable::CreateInsertSQLStatement(const void* record, CString& out) const
+int CKPXSQLTable::CreateInsertSQLStatement(const void* record, CString& out) const
 {
     out.Empty();
     if (!IsValidTableIndex(0))
-        return;
+        return 0;
     const _SQLTableInformation* info = m_tables[0];
     out.Format("INSERT INTO %s (", static_cast<const char*>(info->tableName));
     bool first = true;
@@ -285,18 +296,22 @@ void CKPXSQLTable::CreateInsertSQLStatement(const void* record, CString& out) co
             continue;
         if (!first)
             out += ", ";
-        AppendRecordValue(out, info->nodes[i], record);
+        if (!AppendRecordValue(out, info->nodes[i], record)) {
+            out.Empty();
+            return 0;
+        }
         first = false;
     }
     out += ")";
+    return 1;
 }
 
-void CKPXSQLTable::CreateRecordUpdateSQLStatement(const void* record, int column, const char* where,
-                                                  CString& out) const
+int CKPXSQLTable::CreateRecordUpdateSQLStatement(const void* record, int column, const char* where,
+                                                 CString& out) const
 {
     out.Empty();
     if (!IsValidTableIndex(0))
-        return;
+        return 0;
     const _SQLTableInformation* info = m_tables[0];
     out.Format("UPDATE %s SET ", static_cast<const char*>(info->tableName));
     bool first = true;
@@ -307,11 +322,15 @@ void CKPXSQLTable::CreateRecordUpdateSQLStatement(const void* record, int column
             out += ", ";
         out += info->nodes[i].name;
         out += "=";
-        AppendRecordValue(out, info->nodes[i], record);
+        if (!AppendRecordValue(out, info->nodes[i], record)) {
+            out.Empty();
+            return 0;
+        }
         first = false;
     }
     out += " ";
     out += where ? where : "";
+    return 1;
 }
 
 int CKPXSQLTable::GenerateCreateSQL(CString& out) const

@@ -113,9 +113,10 @@ int CKPXSQLTable::Insert(CDBConnection* c, void* record, const char* file, unsig
 {
     if (!Usable(c) || !record || !IsValidTableIndex(0))
         return 0;
-    CallerPlace place(c, file, line);
     CString text;
-    CreateInsertSQLStatement(record, text);
+    if (!CreateInsertSQLStatement(record, text))
+        return 0;
+    CallerPlace place(c, file, line);
     const int result = RunStatement(c, text);
     if (result == 1 && !noIdentity)
         LoadIdentityValue(c, record);
@@ -133,9 +134,10 @@ int CKPXSQLTable::Update(CDBConnection* c, const void* record, SqlColumn column,
         return 0;
     if (column != SqlColumn::kEvery && !IsValidColumnIndex(0, column))
         return 0;
-    CallerPlace place(c, file, line);
     CString text;
-    CreateRecordUpdateSQLStatement(record, column, m_where, text);
+    if (!CreateRecordUpdateSQLStatement(record, column, m_where, text))
+        return 0;
+    CallerPlace place(c, file, line);
     return RunStatement(c, text);
 }
 

@@ -175,7 +175,9 @@ public:
     // " OR " and parentheses through the text form).  The column form reads
     // value by the column's type: a text for char and datetime columns, an
     // int32 for int, image and identity, a float for float, a byte for
-    // tinyint, an int16 for smallint.  1 when added, 0 for an invalid index.
+    // tinyint, an int16 for smallint.  1 when added; 0, nothing added, for an
+    // invalid index, a datetime text that is not a date, or a float that is
+    // NaN or infinite (that one written to the client log).
     int AddToWhere(int table, SqlColumn column, const char* op, const void* value);
     int AddToWhere(const char* text);
 
@@ -232,7 +234,8 @@ public:
     static void StripTwo(const CString& value, CString& first, CString& second, const char* allowed);
 
     // SET clause of an UPDATE (table 0).  A datetime value that is not a
-    // date is refused (0).
+    // date and a float that is NaN or infinite are refused (0, the latter
+    // written to the client log).
     int AddToUpdate(SqlColumn column, const void* value);
     int AddToUpdate(const char* text);
     int AddToUpdateWithBitMask(int table, SqlColumn column, const char* op, const void* value);
@@ -290,6 +293,8 @@ public:
     // 0 found, -143 none, -153 select failed, -252 bad index.
     int GetRow(CDBConnection* c, int table, SqlColumn column, const void* value, void* record);
     int GetRow(CDBConnection* c, SqlColumn column, const void* value, void* record) { return GetRow(c, 0, column, value, record); }
+    // Insert and Update of a record: 0, and nothing sent, when a float of
+    // the record is NaN or infinite (written to the client log).
     int Insert(CDBConnection* c, void* record, const char* file = "", unsigned long line = 0, int noIdentity = 0);
     int Insert(CDBConnection& c, void* record, const char* file = "", unsigned long line = 0, int noIdentity = 0)
     {
@@ -349,11 +354,14 @@ protected:
     int SetSelectExtreme(const char* aggregate, CDBConnection* c, int table, int column, unsigned long* value,
                          const char* where);
     void AppendSetTerm(const CString& term);
-    // One value of a record column as INSERT and UPDATE write it.
-    void AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& node, const void* record) const;
-    void CreateInsertSQLStatement(const void* record, CString& out) const;
+    // One value of a record column as INSERT and UPDATE write it; false for
+    // a float that is NaN or infinite (written to the client log).
+    bool AppendRecordValue(CString& out, const tagKPXSQLFIELDNODE& node, const void* record) const;
+    // The INSERT and UPDATE texts of a record: 1; 0 (out empty) when a value
+    // cannot be written.
+    int CreateInsertSQLStatement(const void* record, CString& out) const;
     // column -1: every column but the identity column.
-    void CreateRecordUpdateSQLStatement(const void* record, int column, const char* where, CString& out) const;
+    int CreateRecordUpdateSQLStatement(const void* record, int column, const char* where, CString& out) const;
     // Cancel, send, execute; repeated while the server asks, at most
     // kStatementAttempts times.  The ExecuteAndGetResults result.
     int RunStatement(CDBConnection* c, const CString& text);

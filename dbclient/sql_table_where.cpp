@@ -81,7 +81,12 @@ int CKPXSQLTable::AddToWhere(int table, SqlColumn column, const char* op, const 
         // Records hold doubles.
         double v;
         std::memcpy(&v, value, sizeof v);
-        term.Format(" %s%s %s %s ", pre, node->name, op, static_cast<const char*>(kpxsql::FixedText(v)));
+        CString text;
+        if (!kpxsql::FloatText(v, text)) {
+            kpxsql::LogRefusedFloat(node->name, v);
+            return 0;
+        }
+        term.Format(" %s%s %s %s ", pre, node->name, op, static_cast<const char*>(text));
         break;
     }
     case KPX_FT_TINYINT:

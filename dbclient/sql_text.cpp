@@ -1,6 +1,7 @@
 // Small text helpers of the statement builder (see sql_text.h).
 #include "dbclient/sql_text.h"
 
+#include "common/client_log.h"
 #include "platform/oledatetime.h"
 
 #include <charconv>
@@ -10,13 +11,23 @@
 
 namespace kpxsql {
 
-CString FixedText(double value)
+bool FloatText(double value, CString& out)
 {
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (result.ec != std::errc())
-        return CString("0.000000");
-    return CString(buffer, int(result.ptr - buffer));
+    out.Empty();
+    if (!std::isfinite(value))
+        return false;
+    char buffer[64];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (written.ec != std::errc())
+        return false;
+    out = CString(buffer, int(written.ptr - buffer));
+    return true;
+}
+
+void LogRefusedFloat(const char* column, double value)
+{
+    ClientLog("The float value of %s is %g, which SQL Server has no literal for: the statement is not sent.",
+              column ? column : "", value);
 }
 
 bool IsDateText(const char* text)
@@ -112,18 +123,12 @@ bool NumericLiteral(int32_t fieldType, const char* text, CString& out)
     if (fieldType == KPX_FT_FLOAT) {
         double value = 0;
         auto r = std::from_chars(first, last, value, std::chars_format::general);
-        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value))
+        if (r.ec != std::errc() || r.ptr != last)
             return false;
-        // Written again from the value, in its shortest form that reads
-        // back the same: a caller's text of any length (41 digits, say)
-        // never reaches the statement, and the literal stays within the
-        // server's 38 digits.
-        char buffer[64];
-        auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-        if (written.ec != std::errc())
-            return false;
-        out = CString(buffer, int(written.ptr - buffer));
-        return true;
+        // Written again from the value (NaN and the infinities refused): a
+        // caller's text of any length (41 digits, say) never reaches the
+        // statement.
+        return FloatText(value, out);
     }
     long long low = 0, high = 0;
     switch (fieldType) {

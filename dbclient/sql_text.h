@@ -11,8 +11,17 @@
 
 namespace kpxsql {
 
-// "%f" of value with a point as the decimal separator.
-CString FixedText(double value);
+// The shortest text in the "C" form that reads back as value ("0.1",
+// "1e-07", "1e+32", "9007199254740992"): what every float of a statement is
+// written as.  SQL Server reads each as that double: at most 17 significant
+// digits, and the form without an exponent only where it is not longer
+// than the one with, so never near the 38 digits of a numeric literal.
+// False (out empty) for NaN and the infinities, which a float column never
+// holds and T-SQL has no literal for.
+bool FloatText(double value, CString& out);
+// Writes to the client log that the float value of column has no literal,
+// so the term or statement that would carry it is not sent.
+void LogRefusedFloat(const char* column, double value);
 // True when text reads as a date and time (the system's own date parser).
 bool IsDateText(const char* text);
 // The integer in the slot of a tinyint, smallint or int column, read by the

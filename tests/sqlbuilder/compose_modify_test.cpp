@@ -215,7 +215,8 @@ TEST_F(BuilderTest, InsertUpdateDeleteAndCreateTexts)
 }
 
 // Float columns hold 8-byte doubles and are written in the "C" form, also
-// under a locale whose decimal separator is a comma.
+// under a locale whose decimal separator is a comma, as the shortest text
+// that reads back as the same double.
 TEST_F(BuilderTest, FloatValuesAreDoublesInTheCForm)
 {
     CDBConnection c(client_.pool());
@@ -229,8 +230,8 @@ TEST_F(BuilderTest, FloatValuesAreDoublesInTheCForm)
     CString update;
     env.CreateUpdateSQLStatement(update);
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_STREQ(env.GetWhereClause(), " WHERE  TotalMemory > 1234567.250000  ");
-    EXPECT_NE(update.Find(" SET  AvailableMemory = 1234567.250000 "), -1) << update;
+    EXPECT_STREQ(env.GetWhereClause(), " WHERE  TotalMemory > 1234567.25  ");
+    EXPECT_NE(update.Find(" SET  AvailableMemory = 1234567.25 "), -1) << update;
     EXPECT_EQ(env.UpdateEx(&c), 1);
     double total = 0;
     env.SetSelect(0, 2, &total);
