@@ -4,6 +4,7 @@
 // program, the watcher and the test server among them.  This test is the
 // subreaper of that tree, so whatever the killed test leaves is seen here.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -101,9 +102,17 @@ TEST_P(KilledTest, anUpgradeCycleTestKilledMidCaseLeavesNoProcessOfItsCase)
     const std::string output = pattern + "/output.txt";
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(out, 0);
-    // The case that runs the program and then its watcher in its child.
+    // The case that runs the program and then its watcher in its child;
+    // what the killed test leaves in its temporary folder (its identity,
+    // its installation) goes with this test's.
+    const std::string temp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", pattern.c_str(), 1);
     const pid_t test = SpawnTied({ZAV_UPGRADELOCAL_CYCLE, "--gtest_filter=Faults/LocalFaultCycle.*/aplainfilenamedUPDTEMP"},
                                  -1, out, out);
+    if (temp.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", temp.c_str(), 1);
     ::close(out);
     ASSERT_GT(test, 0);
     const auto log = [&] {

@@ -1,8 +1,11 @@
 // The demonstration program's world: folders, server, runs.
 #include "support/demo_fixture.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,10 +92,47 @@ void DemoWorld::SetUp()
     // The language is built in; nothing asks for it.
     setenv("LANG", "C", 1);
     unsetenv("LC_ALL");
+    // Watchers whose program ended become this process's children.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 }
+
+namespace {
+
+// This process's children that run a program of `folder`.
+std::vector<pid_t> ChildrenRunningFrom(const std::string& folder)
+{
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        std::error_code linkError;
+        const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", linkError).string();
+        if (parent == long(::getpid()) && exe.rfind(folder + "/", 0) == 0) pids.push_back(pid_t(std::stol(name)));
+    }
+    return pids;
+}
+
+}  // namespace
 
 void DemoWorld::TearDown()
 {
+    // A watcher the program left that is still at work belongs to this
+    // test: it ends with it, before its folder goes.
+    if (!folder_.empty()) {
+        for (pid_t watcher : ChildrenRunningFrom(ClientFolder())) {
+            ::kill(watcher, SIGKILL);
+            ::waitpid(watcher, nullptr, 0);
+        }
+    }
     StopServer();
     unsetenv("ORVANTA_CLIENT_DIR");
     RestoreWorldVariable("XDG_RUNTIME_DIR");
