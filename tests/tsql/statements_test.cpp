@@ -33,7 +33,8 @@ TEST_F(Statements, literalsStayData) {
 }
 
 TEST_F(Statements, resultColumnsCarryTheDeclaredTypes) {
-    tsql::Outcome o = Run("SELECT UniqueId, Id, SiteName 'Name', VisibilityFlag, Opened, Notes, COUNT(*) FROM Site GROUP BY UniqueId, Id, SiteName, VisibilityFlag, Opened, Notes");
+    // A text column is not grouped (SQL Server's 306): the count comes from a subquery.
+    tsql::Outcome o = Run("SELECT UniqueId, Id, SiteName 'Name', VisibilityFlag, Opened, Notes, (SELECT COUNT(*) FROM Site) FROM Site ORDER BY UniqueId");
     ASSERT_EQ(o.results.size(), 1u);
     const auto& cols = o.results[0].columns;
     ASSERT_EQ(cols.size(), 7u);

@@ -405,6 +405,43 @@ TEST_F(StrictProbes, refusalsOfNamesTwiceAndTopPercent) {
     ExpectAnswers(probes);
 }
 
+// text and image values: IS NULL and LIKE only, never compared (306),
+// sorted (420) or made distinct, by DISTINCT or a UNION without ALL (8163).
+TEST_F(StrictProbes, refusalsOfTextAndImageValues) {
+    Run("CREATE TABLE Scan (K int NOT NULL, Picture image NULL)");
+    Run("INSERT INTO Scan (K, Picture) VALUES(1, 0x01)");
+    Run("UPDATE Site SET Notes = 'seen' WHERE UniqueId = 1");
+    const char* const compared =
+        "The text, ntext, and image data types cannot be compared or sorted, except when using IS NULL or LIKE operator.";
+    const char* const ordered = "The text, ntext, and image data types cannot be used in an ORDER BY clause.";
+    const char* const distinct = "The text, ntext, or image data type cannot be selected as DISTINCT.";
+    const Probe probes[] = {
+        {"SELECT UniqueId FROM Site WHERE Notes = 'seen'", {}, 306, compared},
+        {"SELECT UniqueId FROM Site WHERE SiteName <> Notes", {}, 306, compared},
+        {"SELECT UniqueId FROM Site WHERE Notes IN ('a', 'b')", {}, 306, compared},
+        {"SELECT UniqueId FROM Site WHERE Notes NOT BETWEEN 'a' AND 'b'", {}, 306, compared},
+        {"SELECT UniqueId FROM Site WHERE SiteName IN (SELECT Notes FROM Site)", {}, 306, compared},
+        {"SELECT COUNT(*) FROM Site GROUP BY Notes", {}, 306, compared},
+        {"SELECT K FROM Scan WHERE Picture = 0x01", {}, 306, compared},
+        {"SELECT K FROM Scan GROUP BY K, Picture", {}, 306, compared},
+        {"SELECT UniqueId FROM Site ORDER BY Notes", {}, 420, ordered},
+        {"SELECT UniqueId, Notes FROM Site ORDER BY 2", {}, 420, ordered},
+        {"SELECT Notes AS Remark FROM Site ORDER BY Remark", {}, 420, ordered},
+        {"SELECT K FROM Scan ORDER BY K, Picture DESC", {}, 420, ordered},
+        {"SELECT Notes FROM Site UNION ALL SELECT Notes FROM Site ORDER BY Notes", {}, 420, ordered},
+        {"SELECT DISTINCT Notes FROM Site", {}, 8163, distinct},
+        {"SELECT DISTINCT K, Picture FROM Scan", {}, 8163, distinct},
+        {"SELECT SiteName, Notes FROM Site UNION SELECT SiteName, Notes FROM Site", {}, 8163, distinct},
+        {"SELECT SiteName FROM Site UNION SELECT Notes FROM Site", {}, 8163, distinct},
+        // What SQL Server takes of them.
+        {"SELECT UniqueId FROM Site WHERE Notes LIKE 'se%' AND Notes IS NOT NULL", {"1"}, 0, ""},
+        {"SELECT Notes FROM Site WHERE UniqueId = 1 UNION ALL SELECT Notes FROM Site WHERE UniqueId = 2", {"seen", "NULL"}, 0, ""},
+        {"SELECT K FROM Scan WHERE Picture IS NOT NULL ORDER BY K", {"1"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE CONVERT(varchar(10), Notes) = 'seen'", {"1"}, 0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

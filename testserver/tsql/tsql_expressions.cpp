@@ -340,7 +340,9 @@ Expr Parser::Comparison(Scope& s) {
         out.type = Type("int", 4);
         out.predicate = true;
         if (PeekPunct("(") && PeekWord("SELECT", 1)) {
+            RefuseLargeObjectCompare(left.type);
             Expr sub = Subquery(s, false);
+            RefuseLargeObjectCompare(sub.type);
             Merge(out, sub);
             out.sql = "(" + left.sql + (negated ? " NOT IN " : " IN ") + sub.sql + ")";
             return out;

@@ -49,6 +49,20 @@ struct Failure {
 
 inline SqlType Type(std::string name, int32_t length) { return SqlType{std::move(name), length}; }
 
+// text and image values are compared only by IS NULL and LIKE, and never
+// sorted, grouped or made distinct.
+inline bool IsLargeObject(const SqlType& t) { return t.name == "text" || t.name == "image"; }
+inline void RefuseLargeObjectCompare(const SqlType& t) {
+    if (IsLargeObject(t))
+        Fail(306, "The text, ntext, and image data types cannot be compared or sorted, except when using IS NULL or LIKE operator.");
+}
+inline void RefuseLargeObjectOrder(const SqlType& t) {
+    if (IsLargeObject(t)) Fail(420, "The text, ntext, and image data types cannot be used in an ORDER BY clause.");
+}
+inline void RefuseLargeObjectDistinct(const SqlType& t) {
+    if (IsLargeObject(t)) Fail(8163, "The text, ntext, or image data type cannot be selected as DISTINCT.");
+}
+
 struct Expr {
     enum Form { Other, StringLit, NullLit, NumberLit, ColumnRef };
     std::string sql;
@@ -227,6 +241,8 @@ private:
     Expr Subquery(Scope& s, bool scalar);
     Expr ToDate(Expr e);
     void CoerceForCompare(Expr& a, Expr& b) {
+        RefuseLargeObjectCompare(a.type);
+        RefuseLargeObjectCompare(b.type);
         if (IsDateType(a.type)) b = ToDate(std::move(b));
         if (IsDateType(b.type)) a = ToDate(std::move(a));
         CoerceNumbers(a, b);

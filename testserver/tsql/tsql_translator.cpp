@@ -251,6 +251,7 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
             Expr e = Additive(scope);
             if (e.aggregate || e.subquery)
                 Fail(144, "Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.");
+            RefuseLargeObjectCompare(e.type);
             groupBy += (groupBy.empty() ? " GROUP BY " : ", ") + e.sql;
             core.groupSql.push_back(e.sql);
         } while (AcceptPunct(","));
@@ -321,6 +322,8 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
         ExpectPunct(",");
     }
     if (pos_ != listEnd) SyntaxError();
+    if (core.distinct)
+        for (const SelectItem& si : core.items) RefuseLargeObjectDistinct(si.expr.type);
     if (targets)
         for (size_t i = 0; i < core.items.size() && i < targets->size(); ++i)
             core.items[i].expr = ToStored(core.items[i].expr, (*targets)[i]);
@@ -362,6 +365,10 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
         if (cores.back().items.size() != cores.front().items.size())
             Fail(205, "All queries in an SQL statement containing a UNION operator must have an equal number of expressions in their target lists.");
         if (cores.back().top >= 0) Fail(50000, "TOP in a UNION is not supported by the test server.");
+        // A UNION without ALL takes its rows distinct.
+        if (!all)
+            for (const SelectCore* core : {&cores.front(), &cores.back()})
+                for (const SelectItem& si : core->items) RefuseLargeObjectDistinct(si.expr.type);
         sql += (all ? " UNION ALL " : " UNION ") + cores.back().sql;
     }
     const SelectCore& first = cores.front();
@@ -378,6 +385,7 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
                 int64_t n = Integer();
                 if (n < 1 || n > static_cast<int64_t>(first.items.size()))
                     Fail(108, "The ORDER BY position number " + std::to_string(n) + " is out of range of the number of items in the select list.");
+                RefuseLargeObjectOrder(first.items[static_cast<size_t>(n - 1)].expr.type);
                 term = std::to_string(n);
             } else {
                 // A select-list name, else an expression on the FROM list.
@@ -392,6 +400,7 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
                 }
                 if (position > 0) {
                     ++pos_;
+                    RefuseLargeObjectOrder(first.items[static_cast<size_t>(position - 1)].expr.type);
                     term = std::to_string(position);
                 } else if (cores.size() > 1) {
                     // A union sorts by its result columns.
@@ -401,6 +410,7 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
                     for (size_t i = 0; i < first.items.size() && position < 0; ++i)
                         if (SameName(first.items[i].name, parts.back())) position = static_cast<int>(i) + 1;
                     if (position < 0) Fail(104, "ORDER BY items must appear in the select list if the statement contains a UNION operator.");
+                    RefuseLargeObjectOrder(first.items[static_cast<size_t>(position - 1)].expr.type);
                     term = std::to_string(position);
                 } else {
                     pos_ = save;
@@ -408,6 +418,7 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
                     scope.items = first.from;
                     scope.outer = outer;
                     Expr e = Additive(scope);
+                    RefuseLargeObjectOrder(e.type);
                     term = e.sql;
                     bool listed = false;
                     for (const SelectItem& si : first.items)
