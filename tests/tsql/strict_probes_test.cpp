@@ -442,6 +442,27 @@ TEST_F(StrictProbes, refusalsOfTextAndImageValues) {
     ExpectAnswers(probes);
 }
 
+// A char value written as a date but outside the calendar (a day past its
+// month's end, a year before 1753) is out of range (242); one not written
+// as a date is malformed (241), as a literal and row by row.
+TEST_F(StrictProbes, refusalsOfDatesOutOfRange) {
+    const char* const outOfRange =
+        "The conversion of a char data type to a datetime data type resulted in an out-of-range datetime value.";
+    const char* const malformed = "Syntax error converting datetime from character string.";
+    const Probe probes[] = {
+        {"SELECT UniqueId FROM Site WHERE Opened > '02/30/2003'", {}, 242, outOfRange},
+        {"SELECT UniqueId FROM Site WHERE Opened BETWEEN '1752-12-31' AND '01/01/2000'", {}, 242, outOfRange},
+        {"INSERT INTO Site (Id, VisibilityFlag, Opened) VALUES('x', 0, '20030229')", {}, 242, outOfRange},
+        {"UPDATE Site SET Opened = '12/31/1752 10:00' WHERE UniqueId = 1", {}, 242, outOfRange},
+        {"SELECT CONVERT(datetime, RTRIM('04/31/2003')) FROM Site WHERE UniqueId = 1", {}, 242, outOfRange},
+        {"SELECT UniqueId FROM Site WHERE Opened > '2003-02-28x'", {}, 241, malformed},
+        {"SELECT CONVERT(datetime, RTRIM(SiteName)) FROM Site WHERE UniqueId = 1", {}, 241, malformed},
+        {"SELECT UniqueId FROM Site WHERE Opened < '02/29/2004' AND Opened > '1753-01-01' ORDER BY 1", {"1", "3"}, 0, ""},
+        {"SELECT UniqueId FROM Site WHERE Opened < '12/31/9999 23:59:59.997' ORDER BY 1", {"1", "3"}, 0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

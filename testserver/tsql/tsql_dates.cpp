@@ -149,7 +149,8 @@ std::optional<DateTimeValue> FromCalendar(int year, int month, int day, int hour
     return v;
 }
 
-std::optional<DateTimeValue> ParseDateLiteral(std::string_view text) {
+std::optional<DateTimeValue> ParseDateLiteral(std::string_view text, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
     size_t i = 0;
     SkipBlanks(text, i);
     // An empty text is the base date, 1900-01-01 at midnight.
@@ -183,7 +184,16 @@ std::optional<DateTimeValue> ParseDateLiteral(std::string_view text) {
     if (i < text.size() && text[i] != ' ') return std::nullopt;
     int h, mi, s, ms;
     if (!ParseTime(text, i, h, mi, s, ms)) return std::nullopt;
-    return FromCalendar(year, month, day, h, mi, s, ms);
+    auto v = FromCalendar(year, month, day, h, mi, s, ms);
+    // Fields that can be a month and a day, outside the calendar.
+    if (!v && outOfRange) *outOfRange = month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    return v;
+}
+
+DateTextError DateTextErrorOf(bool outOfRange) {
+    if (outOfRange)
+        return {242, "The conversion of a char data type to a datetime data type resulted in an out-of-range datetime value."};
+    return {241, "Syntax error converting datetime from character string."};
 }
 
 std::string StoredDateText(const DateTimeValue& v) {

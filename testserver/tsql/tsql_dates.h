@@ -21,8 +21,19 @@ constexpr uint32_t kTicksPerDay = 25920000;
 // Date literal texts the server accepts: "MM/DD/YYYY", "MM/DD/YYYY hh:mm",
 // "MM/DD/YYYY hh:mm:ss[.mmm]" (one or two digits for month, day and time
 // fields, an optional AM/PM), "YYYY-MM-DD[ hh:mm:ss[.mmm]]" and "YYYYMMDD";
-// an empty (or blank) text is 1900-01-01.
-std::optional<DateTimeValue> ParseDateLiteral(std::string_view text);
+// an empty (or blank) text is 1900-01-01.  When the text is no date,
+// `outOfRange` (if given) tells whether it is written as one but falls
+// outside the calendar: a year outside 1753-9999 or a day past its month's
+// end.
+std::optional<DateTimeValue> ParseDateLiteral(std::string_view text, bool* outOfRange = nullptr);
+
+// SQL Server's error for a char value that is no date: 242 when it is out
+// of range, else 241.
+struct DateTextError {
+    int32_t number;
+    const char* message;
+};
+DateTextError DateTextErrorOf(bool outOfRange);
 
 // The stored form and back (nullopt for a text that is not a stored date).
 std::string StoredDateText(const DateTimeValue& v);

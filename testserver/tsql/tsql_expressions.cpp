@@ -75,8 +75,12 @@ FromItem Parser::ResolveTable(const TableName& name, bool mustExist, bool& exist
 
 Expr Parser::ToDate(Expr e) {
     if (e.form != Expr::StringLit) return e;
-    auto d = ParseDateLiteral(e.literal);
-    if (!d) Fail(241, "Syntax error converting datetime from character string.");
+    bool outOfRange = false;
+    auto d = ParseDateLiteral(e.literal, &outOfRange);
+    if (!d) {
+        const DateTextError err = DateTextErrorOf(outOfRange);
+        Fail(err.number, err.message);
+    }
     e.sql = QuoteString(StoredDateText(*d));
     e.type = Type("datetime", 8);
     e.form = Expr::Other;

@@ -207,8 +207,12 @@ void ToDateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     std::string text = TextArg(argv[0]);
     if (FromStoredDateText(text)) return sqlite3_result_value(ctx, argv[0]);
-    auto d = ParseDateLiteral(text);
-    if (!d) return Raise(ctx, {241, "Syntax error converting datetime from character string."});
+    bool outOfRange = false;
+    auto d = ParseDateLiteral(text, &outOfRange);
+    if (!d) {
+        const DateTextError err = DateTextErrorOf(outOfRange);
+        return Raise(ctx, {err.number, err.message});
+    }
     ResultDate(ctx, *d);
 }
 
