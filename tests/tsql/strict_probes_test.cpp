@@ -463,6 +463,24 @@ TEST_F(StrictProbes, refusalsOfDatesOutOfRange) {
     ExpectAnswers(probes);
 }
 
+// GROUP BY terms name columns of the FROM list (164); an aggregate has no
+// place in an UPDATE's SET list (157), a subquery's aggregate has.
+TEST_F(StrictProbes, refusalsOfConstantGroupsAndAggregatesInSet) {
+    const char* const constantGroup = "GROUP BY expressions must refer to column names that appear in the select list.";
+    const char* const aggregateSet = "An aggregate may not appear in the set list of an UPDATE statement.";
+    const Probe probes[] = {
+        {"SELECT COUNT(*) FROM Site GROUP BY 1", {}, 164, constantGroup},
+        {"SELECT COUNT(*) FROM Site GROUP BY 'x'", {}, 164, constantGroup},
+        {"SELECT VisibilityFlag, COUNT(*) FROM Site GROUP BY VisibilityFlag, 2 + 1", {}, 164, constantGroup},
+        {"SELECT COUNT(*) FROM Site GROUP BY VisibilityFlag * 0", {"3"}, 0, ""},
+        {"UPDATE Nums SET Whole = MAX(K)", {}, 157, aggregateSet},
+        {"UPDATE Nums SET Whole = 1, Small = COUNT(*) + 1 WHERE K = 1", {}, 157, aggregateSet},
+        {"UPDATE Nums SET Whole = (SELECT MAX(K) FROM Nums) WHERE K = 1 SELECT Whole FROM Nums ORDER BY K", {"2", "2147483647"},
+         0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

@@ -252,6 +252,8 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
             if (e.aggregate || e.subquery)
                 Fail(144, "Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.");
             RefuseLargeObjectCompare(e.type);
+            // Each term names a column of the FROM list.
+            if (e.tables.empty()) Fail(164, "GROUP BY expressions must refer to column names that appear in the select list.");
             groupBy += (groupBy.empty() ? " GROUP BY " : ", ") + e.sql;
             core.groupSql.push_back(e.sql);
         } while (AcceptPunct(","));
@@ -644,7 +646,9 @@ void Parser::Update(Plan& plan) {
         if (!assigned.insert(found).second)
             Fail(264, "Column name '" + col.name + "' appears more than once in the result column list.");
         if (!AcceptOp("=")) SyntaxError();
-        Expr v = ToStored(Additive(scope), col.type);
+        Expr v = Additive(scope);
+        if (v.aggregate) Fail(157, "An aggregate may not appear in the set list of an UPDATE statement.");
+        v = ToStored(std::move(v), col.type);
         set += (set.empty() ? "" : ", ") + QuoteIdentifier(col.name) + " = " + v.sql;
     } while (AcceptPunct(","));
     if (PeekWord("FROM")) Fail(50000, "UPDATE with a FROM list is not supported by the test server.");
