@@ -481,6 +481,22 @@ TEST_F(StrictProbes, refusalsOfConstantGroupsAndAggregatesInSet) {
     ExpectAnswers(probes);
 }
 
+// An ORDER BY name that two different items of the select list have is
+// ambiguous (209); the same column twice is one column.
+TEST_F(StrictProbes, refusalsOfAmbiguousOrderNames) {
+    const Probe probes[] = {
+        {"SELECT A.UniqueId, B.UniqueId FROM Site A, Site B WHERE A.UniqueId = B.UniqueId ORDER BY UniqueId", {}, 209,
+         "Ambiguous column name 'UniqueId'."},
+        {"SELECT UniqueId AS Num, VisibilityFlag AS num FROM Site ORDER BY NUM", {}, 209, "Ambiguous column name 'NUM'."},
+        {"SELECT SiteName, UniqueId AS SiteName FROM Site UNION SELECT SiteName, UniqueId FROM Site ORDER BY SiteName", {},
+         209, "Ambiguous column name 'SiteName'."},
+        {"SELECT UniqueId, UniqueId FROM Site WHERE UniqueId < 3 ORDER BY UniqueId DESC", {"2|2", "1|1"}, 0, ""},
+        {"SELECT A.UniqueId, B.UniqueId AS Other FROM Site A, Site B WHERE A.UniqueId = B.UniqueId + 1 ORDER BY Other",
+         {"2|1", "3|2"}, 0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

@@ -357,6 +357,21 @@ SelectCore Parser::ParseSelectCore(Scope* outer, bool allowInto) {
     return core;
 }
 
+namespace {
+
+// A name two different items of the select list have is ambiguous in ORDER
+// BY; the same column listed twice is not.
+void RefuseAmbiguousOrderName(const std::vector<SelectItem>& items, const std::string& name) {
+    const std::string* seen = nullptr;
+    for (const SelectItem& si : items) {
+        if (si.name.empty() || !SameName(si.name, name)) continue;
+        if (seen && *seen != si.expr.sql) Fail(209, "Ambiguous column name '" + name + "'.");
+        seen = &si.expr.sql;
+    }
+}
+
+}  // namespace
+
 std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<SelectCore>& cores, std::string& orderBy,
                                 int64_t extraLimit, bool topLevel, bool& rowPointer) {
     cores.push_back(ParseSelectCore(outer, allowInto));
@@ -394,6 +409,7 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
                 size_t save = pos_;
                 int position = -1;
                 if (IsNameToken(Peek()) && !PeekPunct(".", 1)) {
+                    RefuseAmbiguousOrderName(first.items, Peek().text);
                     for (size_t i = 0; i < first.items.size(); ++i)
                         if (!first.items[i].name.empty() && SameName(first.items[i].name, Peek().text) &&
                             (first.items[i].expr.form != Expr::ColumnRef ||
