@@ -497,6 +497,33 @@ TEST_F(StrictProbes, refusalsOfAmbiguousOrderNames) {
     ExpectAnswers(probes);
 }
 
+// Arithmetic past its type is refused: a float that would be infinite
+// (8115, never stored), the absolute value of the smallest int (8115) and
+// a DATEDIFF count past int (535).
+TEST_F(StrictProbes, refusalsOfArithmeticPastItsType) {
+    Run("INSERT INTO Nums (K, Whole, Amount) VALUES(3, -2147483648, 1e308)");
+    Run("INSERT INTO Nums (K, Whole, Amount) VALUES(4, 0, 1e308)");
+    const char* const floatOverflow = "Arithmetic overflow error converting expression to data type float.";
+    const char* const dateOverflow = "Difference of two datetime columns caused overflow at runtime.";
+    const Probe probes[] = {
+        {"SELECT Amount * 10 FROM Nums WHERE K = 3", {}, 8115, floatOverflow},
+        {"SELECT Amount + Amount FROM Nums WHERE K = 3", {}, 8115, floatOverflow},
+        {"SELECT K FROM Nums WHERE Amount / 1e-10 > 0", {}, 8115, floatOverflow},
+        {"UPDATE Nums SET Amount = Amount * Amount WHERE K = 3", {}, 8115, floatOverflow},
+        {"SELECT SUM(Amount) FROM Nums", {}, 8115, floatOverflow},
+        {"SELECT Amount FROM Nums WHERE K = 3", {"1e+308"}, 0, ""},
+        {"SELECT Amount * 2, Amount - 1e308 FROM Nums WHERE K = 1", {"3|-1e+308"}, 0, ""},
+        {"SELECT ABS(Whole) FROM Nums WHERE K = 3", {}, 8115, "Arithmetic overflow error converting expression to data type int."},
+        {"SELECT ABS(Whole + 1), ABS(-Amount) FROM Nums WHERE K = 3", {"2147483647|1e+308"}, 0, ""},
+        {"SELECT DATEDIFF(ms, Opened, '01/01/2000') FROM Site WHERE UniqueId = 1", {}, 535, dateOverflow},
+        {"SELECT DATEDIFF(second, '1753-01-01', Opened) FROM Site WHERE UniqueId = 3", {}, 535, dateOverflow},
+        {"SELECT DATEDIFF(second, Opened, '01/02/2003 04:05:16'), DATEDIFF(day, '1753-01-01', Opened) FROM Site "
+         "WHERE UniqueId = 1",
+         {"10|91311"}, 0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

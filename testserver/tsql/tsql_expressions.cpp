@@ -107,6 +107,7 @@ int Precedence(const SqlType& t) {
 }
 
 bool IsWholeType(const SqlType& t) { return t.name == "int" || t.name == "smallint" || t.name == "tinyint" || t.name == "bit"; }
+bool IsFloatType(const SqlType& t) { return t.name == "float" || t.name == "real"; }
 
 std::string NumberText(const NumberValue& v) {
     if (!v.real) return std::to_string(v.i);
@@ -412,6 +413,8 @@ Expr Parser::Additive(Scope& s) {
             if (IsWholeType(out.type) && op != "&" && op != "|") {
                 out.type = Type("int", 4);
                 out.sql = "tsql_int" + out.sql;
+            } else if (IsFloatType(out.type)) {
+                out.sql = "tsql_float" + out.sql;
             }
         }
         left = std::move(out);
@@ -433,13 +436,14 @@ Expr Parser::Multiplicative(Scope& s) {
         out.type = real ? Type("float", 8) : Type("int", 4);
         if (op == "*") {
             out.sql = "(" + left.sql + " * " + right.sql + ")";
-            if (!real) out.sql = "tsql_int" + out.sql;
+            out.sql = (real ? "tsql_float" : "tsql_int") + out.sql;
         } else if (right.form == Expr::NumberLit && std::strtod(right.sql.c_str(), nullptr) != 0) {
             out.sql = "(" + left.sql + " " + op + " " + right.sql + ")";
         } else {
             // A divisor that may be zero fails as the server's does.
             out.sql = std::string(op == "/" ? "tsql_div(" : "tsql_mod(") + left.sql + ", " + right.sql + ")";
         }
+        if (real && op != "*") out.sql = "tsql_float(" + out.sql + ")";
         left = std::move(out);
     }
     return left;
@@ -669,7 +673,8 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
         out.bare.clear();  // columns inside an aggregate are not bare
         std::string inner = (distinct ? "DISTINCT " : "") + arg.sql;
         if (name == "COUNT") out.sql = "count(" + inner + ")", out.type = Type("int", 4);
-        else if (name == "SUM") out.sql = "sum(" + inner + ")", out.type = arg.type.name == "float" ? arg.type : Type("int", 4);
+        else if (name == "SUM" && arg.type.name == "float") out.sql = "tsql_float(sum(" + inner + "))", out.type = arg.type;
+        else if (name == "SUM") out.sql = "sum(" + inner + ")", out.type = Type("int", 4);
         else if (name == "AVG") {
             bool real = arg.type.name == "float" || arg.type.name == "real" || arg.type.name == "money";
             // The server's average of whole numbers is a whole number.
@@ -771,6 +776,9 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
         auto a = args(1);
         out.sql = "abs(" + a[0].sql + ")";
         out.type = a[0].type;
+        // Whole numbers stay ints: the smallest int has no absolute value.
+        if (IsWholeType(a[0].type)) out.sql = "tsql_int(" + out.sql + ")", out.type = Type("int", 4);
+        else if (IsFloatType(a[0].type)) out.sql = "tsql_float(" + out.sql + ")";
         return out;
     }
     Fail(195, "'" + nameWritten + "' is not a recognized function name.");

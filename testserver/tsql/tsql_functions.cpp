@@ -69,7 +69,10 @@ void DateDiffFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     DateTimeValue a, b;
     if (!DateArg(ctx, argv[1], a) || !DateArg(ctx, argv[2], b)) return;
     auto r = DateDiff(TextArg(argv[0]), a, b);
-    if (!r) return sqlite3_result_error(ctx, "Difference of two datetime columns caused overflow at runtime.", -1);
+    // The count is an int.
+    if (!r || *r < INT32_MIN || *r > INT32_MAX)
+        return sqlite3_result_error(
+            ctx, RaisedText({535, "Difference of two datetime columns caused overflow at runtime."}).c_str(), -1);
     sqlite3_result_int64(ctx, *r);
 }
 
@@ -184,6 +187,13 @@ void IntFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int64_t v = sqlite3_value_int64(argv[0]);
     if (v < INT32_MIN || v > INT32_MAX) return Raise(ctx, {8115, "Arithmetic overflow error converting expression to data type int."});
     sqlite3_result_int64(ctx, v);
+}
+
+// Float arithmetic whose result must stay finite.
+void FloatFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(argv[0])))
+        return Raise(ctx, {8115, "Arithmetic overflow error converting expression to data type float."});
+    sqlite3_result_value(ctx, argv[0]);
 }
 
 // a / b and a % b (the user data tells which); a zero divisor is an error.
@@ -474,6 +484,7 @@ bool RegisterFunctions(sqlite3* db, SessionVariables* vars) {
     ok = ok && sqlite3_create_function(db, "tsql_num", 4, perRow, nullptr, NumberFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_fit", 2, perRow, nullptr, FitFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_int", 1, perRow, nullptr, IntFn, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function(db, "tsql_float", 1, perRow, nullptr, FloatFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_div", 2, perRow, nullptr, DivideFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_mod", 2, perRow, &marker, DivideFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_todate", 1, perRow, nullptr, ToDateFn, nullptr, nullptr) == SQLITE_OK;
