@@ -524,6 +524,23 @@ TEST_F(StrictProbes, refusalsOfArithmeticPastItsType) {
     ExpectAnswers(probes);
 }
 
+// Bytes longer than a binary column are refused as each row is stored
+// (8152), whether a constant or another column gives them.
+TEST_F(StrictProbes, refusalsOfBinaryTruncation) {
+    Run("CREATE TABLE Wide (B varbinary (8) NULL)");
+    Run("INSERT INTO Wide (B) VALUES(0x010203040506)");
+    const char* const truncated = "String or binary data would be truncated.";
+    const Probe probes[] = {
+        {"INSERT INTO Nums (K, Bits) VALUES(3, 0x0102030405)", {}, 8152, truncated},
+        {"UPDATE Nums SET Bits = 0x0102030405 WHERE K = 1", {}, 8152, truncated},
+        {"INSERT INTO Nums (K, Bits) SELECT 5, B FROM Wide", {}, 8152, truncated},
+        {"UPDATE Nums SET Bits = 0x0102030405 WHERE K = 99 SELECT COUNT(*) FROM Nums WHERE Bits IS NULL", {"2"}, 0, ""},
+        {"INSERT INTO Nums (K, Bits) VALUES(3, 0x01020304) SELECT datalength(Bits) FROM Nums WHERE K = 3", {"4"}, 0, ""},
+        {"INSERT INTO Wide (B) SELECT Bits FROM Nums WHERE K = 3 SELECT COUNT(*) FROM Wide", {"2"}, 0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

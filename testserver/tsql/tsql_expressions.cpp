@@ -194,6 +194,12 @@ Expr Parser::ToStored(Expr e, const SqlType& to) {
             e.form = Expr::Other;
         }
     }
+    // Bytes longer than a binary column are refused as rows are stored.
+    if ((to.name == "binary" || to.name == "varbinary") && to.length > 0 && IsBinaryType(e.type) &&
+        (e.type.name == "image" || e.type.length <= 0 || e.type.length > to.length)) {
+        e.sql = "tsql_fitbinary(" + e.sql + ", " + std::to_string(to.length) + ")";
+        e.form = Expr::Other;
+    }
     return e;
 }
 

@@ -180,6 +180,14 @@ void FitFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// A binary value stored in a column of the length the second argument gives.
+void FitBinaryFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (sqlite3_value_bytes(argv[0]) > sqlite3_value_int64(argv[1]))
+        return Raise(ctx, {8152, "String or binary data would be truncated."});
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // Whole-number arithmetic whose result must stay an int.
 void IntFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -483,6 +491,7 @@ bool RegisterFunctions(sqlite3* db, SessionVariables* vars) {
     ok = ok && sqlite3_create_function(db, "tsql_num", 3, perRow, nullptr, NumberFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_num", 4, perRow, nullptr, NumberFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_fit", 2, perRow, nullptr, FitFn, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function(db, "tsql_fitbinary", 2, perRow, nullptr, FitBinaryFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_int", 1, perRow, nullptr, IntFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_float", 1, perRow, nullptr, FloatFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_div", 2, perRow, nullptr, DivideFn, nullptr, nullptr) == SQLITE_OK;
