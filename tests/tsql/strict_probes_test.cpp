@@ -541,6 +541,29 @@ TEST_F(StrictProbes, refusalsOfBinaryTruncation) {
     ExpectAnswers(probes);
 }
 
+// Values take SQL Server's types: a UNION column with numbers converts its
+// char values (245 when one does not), ISNULL gives its first value's type
+// and length, and a date-time converts to an int as its days since
+// 1900-01-01, from noon on rounded up.
+TEST_F(StrictProbes, refusalsOfConversionsByType) {
+    const Probe probes[] = {
+        {"SELECT UniqueId FROM Site WHERE UniqueId = 1 UNION SELECT Code FROM Nums ORDER BY 1", {"1", "7", "12"}, 0, ""},
+        {"SELECT Code FROM Nums UNION ALL SELECT UniqueId FROM Site WHERE UniqueId = 3 ORDER BY 1", {"3", "7", "12"}, 0, ""},
+        {"SELECT UniqueId FROM Site UNION ALL SELECT RTRIM(SiteName) FROM Site", {}, 245,
+         "Syntax error converting the varchar value 'North Clinic' to a column of data type int."},
+        {"SELECT ISNULL(CONVERT(char(2), NULL), 'abcdef') FROM Site WHERE UniqueId = 1", {"ab"}, 0, ""},
+        {"SELECT ISNULL(SiteName, 'x'), ISNULL(CONVERT(varchar(3), Notes), 'abcdef') FROM Site WHERE UniqueId = 2",
+         {"O'Neil Hall|abc"}, 0, ""},
+        {"SELECT CONVERT(int, Opened) FROM Site WHERE Opened IS NOT NULL ORDER BY UniqueId", {"37621", "36523"}, 0, ""},
+        {"SELECT CONVERT(int, DateAdd(hour, 12, Opened)), CAST(DateAdd(ms, -3, DateAdd(hour, 12, Opened)) AS int) FROM Site "
+         "WHERE UniqueId = 3",
+         {"36524|36523"}, 0, ""},
+        {"SELECT CONVERT(smallint, Opened) FROM Site WHERE UniqueId = 1", {}, 220,
+         "Arithmetic overflow error for data type smallint, value = 37621."},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

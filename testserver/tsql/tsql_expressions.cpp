@@ -736,6 +736,10 @@ Expr Parser::Function(Scope& s, const std::string& nameWritten) {
         // The replacement takes the type of the first value.
         if (IsDateType(a[0].type)) a[1] = ToDate(std::move(a[1]));
         if (IsNumberType(a[0].type)) a[1] = ToNumber(std::move(a[1]), a[0].type, nullptr);
+        // and its length: a longer text is cut.
+        if ((a[0].type.name == "char" || a[0].type.name == "varchar") && a[0].type.length > 0 &&
+            (a[1].form == Expr::StringLit || IsCharType(a[1].type)))
+            a[1].sql = "substr(" + a[1].sql + ", 1, " + std::to_string(a[0].type.length) + ")";
         out.sql = "ifnull(" + a[0].sql + ", " + a[1].sql + ")";
         out.type = a[0].type.name.empty() ? a[1].type : a[0].type;
         return out;
@@ -839,6 +843,12 @@ Expr Parser::Convert(Scope& s, bool cast) {
     out.type = to;
     if (value.form == Expr::NullLit) {
         out.sql = "NULL";
+        return out;
+    }
+    if (IsWholeType(to) && IsDateType(value.type)) {
+        // A date-time as a whole number: its days since 1900-01-01, from
+        // noon on the next day's.
+        out.sql = "tsql_num(" + QuoteString(to.name) + ", tsql_datedays(" + value.sql + "), 'int')";
         return out;
     }
     if (IsNumberType(to)) {

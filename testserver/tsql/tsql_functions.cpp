@@ -76,6 +76,14 @@ void DateDiffFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, *r);
 }
 
+// The days since 1900-01-01 of a date-time, rounded to the nearest day.
+void DateDaysFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    DateTimeValue d;
+    if (!DateArg(ctx, argv[0], d)) return;
+    sqlite3_result_int64(ctx, static_cast<int64_t>(d.days) + (d.ticks >= kTicksPerDay / 2 ? 1 : 0));
+}
+
 void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     DateTimeValue d;
@@ -474,6 +482,7 @@ bool RegisterFunctions(sqlite3* db, SessionVariables* vars) {
     ok = ok && sqlite3_create_function(db, "tsql_like", 3, flags, nullptr, Like, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_dateadd", 3, flags, nullptr, DateAddFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_datediff", 3, flags, nullptr, DateDiffFn, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function(db, "tsql_datedays", 1, flags, nullptr, DateDaysFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_datepart", 2, flags, nullptr, DatePartFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_getdate", 0, SQLITE_UTF8, nullptr, GetDateFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_datalength", 1, flags, nullptr, DataLengthFn, nullptr, nullptr) == SQLITE_OK;

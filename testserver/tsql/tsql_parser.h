@@ -280,6 +280,8 @@ private:
     // WITH (hint, ...).
     void TableHints();
     SelectCore ParseSelectCore(Scope* outer, bool allowInto);
+    // The selects of a UNION give each column one type.
+    void UnionTypes(std::vector<SelectCore>& cores);
     std::string ParseSelect(Scope* outer, bool allowInto, std::vector<SelectCore>& cores, std::string& orderBy,
                             int64_t extraLimit, bool topLevel, bool& rowPointer);
     std::string FromAndWhere(Scope& scope, SelectCore& core, bool allowWhere);

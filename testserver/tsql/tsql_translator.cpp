@@ -372,10 +372,32 @@ void RefuseAmbiguousOrderName(const std::vector<SelectItem>& items, const std::s
 
 }  // namespace
 
+void Parser::UnionTypes(std::vector<SelectCore>& cores) {
+    // A column of a UNION takes a number type that one of its selects
+    // gives it: the char values of the others convert, row by row.
+    for (size_t c = 0; c < cores.front().items.size(); ++c) {
+        const SqlType* number = nullptr;
+        for (const SelectCore& core : cores)
+            if (IsNumberType(core.items[c].expr.type)) number = &core.items[c].expr.type;
+        if (!number) continue;
+        const SqlType to = *number;
+        for (SelectCore& core : cores) {
+            Expr& e = core.items[c].expr;
+            if (e.form == Expr::StringLit || IsCharType(e.type)) e = ToNumber(std::move(e), to, nullptr);
+        }
+    }
+    for (SelectCore& core : cores) {
+        std::string list;
+        for (const SelectItem& si : core.items) list += (list.empty() ? "" : ", ") + si.expr.sql;
+        core.head = std::string("SELECT ") + (core.distinct ? "DISTINCT " : "") + list;
+        core.sql = core.head + core.tail;
+    }
+}
+
 std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<SelectCore>& cores, std::string& orderBy,
                                 int64_t extraLimit, bool topLevel, bool& rowPointer) {
     cores.push_back(ParseSelectCore(outer, allowInto));
-    std::string sql = cores.back().sql;
+    std::vector<bool> unionAll;
     while (AcceptWord("UNION")) {
         bool all = AcceptWord("ALL");
         cores.push_back(ParseSelectCore(outer, false));
@@ -386,8 +408,11 @@ std::string Parser::ParseSelect(Scope* outer, bool allowInto, std::vector<Select
         if (!all)
             for (const SelectCore* core : {&cores.front(), &cores.back()})
                 for (const SelectItem& si : core->items) RefuseLargeObjectDistinct(si.expr.type);
-        sql += (all ? " UNION ALL " : " UNION ") + cores.back().sql;
+        unionAll.push_back(all);
     }
+    if (cores.size() > 1) UnionTypes(cores);
+    std::string sql = cores.front().sql;
+    for (size_t i = 1; i < cores.size(); ++i) sql += (unionAll[i - 1] ? " UNION ALL " : " UNION ") + cores[i].sql;
     const SelectCore& first = cores.front();
     rowPointer = topLevel && cores.size() == 1 && first.from.size() == 1 && !first.distinct && !first.grouped &&
                  !first.aggregate && !first.hasInto;
