@@ -564,6 +564,23 @@ TEST_F(StrictProbes, refusalsOfConversionsByType) {
     ExpectAnswers(probes);
 }
 
+// A number converted to numeric(p, s) is rounded to its scale; more whole
+// digits than p - s are an overflow (8115) that names the value's type.
+TEST_F(StrictProbes, refusalsOfNumericPrecision) {
+    const Probe probes[] = {
+        {"SELECT CONVERT(numeric(3,1), 123.45) FROM Site WHERE UniqueId = 1", {}, 8115,
+         "Arithmetic overflow error converting numeric to data type numeric."},
+        {"SELECT CONVERT(numeric(5,2), Whole) FROM Nums WHERE K = 2", {}, 8115,
+         "Arithmetic overflow error converting int to data type numeric."},
+        {"SELECT CONVERT(numeric(3,2), Amount * 10) FROM Nums WHERE K = 1", {}, 8115,
+         "Arithmetic overflow error converting float to data type numeric."},
+        {"SELECT CONVERT(numeric(4,1), 123.45), CAST(2.5 AS decimal(3,0)), CONVERT(decimal(2), Amount) FROM Nums WHERE K = 1",
+         {"123.5|3|2"}, 0, ""},
+        {"SELECT CONVERT(numeric(5,2), Whole) FROM Nums WHERE K = 1", {"1"}, 0, ""},
+    };
+    ExpectAnswers(probes);
+}
+
 // What the server's version has: TOP, WITH (hints) and OPTION came with
 // 7.0; a server that says it is 6.50 reads them as 6.50 did.
 TEST_F(StrictProbes, anOldServerRefusesWhatItsVersionLacks) {

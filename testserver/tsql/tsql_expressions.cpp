@@ -815,9 +815,16 @@ SqlType Parser::TypeName() {
             t.length = static_cast<int32_t>(n);
             ExpectPunct(")");
         }
-    } else if ((name == "numeric" || name == "decimal" || name == "float") && AcceptPunct("(")) {
+    } else if (name == "numeric" || name == "decimal") {
+        t.length = 18;  // the precision and scale when none are given
+        if (AcceptPunct("(")) {
+            t.length = static_cast<int32_t>(Integer());
+            if (AcceptPunct(",")) t.scale = static_cast<int32_t>(Integer());
+            ExpectPunct(")");
+            if (t.length < 1 || t.length > 38 || t.scale < 0 || t.scale > t.length) SyntaxError();
+        }
+    } else if (name == "float" && AcceptPunct("(")) {
         Integer();
-        if (AcceptPunct(",")) Integer();
         ExpectPunct(")");
     }
     return t;
@@ -854,6 +861,15 @@ Expr Parser::Convert(Scope& s, bool cast) {
     if (IsNumberType(to)) {
         out.sql = "tsql_num(" + QuoteString(to.name == "decimal" ? "numeric" : to.name) + ", " + value.sql + ", " +
                   QuoteString(SourceName(value)) + ")";
+        if (to.name == "numeric" || to.name == "decimal") {
+            // Rounded to the scale; more whole digits than the precision
+            // leaves them are an overflow.  A constant with a point is numeric.
+            const bool decimalConstant = value.form == Expr::NumberLit && value.sql.find('.') != std::string::npos &&
+                                        value.sql.find_first_of("eE") == std::string::npos;
+            std::string source = decimalConstant || value.type.name == "decimal" ? "numeric" : SourceName(value);
+            out.sql = "tsql_precision(" + out.sql + ", " + std::to_string(to.length) + ", " + std::to_string(to.scale) + ", " +
+                      QuoteString(source) + ")";
+        }
         return out;
     }
     if (IsDateType(to)) {

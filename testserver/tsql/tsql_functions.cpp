@@ -205,6 +205,20 @@ void IntFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, v);
 }
 
+// A number as numeric(precision, scale): rounded to the scale, refused when
+// its whole digits are more than the precision leaves; the fourth argument
+// names the value's own type for the message.
+void PrecisionFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const int64_t precision = sqlite3_value_int64(argv[1]), scale = sqlite3_value_int64(argv[2]);
+    const double factor = std::pow(10.0, static_cast<double>(scale));
+    const double rounded = std::round(sqlite3_value_double(argv[0]) * factor) / factor;
+    if (!(std::fabs(rounded) < std::pow(10.0, static_cast<double>(precision - scale))))
+        return Raise(ctx, {8115, "Arithmetic overflow error converting " + TextArg(argv[3]) + " to data type numeric."});
+    if (scale == 0 && std::fabs(rounded) < 9e15) return sqlite3_result_int64(ctx, static_cast<int64_t>(rounded));
+    sqlite3_result_double(ctx, rounded);
+}
+
 // Float arithmetic whose result must stay finite.
 void FloatFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(argv[0])))
@@ -502,6 +516,7 @@ bool RegisterFunctions(sqlite3* db, SessionVariables* vars) {
     ok = ok && sqlite3_create_function(db, "tsql_fit", 2, perRow, nullptr, FitFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_fitbinary", 2, perRow, nullptr, FitBinaryFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_int", 1, perRow, nullptr, IntFn, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function(db, "tsql_precision", 4, perRow, nullptr, PrecisionFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_float", 1, perRow, nullptr, FloatFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_div", 2, perRow, nullptr, DivideFn, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(db, "tsql_mod", 2, perRow, &marker, DivideFn, nullptr, nullptr) == SQLITE_OK;

@@ -18,6 +18,7 @@ namespace tsql {
 struct SqlType {
     std::string name;  // lower case: "int", "char", "datetime"...; empty when only the value tells
     int32_t length = 0;
+    int32_t scale = 0;  // numeric and decimal as CONVERT names them (length is then the precision)
 };
 
 bool IsCharType(const SqlType& t);   // char, varchar, text
