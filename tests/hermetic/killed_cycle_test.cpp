@@ -21,6 +21,7 @@
 
 #include "support/display.h"
 #include "support/private_world.h"
+#include "support/process_table.h"
 #include "support/temp_folder.h"
 #include "support/tied_spawn.h"
 #include "support/wait_until.h"
@@ -29,45 +30,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Process {
-    pid_t parent = 0;
-    std::string program;  // the file it runs ("" when unknown)
-};
-
 // The processes that descend from this one, as /proc shows them now.
-std::map<pid_t, Process> Descendants()
+std::map<pid_t, ProcessEntry> Descendants()
 {
-    std::map<pid_t, Process> all;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        Process p;
-        rest >> state >> p.parent;
-        std::error_code linkError;
-        p.program = fs::read_symlink(entry.path() / "exe", linkError).string();
-        all[pid_t(std::stol(name))] = p;
-    }
-    std::map<pid_t, Process> tree;
+    const std::vector<ProcessEntry> all = ProcessTable();
+    std::map<pid_t, ProcessEntry> tree;
     bool grew = true;
     while (grew) {
         grew = false;
-        for (const auto& [pid, p] : all)
-            if ((p.parent == ::getpid() || tree.count(p.parent)) && !tree.count(pid)) {
-                tree[pid] = p;
+        for (const ProcessEntry& p : all)
+            if ((p.parent == ::getpid() || tree.count(p.parent)) && !tree.count(p.pid)) {
+                tree[p.pid] = p;
                 grew = true;
             }
     }
     return tree;
 }
 
-std::string Describe(const std::map<pid_t, Process>& tree)
+std::string Describe(const std::map<pid_t, ProcessEntry>& tree)
 {
     std::string text;
     for (const auto& [pid, p] : tree) text += " " + std::to_string(pid) + ":" + p.program;
@@ -121,7 +101,7 @@ TEST_P(KilledTest, anUpgradeCycleTestKilledMidCaseLeavesNoProcessOfItsCase)
     };
     // Mid-case: the installed program, or the watcher it left, runs in the
     // case's child.
-    std::map<pid_t, Process> before;
+    std::map<pid_t, ProcessEntry> before;
     const bool running = WaitUntil(
         [&] {
             before = Descendants();
@@ -132,7 +112,7 @@ TEST_P(KilledTest, anUpgradeCycleTestKilledMidCaseLeavesNoProcessOfItsCase)
         120000, 10);
     ASSERT_TRUE(running) << "the case never ran " << moment.program << ";" << Describe(before) << "\n" << log();
     ASSERT_EQ(::kill(test, SIGKILL), 0);
-    std::map<pid_t, Process> left;
+    std::map<pid_t, ProcessEntry> left;
     const bool gone = WaitUntil(
         [&] {
             ReapAll();

@@ -20,6 +20,7 @@
 #include "support/display.h"
 #include "support/machine_settings_guard.h"
 #include "support/private_world.h"
+#include "support/process_table.h"
 #include "support/table_ports.h"
 #include "support/wait_until.h"
 
@@ -102,22 +103,8 @@ namespace {
 std::vector<pid_t> ChildrenRunningFrom(const std::string& folder)
 {
     std::vector<pid_t> pids;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0;
-        rest >> state >> parent;
-        std::error_code linkError;
-        const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", linkError).string();
-        if (parent == long(::getpid()) && exe.rfind(folder + "/", 0) == 0) pids.push_back(pid_t(std::stol(name)));
-    }
+    for (const ProcessEntry& p : ProcessTable())
+        if (p.parent == ::getpid() && p.program.rfind(folder + "/", 0) == 0) pids.push_back(p.pid);
     return pids;
 }
 
