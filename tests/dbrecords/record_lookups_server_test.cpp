@@ -9,35 +9,6 @@
 #include "dbclient/record_lookups.h"
 #include "dbrecords/records_server_support.h"
 
-namespace {
-
-// A personalised or shared profile of site 1 named name.
-_VoiceUserProfileFixedRecord Profile(const char* name, int personalized, int derivedFrom = -1)
-{
-    _VoiceUserProfileFixedRecord p;
-    SetupKPXDefaultVoiceUserProfileRecord(nullptr, &p, 1);
-    std::strcpy(p.ProfileName, name);
-    p.IsPersonalized = static_cast<uint8_t>(personalized);
-    p.DerivedFromProfile = derivedFrom;
-    p.GeneralPromptLibrary = 1;
-    p.VoicePath = 1;
-    p.SectionalPromptLibrary = 1;
-    return p;
-}
-
-_VoiceUserBioFixedRecord User(const char* userId, int site, int profile)
-{
-    _VoiceUserBioFixedRecord u;
-    InitializeVoiceUserBioFixedRecord(nullptr, &u, site, profile);
-    std::strcpy(u.UserId, userId);
-    std::strcpy(u.LastName, "Novak");
-    std::strcpy(u.FirstName, "Rita");
-    u.AdminGroupPointer = 1;
-    return u;
-}
-
-}  // namespace
-
 class RecordLookups : public RecordsServerTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartServer("zav-dbrecords-lookups-", true)); }
@@ -192,10 +163,7 @@ TEST_F(RecordLookups, removingAUserRemovesOnlyItsPersonalisedProfiles)
     // A user with a personalised profile and its mask: all three go.
     _VoiceUserProfileFixedRecord own = Profile("Own", 1);
     ASSERT_EQ(InsertRow<CVoiceUserProfileTable>(own), 1);
-    _VoiceUserMaskFixedRecord mask;
-    std::memset(&mask, 0, sizeof mask);
-    SetupDefaultVoiceUserMask(&mask);
-    mask.ProfileUniqueId = own.UniqueId;
+    _VoiceUserMaskFixedRecord mask = MaskOf(own.UniqueId);
     ASSERT_EQ(InsertRow<CVoiceUserMaskTable>(mask), 1);
     _VoiceUserBioFixedRecord personal = User("rown", 1, own.UniqueId);
     personal.Profile3 = 1;  // and the shared profile too
@@ -276,20 +244,7 @@ TEST_F(MaskDeleteRefused, theUserRowStaysWhenItsProfileCannotBeRemoved)
     _VoiceUserBioFixedRecord user = User("rfault", 1, own.UniqueId);
     ASSERT_EQ(InsertRow<CVoiceUserBioTable>(user), 1);
     const size_t logFrom = server_->LogLines();
-
-    CVoiceUserProfileTable p;
-    CVoiceUserBioTable u;
-    CVoiceUserMaskTable m;
-    EXPECT_EQ(RemoveUser(&p, &u, &m, &user, pool()), -153);
-
-    CVoiceUserBioTable users;
-    _VoiceUserBioFixedRecord found;
-    CDBConnection c(pool());
-    const int32_t id = user.UniqueId;
-    EXPECT_EQ(users.GetRow(&c, 0, &id, &found), 0);
-    CVoiceUserProfileTable check;
-    _VoiceUserProfileFixedRecord profile;
-    EXPECT_EQ(GetVoiceUserProfileFixedRecord(&check, &profile, 1, own.UniqueId, pool()), 0);
+    ExpectRemovalLeavesBothRows(user, own.UniqueId);
     // Neither the profile nor the user was sent a DELETE.
     for (const std::string& op : server_->Operations(logFrom)) {
         EXPECT_EQ(op.find("DELETE FROM SonvUserConfig.dbo.VoiceUserProfile"), std::string::npos) << op;

@@ -19,26 +19,11 @@ protected:
 
 TEST_F(RemovalUnderKeys, aParentRemovedBeforeItsChildIsRefusedAndBothRowsStay)
 {
-    _VoiceUserProfileFixedRecord own;
-    SetupKPXDefaultVoiceUserProfileRecord(nullptr, &own, 1);
-    std::strcpy(own.ProfileName, "Keyed");
-    own.IsPersonalized = 1;
-    own.DerivedFromProfile = -1;
-    own.GeneralPromptLibrary = 1;
-    own.VoicePath = 1;
-    own.SectionalPromptLibrary = 1;
+    _VoiceUserProfileFixedRecord own = Profile("Keyed", 1);
     ASSERT_EQ(InsertRow<CVoiceUserProfileTable>(own), 1);
-    _VoiceUserMaskFixedRecord mask;
-    std::memset(&mask, 0, sizeof mask);
-    SetupDefaultVoiceUserMask(&mask);
-    mask.ProfileUniqueId = own.UniqueId;
+    _VoiceUserMaskFixedRecord mask = MaskOf(own.UniqueId);
     ASSERT_EQ(InsertRow<CVoiceUserMaskTable>(mask), 1);
-    _VoiceUserBioFixedRecord user;
-    InitializeVoiceUserBioFixedRecord(nullptr, &user, 1, own.UniqueId);
-    std::strcpy(user.UserId, "rkeyed");
-    std::strcpy(user.LastName, "Novak");
-    std::strcpy(user.FirstName, "Rita");
-    user.AdminGroupPointer = 1;
+    _VoiceUserBioFixedRecord user = User("rkeyed", 1, own.UniqueId);
     ASSERT_EQ(InsertRow<CVoiceUserBioTable>(user), 1);
 
     CTMVDatabase db;
@@ -52,19 +37,7 @@ TEST_F(RemovalUnderKeys, aParentRemovedBeforeItsChildIsRefusedAndBothRowsStay)
     }
     const size_t logFrom = server_->LogLines();
 
-    CVoiceUserProfileTable p;
-    CVoiceUserBioTable u;
-    CVoiceUserMaskTable m;
-    EXPECT_EQ(RemoveUser(&p, &u, &m, &user, pool()), -153);
-
-    CVoiceUserBioTable users;
-    _VoiceUserBioFixedRecord found;
-    CDBConnection c(pool());
-    const int32_t id = user.UniqueId;
-    EXPECT_EQ(users.GetRow(&c, 0, &id, &found), 0);
-    CVoiceUserProfileTable check;
-    _VoiceUserProfileFixedRecord profile;
-    EXPECT_EQ(GetVoiceUserProfileFixedRecord(&check, &profile, 1, own.UniqueId, pool()), 0);
+    ExpectRemovalLeavesBothRows(user, own.UniqueId);
     // The profile's DELETE ran once and was refused with 547; the user's
     // was never sent.
     std::vector<std::string> refusals;

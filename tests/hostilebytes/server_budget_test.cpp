@@ -40,36 +40,16 @@ protected:
     {
         ASSERT_GE(robust::RaiseFileLimit(), 400);
         ASSERT_TRUE(registry_.Create("zav-budget-"));
-        const char* was = std::getenv("ASAN_OPTIONS");
-        saved_ = was ? was : "";
-        hadOptions_ = was != nullptr;
-        std::string options = saved_.empty() ? "" : saved_ + ":";
-        setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=0").c_str(), 1);
-        // Clients in clear text (the plain form): the answers, not refusals
-        // for want of privacy, fill the budget.
-        const bool started = server_.Start({"--plain-server", "--max-buffered", std::to_string(kBudget),
-                                            "--send-timeout", "4000", "--idle-timeout", "20000"},
-                                           false);
-        if (hadOptions_)
-            setenv("ASAN_OPTIONS", saved_.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(robust::StartMeasuredServer(server_, kBudget, {"--send-timeout", "4000", "--idle-timeout", "20000"},
+                                                false));
     }
     void TearDown() override
     {
-        for (int fd : clients_) ::close(fd);
+        clients_.CloseAll();
         server_.child.Stop(SIGTERM);
     }
 
-    int Open()
-    {
-        dcerpc::Socket s;
-        if (dcerpc::ConnectTcp("127.0.0.1", uint16_t(server_.rpcPort), 5000, &s) != 0) return -1;
-        int fd = ::dup(s.fd());
-        clients_.push_back(fd);
-        return fd;
-    }
+    int Open() { return clients_.Open(server_.rpcPort); }
 
     // Reads exactly n bytes within ms; false when they do not come.
     static bool ReadSome(int fd, uint8_t* to, size_t n, int ms)
@@ -92,9 +72,7 @@ protected:
 
     TestRegistryFolder registry_;
     TestServerProcess server_;
-    std::vector<int> clients_;
-    std::string saved_;
-    bool hadOptions_ = false;
+    robust::Connections clients_;
 };
 
 TEST_F(ServerBudget, unreadAnswersNeverTakeTheServerPastItsBudget)
@@ -128,7 +106,7 @@ TEST_F(ServerBudget, unreadAnswersNeverTakeTheServerPastItsBudget)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         ASSERT_EQ(::send(fd, bindPdu.data(), bindPdu.size(), MSG_NOSIGNAL), ssize_t(bindPdu.size()));
     }
-    for (int fd : clients_) {
+    for (int fd : clients_.fds()) {
         uint8_t header[kHeaderSize];
         ASSERT_TRUE(ReadSome(fd, header, kHeaderSize, 10000)) << "no bind answer";
         ASSERT_EQ(header[2], kBindAck);
@@ -136,14 +114,14 @@ TEST_F(ServerBudget, unreadAnswersNeverTakeTheServerPastItsBudget)
         std::vector<uint8_t> rest(length - kHeaderSize);
         ASSERT_TRUE(ReadSome(fd, rest.data(), rest.size(), 5000));
     }
-    for (int fd : clients_)
+    for (int fd : clients_.fds())
         ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
     // Each gets the first bytes of its call's answer: a response being
     // sent, or a fault.
     int answered = 0, busy = 0;
     uint32_t most = 0;
     long mostResident = 0;
-    for (int fd : clients_) {
+    for (int fd : clients_.fds()) {
         uint8_t call[28];
         ASSERT_TRUE(ReadSome(fd, call, sizeof call, 10000)) << "no answer to the call";
         if (call[2] == kFault) {
@@ -170,8 +148,7 @@ TEST_F(ServerBudget, unreadAnswersNeverTakeTheServerPastItsBudget)
     EXPECT_LE(mostResident, before + long(kBudget >> 10) + kBoundKb) << "resident memory while the clients wait";
 
     // Once the clients have gone, the server gives its memory back.
-    for (int fd : clients_) ::close(fd);
-    clients_.clear();
+    clients_.CloseAll();
     const bool drained =
         WaitUntil([&] { return robust::Load(server_, &open, &buffered) && open <= 1 && buffered == 0; }, 15000, 100);
     EXPECT_TRUE(drained) << open << " connections, " << buffered << " bytes held";

@@ -91,36 +91,18 @@ protected:
     {
         ASSERT_GE(robust::RaiseFileLimit(), 600) << "the test needs room for its connections";
         ASSERT_TRUE(registry_.Create("zav-tunnel-limits-"));
-        const char* was = std::getenv("ASAN_OPTIONS");
-        const std::string saved = was ? was : "";
-        setenv("ASAN_OPTIONS", ((saved.empty() ? "" : saved + ":") + "quarantine_size_mb=0").c_str(), 1);
-        // In clear text (the plain form): the tunnel's bindings need no
-        // identity, and the budget, not refusals for want of privacy, is
-        // what the loads meet.
-        const bool started =
-            server_.Start({"--plain-server", "--max-buffered", std::to_string(kBudget), "--pdu-timeout",
-                           std::to_string(kDeadlineMs), "--send-timeout", "4000"});
-        if (was)
-            setenv("ASAN_OPTIONS", saved.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
-        ASSERT_TRUE(started);
+        // The tunnel's bindings in clear text need no identity.
+        ASSERT_TRUE(robust::StartMeasuredServer(
+            server_, kBudget, {"--pdu-timeout", std::to_string(kDeadlineMs), "--send-timeout", "4000"}, true));
     }
     void TearDown() override
     {
-        for (int fd : clients_) ::close(fd);
+        clients_.CloseAll();
         server_.child.Stop(SIGTERM);
     }
 
     // A new connection to the tunnel's plain port, closed with the test.
-    int Open()
-    {
-        dcerpc::Socket s;
-        if (dcerpc::ConnectTcp("127.0.0.1", uint16_t(server_.httpPort), 5000, &s) != 0) return -1;
-        int fd = ::dup(s.fd());
-        clients_.push_back(fd);
-        return fd;
-    }
+    int Open() { return clients_.Open(server_.httpPort); }
     long Threads() const { return robust::ProcStatus(server_.child.pid(), "Threads"); }
     // What the server holds by its own count, the most seen while `load`
     // runs on threads of its own.
@@ -144,7 +126,7 @@ protected:
 
     TestRegistryFolder registry_;
     TestServerProcess server_;
-    std::vector<int> clients_;
+    robust::Connections clients_;
 };
 
 TEST_F(TunnelLimits, slowSendersAreCutAtTheDeadlineWhileRealRequestsAreAnswered)
@@ -295,8 +277,7 @@ TEST_F(TunnelLimits, largeAnswersAndBodiesStayWithinTheBudget)
         uint32_t open = 0, buffered = 0;
         EXPECT_TRUE(WaitUntil([&] { return robust::Load(server_, &open, &buffered) && buffered == 0; }, 15000, 50))
             << c.what << ": " << buffered << " bytes still held";
-        for (int fd : clients_) ::close(fd);
-        clients_.clear();
+        clients_.CloseAll();
     }
     // The bodies the budget held were answered as calls without a binding;
     // the others were refused as the server's service unavailable, or had

@@ -159,4 +159,35 @@ void ExpectServed(const TestServerProcess& server, bool tunnel)
     }
 }
 
+bool StartMeasuredServer(TestServerProcess& server, uint64_t budget, const std::vector<std::string>& extra,
+                         bool http)
+{
+    const char* was = std::getenv("ASAN_OPTIONS");
+    const std::string saved = was ? was : "";
+    ::setenv("ASAN_OPTIONS", ((saved.empty() ? "" : saved + ":") + "quarantine_size_mb=0").c_str(), 1);
+    std::vector<std::string> switches = {"--plain-server", "--max-buffered", std::to_string(budget)};
+    switches.insert(switches.end(), extra.begin(), extra.end());
+    const bool started = server.Start(switches, http);
+    if (was)
+        ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
+    return started;
+}
+
+int Connections::Open(int port)
+{
+    dcerpc::Socket s;
+    if (dcerpc::ConnectTcp("127.0.0.1", uint16_t(port), 5000, &s) != 0) return -1;
+    const int fd = ::dup(s.fd());
+    if (fd >= 0) fds_.push_back(fd);
+    return fd;
+}
+
+void Connections::CloseAll()
+{
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
+}
+
 }  // namespace robust

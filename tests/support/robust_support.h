@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,29 @@ long RaiseFileLimit();
 
 // A valid client is served: a TCP call answers and the tunnel binds.
 void ExpectServed(const TestServerProcess& server, bool tunnel);
+
+// Starts a server whose buffer budget is `budget` bytes, in clear text (the
+// plain form: the budget, not refusals for want of privacy, is what a load
+// meets), with the switches `extra` (and its tunnel when `http`).  It runs
+// with the sanitizer's quarantine off, so that the memory measured is what
+// the server holds, not freed blocks the sanitizer keeps.
+bool StartMeasuredServer(TestServerProcess& server, uint64_t budget, const std::vector<std::string>& extra,
+                         bool http);
+
+// The raw connections a test opens, closed at its end.
+class Connections {
+public:
+    Connections() = default;
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+    ~Connections() { CloseAll(); }
+    // A new connection to 127.0.0.1:port; -1 when it cannot be made.
+    int Open(int port);
+    void CloseAll();
+    const std::vector<int>& fds() const { return fds_; }
+
+private:
+    std::vector<int> fds_;
+};
 
 }  // namespace robust
