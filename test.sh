@@ -138,4 +138,5 @@ fi
 # built with clang and run for a few seconds on its seeds.
 if (($# == 0)); then
   cd "$root" && ZAV_FUZZ_SEED=${ZAV_FUZZ_SEED:-1} fuzz/run.sh "${ZAV_FUZZ_SECONDS:-10}"
+  check_host_unchanged
 fi

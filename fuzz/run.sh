@@ -55,9 +55,18 @@ run_one() {
   # repeats the same inputs from run to run.
   local seed=()
   [[ -n "${ZAV_FUZZ_SEED:-}" ]] && seed=(-seed="$ZAV_FUZZ_SEED")
-  nice "$build/fuzz/${n}_fuzz" "${seed[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+  # The target's home, settings and run-time folders are its own, in the
+  # temporary folder: nothing it writes reaches the user's.
+  local home
+  home=$(mktemp -d "${TMPDIR:-/tmp}/zav-fuzz-home-XXXXXX")
+  mkdir -p "$home/run" && chmod 0700 "$home/run"
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
+    XDG_STATE_HOME=$home/.local/state APPDATA=$home/.local/share XDG_RUNTIME_DIR=$home/run \
+    ORVANTA_REGISTRY_DIR=$home/registry ORVANTA_SYSLOG_SOCKET=$home/log \
+    nice "$build/fuzz/${n}_fuzz" "${seed[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
     -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$root/$build/fuzz-artifacts/$n-" \
     "${dirs[@]}" >"$build/fuzz-logs/$n.log" 2>&1 || rc=$?
+  rm -rf "$home"
   echo "$rc" >"$build/fuzz-logs/$n.status"
 }
 
