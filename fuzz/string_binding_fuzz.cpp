@@ -1,7 +1,7 @@
 // Fuzz target: string bindings, as they come from settings and from the
 // server's address lists.  Any text is parsed without harm, and parts
-// composed into a binding are read back unchanged (the endpoint's long form
-// "endpoint=..." is the one the parser shortens).
+// composed into a binding are read back unchanged (an endpoint beginning
+// with "endpoint=" too: the composer writes it in the long form).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,13 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ParseStringBinding(text, &parsed) == 0) {
         // What was read composes into a binding that reads the same.
         StringBindingParts again;
-        if (parsed.endpoint.compare(0, 9, "endpoint=") != 0) {
-            if (ParseStringBinding(ComposeStringBinding(parsed), &again) != 0) std::abort();
-            if (again.protseq != parsed.protseq || again.networkAddress != parsed.networkAddress ||
-                again.endpoint != parsed.endpoint || again.options != parsed.options ||
-                again.objectUuid != parsed.objectUuid)
-                std::abort();
-        }
+        if (ParseStringBinding(ComposeStringBinding(parsed), &again) != 0) std::abort();
+        if (again.protseq != parsed.protseq || again.networkAddress != parsed.networkAddress ||
+            again.endpoint != parsed.endpoint || again.options != parsed.options ||
+            again.objectUuid != parsed.objectUuid)
+            std::abort();
     }
     fuzz::Input in(data, size);
     StringBindingParts parts;
@@ -44,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parts.endpoint = Part(in);
     parts.options = Part(in);
     if (withUuid) parts.objectUuid = "6d5e1a2b-0c3f-4e8d-9a7b-112233445566";
-    if (parts.protseq.empty() || parts.endpoint.compare(0, 9, "endpoint=") == 0) return 0;
+    if (parts.protseq.empty()) return 0;
     StringBindingParts back;
     const std::string composed = ComposeStringBinding(parts);
     if (ParseStringBinding(composed, &back) != 0) std::abort();

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The long form of an endpoint: "[endpoint=4022]".
+constexpr char kLongForm[] = "endpoint=";
+constexpr size_t kLongFormLength = sizeof kLongForm - 1;
+
 void AppendEscaped(std::string& out, const std::string& part, const char* specials)
 {
     for (char c : part) {
@@ -74,6 +78,9 @@ std::string ComposeStringBinding(const StringBindingParts& parts)
     AppendEscaped(out, parts.networkAddress, "@:[],\\");
     if (!parts.endpoint.empty() || !parts.options.empty()) {
         out += '[';
+        // The parser reads a leading "endpoint=" as the long form and drops
+        // it: an endpoint that itself begins so is written in the long form.
+        if (parts.endpoint.compare(0, kLongFormLength, kLongForm) == 0) out += kLongForm;
         AppendEscaped(out, parts.endpoint, "[],\\");
         if (!parts.options.empty()) {
             out += ',';
@@ -108,7 +115,7 @@ uint32_t ParseStringBinding(const std::string& text, StringBindingParts* out)
     }
     if (stop + 1 != text.size()) return RPC_S_INVALID_STRING_BINDING;
     // "endpoint=4022" is the long form of the endpoint.
-    if (out->endpoint.compare(0, 9, "endpoint=") == 0) out->endpoint.erase(0, 9);
+    if (out->endpoint.compare(0, kLongFormLength, kLongForm) == 0) out->endpoint.erase(0, kLongFormLength);
     return RPC_S_OK;
 }
 

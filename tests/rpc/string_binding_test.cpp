@@ -35,7 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "7b71cd10-8e5d-11cf-bece-0020afd01d51@ncacn_ip_tcp:srv[4022]"},
         BindingCase{{"", "ncacn_np", "host", "\\pipe\\svcomm", "security=impersonation"},
                     "ncacn_np:host[\\\\pipe\\\\svcomm,security=impersonation]"},
-        BindingCase{{"", "ncacn_ip_tcp", "host", "", ""}, "ncacn_ip_tcp:host"}),
+        BindingCase{{"", "ncacn_ip_tcp", "host", "", ""}, "ncacn_ip_tcp:host"},
+        // An endpoint that begins as the long form does is written in the
+        // long form, so that reading it drops only what was added.
+        BindingCase{{"", "ncacn_ip_tcp", "host", "endpoint=4022", ""}, "ncacn_ip_tcp:host[endpoint=endpoint=4022]"},
+        BindingCase{{"", "ncacn_np", "host", "endpoint=", "security=impersonation"},
+                    "ncacn_np:host[endpoint=endpoint=,security=impersonation]"},
+        BindingCase{{"", "ncacn_np", "host", "endpoint=endpoint=\\pipe", ""},
+                    "ncacn_np:host[endpoint=endpoint=endpoint=\\\\pipe]"},
+        BindingCase{{"", "ncacn_ip_tcp", "host", "Endpoint=4022", ""}, "ncacn_ip_tcp:host[Endpoint=4022]"}),
     [](const auto& p) { return "form" + std::to_string(p.index); });
 
 TEST(StringBinding, refusesMalformedTexts)
