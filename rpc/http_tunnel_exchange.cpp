@@ -24,6 +24,9 @@
 // that borrow the binding (the remote database channel) pass with it too.
 struct CHttpTunnelState {
     std::mutex exchange;
+    // The last exchange ended at its deadline without an answer (guarded
+    // by `exchange`).
+    bool lastTimedOut = false;
 };
 
 namespace {
@@ -35,6 +38,9 @@ constexpr long kCertificateCancelled = -448;
 constexpr long kNoBrowser = -439;
 constexpr long kExceptionInCall = -314;
 constexpr long kSecureChannelRequired = -424;  // "A Secure SSL connection is required. ..."
+// A release after an exchange that timed out: the server that did not
+// answer then is given this long, not a whole deadline more.
+constexpr int kReleaseAfterTimeOutMs = 1000;
 
 enum Query { kBind, kCall, kFree };
 const char* const kQueryNames[] = {"ServerBinding2", "ServerRpc2", "ServerFree2"};
@@ -58,6 +64,9 @@ struct CHttpTunnelExchange::Hooks {
     std::function<long(CHttpTunnelRequest*)> reply;
     size_t maxReply = 1 << 20;
     BOOL callerVerbose = 0;
+    // The exchange's own deadline when shorter than the connection's (0:
+    // the connection's).
+    int deadlineMs = 0;
     // Set by a reply reader once the server's result line has arrived.
     const bool* resultArrived = nullptr;
 };
@@ -107,14 +116,20 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                       kPlainRpcSettingName);
     }
     // One deadline for the exchange, its attempts and pauses included.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.CallDeadlineMs());
+    const int deadlineMs =
+        hooks.deadlineMs > 0 ? std::min(hooks.deadlineMs, c.CallDeadlineMs()) : c.CallDeadlineMs();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     auto leftMs = [&deadline] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
             .count();
     };
+    // Whether the exchange ends at its deadline with no answer from the
+    // server, which the connection's next release takes into account.
+    bool timedOut = false;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const bool last = attempt == attempts;
         t_lastAttempts = attempt;
+        timedOut = false;
         bool serverAnswered = false;
         bool stop = false;
         CHttpTunnelConnection* connection = nullptr;
@@ -171,6 +186,7 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                 if (error) {
                     result = InternetErrorToKVError(error);
                     c.m_dwLastInternetError = error;
+                    timedOut = error == ERROR_INTERNET_TIMEOUT;
                     // A secure connection that cannot connect gives -427 without the box.
                     if (verbose && !(query == kBind && c.m_bSecure && error == ERROR_INTERNET_CANNOT_CONNECT))
                         ReportInternetError(error);
@@ -182,6 +198,7 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                     if (request->Error()) {
                         // A line too long or a reply cut short.
                         c.m_dwLastInternetError = request->Error();
+                        timedOut = request->Error() == ERROR_INTERNET_TIMEOUT;
                         result = InternetErrorToKVError(request->Error());
                         if (verbose) ReportInternetError(request->Error());
                         // Cut after its result line: the server has run the
@@ -205,6 +222,7 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
                 result = InternetErrorToKVError(ERROR_INTERNET_TIMEOUT);
                 c.m_dwLastInternetError = ERROR_INTERNET_TIMEOUT;
             }
+            timedOut = true;
             break;
         }
         if (query == kCall)
@@ -217,6 +235,8 @@ long CHttpTunnelExchange::Run(CClientRpcConnection& c, int query, const char* pr
             c.m_pInternetSession = std::move(renewed);
         }
     }
+    // The caller holds the connection's exchange lock.
+    StateFor(c.m_pTunnelState)->lastTimedOut = timedOut;
     return result;
 }
 
@@ -344,6 +364,11 @@ long CHttpTunnelExchange::Release(CClientRpcConnection& c, void* id)
         ReadHttpOutputLine(r, &result);
         return long(result);
     };
+    // After an exchange that timed out the server is likely still silent
+    // (or busy with the call given up on): the release is still sent, so
+    // that an answering server frees the binding, but waits only briefly,
+    // holding the lock no longer than that.
+    if (state->lastTimedOut) hooks.deadlineMs = kReleaseAfterTimeOutMs;
     long result = Run(c, kFree, nullptr, hooks);
     if (temporary) c.m_pInternetSession.reset();
     return result;

@@ -18,6 +18,8 @@ public:
     // reply only.  0 = bound.
     static long Bind(CClientRpcConnection& c, void* request, const char* clientId, const char* sequence);
     // The release exchange of the binding id `binding`; 0 = released.
+    // After an exchange of the connection that timed out it waits a second
+    // at most, not the connection's whole deadline.
     static long Release(CClientRpcConnection& c, void* binding);
     // Holds the connection's exchange lock: the internet session changes
     // only between exchanges.
