@@ -41,6 +41,15 @@ struct Credentials {
     ~Credentials() { WipeString(password); }
 };
 
+// The password is done with: wiped, and with it what the calls that
+// handled it left below the caller's frame and in the vector registers.
+// A box the user answers may stand for as long as the user likes.
+void DoneWithPassword(Credentials& c)
+{
+    WipeString(c.password);
+    WipeSecretTraces();
+}
+
 const char kClientKey[] = "SOFTWARE\\Orvanta\\Sonvale\\Client";
 const char kAdministratorValue[] = "SystemAdministratorLogin";
 const char kShippedAdministrator[] = "ops.chief";
@@ -162,6 +171,7 @@ long CZAVClient::RegisterAndLogon(int& cancelled)
     }
     long result = RegisterClient();
     if (result) {
+        DoneWithPassword(c);
         if (!m_bAllowOfflineMode) Error(CTMVError::GetErrorMessage(int(result)));
         return result;
     }
@@ -169,10 +179,14 @@ long CZAVClient::RegisterAndLogon(int& cancelled)
     result = m_pRpc->VerifyLogonClientUser(c.user, c.password);
     ClientLog("Logging in user <%s> returns %ld.", static_cast<const char*>(c.user), result);
     if (result) {
+        DoneWithPassword(c);
         Error(CTMVError::GetErrorMessage(int(result)));
         return result;
     }
-    if (!m_pSecurity || !m_pSecurity->VerifyAndValidateUser(m_nRequiredRight, c.user, c.password)) {
+    // The rights object keeps the password in its locked store.
+    const bool valid = m_pSecurity && m_pSecurity->VerifyAndValidateUser(m_nRequiredRight, c.user, c.password);
+    DoneWithPassword(c);
+    if (!valid) {
         Error(CTMVError::GetErrorMessage(int(ZAV_RESULT_LOGIN_FAILED)));
         return ZAV_RESULT_LOGIN_FAILED;
     }

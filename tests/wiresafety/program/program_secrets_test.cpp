@@ -2,10 +2,12 @@
 // started against the testserver program and logged on by its robot, is
 // not dumpable, and the logon password stands nowhere in its memory
 // outside the locked store, neither after the logon nor after the check-in
-// thread has logged on again to a restarted server.
+// thread has logged on again to a restarted server, nor while the box of a
+// failed logon is up.
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -28,16 +30,17 @@ std::string EnvironmentBlock()
 
 class ProgramSecrets : public ProgramSteps {
 protected:
-    // The password in the program's memory: as bytes, in UTF-16LE (NTLM's
-    // form) and as wide characters (the toolkit's strings).
+    // The password (the logon's, unless another is named) in the program's
+    // memory: as bytes, in UTF-16LE (NTLM's form) and as wide characters
+    // (the toolkit's strings).
     // The sanitizer's run time keeps a snapshot of the whole environment it
     // was started with (read before the program's first line): a copy that
     // stands inside such a whole block off the stack is the sanitizer's,
     // which the shipped program does not have.
-    std::string CopiesOfThePassword(pid_t pid) const
+    std::string CopiesOfThePassword(pid_t pid, const std::string& password = kPassword) const
     {
         const MemoryScan scan =
-            FindInProcessMemory(pid, {kPassword, WidenAscii(kPassword, 2), WidenAscii(kPassword, 4)});
+            FindInProcessMemory(pid, {password, WidenAscii(password, 2), WidenAscii(password, 4)});
         std::ostringstream text;
         if (!scan.opened) return "/proc/" + std::to_string(pid) + "/mem could not be opened";
         if (scan.bytesRead < (1u << 20)) text << "only " << scan.bytesRead << " bytes could be read\n";
@@ -99,5 +102,43 @@ TEST_F(ProgramSecrets, thePasswordStandsNowhereInTheRunningProgramsMemory)
     ASSERT_TRUE(run.WaitFor("status 0", 90000, mark)) << run.Text();
     EXPECT_EQ(CopiesOfThePassword(run.pid()), "") << "after logging on again";
 }
+
+// A logon the robot answers once: the box of its failure stays up.
+struct FailedLogon {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* logged;  // the client log's line of the server's answer
+};
+
+void PrintTo(const FailedLogon& f, std::ostream* os) { *os << f.name; }
+
+class FailedLogonSecrets : public ProgramSecrets, public ::testing::WithParamInterface<FailedLogon> {};
+
+TEST_P(FailedLogonSecrets, thePasswordStandsNowhereWhileTheBoxIsUp)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "reading another program's memory needs root";
+    const FailedLogon& f = GetParam();
+    ASSERT_TRUE(Install("1.0.0.0"));
+    ASSERT_TRUE(StartServer());
+    setenv("PORTICO_DEMO_ANSWERS", (std::string("#28000=logon:") + f.user + ":" + f.password).c_str(), 1);
+    unsetenv("ZAV_TESTSERVER_DEMO_PASSWORD");
+    startedWith_ = EnvironmentBlock();
+    ProgramRun run;
+    const bool launched = Launch(run);
+    setenv("ZAV_TESTSERVER_DEMO_PASSWORD", kPassword.c_str(), 1);
+    ASSERT_TRUE(launched);
+    // The robot writes the box out and leaves it open: no rule answers it.
+    ASSERT_TRUE(run.WaitFor(" \"Error\" \"", 60000)) << run.Text();
+    EXPECT_NE(ClientLog().find(f.logged), std::string::npos) << ClientLog();
+    EXPECT_EQ(CopiesOfThePassword(run.pid(), f.password), "") << "while the box is up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logons, FailedLogonSecrets,
+    ::testing::Values(FailedLogon{"wrongPassword", "demo", "Wrong-Pass-4", "Logging in user <demo> returns -307."},
+                      // The server takes the password; the rights lack the program's.
+                      FailedLogon{"userWithoutTheRight", "guest", "Visitor77", "Logging in user <guest> returns 0."}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
