@@ -26,6 +26,7 @@ using regstore::FromSqlite;
 using regstore::HiveWritable;
 using regstore::LocateHive;
 using regstore::Hive;
+using regstore::RefuseStandInWrite;
 
 namespace {
 
@@ -225,12 +226,26 @@ LONG TargetKey(Session& s, const Target& t, bool create, sqlite3_int64& id)
     return exists ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+// A machine setting is written only where machine settings are read from:
+// never into the fixed hive standing in for a refused one, and through a
+// key opened before the hive was refused not at all.
+LONG MachineWriteRefused(const Target& t)
+{
+    if (t.loc.hive != Hive::Machine)
+        return ERROR_SUCCESS;
+    if (LONG err = RefuseStandInWrite(t.loc))
+        return err;
+    return t.predefined ? ERROR_SUCCESS : RefuseStandInWrite(LocateHive(Hive::Machine));
+}
+
 // Writes through a predefined handle are checked against the hive's
 // permission each time; an opened key was checked when it was opened.
 LONG CheckWrite(const Target& t, REGSAM right)
 {
     if ((t.access & right) == 0)
         return ERROR_ACCESS_DENIED;
+    if (LONG err = MachineWriteRefused(t))
+        return err;
     if (t.predefined && !HiveWritable(t.loc))
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
@@ -333,8 +348,12 @@ LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD options, REGSAM access, H
     }
     if (id < 0)
         return ERROR_FILE_NOT_FOUND;
-    if ((access & kWriteRights) && !HiveWritable(t.loc))
-        return ERROR_ACCESS_DENIED;
+    if (access & kWriteRights) {
+        if (LONG refused = MachineWriteRefused(t))
+            return refused;
+        if (!HiveWritable(t.loc))
+            return ERROR_ACCESS_DENIED;
+    }
     *result = NewHandle(t.loc, id, access);
     return ERROR_SUCCESS;
 }
@@ -350,6 +369,8 @@ LONG RegCreateKeyEx(HKEY root, const char* subKey, DWORD reserved, char* classNa
     if (err != ERROR_SUCCESS)
         return err;
     bool wantsWrite = (access & kWriteRights) != 0;
+    if (LONG refused = wantsWrite ? MachineWriteRefused(t) : LONG{ERROR_SUCCESS})
+        return refused;
     bool writable = HiveWritable(t.loc);
     // An existing key opens without taking the write lock.
     err = RegOpenKeyEx(root, subKey, 0, access & ~kWriteRights, result);
@@ -366,6 +387,9 @@ LONG RegCreateKeyEx(HKEY root, const char* subKey, DWORD reserved, char* classNa
     }
     if (err != ERROR_FILE_NOT_FOUND)
         return err;
+    // Creating the missing key is a write whatever the rights asked for.
+    if (LONG refused = MachineWriteRefused(t))
+        return refused;
     if (!writable || (!t.predefined && !(t.access & KEY_CREATE_SUB_KEY)))
         return ERROR_ACCESS_DENIED;
     Session s;
@@ -484,6 +508,8 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
     LONG err = ResolveHandle(key, t);
     if (err != ERROR_SUCCESS)
         return err;
+    if (LONG refused = MachineWriteRefused(t))
+        return refused;
     if (!HiveWritable(t.loc))
         return ERROR_ACCESS_DENIED;
     Session s;
@@ -606,6 +632,8 @@ std::string RegHiveFile(HKEY root)
         return std::string();
     return t.loc.file;
 }
+
+std::string RegMachineHiveRefusal() { return LocateHive(Hive::Machine).refused; }
 
 bool RegHiveWritable(HKEY root)
 {

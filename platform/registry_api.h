@@ -3,9 +3,10 @@
 // /var/lib/orvanta/registry/HKLM.db), HKEY_CURRENT_USER under
 // $XDG_CONFIG_HOME/orvanta/ (default ~/.config/orvanta/HKCU.db); the
 // environment variable ORVANTA_REGISTRY_DIR moves both ($DIR/HKLM.db and
-// $DIR/HKCU.db; the machine hive there only when it and its folder belong to
-// root or to the owner of the program's folder and nobody else may write
-// them).  HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE's
+// $DIR/HKCU.db; the machine hive there only when it and every folder of its
+// path belong to root or to the owner of the program's folder, none is a
+// link and nobody else may write them or put another in their place; it is
+// then opened through the folder as checked).  HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE's
 // "SOFTWARE\Classes".  Key paths and value names
 // compare without regard to case.  The calls answer the Windows codes
 // (ERROR_SUCCESS, 2 not found, 5 access denied, 234 more data ...); a root
@@ -58,6 +59,11 @@ ZAV_API LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DW
 // The database file that holds a root key's hive at this moment (after
 // ORVANTA_REGISTRY_DIR and XDG_CONFIG_HOME); empty for a root without one.
 ZAV_API std::string RegHiveFile(HKEY root);
+// Why the machine hive that ORVANTA_REGISTRY_DIR names is not used ("" when
+// it is, or the variable names none).  Then machine settings are read from
+// the fixed hive and none is written: every write to HKEY_LOCAL_MACHINE
+// (and HKEY_CLASSES_ROOT) answers ERROR_ACCESS_DENIED and a notice says why.
+ZAV_API std::string RegMachineHiveRefusal();
 // Whether a root's hive may be written: its file (or, before it exists, its
 // folder) and the folder carry write permission for this user.  For the
 // superuser, who passes every permission check, a hive whose mode has no

@@ -13,28 +13,52 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace regstore {
 
 enum class Hive { Machine, User };
 
+// A folder that was checked from "/" down and is held open; the hive's
+// files are opened relative to it, whatever its path names later.
+struct CheckedFolder;
+
 struct HiveLocation {
     Hive hive = Hive::Machine;
     std::string folder;
     std::string file;
+    // The machine hive of ORVANTA_REGISTRY_DIR: its folder as checked (or,
+    // while parts of it do not exist yet, the nearest one that does, with
+    // the names still to be made in `missing`).  Null for the other hives.
+    std::shared_ptr<CheckedFolder> checked;
+    std::vector<std::string> missing;
+    // Why the machine hive that ORVANTA_REGISTRY_DIR names is not used ("" when
+    // it is, or none is named): `folder` and `file` are then the fixed
+    // machine hive's, which is read in its place but never written.
+    std::string refused;
 };
 
 // Where a hive lies now (ORVANTA_REGISTRY_DIR, XDG_CONFIG_HOME, HOME).  A
-// machine hive in ORVANTA_REGISTRY_DIR is taken only when its file and its
-// folder (before the file exists, the folder alone) belong to root or to
-// the owner of the running program's folder and are writable by nobody
-// else; otherwise the fixed machine hive is, and a notice says why.
+// machine hive in ORVANTA_REGISTRY_DIR is taken only when every folder of
+// its path from "/" is no link and belongs to root or to the owner of the
+// running program's folder, nobody else may write its folder, a folder
+// above it that others may write is sticky and holds the next folder as
+// root's or that owner's, and its file (when it exists) is no link, belongs
+// to root or that owner and nobody else may write it; otherwise the fixed
+// machine hive is read, and a notice says why.
 HiveLocation LocateHive(Hive hive);
 // Where the notices go (RegSetNoticeSink).
 void SetNoticeSink(RegNoticeSink sink);
 // Whether the effective user may write the hive: its file and folder, or
-// before it exists the nearest folder that does.
+// before it exists the nearest folder that does; never a refused one.
 bool HiveWritable(const HiveLocation& loc);
+// ERROR_ACCESS_DENIED, with a notice that says why, when `loc` is the fixed
+// machine hive standing in for a refused one; else ERROR_SUCCESS.
+LONG RefuseStandInWrite(const HiveLocation& loc);
+// For tests: called with each hive after it was located and checked, just
+// before a connection opens its files (null: none).
+using BeforeOpenHook = void (*)(const HiveLocation& loc);
+void SetBeforeOpenHook(BeforeOpenHook hook);
 // The Windows code for an SQLite result.
 LONG FromSqlite(int rc, bool writing);
 // Closes this process's cached connections.

@@ -85,6 +85,23 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
+    // The machine settings go only where they will be read from: a folder
+    // whose machine hive does not count is refused before anything is
+    // written, never replaced by the fixed machine hive.
+    const std::string refused = RegMachineHiveRefusal();
+    if (!refused.empty()) {
+        std::fprintf(stderr, "quillet_demo_setup: nothing is written: the machine settings under %s would not be used: %s\n",
+                     dir, refused.c_str());
+        return 1;
+    }
+    std::string folder = dir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string hive = RegHiveFile(HKEY_LOCAL_MACHINE);
+    if (hive != folder + "/HKLM.db") {
+        std::fprintf(stderr, "quillet_demo_setup: nothing is written: the machine settings would go to %s, not under %s\n",
+                     hive.c_str(), dir);
+        return 1;
+    }
     CRegistry machine("SOFTWARE\\Orvanta\\Sonvale\\Client", HKEY_LOCAL_MACHINE, 1, 0);
     bool ok = machine.GetOpened() && machine.SetValue("EndpointPortOffset", static_cast<unsigned long>(offset));
     ok = ok && SaveServerEntry(nullptr, "Demo", "127.0.0.1", "TCP/IP", true) == SaveServerResult::Saved;

@@ -1,7 +1,7 @@
 // Test helpers write machine settings only into the registry folder the test
 // points at: when ORVANTA_REGISTRY_DIR is unset, or names a folder whose
-// machine hive does not count (so the fixed machine hive would be written),
-// they refuse and say where the settings would have gone.
+// machine hive does not count (the registry then writes no machine setting
+// at all), they refuse and say where the settings would have gone and why.
 #pragma once
 
 #include <stdlib.h>
@@ -21,8 +21,9 @@ inline ::testing::AssertionResult MachineHiveIsTheTests()
                                              << hive;
     std::string folder = dir;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (hive != folder + "/HKLM.db")
+    const std::string refused = RegMachineHiveRefusal();
+    if (hive != folder + "/HKLM.db" || !refused.empty())
         return ::testing::AssertionFailure() << "the machine hive is " << hive << ", not in ORVANTA_REGISTRY_DIR ("
-                                             << folder << ")";
+                                             << folder << ")" << (refused.empty() ? "" : ": ") << refused;
     return ::testing::AssertionSuccess();
 }
