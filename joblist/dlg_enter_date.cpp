@@ -119,26 +119,27 @@ void CDlgEnterDate::DoDataExchange(CDataExchange* pDX)
     DDX_DateTimeCtrl(pDX, IDC_ENTER_DATE_START_TIME, m_startTime);
     DDX_DateTimeCtrl(pDX, IDC_ENTER_DATE_END_DATE, m_endDate);
     DDX_DateTimeCtrl(pDX, IDC_ENTER_DATE_END_TIME, m_endTime);
-    DDX_Text(pDX, IDC_ENTER_DATE_STATEMENT, m_strStatement);
+    // The statement goes into the job list's query as typed.
+    DDX_TextStoredAsTyped(pDX, IDC_ENTER_DATE_STATEMENT, m_strStatement);
 }
 
 void CDlgEnterDate::OnStarting()
 {
-    UpdateData(TRUE);
+    if (!UpdateData(TRUE)) return;
     m_strStatement = StartingStatement(m_strStatement, EnterDateText(m_startDate, m_startTime));
     UpdateData(FALSE);
 }
 
 void CDlgEnterDate::OnEnding()
 {
-    UpdateData(TRUE);
+    if (!UpdateData(TRUE)) return;
     m_strStatement = EndingStatement(m_strStatement, EnterDateText(m_endDate, m_endTime));
     UpdateData(FALSE);
 }
 
 void CDlgEnterDate::OnOK()
 {
-    UpdateData(TRUE);
+    if (!UpdateData(TRUE)) return;
     auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_ENTER_DATE_STATEMENT));
     CWxEditControl edit(text);
     CString statement = m_strStatement;

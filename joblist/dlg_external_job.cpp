@@ -144,16 +144,17 @@ BOOL CDlgExternalJob::OnInitDialog()
 
 void CDlgExternalJob::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_EJ_DICTATOR_ID, m_input.dictatorUserId);
+    // The user ids and the id fields are written into the new job as typed.
+    DDX_TextStoredAsTyped(pDX, IDC_EJ_DICTATOR_ID, m_input.dictatorUserId);
     DDX_Text(pDX, IDC_EJ_DATE_CREATED, m_input.dateCreated);
     DDX_Text(pDX, IDC_EJ_DATE_CLOSED, m_input.dateClosed);
     DDX_Text(pDX, IDC_EJ_LENGTH, m_input.length);
     for (int n = 0; n < 6; ++n) {
-        DDX_Text(pDX, IDC_EJ_FIELD1 + n, m_input.fields[size_t(n)]);
+        DDX_TextStoredAsTyped(pDX, IDC_EJ_FIELD1 + n, m_input.fields[size_t(n)]);
         DDV_MaxChars(pDX, m_input.fields[size_t(n)], JOB_EDIT_ID_CHARS);
     }
     DDX_Check(pDX, IDC_EJ_SIGNED_OFF, m_input.signedOff);
-    DDX_Text(pDX, IDC_EJ_TRANS_ID, m_input.transUserId);
+    DDX_TextStoredAsTyped(pDX, IDC_EJ_TRANS_ID, m_input.transUserId);
     DDX_Text(pDX, IDC_EJ_DATE_TRANS_START, m_input.dateTransStart);
     DDX_Text(pDX, IDC_EJ_DATE_TRANS_END, m_input.dateTransEnd);
 }

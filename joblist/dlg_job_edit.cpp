@@ -176,10 +176,11 @@ BOOL CDlgJobEdit::OnInitDialog()
 
 void CDlgJobEdit::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_JE_DICTATOR_ID, m_input.dictatorUserId);
-    DDX_Text(pDX, IDC_JE_TRANS_ID, m_input.transUserId);
+    // The user ids and the id fields are written into the jobs as typed.
+    DDX_TextStoredAsTyped(pDX, IDC_JE_DICTATOR_ID, m_input.dictatorUserId);
+    DDX_TextStoredAsTyped(pDX, IDC_JE_TRANS_ID, m_input.transUserId);
     for (int n = 0; n < 6; ++n) {
-        DDX_Text(pDX, IDC_JE_FIELD1 + n, m_input.fields[size_t(n)]);
+        DDX_TextStoredAsTyped(pDX, IDC_JE_FIELD1 + n, m_input.fields[size_t(n)]);
         DDV_MaxChars(pDX, m_input.fields[size_t(n)], JOB_EDIT_ID_CHARS);
         DDX_Check(pDX, IDC_JE_CLEAR_FIELD1 + n, m_input.clearField[size_t(n)]);
     }

@@ -90,15 +90,17 @@ BOOL CDlgSelectTranscriptionist::OnInitDialog()
 
 void CDlgSelectTranscriptionist::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_ST_VOICE_LOGIN, m_strVoiceLogin);
-    DDX_Text(pDX, IDC_ST_CLIENT_LOGIN, m_strClientLogin);
+    // The logins are sent as search terms: a character the code page cannot
+    // hold is refused rather than searched for as "?".
+    DDX_TextStoredAsTyped(pDX, IDC_ST_VOICE_LOGIN, m_strVoiceLogin);
+    DDX_TextStoredAsTyped(pDX, IDC_ST_CLIENT_LOGIN, m_strClientLogin);
     DDX_Check(pDX, IDC_ST_EXACT, m_bExact);
 }
 
 void CDlgSelectTranscriptionist::OnSearch()
 {
     FreeRows();
-    UpdateData(TRUE);
+    if (!UpdateData(TRUE)) return;
     // A longer login is refused with the length message, not cut.
     if (auto* login = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_ST_VOICE_LOGIN))) {
         CWxEditControl edit(login);
@@ -132,7 +134,7 @@ void CDlgSelectTranscriptionist::OnOnline()
 
 void CDlgSelectTranscriptionist::OnOK()
 {
-    UpdateData(TRUE);
+    if (!UpdateData(TRUE)) return;
     const int row = m_pList->GetCurSel();
     const size_t index = row >= 0 ? size_t(m_pList->GetItemData(row)) : m_rows.size();
     if (index >= m_rows.size()) {

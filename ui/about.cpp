@@ -24,6 +24,8 @@ constexpr int IDS_RESET_LANGUAGE = 29337;
 constexpr int IDS_CHANGE_NOW = 29302;
 constexpr int IDS_COUNTDOWN = 29303;
 constexpr int STATUS_NO_MODULE_NAME = -223;
+// The width the password line is wrapped to; its height follows its lines.
+constexpr int kPasswordLineWidth = 360;
 
 void SetStatic(wxWindow* dialog, int id, const CString& text)
 {
@@ -51,7 +53,7 @@ void CZAVAboutDlg::BuildTemplate()
     all->Add(server, 0, wxEXPAND | wxALL, 4);
     all->Add(new wxStaticText(this, IDC_ABOUT_OS, wxString()), 0, wxEXPAND | wxALL, 4);
     auto* password = new wxStaticText(this, IDC_ABOUT_PASSWORD_TEXT, wxString());
-    password->SetMinSize(wxSize(360, -1));
+    password->SetMinSize(wxSize(kPasswordLineWidth, -1));
     all->Add(password, 0, wxEXPAND | wxALL, 4);
     all->Add(new wxButton(this, IDC_ABOUT_CHANGE_PASSWORD, IdText(IDS_CHANGE_NOW)), 0, wxALL, 4);
     all->Add(new wxCheckBox(this, IDC_ABOUT_COUNTDOWN, IdText(IDS_COUNTDOWN)), 0, wxALL, 4);
@@ -92,9 +94,16 @@ void CZAVAboutDlg::RefreshPasswordLine()
     if (r == 0)
         ShowPasswordControls(false, false);
     else if (r > 0) {
-        SetStatic(this, IDC_ABOUT_PASSWORD_TEXT, text);
+        if (auto* line = dynamic_cast<wxStaticText*>(FindWindow(IDC_ABOUT_PASSWORD_TEXT))) {
+            // Wrapped, so that the whole text shows within the line's width.
+            line->SetLabel(WxText(text));
+            line->Wrap(kPasswordLineWidth);
+            line->InvalidateBestSize();
+        }
         ShowPasswordControls(true, !hideChange);
     }
+    // The box grows or shrinks with the text, so that no line is cut.
+    Fit();
     Layout();
 }
 

@@ -231,9 +231,10 @@ void CIdentifySQLServerDlg::BuildTemplate()
 void CIdentifySQLServerDlg::DoDataExchange(CDataExchange* pDX)
 {
     CXDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_SQL_SERVER, m_strServer);
-    DDX_Text(pDX, IDC_SQL_LOGIN, m_strLogin);
-    DDX_Text(pDX, IDC_SQL_PASSWORD, m_strPassword);
+    // The three texts go to the database server as typed.
+    DDX_TextStoredAsTyped(pDX, IDC_SQL_SERVER, m_strServer);
+    DDX_TextStoredAsTyped(pDX, IDC_SQL_LOGIN, m_strLogin);
+    DDX_TextStoredAsTyped(pDX, IDC_SQL_PASSWORD, m_strPassword);
 }
 
 void CIdentifySQLServerDlg::OnOK()

@@ -71,7 +71,8 @@ BOOL CLogon::OnInitDialog()
 void CLogon::DoDataExchange(CDataExchange* pDX)
 {
     CXDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_LOGON_LOGIN, m_strLogin);
+    // The login is sent to the server and kept as the last one that worked.
+    DDX_TextStoredAsTyped(pDX, IDC_LOGON_LOGIN, m_strLogin);
     DDV_MaxChars(pDX, m_strLogin, ZAV_LOGON_LOGIN_MAX);
     DDX_Text(pDX, IDC_LOGON_PASSWORD, m_strPassword);
     DDV_MaxChars(pDX, m_strPassword, ZAV_LOGON_PASSWORD_MAX);

@@ -89,8 +89,11 @@ BOOL DlgRegisterNewServer::OnInitDialog()
 void DlgRegisterNewServer::DoDataExchange(CDataExchange* pDX)
 {
     CXDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_REG_NAME, m_strName);
-    DDX_Text(pDX, IDC_REG_ADDRESS, m_strAddress);
+    // The name becomes a settings key and the address a connection's
+    // target: a character the code page cannot hold is refused, never kept
+    // as "?".
+    DDX_TextStoredAsTyped(pDX, IDC_REG_NAME, m_strName);
+    DDX_TextStoredAsTyped(pDX, IDC_REG_ADDRESS, m_strAddress);
     if (pDX->m_bSaveAndValidate)
         DDX_CBString(pDX, IDC_REG_PROTOCOL, m_strProtocol);
 }

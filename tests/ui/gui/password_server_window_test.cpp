@@ -1,8 +1,9 @@
 // The password-status and change-password dialogs and the About box on a
 // real server connection to the test server: a password that expires today,
 // one that expired, a change the server accepts and one it refuses, the
-// About box's server version line.  No fake stands in for the connection:
-// the library's own resolver turns it into the dialogs' server interface.
+// About box's server version line and its password line shown whole.  No
+// fake stands in for the connection: the library's own resolver turns it
+// into the dialogs' server interface.
 #include "support/gui_support.h"
 
 #include "support/rights_support.h"
@@ -207,6 +208,36 @@ TEST_F(PasswordServerWindow, aboutBoxShowsTheServerVersionAndTheDaysLeft)
     EXPECT_TRUE(about->FindWindow(IDC_ABOUT_CHANGE_PASSWORD)->IsShown());
     EXPECT_EQ(Label(about, IDC_ABOUT_SERVER_VERSION), "Sonvale test server 9.5.1");
     EXPECT_TRUE(SaveScreenshot(about, "lists_about_on_the_test_server"));
+    about->Destroy();
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+// The password line is wrapped within the box: the text's best size fits
+// the room it is given, that room lies inside the box, and every word of
+// the line is there.
+TEST_F(PasswordServerWindow, aboutBoxShowsThePasswordLineWhole)
+{
+    ScopedMessageBoxRecorder boxes;
+    Register();
+    CConnectionHolder holder = HolderFor("bwhite");
+    auto* about = new CZAVAboutDlg(2, nullptr);
+    about->SetHolder(&holder);
+    ASSERT_TRUE(about->CreateModeless());
+    auto* line = dynamic_cast<wxStaticText*>(about->FindWindow(IDC_ABOUT_PASSWORD_TEXT));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->IsShown());
+    ASSERT_TRUE(PumpUntil([about] { return about->IsShownOnScreen(); }, 5000));
+    EXPECT_EQ(Label(about, IDC_ABOUT_PASSWORD_TEXT),
+              "Your password will expire in 0 days. Be sure to change it before that time or you will not be able "
+              "to access your account.");
+    const wxSize best = line->GetBestSize();
+    const wxRect room = line->GetRect();
+    EXPECT_LE(best.GetWidth(), room.GetWidth()) << "best " << best.GetWidth() << " shown " << room.GetWidth();
+    EXPECT_LE(best.GetHeight(), room.GetHeight()) << "best " << best.GetHeight() << " shown " << room.GetHeight();
+    EXPECT_LE(room.GetRight(), about->GetClientSize().GetWidth());
+    EXPECT_LE(room.GetBottom(), about->GetClientSize().GetHeight());
+    EXPECT_GE(line->GetLabel().Freq('\n'), 1u);
+    EXPECT_TRUE(SaveScreenshot(about, "about_password_line_whole"));
     about->Destroy();
     EXPECT_TRUE(boxes.Calls().empty());
 }
