@@ -5,7 +5,6 @@
 #include <wx/busyinfo.h>
 #include <wx/cmndata.h>
 #include <wx/docview.h>
-#include <wx/printdlg.h>
 #include <wx/utils.h>
 
 #include "common/directories.h"
@@ -35,6 +34,7 @@ CQuilletApp* GetQuilletApp() { return dynamic_cast<CQuilletApp*>(GetPorticoApp()
 CQuilletApp::CQuilletApp() : CPortico(QUILLET_APP_INDEX, QUILLET_REGISTRATION_TYPE, CT_DOCKETRY, 0)
 {
     AddQuilletHelpIds();
+    CPrintSetup::SetApplication(&m_printSetup);
 }
 
 CQuilletApp::~CQuilletApp()
@@ -209,7 +209,5 @@ void CQuilletApp::OnUploadClientLog()
 
 void CQuilletApp::OnFilePrintSetup()
 {
-    static wxPageSetupDialogData setup;
-    wxPageSetupDialog dialog(m_pMainFrame, &setup);
-    if (dialog.ShowModal() == wxID_OK) setup = dialog.GetPageSetupDialogData();
+    m_printSetup.ShowDialog(m_pMainFrame);
 }

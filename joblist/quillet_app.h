@@ -13,6 +13,7 @@
 #include "framework/portico.h"
 #include "joblist/main_frame.h"
 #include "joblist/quillet_db_pool.h"
+#include "ui/print_setup.h"
 
 class CDBRPCPool;
 class CMultiDocTemplate;
@@ -83,6 +84,9 @@ private:
     CQuilletDBPool m_pool;
     int m_nAccessionLookup = 0;
     _ReportFixedRecord* m_pReportRecord = nullptr;
+    // The printer settings of File > Print Setup, which every print starts
+    // from.
+    CPrintSetup m_printSetup;
     // Set while the framework's shutdown runs for this program: its
     // documents stay open.
     std::atomic<bool> m_bKeepDocuments{false};

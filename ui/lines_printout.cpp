@@ -36,6 +36,13 @@ void CLinesPrintout::OnPreparePrinting()
     m_bLaidOut = true;
 }
 
+void CLinesPrintout::OnBeginPrinting()
+{
+    wxPrintout::OnBeginPrinting();
+    if (m_beforePrinting)
+        m_beforePrinting();
+}
+
 bool CLinesPrintout::HasPage(int page)
 {
     return page >= 1 && size_t(page) <= m_pages.size();

@@ -12,6 +12,7 @@
 #include <wx/print.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class ZAV_API CLinesPrintout : public wxPrintout {
@@ -19,6 +20,10 @@ public:
     CLinesPrintout(const CString& title, const CString& header, std::deque<CString> lines);
 
     void OnPreparePrinting() override;
+    // Runs the step given to SetBeforePrinting once the pages are laid out,
+    // before the first one is printed.
+    void OnBeginPrinting() override;
+    void SetBeforePrinting(std::function<void()> step) { m_beforePrinting = std::move(step); }
     bool OnPrintPage(int page) override;
     bool HasPage(int page) override;
     // Before the layout: pages 1 to 1 (the print dialog's preset range);
@@ -43,4 +48,5 @@ private:
     int m_nPageHeight = 0;
     int m_nLineHeight = 0;
     int m_nAscent = 0;
+    std::function<void()> m_beforePrinting;
 };

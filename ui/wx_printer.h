@@ -1,8 +1,8 @@
 // CPrinterObject: prints queued plain lines in a fixed-pitch font, with an
 // optional header line at the top of every page, through the toolkit's
-// print framework: ExecutePrint shows the print dialog (the printer, the
-// pages, printing into a file) and prints the pages that CLinesPrintout
-// lays out.  The dialog comes with the print because the platform's print
+// print framework: ExecutePrint shows the print dialog (the printer,
+// printing into a file), starting from the application's print setup
+// (CPrintSetup), and prints every page that CLinesPrintout lays out.  The dialog comes with the print because the platform's print
 // dialog chooses the printer as part of one print job; the object is
 // therefore ready from its construction.
 #pragma once

@@ -26,6 +26,7 @@ void RestrictPrintingToFiles()
 
 struct PrintDialogRobot::State {
     std::string path;
+    std::string pages;  // typed into the "Pages" field when not empty
     std::chrono::steady_clock::time_point deadline;
     int step = 0;
     std::chrono::steady_clock::time_point since;
@@ -51,6 +52,15 @@ GtkWidget* FindWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& ma
         found = FindWidget(GTK_WIDGET(c->data), match);
     g_list_free(children);
     return found;
+}
+
+// The shown widget of that builder name.
+GtkWidget* Named(GtkWidget* root, const char* name)
+{
+    return FindWidget(root, [name](GtkWidget* w) {
+        const char* own = GTK_IS_BUILDABLE(w) ? gtk_buildable_get_name(GTK_BUILDABLE(w)) : nullptr;
+        return own && std::strcmp(own, name) == 0 && gtk_widget_is_visible(w) && gtk_widget_get_mapped(w);
+    });
 }
 
 // The shown window of that type.
@@ -282,12 +292,46 @@ void Act(PrintDialogRobot::State* s, GtkWidget* dialog)
         const bool named = text.size() >= base.size() && text.compare(text.size() - base.size(), base.size(), base) == 0;
         GtkWidget* print = Button(dialog, "_Print");
         if (!chooser && named && print && gtk_widget_is_sensitive(print)) {
-            if (ClickWidget(print)) {
+            if (!s->pages.empty())
+                Enter(s, 5);
+            else if (ClickWidget(print)) {
                 s->done = true;
                 s->trouble.clear();
             }
         } else if (Waited(s)) {
             Enter(s, chooser ? 3 : 1);
+        }
+        break;
+    }
+    case 5: {
+        // The "Pages" choice and its field, the ranges typed into it.
+        s->trouble = "no \"Pages\" field to type the ranges into";
+        GtkWidget* radio = Named(dialog, "page_range_radio");
+        GtkWidget* entry = Named(dialog, "page_range_entry");
+        if (radio && entry) {
+            if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(radio)))
+                ClickWidget(radio);
+            if (ClickWidget(entry)) {
+                Key(XK_a, true);
+                Type(s->pages);
+                Enter(s, 6);
+            }
+        }
+        break;
+    }
+    case 6: {
+        s->trouble = "the \"Pages\" field does not hold the ranges";
+        GtkWidget* radio = Named(dialog, "page_range_radio");
+        GtkWidget* entry = Named(dialog, "page_range_entry");
+        GtkWidget* print = Button(dialog, "_Print");
+        if (radio && entry && print && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(radio)) &&
+            s->pages == gtk_entry_get_text(GTK_ENTRY(entry)) && gtk_widget_is_sensitive(print)) {
+            if (ClickWidget(print)) {
+                s->done = true;
+                s->trouble.clear();
+            }
+        } else if (Waited(s)) {
+            Enter(s, 5);
         }
         break;
     }
@@ -332,9 +376,15 @@ gboolean Step(gpointer data)
 
 }  // namespace
 
-PrintDialogRobot::PrintDialogRobot(std::string path, int milliseconds) : m_state(new State)
+PrintDialogRobot::PrintDialogRobot(std::string path, int milliseconds)
+    : PrintDialogRobot(std::move(path), std::string(), milliseconds)
+{
+}
+
+PrintDialogRobot::PrintDialogRobot(std::string path, std::string pages, int milliseconds) : m_state(new State)
 {
     m_state->path = std::move(path);
+    m_state->pages = std::move(pages);
     m_state->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     m_state->source = g_timeout_add(100, Step, m_state);
 }
@@ -349,3 +399,86 @@ PrintDialogRobot::~PrintDialogRobot()
 bool PrintDialogRobot::Done() const { return m_state->done; }
 
 std::string PrintDialogRobot::Trouble() const { return m_state->trouble; }
+
+// ---- the page setup dialog -------------------------------------------------
+
+struct PageSetupRobot::State {
+    std::string orientation;
+    std::chrono::steady_clock::time_point deadline;
+    bool seen = false;
+    bool done = false;
+    bool picked = false;
+    std::chrono::steady_clock::time_point since;
+    guint source = 0;
+    std::string trouble = "no page setup dialog showed";
+};
+
+namespace {
+
+gboolean SetupStep(gpointer data)
+{
+    auto* s = static_cast<PageSetupRobot::State*>(data);
+    GtkWidget* dialog = Toplevel("GtkPageSetupUnixDialog");
+    if (std::chrono::steady_clock::now() > s->deadline) {
+        if (dialog)
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        s->source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (!dialog) {
+        if (!s->seen)
+            return G_SOURCE_CONTINUE;
+        s->source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    s->seen = true;
+    if (s->done)
+        return G_SOURCE_CONTINUE;
+    if (s->orientation.empty()) {
+        s->trouble = "no Cancel button";
+        if (GtkWidget* cancel = Button(dialog, "_Cancel"); cancel && ClickWidget(cancel)) {
+            s->done = true;
+            s->trouble.clear();
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    s->trouble = "no " + s->orientation + " button";
+    GtkWidget* radio = Named(dialog, s->orientation.c_str());
+    if (!radio)
+        return G_SOURCE_CONTINUE;
+    if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(radio))) {
+        // A click that changed nothing is made again after a while.
+        if (!s->picked || std::chrono::steady_clock::now() - s->since > std::chrono::seconds(3)) {
+            ClickWidget(radio);
+            s->picked = true;
+            s->since = std::chrono::steady_clock::now();
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    s->trouble = "no Apply button";
+    if (GtkWidget* apply = Button(dialog, "_Apply"); apply && ClickWidget(apply)) {
+        s->done = true;
+        s->trouble.clear();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+PageSetupRobot::PageSetupRobot(std::string orientation, int milliseconds) : m_state(new State)
+{
+    m_state->orientation = std::move(orientation);
+    m_state->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    m_state->source = g_timeout_add(100, SetupStep, m_state);
+}
+
+PageSetupRobot::~PageSetupRobot()
+{
+    if (m_state->source)
+        g_source_remove(m_state->source);
+    delete m_state;
+}
+
+bool PageSetupRobot::Done() const { return m_state->done; }
+
+std::string PageSetupRobot::Trouble() const { return m_state->trouble; }

@@ -1,7 +1,8 @@
 // The toolkit's print dialog answered as a user answers it, with pointer
 // and keys through XTEST: once the dialog shows, the robot picks the
 // "Print to File" printer, types the output file's path into its name
-// field and presses Print, or presses Cancel.  Printing is restricted to
+// field (and, when asked, page ranges into the "Pages" field) and presses
+// Print, or presses Cancel.  Printing is restricted to
 // the file backend of the toolkit (the gtk-print-backends setting): the
 // others wait for a print service that the test machine does not run.
 #pragma once
@@ -18,6 +19,9 @@ public:
     // watching for the dialog now; what it could not do by `milliseconds`
     // ends the dialog with Cancel, so no test can hang.
     explicit PrintDialogRobot(std::string path, int milliseconds = 20000);
+    // The same, with the page ranges typed into the dialog's "Pages" field
+    // (for example "2-3") before Print is pressed.
+    PrintDialogRobot(std::string path, std::string pages, int milliseconds = 20000);
     ~PrintDialogRobot();
     PrintDialogRobot(const PrintDialogRobot&) = delete;
     PrintDialogRobot& operator=(const PrintDialogRobot&) = delete;
@@ -26,6 +30,26 @@ public:
     // dialog it had filled in.
     bool Done() const;
     // What the robot did not find, for the test's message.
+    std::string Trouble() const;
+
+    struct State;
+
+private:
+    State* m_state;
+};
+
+// The toolkit's page setup dialog answered the same way: once it shows,
+// the robot picks the orientation whose radio button has that name
+// ("landscape_radio", "portrait_radio") and presses Apply, or (empty name)
+// presses Cancel; by the deadline it cancels.
+class PageSetupRobot {
+public:
+    explicit PageSetupRobot(std::string orientation, int milliseconds = 20000);
+    ~PageSetupRobot();
+    PageSetupRobot(const PageSetupRobot&) = delete;
+    PageSetupRobot& operator=(const PageSetupRobot&) = delete;
+
+    bool Done() const;
     std::string Trouble() const;
 
     struct State;

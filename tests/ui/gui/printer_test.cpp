@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <list>
@@ -225,7 +226,7 @@ TEST_F(PrintFramework, aPrintThatCannotBeWrittenSaysSo)
     }
     EXPECT_NE(result, 0u);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed.");
+    EXPECT_EQ(boxes.Calls()[0].text, "Printing of 'NoName' failed. " + CString(std::strerror(EFBIG)) + ".");
 }
 
 TEST_F(PrintFramework, thePrintoutRendersWithoutADialog)
