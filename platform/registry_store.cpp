@@ -365,9 +365,41 @@ bool InstallCheckedSystemCalls()
     return done;
 }
 
-// While the program starts, before it runs threads: SQLite's table of
-// system calls may be changed only when no other thread uses it.
-const bool g_checkedCallsInstalled = InstallCheckedSystemCalls();
+// Whether SQLite calls ours now; without them no hive is checked.
+std::atomic<bool> g_checkedCallsInstalled{false};
+
+template <typename Call>
+void Restore(sqlite3_vfs* vfs, const char* name, Call mine, Call original)
+{
+    if (original && vfs->xGetSystemCall(vfs, name) == reinterpret_cast<sqlite3_syscall_ptr>(mine))
+        vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(original));
+}
+
+// Installed while the program (or the library holding this copy) starts,
+// before it runs threads: SQLite's table of system calls may be changed only
+// when no other thread uses it.  Given back when it ends, so that a library
+// unloaded before SQLite leaves no call into its unmapped code; a checked
+// name then opens nothing.
+struct CheckedCallsInstallation {
+    CheckedCallsInstallation() { g_checkedCallsInstalled = InstallCheckedSystemCalls(); }
+    ~CheckedCallsInstallation()
+    {
+        g_checkedCallsInstalled = false;
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs || vfs->iVersion < 3 || !vfs->xSetSystemCall || !vfs->xGetSystemCall)
+            return;
+        const SystemCalls& c = g_sqliteCalls;
+        Restore<OpenCall>(vfs, "open", &CheckedOpen, c.open);
+        Restore<StatCall>(vfs, "stat", &CheckedStat, c.stat);
+        Restore<StatCall>(vfs, "lstat", &CheckedLstat, c.lstat);
+        Restore<AccessCall>(vfs, "access", &CheckedAccess, c.access);
+        Restore<UnlinkCall>(vfs, "unlink", &CheckedUnlink, c.unlink);
+        Restore<ReadlinkCall>(vfs, "readlink", &CheckedReadlink, c.readlink);
+    }
+    CheckedCallsInstallation(const CheckedCallsInstallation&) = delete;
+    CheckedCallsInstallation& operator=(const CheckedCallsInstallation&) = delete;
+};
+const CheckedCallsInstallation g_checkedCalls;
 
 std::string WithoutTrailingSlashes(std::string folder)
 {
@@ -545,7 +577,7 @@ HiveLocation LocateHive(Hive hive)
     // put another in its place, and only what was checked is opened.
     if (hive == Hive::Machine && loc.folder != kMachineHiveFolder) {
         std::string fault = "the registry cannot open its files through the folder it checked";
-        if (g_checkedCallsInstalled) {
+        if (g_checkedCallsInstalled.load()) {
             FolderCheck check = CheckMachineFolder(loc.folder, HiveFileName(hive), InstallerUid());
             fault = std::move(check.fault);
             loc.checked = std::move(check.folder);
