@@ -9,17 +9,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "autoupgrade/au_files.h"
 #include "autoupgrade/au_installed.h"
-#include "autoupgrade/au_parse.h"
+#include "autoupgrade/au_journal.h"
 #include "autoupgrade/au_names.h"
+#include "autoupgrade/au_parse.h"
 #include "autoupgrade/au_platform.h"
 #include "autoupgrade/au_trust.h"
 #include "autoupgrade/patchwell.h"
-#include "autoupgrade/vigilo_journal.h"
 #include "common/client_log.h"
 #include "common/version_info.h"
 #include "platform/process.h"
@@ -123,10 +124,9 @@ bool RefreshWatcher(const std::string& client)
         ::unlink(fresh.c_str());
         return true;
     }
-    RecordInstalled(&state, kWatcherName, verdict.trust == FileTrust::Signed ? verdict.version : std::string());
-    if (const int error = WriteInstalledState(client, state))
-        ClientLog("Autoupgrade: the installed state %s/%s cannot be written (error %d)", client.c_str(),
-                  kInstalledStateName, error);
+    const InstalledStateUpdate update = UpdateInstalledState(
+        client, {{kWatcherName, verdict.trust == FileTrust::Signed ? verdict.version : std::string()}});
+    for (const std::string& note : InstalledStateNotes(client, update)) ClientLog("Autoupgrade: %s", note.c_str());
     return true;
 }
 
@@ -162,14 +162,22 @@ int SpawnUpgradeWatch(CStringArray& files, int clientType)
 int UpgradeJournalPresent()
 {
     const std::string client = ClientFolder();
-    vigilo::Journal journal;
-    const int found = vigilo::ReadJournal(client, &journal);
+    Journal journal;
+    int error = 0;
+    const int found = ReadJournal(client, &journal, &error);
     if (found >= 0) return found;
     // A journal that cannot be read says nothing the watcher could follow:
-    // it never stops a start.
-    const std::string aside = vigilo::SetJournalAside(client);
+    // it never stops a start.  One this user may not read is another's
+    // (root's): it is left to them as it is.
+    if (found == -2) {
+        ClientLog("Autoupgrade: the upgrade journal in %s is not readable by this user (error %d: %s); it is left "
+                  "as it is and not followed",
+                  client.c_str(), error, std::strerror(error));
+        return 0;
+    }
+    const JournalAside aside = SetJournalAside(client);
     ClientLog("Autoupgrade: the upgrade journal in %s cannot be read; it is set aside as %s and not followed",
-              client.c_str(), aside.empty() ? "(removed)" : aside.c_str());
+              client.c_str(), aside.Text().c_str());
     return 0;
 }
 

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "autoupgrade/au_journal.h"
 #include "autoupgrade/au_plain_name.h"
-#include "autoupgrade/vigilo_journal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20)) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    vigilo::Journal journal;
-    if (!vigilo::ParseJournal(text, &journal)) return 0;
-    for (const vigilo::JournalEntry& e : journal.entries)
-        if (!vigilo::IsPlainName(e.name)) std::abort();
-    if (vigilo::FormatJournal(journal) != text) std::abort();
+    patchwell::Journal journal;
+    if (!patchwell::ParseJournal(text, &journal)) return 0;
+    for (const patchwell::JournalEntry& e : journal.entries)
+        if (!patchwell::IsPlainName(e.name)) std::abort();
+    if (patchwell::FormatJournal(journal) != text) std::abort();
     return 0;
 }

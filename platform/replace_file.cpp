@@ -28,7 +28,7 @@ std::string PartName(const std::string& name)
         random = uint32_t(getpid()) * 2654435761u ^ uint32_t(uintptr_t(&random));
     char suffix[16];
     snprintf(suffix, sizeof suffix, "%08x", unsigned(random));
-    return "." + name.substr(0, kNamePiece) + ".part-" + suffix;
+    return ReplacementPartPrefix(name) + suffix;
 }
 
 // renameat that never replaces: RENAME_NOREPLACE, or on a file system
@@ -76,6 +76,8 @@ bool WriteWhole(const void* data, size_t size, Write write)
 }
 
 }  // namespace
+
+std::string ReplacementPartPrefix(const std::string& name) { return "." + name.substr(0, kNamePiece) + ".part-"; }
 
 bool WriteAll(int fd, const void* data, size_t size)
 {

@@ -79,6 +79,10 @@ private:
     mode_t m_umaskMode = 0644;  // 0666 as the umask leaves it
 };
 
+// The start of every part file's name of the target `name`: "." and the
+// name (its first 240 bytes), ".part-"; eight hex digits follow.
+ZAV_API std::string ReplacementPartPrefix(const std::string& name);
+
 // Replaces `target` by `bytes` as above: 0 or the errno.
 ZAV_API int ReplaceFileContents(const std::string& target, std::string_view bytes, int mode = kKeepModeOrUmask,
                                 bool keepOwner = true);

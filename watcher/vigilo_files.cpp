@@ -28,17 +28,6 @@ std::string FindNameNoCase(const std::string& folder, const std::string& name)
     return found;
 }
 
-bool SyncFolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 int WriteCopy(const std::string& from, const std::string& temp, const CopyLook& look, uint64_t* copied)
 {
     *copied = 0;

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// SyncFolderOf: the folder sync after a change of names.
+#include "platform/small_file.h"
+
 namespace vigilo {
 
 // The entry of `folder` equal to `name` without regard to ASCII case (an
@@ -38,6 +41,5 @@ int RenameInto(const std::string& temp, const std::string& to);
 int CopyBeside(const std::string& from, const std::string& to);
 // Whether two files hold the same bytes.
 bool SameBytes(const std::string& a, const std::string& b);
-bool SyncFolderOf(const std::string& path);
 
 }  // namespace vigilo

@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 
+#include "common/client_log.h"
 #include "platform/core_dumps.h"
 #include "watcher/vigilo_app.h"
 #include "watcher/vigilo_command_line.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     // Like the client it upgrades, the watcher leaves no core file and is
     // closed to other processes of the same user.
     MakeProcessNonDumpable();
+    // What it writes to the client log bears its name.
+    SetGlobalApplicatioName("vigilo");
     vigilo::CVigiloCommandLineInfo info;
     info.ParseCommandLine(argc, argv);
     std::string folder;

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "autoupgrade/au_install_target.h"
 #include "autoupgrade/au_installed.h"
+#include "common/client_log.h"
 #include "common/program_names.h"
 #include "watcher/vigilo_client_names.h"
 #include "watcher/vigilo_files.h"
@@ -193,10 +194,29 @@ void CVigiloUpgrade::RemoveLeftovers(const JournalEntry& e) const
     ::unlink(PartOf(Backup(destination)).c_str());
 }
 
+void CVigiloUpgrade::Note(const std::string& text)
+{
+    m_ui.Status(text);
+    ClientLog("Autoupgrade watcher: %s", text.c_str());
+}
+
+void CVigiloUpgrade::RemoveEmptyHolding() const
+{
+    if (::rmdir(Holding().c_str()) == 0) SyncFolderOf(Holding());
+}
+
 bool CVigiloUpgrade::SaveJournal()
 {
+    if (!m_journalWritten && m_foreignJournal) {
+        // This run's journal takes the name: the one it could not read is
+        // kept for its owner under another.
+        const patchwell::JournalAside aside = patchwell::SetJournalAside(m_options.clientFolder);
+        Note(Format("The upgrade journal <%s> that this user cannot read is set aside as <%s>.",
+                    m_options.clientFolder + "/" + kJournalName, aside.Text()));
+        m_foreignJournal = false;
+    }
     if (!m_journalWritten) KillPointBeforeJournal();
-    if (!WriteJournal(m_options.clientFolder, m_journal)) {
+    if (!patchwell::WriteJournal(m_options.clientFolder, m_journal)) {
         m_ui.Status("Cannot write the upgrade journal in " + m_options.clientFolder + ": " + std::strerror(errno));
         return false;
     }
@@ -246,9 +266,12 @@ void CVigiloUpgrade::DoHousekeeping()
 {
     m_ui.Status("Corvela auto upgrade is completing the upgrade process.");
     m_trust = patchwell::LoadUpgradeTrust();
+    // A damaged state still bars what its well-formed records name; it is
+    // set aside when this run records.
     if (patchwell::ReadInstalledState(m_options.clientFolder, &m_installed) < 0)
-        m_ui.Status(Format("The installed state <%s> cannot be read; no installed version is known.",
-                           m_options.clientFolder + "/" + patchwell::kInstalledStateName));
+        m_ui.Status(Format("The installed state <%s> cannot be read whole; %s of its records are used.",
+                           m_options.clientFolder + "/" + patchwell::kInstalledStateName,
+                           std::to_string(m_installed.items.size())));
     DoRestore();
     m_state = State::Recover;
 }
@@ -305,28 +328,43 @@ std::string CVigiloUpgrade::JournalMismatch() const
 
 void CVigiloUpgrade::DoRecover()
 {
-    // The watcher runs alone (its mutex): a part file of the journal or of
-    // the installed state is what a run killed while writing it left.
-    ::unlink((m_options.clientFolder + "/" + kJournalName + ".part").c_str());
-    ::unlink((m_options.clientFolder + "/" + patchwell::kInstalledStateName + patchwell::kInstalledStatePartSuffix).c_str());
+    // The watcher runs alone (its mutex): a part file of the journal is
+    // what a run killed while writing it left; those of the installed state
+    // are removed under its lock (the client writes it too).
+    patchwell::RemoveStaleJournalParts(m_options.clientFolder);
+    patchwell::RemoveStaleInstalledStateParts(m_options.clientFolder);
     Journal journal;
-    const int found = ReadJournal(m_options.clientFolder, &journal);
+    int error = 0;
+    const int found = patchwell::ReadJournal(m_options.clientFolder, &journal, &error);
     if (found == 0) {
+        // A run killed after its journal went may have left the holding
+        // folder empty.
+        if (m_options.names.empty()) RemoveEmptyHolding();
+        m_state = State::Check;
+        return;
+    }
+    if (found == -2) {
+        // Another user's (root's): nothing can be said about the files, and
+        // it is not this user's to move unless this run needs the name.
+        Note(Format("The upgrade journal <%s> cannot be read by this user (error %s: %s); it is left as it is and "
+                    "not followed.",
+                    m_options.clientFolder + "/" + kJournalName, std::to_string(error), std::strerror(error)));
+        m_foreignJournal = true;
         m_state = State::Check;
         return;
     }
     if (found < 0) {
         // Nothing can be said about the files: they are left as they are
         // (each is whole, old or new), and the journal never stops a start.
-        const std::string aside = SetJournalAside(m_options.clientFolder);
-        m_ui.Status(Format("The upgrade journal cannot be read; it is set aside as <%s> and not followed.",
-                           aside.empty() ? std::string("(removed)") : aside));
+        const patchwell::JournalAside aside = patchwell::SetJournalAside(m_options.clientFolder);
+        Note(Format("The upgrade journal cannot be read; it is set aside as <%s> and not followed.", aside.Text()));
         m_exit = m_options.names.empty() ? kExitJournalDamaged : kExitDone;
         m_state = State::Check;
         return;
     }
     m_journal = std::move(journal);
     m_journalWritten = true;
+    m_recovering = true;
     if (m_journal.phase == Phase::Cleanup) {
         m_ui.Status("Recovering the interrupted upgrade...");
         m_state = State::Cleanup;
@@ -430,7 +468,24 @@ void CVigiloUpgrade::AttemptFailed(const std::string& text)
 void CVigiloUpgrade::DoReplace()
 {
     if (m_index >= m_journal.entries.size()) {
-        RecordInstalledVersions();
+        if (!RecordInstalledVersions()) {
+            m_exit = kExitNotRecorded;
+            if (!m_recovering) {
+                // Not recorded, not done: the journal stays in its replace
+                // phase, and the next start's recovery records again.
+                const std::string text =
+                    Format("The upgrade put its files in place, but the record of their versions <%s> cannot be "
+                           "written.  The upgrade is finished at the next start of the program.",
+                           m_options.clientFolder + "/" + patchwell::kInstalledStateName);
+                ClientLog("Autoupgrade watcher: %s", text.c_str());
+                m_ui.Ask(text, kBoxCaption, BoxKind::Ok);
+                m_state = State::Restore;
+                return;
+            }
+            // Recorded once more in vain: the journal ends, so the program
+            // starts; the state keeps its earlier records.
+            Note("The upgrade is finished without the record of its versions.");
+        }
         m_journal.phase = Phase::Installers;
         SaveJournal();
         m_state = State::Register;
@@ -562,13 +617,17 @@ void CVigiloUpgrade::DoReplace()
 // Every file put in place is recorded with the version its signature
 // names (a file taken unsigned loses its record), before the journal leaves
 // the replace phase: a run killed in between records them again.
-void CVigiloUpgrade::RecordInstalledVersions()
+bool CVigiloUpgrade::RecordInstalledVersions()
 {
+    std::vector<patchwell::InstalledItem> changes;
     for (const JournalEntry& e : m_journal.entries)
-        patchwell::RecordInstalled(&m_installed, e.name, patchwell::SignedVersionOf(SignatureOf(e), e.name));
-    if (const int error = patchwell::WriteInstalledState(m_options.clientFolder, m_installed))
-        m_ui.Status(Format("The installed state <%s> cannot be written (error %d).",
-                           m_options.clientFolder + "/" + patchwell::kInstalledStateName, std::to_string(error)));
+        changes.push_back({e.name, patchwell::SignedVersionOf(SignatureOf(e), e.name)});
+    const patchwell::InstalledStateUpdate update = patchwell::UpdateInstalledState(m_options.clientFolder, changes);
+    for (const std::string& note : patchwell::InstalledStateNotes(m_options.clientFolder, update)) Note(note);
+    if (update.error) return false;
+    for (const patchwell::InstalledItem& change : changes)
+        patchwell::RecordInstalled(&m_installed, change.name, change.version);
+    return true;
 }
 
 // Undoes every file from its backup (or removes a file that was new), in
@@ -618,8 +677,8 @@ void CVigiloUpgrade::RollBack()
         if (m_journalWritten) SaveJournal();
     }
     if (unproven) {
-        const std::string aside = SetJournalAside(m_options.clientFolder);
-        m_ui.Status(Format("The upgrade journal is set aside as <%s>.", aside.empty() ? std::string("(removed)") : aside));
+        const patchwell::JournalAside aside = patchwell::SetJournalAside(m_options.clientFolder);
+        Note(Format("The upgrade journal is set aside as <%s>.", aside.Text()));
         m_exit = kExitJournalDamaged;
         m_state = State::Restore;
         return;
@@ -628,8 +687,10 @@ void CVigiloUpgrade::RollBack()
         ::unlink(Source(e).c_str());
         ::unlink(SignatureOf(e).c_str());
     }
-    RemoveJournal(m_options.clientFolder);
-    ::rmdir(Holding().c_str());
+    // The holding folder before the journal: a run killed in between
+    // finds the journal and removes what is left.
+    RemoveEmptyHolding();
+    patchwell::RemoveJournal(m_options.clientFolder);
     m_exit = kExitRolledBack;
     m_state = State::Restore;
 }
@@ -770,10 +831,11 @@ void CVigiloUpgrade::DoCleanup()
         ::unlink(SignatureOf(e).c_str());
         RemoveLeftovers(e);
     }
-    RemoveJournal(m_options.clientFolder);
-    ::unlink((m_options.clientFolder + "/" + kJournalName + ".part").c_str());
-    ::rmdir(Holding().c_str());
-    SyncFolderOf(Holding());
+    // The holding folder before the journal: a run killed in between
+    // finds the journal and removes what is left.
+    RemoveEmptyHolding();
+    patchwell::RemoveStaleJournalParts(m_options.clientFolder);
+    patchwell::RemoveJournal(m_options.clientFolder);
     m_state = State::Restore;
 }
 

@@ -19,12 +19,20 @@
 #include <vector>
 
 #include "autoupgrade/au_installed.h"
+#include "autoupgrade/au_journal.h"
 #include "autoupgrade/au_trust.h"
-#include "autoupgrade/vigilo_journal.h"
 #include "platform/handles.h"
 #include "watcher/vigilo_ui.h"
 
 namespace vigilo {
+
+// The journal is the auto-upgrade layer's (its client reads it too).
+using patchwell::FileState;
+using patchwell::IsPlainName;
+using patchwell::Journal;
+using patchwell::JournalEntry;
+using patchwell::kJournalName;
+using patchwell::Phase;
 
 // How a run ended (the program's exit code).
 enum VigiloExit : int {
@@ -36,6 +44,10 @@ enum VigiloExit : int {
     kExitJournalDamaged = 5, // a journal that cannot be read or does not match the
                              // files: set aside, rolled back only where it proves
                              // what to restore
+    kExitNotRecorded = 6,    // every file in place, but the installed state could
+                             // not be written: a first run keeps its journal in the
+                             // replace phase (the next start's recovery records
+                             // again), a recovery run ends it
 };
 
 struct VigiloOptions {
@@ -88,6 +100,8 @@ private:
     void DoRestore();
 
     bool SaveJournal();
+    // A line for the status and the client log.
+    void Note(const std::string& text);
     std::string JournalFailureText() const;
     // The hidden part and staged files a killed run may have left for `e`.
     void RemoveLeftovers(const JournalEntry& e) const;
@@ -95,7 +109,10 @@ private:
     // limit ask Retry/Cancel; Cancel rolls back.
     void AttemptFailed(const std::string& text);
     void RollBack();
-    void RecordInstalledVersions();
+    // False when the state could not be written (the failure noted).
+    bool RecordInstalledVersions();
+    // The holding folder goes once it is empty.
+    void RemoveEmptyHolding() const;
     // Why the journal's files are not the ones it names ("" when they are).
     std::string JournalMismatch() const;
     // Whether the file at `path` verifies against the signature of `e`
@@ -127,6 +144,8 @@ private:
     size_t m_index = 0;
     int m_failures = 0;
     bool m_journalWritten = false;
+    bool m_recovering = false;      // this run follows a journal a killed or unfinished run left
+    bool m_foreignJournal = false;  // a journal this user may not read stands at its name
     // The installers' pass: which one is next, the one running.
     int m_installerStep = 0;
     HANDLE m_installer = nullptr;

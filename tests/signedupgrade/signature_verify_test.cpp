@@ -12,10 +12,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "autoupgrade/au_journal.h"
 #include "autoupgrade/au_parse.h"
 #include "autoupgrade/au_signature.h"
 #include "autoupgrade/au_trust.h"
-#include "autoupgrade/vigilo_journal.h"
 #include "support/testserver_process.h"
 #include "support/upgrade_signing.h"
 
@@ -254,7 +254,7 @@ TEST(PlainNameRule, theClientAndTheWatcherRefuseTheSameNames)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsPlainItemName(c.name), c.plain) << c.name;
-        EXPECT_EQ(vigilo::IsPlainName(c.name), c.plain) << c.name;
+        EXPECT_EQ(patchwell::IsPlainName(c.name), c.plain) << c.name;
         // As a package item, required or not.
         for (const char* mark : {"", "REQUIRED!"}) {
             _AutoUpgradePackageItem raw{};

@@ -1,7 +1,7 @@
 // The watcher's readers of outside text: its command line and its journal.
 #include <gtest/gtest.h>
 
-#include "autoupgrade/vigilo_journal.h"
+#include "autoupgrade/au_journal.h"
 #include "watcher/vigilo_command_line.h"
 #include "watcher/vigilo_upgrade.h"
 

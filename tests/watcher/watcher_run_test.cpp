@@ -1,6 +1,9 @@
 // The watcher as a program on a real client folder: waiting for the client,
 // duplicates, an empty list, refused downloads, a destination that cannot
 // be written, and installers.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "support/file_opens.h"
 #include "support/watcher_fixture.h"
 
@@ -109,8 +112,17 @@ TEST_F(WatcherRun, journalThatCannotBeWrittenReplacesNothing)
 {
     WriteFile(client + "/quillet", "old", 0755);
     WriteDownload("QUILLET.EXE", "new");
-    fs::create_directories(client + "/.vigilo-journal.part/x");  // its part file cannot be made
-    EXPECT_EQ(Run({"/2", "QUILLET.EXE"}), 1u);
+    // No byte can be written to any file: the journal, the run's first
+    // write, fails (EFBIG, the signal ignored as the watcher inherits it).
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit none = {0, limit.rlim_max};
+    const sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    const DWORD exitCode = Run({"/2", "QUILLET.EXE"});
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_EQ(exitCode, 1u);
     EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"quillet", "old"}}));
     EXPECT_EQ(ReadFile(Holding("QUILLET.EXE")), "new");
 }

@@ -3,7 +3,8 @@
 // (never in the holding folder, where downloads are written, and no
 // download can carry a hidden name), is written beside itself, synced and
 // renamed over the old one (the folder synced too), so after a kill it is
-// one whole version.  A watcher that finds it recovers from it before
+// one whole version; the part file has a name of its own each time
+// (ReplacementFile), and a recovery removes those a killed run left.  A watcher that finds it recovers from it before
 // anything else, but only when the files are the ones it names: each
 // download and each replaced file by its hash, the backups by the old
 // file's hash.  A journal that cannot be read or does not match is set
@@ -24,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vigilo {
+namespace patchwell {
 
 constexpr const char* kJournalName = ".vigilo-journal";
 
@@ -63,15 +64,26 @@ bool IsPlainName(std::string_view name);
 // A hash as the journal writes it: 64 lower-case hex digits.
 bool IsJournalHash(std::string_view text);
 
-// Reads the journal of the client folder: 1 read, 0 none, -1 unreadable
-// or damaged.
-int ReadJournal(const std::string& clientFolder, Journal* journal);
-// Writes it beside, syncs, renames over, syncs the folder.  False on failure.
+// Reads the journal of the client folder: 1 read, 0 none, -1 damaged (or
+// not a regular file), -2 present but not readable by this process (its
+// errno in *error): such a journal says nothing, and is left as it is.
+int ReadJournal(const std::string& clientFolder, Journal* journal, int* error = nullptr);
+// Replaces it whole (WriteSmallFile).  False on failure, errno set.
 bool WriteJournal(const std::string& clientFolder, const Journal& journal);
 bool RemoveJournal(const std::string& clientFolder);
-// Renames the journal aside (".vigilo-journal.set-aside-<UTC time>",
-// kept for the administrator); the name it now has, or "" when it could
-// not be moved (it is then removed, so that it never stops a start).
-std::string SetJournalAside(const std::string& clientFolder);
+// Removes the part files of journal writes a killed run left (those of
+// earlier versions too).  Only for the watcher, which writes it alone.
+void RemoveStaleJournalParts(const std::string& clientFolder);
 
-}  // namespace vigilo
+// What became of a journal that was set aside.
+struct JournalAside {
+    std::string name;      // the name it now has ("" when it could not be moved)
+    bool removed = false;  // it could not be moved and was removed instead
+    std::string Text() const;  // the name, "(removed)", or why it is still there
+};
+// Renames the journal aside (".vigilo-journal.set-aside-<UTC time>", kept
+// for the administrator); when it cannot be moved it is removed, so that
+// it never stops a start.
+JournalAside SetJournalAside(const std::string& clientFolder);
+
+}  // namespace patchwell

@@ -1,9 +1,7 @@
 // The watcher's journal: its text form, its reader and its atomic writer.
 // The reader takes outside bytes (whatever a killed run or a stranger left
 // in the folder) and accepts only what the writer produces.
-#include "autoupgrade/vigilo_journal.h"
-
-#include "platform/replace_file.h"
+#include "autoupgrade/au_journal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,10 +11,15 @@
 
 #include "autoupgrade/au_plain_name.h"
 #include "autoupgrade/set_aside.h"
+#include "platform/small_file.h"
 
-namespace vigilo {
+namespace patchwell {
 
 namespace {
+
+constexpr size_t kMaxJournalSize = 4u << 20;
+// The part file earlier writers gave the journal, of one fixed name.
+constexpr const char* kOldPartSuffix = ".part";
 
 const char* StateWord(FileState s)
 {
@@ -63,18 +66,9 @@ bool Number(std::string_view word, uint64_t limit, uint64_t* value)
     return true;
 }
 
-bool SyncFolder(const std::string& folder)
-{
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
-bool IsPlainName(std::string_view name) { return patchwell::IsPlainItemName(name); }
+bool IsPlainName(std::string_view name) { return IsPlainItemName(name); }
 
 bool IsJournalHash(std::string_view text)
 {
@@ -151,47 +145,22 @@ bool ParseJournal(std::string_view text, Journal* journal)
     return true;
 }
 
-int ReadJournal(const std::string& clientFolder, Journal* journal)
+int ReadJournal(const std::string& clientFolder, Journal* journal, int* error)
 {
-    const std::string path = clientFolder + "/" + kJournalName;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? 0 : -1;
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return -1;
-        }
-        if (n == 0) break;
-        text.append(buffer, size_t(n));
-        if (text.size() > (4u << 20)) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    ::close(fd);
-    return ParseJournal(text, journal) ? 1 : -1;
+    int err = 0;
+    const SmallFileRead read = ReadSmallFile(clientFolder + "/" + kJournalName, kMaxJournalSize, &text, &err);
+    if (error) *error = err;
+    if (read == SmallFileRead::Missing) return 0;
+    if (read == SmallFileRead::Failed && (err == EACCES || err == EPERM)) return -2;
+    return read == SmallFileRead::Read && ParseJournal(text, journal) ? 1 : -1;
 }
 
 bool WriteJournal(const std::string& clientFolder, const Journal& journal)
 {
-    const std::string path = clientFolder + "/" + kJournalName;
-    // Not a ReplacementFile: the watcher runs alone (its mutex) and a run
-    // after a kill must find the part file a killed run left, so its name
-    // is fixed.
-    const std::string part = path + ".part";
-    ::unlink(part.c_str());
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    const std::string text = FormatJournal(journal);
-    bool ok = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(part.c_str());
-    return ok && SyncFolder(clientFolder);
+    const int error = WriteSmallFile(clientFolder + "/" + kJournalName, FormatJournal(journal), 0600);
+    errno = error;
+    return error == 0;
 }
 
 bool RemoveJournal(const std::string& clientFolder)
@@ -201,15 +170,28 @@ bool RemoveJournal(const std::string& clientFolder)
     return SyncFolder(clientFolder);
 }
 
-std::string SetJournalAside(const std::string& clientFolder)
+void RemoveStaleJournalParts(const std::string& clientFolder)
 {
-    const std::string aside = patchwell::SetAside(clientFolder + "/" + kJournalName);
-    if (aside.empty()) {
-        RemoveJournal(clientFolder);
-        return "";
+    RemoveReplacementParts(clientFolder, kJournalName);
+    ::unlink((clientFolder + "/" + kJournalName + kOldPartSuffix).c_str());
+}
+
+std::string JournalAside::Text() const
+{
+    if (!name.empty()) return name;
+    return removed ? "(removed)" : "(neither moved nor removed: it is left as it is)";
+}
+
+JournalAside SetJournalAside(const std::string& clientFolder)
+{
+    JournalAside aside;
+    aside.name = SetAside(clientFolder + "/" + kJournalName);
+    if (aside.name.empty()) {
+        const std::string path = clientFolder + "/" + kJournalName;
+        aside.removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+        SyncFolder(clientFolder);
     }
-    SyncFolder(clientFolder);
     return aside;
 }
 
-}  // namespace vigilo
+}  // namespace patchwell
