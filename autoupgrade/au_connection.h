@@ -71,6 +71,11 @@ public:
     void IncrementFilesDownloaded() { ++m_nFilesDownloaded; }
     int GetUpdatedFileCount() const { return m_nFilesDownloaded; }
     int IsCancelled() const { return m_bCancelled; }
+    // The step was cancelled because a folder of the upgrade cannot be
+    // written (the holding folder, or an item's file in it), not by the
+    // user; that folder.
+    int IsFolderUnwritable() const { return m_bFolderUnwritable; }
+    const CString& GetUnwritableFolder() const { return m_strUnwritableFolder; }
     // A file of this step was refused for its signature: nothing of the
     // step is installed and no further package is read.
     int IsUntrusted() const { return m_bUntrusted; }
@@ -103,6 +108,9 @@ private:
     // The user's Cancel (or a file that cannot be saved): the step is
     // cancelled and nothing of it may reach the watcher.
     void Abandon(CStringArray& files);
+    // A file of the step cannot be saved in `folder`: the box naming
+    // `path`, and the step cancelled as unwritable.
+    void StopUnwritable(const std::string& folder, const std::string& path, CStringArray& files);
     // A download failed: logged with its cause, the step's downloads
     // removed, the user told once; not a cancellation.
     void FailDownload(const std::string& name, const std::string& cause, int holdingFolder, CStringArray& files);
@@ -140,6 +148,8 @@ private:
     int m_bShowProgressDialogs = 1;
     int m_nFilesDownloaded = 0;
     int m_bCancelled = 0;
+    int m_bFolderUnwritable = 0;
+    CString m_strUnwritableFolder;
     int m_bUntrusted = 0;
     int m_bDownloadFailed = 0;
 };

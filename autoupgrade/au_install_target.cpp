@@ -42,6 +42,13 @@ InstallTarget FindInstallTarget(const std::string& clientFolder, const std::stri
     const std::string found = FindEntryNoCase(folder, file);
     target.path = folder + "/" + (found.empty() ? file : found);
     target.exists = !found.empty() && ::stat(target.path.c_str(), &st) == 0;
+    // Only a file is replaced: a folder, a device, a pipe, a link to
+    // anything but a file (or to nothing) stands where the item goes.
+    if (!found.empty() && ::lstat(target.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !(S_ISLNK(st.st_mode) && ::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode))) {
+        target.notAFile = true;
+        target.reason = target.path + " is not a file";
+    }
     if (size == 0) {
         target.refused = true;
         target.reason = "it is empty";

@@ -7,7 +7,11 @@
 // item; an existing entry is found whatever its case (an exact match
 // first), so "DATA.BIN" is the installed "data.bin".  Refused: an empty
 // item (nothing to install) and a destination folder that is not a folder
-// (a plain file named "ziduzor").
+// (a plain file named "ziduzor").  Anything at the item's name but a file
+// or a link to one (a folder, a device, a link to a folder) is not a
+// target: the client never fetches an item for it; the watcher, which
+// replaces only what the client fetched, meets one only when it came
+// after the fetch, and then fails its copy and puts the old files back.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +21,10 @@ namespace patchwell {
 
 struct InstallTarget {
     bool refused = false;
-    std::string reason;  // why refused
-    std::string path;    // the file the item is installed as
-    bool exists = false; // something stands there (the installed file)
+    bool notAFile = false; // something other than a file stands at path
+    std::string reason;    // why refused, or what stands there
+    std::string path;      // the file the item is installed as
+    bool exists = false;   // something stands there (the installed file)
 };
 
 // `size` is the item's size (the download's, for the watcher).

@@ -5,23 +5,26 @@
 // a line in the log.  An item's signature (the item "NAME.minisig") is
 // fetched first, into memory: its key, its trusted comment against the
 // item's name and version, and the version recorded for the installed item
-// (au_installed.h: never an older one again) are checked before a byte of
-// the item is fetched.  An item whose signature verifies against the
-// installed file is current whatever its version text says (a server whose
-// version text the bytes do not carry never loops); where unsigned files
-// are allowed, an unsigned download with the installed file's very bytes
-// is dropped.  The item then comes in 32 KB blocks into a hidden part file
+// (au_installed.h: never an older one again, and one equal to it is
+// current; a signed version the bar cannot order is refused) are checked
+// before a byte of the item is fetched.  An item whose signature verifies
+// against the installed file is current whatever its version text says (a
+// server whose version text the bytes do not carry never loops); where
+// unsigned files are allowed, an unsigned download with the installed
+// file's very bytes is dropped.  The item then comes in 32 KB blocks into a hidden part file
 // of the holding folder (made only now: a start that fetches nothing never
-// needs it), after a check that it fits; it takes its name, with its
+// needs it), after a check that the whole install fits (the download, the
+// watcher's copy and the old file's backup); it takes its name, with its
 // signature beside it, only when every block arrived, the total is the
 // item's size and the bytes verify.  A step whose download fails (the
 // server's answers, or a disk that cannot take the file), that the user
 // cancels or that has a file that cannot be trusted is abandoned whole: its
 // file list is emptied and its downloads removed, so a half set or an
-// unsigned file never reaches the watcher.  Only the user's Cancel (and a
-// file that cannot be made in the holding folder) marks the step
-// cancelled; a failed download is logged with its cause, told once, and
-// the program goes on with the version it has.
+// unsigned file never reaches the watcher.  Only the user's Cancel and a
+// folder that cannot be written (the holding folder, or a file in it that
+// cannot be made) mark the step cancelled, the latter told as such; a
+// failed download is logged with its cause, told once, and the program
+// goes on with the version it has.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -35,6 +38,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "autoupgrade/au_connection.h"
@@ -152,6 +156,62 @@ void LogOncePerRun(const std::string& name, const std::string& text)
     ClientLog("%s", text.c_str());
 }
 
+// Whether the install of the step's items, this one (`target`, `size`
+// bytes, with its signature) added, fits on every file system it writes:
+// the download in the holding folder, and beside each target the
+// watcher's copy of the new file and the backup of the old one.  The
+// step's earlier downloads are already in the holding folder; their
+// copies and backups are still to come.  Else false with the cause.
+bool RoomForInstall(const std::string& client, int holding, const std::string& holdingPath,
+                    const CStringArray& files, const InstallTarget& target, uint64_t size, uint64_t signatureSize,
+                    std::string* cause)
+{
+    struct Need {
+        std::string folder;
+        uint64_t bytes = 0;
+        uint64_t free = UINT64_MAX;
+    };
+    std::vector<std::pair<dev_t, Need>> needs;
+    auto add = [&](int fd, const std::string& folder, uint64_t bytes) {
+        struct stat st;
+        struct statvfs space;
+        const bool known = fd >= 0 ? ::fstat(fd, &st) == 0 && ::fstatvfs(fd, &space) == 0
+                                   : ::stat(folder.c_str(), &st) == 0 && ::statvfs(folder.c_str(), &space) == 0;
+        if (!known) return;
+        for (auto& [dev, need] : needs)
+            if (dev == st.st_dev) {
+                need.bytes += bytes;
+                return;
+            }
+        // Some room for the small files written beside (journal, state).
+        needs.push_back({st.st_dev, {folder, bytes + 65536, uint64_t(space.f_bavail) * uint64_t(space.f_frsize)}});
+    };
+    // The watcher's copy beside a target and the backup of the file there.
+    auto addInstall = [&](const InstallTarget& t, uint64_t bytes) {
+        std::string folder = t.path.substr(0, t.path.rfind('/'));
+        // A codec folder still to be made is made in the client folder.
+        if (!FileExists(folder)) folder = client;
+        struct stat st;
+        const uint64_t old = t.exists && ::stat(t.path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+        add(-1, folder, bytes + old);
+    };
+    add(holding, holdingPath, size + signatureSize);
+    addInstall(target, size);
+    for (const CString& entry : files) {
+        const std::string listed = Unquoted(entry);
+        struct stat st;
+        if (::fstatat(holding, listed.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        addInstall(FindInstallTarget(client, listed, uint64_t(st.st_size)), uint64_t(st.st_size));
+    }
+    for (const auto& [dev, need] : needs) {
+        if (need.free >= need.bytes) continue;
+        *cause = "its install needs " + std::to_string(need.bytes) + " bytes and the file system of " + need.folder +
+                 " has " + std::to_string(need.free) + " free";
+        return false;
+    }
+    return true;
+}
+
 void ShowCannotSave(const std::string& path)
 {
     Box(FormatText(kIdsCannotSave, {CString(path.c_str())}), LoadText(kIdsError), MB_OK | MB_ICONERROR);
@@ -189,6 +249,18 @@ void CAutoUpgradeRpcConnection::Abandon(CStringArray& files)
 {
     m_bCancelled = 1;
     files.RemoveAll();
+}
+
+void CAutoUpgradeRpcConnection::StopUnwritable(const std::string& folder, const std::string& path,
+                                               CStringArray& files)
+{
+    ClientLog("Autoupgrade: the upgrade stopped: the folder %s cannot be written; nothing of this upgrade is "
+              "installed",
+              folder.c_str());
+    ShowCannotSave(path);
+    Abandon(files);
+    m_bFolderUnwritable = 1;
+    m_strUnwritableFolder = folder.c_str();
 }
 
 void CAutoUpgradeRpcConnection::DropStep(int holdingFolder, const std::string& name, CStringArray& files)
@@ -240,8 +312,7 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
         if (holding.fd >= 0) return true;
         ClientLog("Autoupgrade: the holding folder %s cannot be made or opened (error %d: %s)", holdingPath.c_str(),
                   error, std::strerror(error));
-        ShowCannotSave(holdingPath);
-        Abandon(files);
+        StopUnwritable(holdingPath, holdingPath, files);
         return false;
     };
 
@@ -278,7 +349,7 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             // watcher's own rule.
             const InstallTarget target = FindInstallTarget(client, item.name, raw.size);
             if (!target.exists && !item.required) continue;
-            if (target.refused) {
+            if (target.refused || target.notAFile) {
                 LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + item.version +
                                              " cannot be installed: " + target.reason + "; it is left out");
                 continue;
@@ -319,11 +390,19 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
                     continue;
                 }
                 signedItem = alone.trust == FileTrust::Signed;
-                // A file once signed is never served again to go back.
-                std::string recorded;
-                if (signedItem && OlderThanInstalled(installedState, item.name, alone.version, &recorded)) {
+                // The replay bar orders signed versions: one it cannot
+                // order is never fetched.
+                if (signedItem && !IsSignedVersion(alone.version)) {
                     LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + alone.version +
-                                                 " is not installed: v" + recorded +
+                                                 " is not installed: its signed version is not 1 to 4 whole "
+                                                 "numbers of at most 2147483647 separated by dots; it is left out");
+                    continue;
+                }
+                // A file once signed is never served again to go back.
+                const InstalledItem* record = signedItem ? FindInstalled(installedState, item.name) : nullptr;
+                if (record && CompareSignedVersions(alone.version, record->version) < 0) {
+                    LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + alone.version +
+                                                 " is not installed: v" + record->version +
                                                  " was installed; an older version is never installed again");
                     continue;
                 }
@@ -333,6 +412,15 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
                     CheckTrust(trust, -1, local, &signatureText, item.name, &item.version).trust ==
                         FileTrust::Signed) {
                     LogSignedButOtherText(item.name, local, item.version);
+                    continue;
+                }
+                // Else the version recorded for the installed file may be the
+                // one signed (1.2.4 and 1.2.4.0 alike): current, whatever the
+                // file's own version text says.
+                if (record && target.exists && itemStatus == kStatusNewer &&
+                    CompareSignedVersions(alone.version, record->version) == 0) {
+                    LogOncePerRun(item.name, "Autoupgrade: " + item.name + " is current: v" + record->version +
+                                                 " is installed and the item is signed as v" + alone.version);
                     continue;
                 }
             }
@@ -350,19 +438,13 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
             if (status != kStatusDeclined) status = itemStatus;
             if (itemStatus != kStatusDownload) continue;
             if (!useHolding()) continue;
-            // A file that cannot fit is a failed download, found before
+            // An install that cannot fit is a failed download, found before
             // anything is fetched.
-            struct statvfs space;
-            if (::fstatvfs(holding.fd, &space) == 0) {
-                const uint64_t free = uint64_t(space.f_bavail) * uint64_t(space.f_frsize);
-                const uint64_t needed = uint64_t(raw.size) + signatureText.size() + 65536;
-                if (free < needed) {
-                    FailDownload(item.name,
-                                 "it needs " + std::to_string(needed) + " bytes and the file system of " +
-                                     holdingPath + " has " + std::to_string(free) + " free",
-                                 holding.fd, files);
-                    continue;
-                }
+            std::string noRoom;
+            if (!RoomForInstall(client, holding.fd, holdingPath, files, target, raw.size, signatureText.size(),
+                                &noRoom)) {
+                FailDownload(item.name, noRoom, holding.fd, files);
+                continue;
             }
             if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files, trust,
                              target.exists ? &local : nullptr, signedItem ? &signatureText : nullptr))
@@ -437,8 +519,7 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
     if (const int error = download.Open()) {
         ClientLog("Autoupgrade: cannot create a file in %s (error %d: %s)", target.c_str(), error,
                   std::strerror(error));
-        ShowCannotSave(target);
-        Abandon(files);
+        StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, target, files);
         return 0;
     }
     std::vector<unsigned char> buffer(ZAV_AU_TRANSFER_BLOCK);
@@ -530,8 +611,7 @@ int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, 
                       std::strerror(error));
             download.Abandon();
             ::unlinkat(holding, signatureFile.c_str(), 0);
-            ShowCannotSave(target);
-            Abandon(files);
+            StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, target, files);
             return 0;
         }
         if (error) {

@@ -1,8 +1,9 @@
 // What the auto-upgrade client reads from the server's answers, as plain
 // functions of the bytes: the items of a package block (count held to the
 // block's room, names terminated within their field and checked to be
-// plain file names), the answer to one block of a download, and version
-// texts compared by their counts, then number by number.  Header-only so
+// plain file names), the answer to one block of a download, version texts
+// compared by their counts, then number by number, and the signed
+// versions of the replay bar in their own total order.  Header-only so
 // that the fuzz targets run exactly this code.
 #pragma once
 
@@ -122,6 +123,52 @@ inline int CompareVersionTexts(const char* a, const char* b)
     if (nx == 3 && ny == 4) return -1;
     if (nx != ny || nx < 3) return 0;
     for (int i = 0; i < nx; ++i) {
+        if (x[i] < y[i]) return -1;
+        if (x[i] > y[i]) return 1;
+    }
+    return 0;
+}
+
+// The replay bar's version texts: 1 to 4 whole numbers of at most
+// 2147483647, digits only, separated by single dots (no sign, blank or
+// suffix).  The fields read (missing ones 0) and their count; 0 for a text
+// that is not one.
+inline int ReadSignedVersion(std::string_view text, int64_t fields[4])
+{
+    for (int i = 0; i < 4; ++i) fields[i] = 0;
+    int n = 0;
+    size_t i = 0;
+    for (;;) {
+        if (n == 4 || i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
+        int64_t v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            v = v * 10 + (text[i] - '0');
+            if (v > INT32_MAX) return 0;
+            ++i;
+        }
+        fields[n++] = v;
+        if (i == text.size()) return n;
+        if (text[i] != '.') return 0;
+        ++i;
+    }
+}
+
+inline bool IsSignedVersion(std::string_view text)
+{
+    int64_t fields[4];
+    return ReadSignedVersion(text, fields) > 0;
+}
+
+// The replay bar's total order of two such texts: field by field, a
+// missing field counting as 0 (1.2.4 and 1.2.4.0 are one version); -1, 0
+// or 1 as a is lower than, equal to or higher than b.  A text that is not
+// a version sorts below every version, and equal to another such text.
+inline int CompareSignedVersions(std::string_view a, std::string_view b)
+{
+    int64_t x[4], y[4];
+    const bool va = ReadSignedVersion(a, x) > 0, vb = ReadSignedVersion(b, y) > 0;
+    if (!va || !vb) return va == vb ? 0 : va ? 1 : -1;
+    for (int i = 0; i < 4; ++i) {
         if (x[i] < y[i]) return -1;
         if (x[i] > y[i]) return 1;
     }

@@ -150,6 +150,7 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
     long result = 0;
     bool selfUpgrade = false;
     bool cancelled = false;
+    CString unwritable;  // the folder that stopped the upgrade, when one did
     const bool userInterface = wxIsMainThread();
     const CString serverProtocol = protocol ? protocol : "";
     const CString http = httpAddress ? httpAddress : "";
@@ -262,6 +263,7 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
                 }
             }
             if (au.IsCancelled()) cancelled = true;
+            if (au.IsFolderUnwritable()) unwritable = au.GetUnwritableFolder();
             if (au.IsStopped()) {
                 // The program ends: nothing of the step is handed on.
                 files.RemoveAll();
@@ -273,7 +275,16 @@ long CPortico::DoAutoUpgrade(const char* protocol, const char* addressList, cons
         ClearInfoMsg();
     }
 
-    if (cancelled) {
+    if (cancelled && !unwritable.IsEmpty()) {
+        ClientLog("Autoupgrade stopped: the folder <%s> cannot be written.", static_cast<const char*>(unwritable));
+        CString text;
+        text.Format("Auto upgrade stopped: the folder <%s> cannot be written, so the upgraded files could not be "
+                    "saved.  The application cannot continue until a user who may write to that folder performs the "
+                    "upgrade.",
+                    static_cast<const char*>(unwritable));
+        RunOnUserInterfaceThread([text] { ShowMessageBox(GetActiveWindow(), text, "Error", MB_OK | MB_ICONERROR); });
+        result = ZAV_RESULT_MUST_END;
+    } else if (cancelled) {
         ClientLog("Autoupgrade cancelled by user.");
         // Windows, the active one too, are the user-interface thread's.
         RunOnUserInterfaceThread([] {

@@ -2,7 +2,8 @@
 // input is the stub data of an OpenPackage2 answer: the NDR engine takes it
 // apart into the block, then every item the block may describe is read as
 // the package code reads it (count held to the room, names terminated
-// within their field and checked, versions compared).
+// within their field and checked, versions compared, by their counts and
+// in the replay bar's order).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool sameCount = patchwell::ReadVersionNumbers(item.version.c_str(), x) ==
                                patchwell::ReadVersionNumbers(previous, y);
         if (forward < -1 || forward > 1 || (sameCount && forward != -backward)) __builtin_trap();
+        // The replay bar's order is total: antisymmetric, and a text it
+        // reads is the version of its fields.
+        const int bar = patchwell::CompareSignedVersions(item.version, previous);
+        if (bar < -1 || bar > 1 || bar != -patchwell::CompareSignedVersions(previous, item.version)) __builtin_trap();
+        int64_t fields[4];
+        const int n = patchwell::ReadSignedVersion(item.version, fields);
+        if (n < 0 || n > 4 || (n > 0 && patchwell::CompareSignedVersions(item.version, item.version) != 0))
+            __builtin_trap();
+        for (int f = 0; f < 4; ++f)
+            if (fields[f] < 0 || fields[f] > INT32_MAX || (f >= n && fields[f] != 0)) __builtin_trap();
         previous = block->items[i].version;
         (void)patchwell::IsCodecItemName(item.name.c_str());
     }

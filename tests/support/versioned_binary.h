@@ -2,7 +2,8 @@
 // stripped (smaller to serve), and, when a version is given, a version
 // record carrying it, so that the copy passes for a release of that
 // version.  The record built into the binary is rewritten in place (same
-// size), or one is added when it has none.  Needs tests/support/child_process.cpp.
+// size); a binary built without one is not copied (every shipped binary
+// carries one).  Needs tests/support/child_process.cpp.
 #pragma once
 
 #include "support/child_process.h"
@@ -49,14 +50,9 @@ inline bool CopyBinaryWithVersion(const std::string& from, const std::string& to
         section = to + ".section";
         std::filesystem::create_directories(std::filesystem::path(section).parent_path());
         const size_t builtIn = VersionSectionSize(from, section);
-        if (builtIn > 0) {
-            if (record.size() > builtIn) return false;
-            record.resize(builtIn, '\0');
-            argv.insert(argv.end(), {"--update-section", ".zav_version=" + section});
-        } else {
-            argv.insert(argv.end(), {"--add-section", ".zav_version=" + section, "--set-section-flags",
-                                     ".zav_version=readonly"});
-        }
+        if (builtIn == 0 || record.size() > builtIn) return false;
+        record.resize(builtIn, '\0');
+        argv.insert(argv.end(), {"--update-section", ".zav_version=" + section});
         std::ofstream(section, std::ios::binary | std::ios::trunc) << record;
     }
     argv.push_back(from);

@@ -34,8 +34,9 @@
 using Files = std::map<std::string, std::string>;
 
 // The robot's answers for a start in which a box may say that a file could
-// not be saved, downloaded or trusted, or that the upgrade is cancelled.
-inline const std::string kLocalAnswers = std::string("could not save=ok*|upgrade cancelled=ok*|") +
+// not be saved, downloaded or trusted, or that the upgrade is cancelled or
+// stopped.
+inline const std::string kLocalAnswers = std::string("could not save=ok*|upgrade cancelled=ok*|upgrade stopped=ok*|") +
                                          "could not be downloaded=ok*|not signed with a key=ok*|" + kAnswers;
 
 // A case's name as a test name: its letters and digits.
