@@ -14,13 +14,20 @@ CPrintSetup::~CPrintSetup()
         g_application = nullptr;
 }
 
+const wxPrintData& CPrintSetup::GetPrintData() const
+{
+    if (!m_data)
+        m_data = std::make_unique<wxPrintData>();
+    return *m_data;
+}
+
 bool CPrintSetup::ShowDialog(wxWindow* parent)
 {
-    wxPageSetupDialogData data(m_data);
+    wxPageSetupDialogData data(GetPrintData());
     wxPageSetupDialog dialog(parent, &data);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    m_data = dialog.GetPageSetupDialogData().GetPrintData();
+    *m_data = dialog.GetPageSetupDialogData().GetPrintData();
     return true;
 }
 

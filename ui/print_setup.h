@@ -9,6 +9,8 @@
 
 #include <wx/cmndata.h>
 
+#include <memory>
+
 class wxWindow;
 
 class ZAV_API CPrintSetup {
@@ -22,12 +24,14 @@ public:
     // Shows the toolkit's page setup on these settings; OK keeps its
     // choices.  True on OK.
     bool ShowDialog(wxWindow* parent);
-    const wxPrintData& GetPrintData() const { return m_data; }
+    const wxPrintData& GetPrintData() const;
 
     // The settings of the application (null when it holds none).
     static void SetApplication(CPrintSetup* setup);
     static CPrintSetup* Application();
 
 private:
-    wxPrintData m_data;
+    // Made at first use: the toolkit's own print settings exist only once
+    // it is running, and the program holds its setup from before that.
+    mutable std::unique_ptr<wxPrintData> m_data;
 };

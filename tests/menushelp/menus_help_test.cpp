@@ -133,7 +133,7 @@ TEST_F(MenusAndHelp, viewMenuShowsAndHidesTheBarsAndTheKeysWorkFromEachWindow)
     Keys({"ctrl+p"});
     std::string name;
     const unsigned long print = WaitForNewWindow(before, 20000, &name);
-    ASSERT_NE(print, 0ul) << "no print dialog";
+    ASSERT_NE(print, 0ul) << "no print dialog\n" << run.Text();
     // Painted and taking keys once the program has caught up.
     ASSERT_TRUE(Settle()) << "the program did not catch up with the display";
     EXPECT_TRUE(Shot("menushelp_print")) << name;
