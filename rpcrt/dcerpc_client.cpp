@@ -85,6 +85,7 @@ public:
             if (direct_ && regionKnown_ && filled >= direct_->offset && filled < regionEnd_) {
                 take = std::min(n, regionEnd_ - filled);
                 to = direct_->dst + (filled - direct_->offset);
+                direct_->touched = true;
             } else {
                 if (direct_ && !regionKnown_) take = std::min(n, direct_->offset - filled);
                 if (out_->size() < filled + take) out_->resize(filled + take);
@@ -339,7 +340,9 @@ uint32_t Association::Request(uint16_t contextId, uint16_t opnum, const std::vec
         }
         const size_t fields = kResponseHeaderSize - kHeaderSize;
         const size_t trailer = h.authLength ? size_t(h.authLength) + 8 : 0;
-        if (bodyLen < fields + trailer || (first && !(h.flags & kFlagFirstFrag))) {
+        // The first fragment and only it is flagged first: a later one so
+        // flagged starts another answer, not a continuation of this one.
+        if (bodyLen < fields + trailer || first != ((h.flags & kFlagFirstFrag) != 0)) {
             broken = true;
             return RPC_S_PROTOCOL_ERROR;
         }
@@ -403,6 +406,7 @@ Association::Placed Association::ReceivePlaced(uint32_t callId, std::vector<uint
         total += kResponseHeaderSize + (to - k * chunk);
     }
     work_ = plan_;
+    direct->touched = true;  // the reads below land in the caller's buffer
     const size_t stride = kResponseHeaderSize + chunk;  // bytes of one full fragment on the wire
     size_t got = 0, next = 0, checked = 0;
     bool countChecked = false;
@@ -426,7 +430,7 @@ Association::Placed Association::ReceivePlaced(uint32_t callId, std::vector<uint
             const size_t planned = lastPlanned ? end - checked * chunk : chunk;
             expected = DecodeHeader(heads_.data() + checked * kResponseHeaderSize, &h) && h.type == kResponse &&
                        h.callId == callId && h.authLength == 0 && h.fragLength <= recvFrag_ &&
-                       (checked > 0 || (h.flags & kFlagFirstFrag));
+                       ((h.flags & kFlagFirstFrag) != 0) == (checked == 0);
             if (expected && !lastPlanned)
                 expected = h.fragLength == stride && !(h.flags & kFlagLastFrag);
             if (expected && lastPlanned) {
@@ -528,7 +532,11 @@ uint32_t Association::SealedRequest(uint16_t contextId, uint16_t opnum, const st
             return WindowsCodeFromFault(f.status);
         }
         SealedFragmentReader reader;
-        if ((first && !(h.flags & kFlagFirstFrag)) || !reader.Open(pdu, h, kResponseHeaderSize, security_.get())) {
+        if (first != ((h.flags & kFlagFirstFrag) != 0)) {
+            broken = true;  // flagged first where it is not, or not where it is
+            return RPC_S_PROTOCOL_ERROR;
+        }
+        if (!reader.Open(pdu, h, kResponseHeaderSize, security_.get())) {
             broken = true;  // a response that is not ours
             return h.authLength ? RPC_S_CALL_FAILED : RPC_S_PROTOCOL_ERROR;
         }

@@ -185,19 +185,24 @@ void PutValue(Writer& w, const NdrParam& p, const void* arg, uint64_t count, uin
     }
 }
 
-// Reads a pointer vector into *v (records appended one after the other).
+// Reads a pointer vector into *v (records appended one after the other);
+// v null only steps over it.
 bool GetPointerVector(Reader& r, const NdrParam& p, std::vector<uint8_t>* v)
 {
     uint32_t max = r.U32();
     uint32_t count = r.U32();
-    if (!r.ok() || count > max || count > r.left() / 4) return false;
+    if (!r.ok() || count != max || count > r.left() / 4) return false;
     std::vector<uint32_t> referents(count);
     for (uint32_t i = 0; i < count; ++i) referents[i] = r.U32();
-    v->clear();
+    if (v) v->clear();
     for (uint32_t i = 0; i < count && r.ok(); ++i) {
         if (!referents[i]) continue;
         r.Align(ElementAlign(p));
         if (r.left() < p.size) return false;
+        if (!v) {
+            r.Skip(p.size);
+            continue;
+        }
         size_t at = v->size();
         v->resize(at + p.size);
         r.Bytes(v->data() + at, p.size);
@@ -299,40 +304,85 @@ uint32_t NdrUnmarshalResponsePlaced(const NdrProcedure& proc, void* const* args,
 
 namespace {
 
-uint32_t Unmarshal(const NdrProcedure& proc, void* const* args, const uint8_t* stub, size_t length,
-                   uint32_t* returnValue, const NdrDirectOut* plan)
+struct WalkSlot {
+    uint64_t size = 0;      // the caller's value of the size parameter
+    uint64_t length = 0;    // the caller's value of the length parameter
+    uint64_t answered = 0;  // the value the answer gives an out scalar
+    uint64_t maxCount = 0;  // the counts an array arrived with
+    uint64_t actualCount = 0;
+    bool known = false;     // `answered` has arrived
+    bool deferred = false;  // an array that came before the parameter sizing it, checked at the end
+};
+
+// One walk over a response's stub data.  Without `store` it only checks
+// the answer's shape and writes nothing; with it, it writes the out values
+// into the caller's memory.  The client walks once without and then, when
+// the answer holds, once with, so that a refused answer leaves every out
+// value as the caller had it.
+uint32_t Walk(const NdrProcedure& proc, void* const* args, const uint8_t* stub, size_t length,
+              uint32_t* returnValue, const NdrDirectOut* plan, bool store, std::vector<WalkSlot>& slots)
 {
-    // Buffer sizes are the caller's values before any out parameter lands.
-    std::vector<uint64_t> sizes(proc.paramCount, 0);
-    for (uint16_t i = 0; i < proc.paramCount; ++i) {
+    const size_t n = proc.paramCount;
+    // The caller's values of the size and length parameters, read before
+    // any out parameter lands: they give the buffers' sizes.
+    slots.assign(n, WalkSlot{});
+    for (size_t i = 0; i < n; ++i) {
         const NdrParam& p = proc.params[i];
-        if (p.sizeIs >= 0) sizes[i] = ValueOf(proc.params[p.sizeIs], args[p.sizeIs]);
+        if (p.sizeIs >= 0) slots[i].size = ValueOf(proc.params[p.sizeIs], args[p.sizeIs]);
+        if (p.lengthIs >= 0) slots[i].length = ValueOf(proc.params[p.lengthIs], args[p.lengthIs]);
     }
+    // The count an array must carry for its size or length parameter at
+    // index k: the caller's value of an in parameter; the answered value of
+    // an in/out or out one, where a value above the caller's (a server
+    // asking for more room) makes the array the caller's room in full.
+    // False while the answered value has not arrived yet.
+    auto required = [&](int8_t k, uint64_t callerValue, uint64_t* count) {
+        if (!(proc.params[k].flags & NDR_OUT)) {
+            *count = callerValue;
+            return true;
+        }
+        if (!slots[k].known) return false;
+        *count = std::min(slots[k].answered, callerValue);
+        return true;
+    };
     Reader r(stub, length);
-    for (uint16_t i = 0; i < proc.paramCount; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const NdrParam& p = proc.params[i];
         if (!(p.flags & NDR_OUT)) continue;
         void* dst = args[i];
         if (p.flags & NDR_UNIQUE) {
             uint32_t ref = r.U32();
             if (!r.ok()) return RPC_X_BAD_STUB_DATA;
-            if (!ref) continue;
+            if (!ref) {
+                slots[i].known = true;  // a null pointer gives no count
+                continue;
+            }
             if (!dst) return RPC_X_BAD_STUB_DATA;
         }
         if (!dst) return RPC_X_NULL_REF_POINTER;
         switch (p.kind) {
         case NDR_U8: case NDR_U16: case NDR_U32: case NDR_U64: case NDR_DOUBLE: {
-            size_t n = NdrScalarSize(p.kind);
-            r.Align(n);
-            if (!r.Bytes(dst, n)) return RPC_X_BAD_STUB_DATA;
+            const size_t k = NdrScalarSize(p.kind);
+            r.Align(k);
+            if (!r.ok() || r.left() < k) return RPC_X_BAD_STUB_DATA;
+            if (p.kind != NDR_DOUBLE) {
+                uint64_t v = 0;
+                std::memcpy(&v, r.Peek(), k);
+                slots[i].answered = v;
+                slots[i].known = true;
+            }
+            if (store) r.Bytes(dst, k);
+            else r.Skip(k);
             break;
         }
         case NDR_STRING:
         case NDR_FIXED_STRING: {
-            size_t capacity = p.kind == NDR_STRING && p.sizeIs >= 0 ? size_t(sizes[i]) : p.size;
+            size_t capacity = p.kind == NDR_STRING && p.sizeIs >= 0 ? size_t(slots[i].size) : p.size;
             uint32_t actual = 0;
-            if (!capacity || !GetString(r, p.kind == NDR_STRING, static_cast<char*>(dst), capacity, &actual))
+            if (!capacity || !GetString(r, p.kind == NDR_STRING, nullptr, capacity, &actual) || actual > capacity)
                 return RPC_X_BAD_STUB_DATA;
+            if (store) r.Bytes(dst, actual);
+            else r.Skip(actual);
             break;
         }
         case NDR_ARRAY:
@@ -345,7 +395,21 @@ uint32_t Unmarshal(const NdrProcedure& proc, void* const* args, const uint8_t* s
                 if (offset != 0 || count > max) return RPC_X_BAD_STUB_DATA;
             }
             size_t bytes = 0;
-            if (!r.ok() || max > sizes[i] || !ByteSize(count, p.size, &bytes)) return RPC_X_BAD_STUB_DATA;
+            if (!r.ok() || max > slots[i].size || !ByteSize(count, p.size, &bytes)) return RPC_X_BAD_STUB_DATA;
+            // The counts are those the size and length parameters give: an
+            // array cut short would have the values after it read from its
+            // own elements.
+            uint64_t want = 0;
+            if (p.sizeIs >= 0) {
+                if (!required(p.sizeIs, slots[i].size, &want)) slots[i].deferred = true;
+                else if (max != want) return RPC_X_BAD_STUB_DATA;
+            }
+            if (p.kind == NDR_VARYING_ARRAY && p.lengthIs >= 0) {
+                if (!required(p.lengthIs, slots[i].length, &want)) slots[i].deferred = true;
+                else if (count != std::min<uint64_t>(want, max)) return RPC_X_BAD_STUB_DATA;
+            }
+            slots[i].maxCount = max;
+            slots[i].actualCount = count;
             r.Align(ElementAlign(p));
             if (plan && plan->param == int(i)) {
                 // Already in the caller's buffer: the stub only keeps its place.
@@ -353,32 +417,51 @@ uint32_t Unmarshal(const NdrProcedure& proc, void* const* args, const uint8_t* s
                     return RPC_X_BAD_STUB_DATA;
                 break;
             }
-            if (!r.Bytes(dst, bytes)) return RPC_X_BAD_STUB_DATA;
+            if (store ? !r.Bytes(dst, bytes) : !r.Skip(bytes)) return RPC_X_BAD_STUB_DATA;
             break;
         }
         case NDR_RECORD:
             r.Align(ElementAlign(p));
-            if (!r.Bytes(dst, p.size)) return RPC_X_BAD_STUB_DATA;
+            if (store ? !r.Bytes(dst, p.size) : !r.Skip(p.size)) return RPC_X_BAD_STUB_DATA;
             break;
         case NDR_POINTER_VECTOR: {
             auto* v = static_cast<std::vector<uint8_t>*>(dst);
             uint32_t ref = r.U32();
             if (!r.ok()) return RPC_X_BAD_STUB_DATA;
-            v->clear();
-            if (ref && !GetPointerVector(r, p, v)) return RPC_X_BAD_STUB_DATA;
+            if (store) v->clear();
+            if (ref && !GetPointerVector(r, p, store ? v : nullptr)) return RPC_X_BAD_STUB_DATA;
             break;
         }
         default: return RPC_X_BAD_STUB_DATA;
         }
     }
-    if (proc.hasReturn) {
-        uint32_t v = r.U32();
-        if (!r.ok()) return RPC_X_BAD_STUB_DATA;
-        if (returnValue) *returnValue = v;
-    } else if (returnValue) {
-        *returnValue = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const WalkSlot& a = slots[i];
+        if (!a.deferred) continue;
+        const NdrParam& p = proc.params[i];
+        uint64_t want = 0;
+        if (p.sizeIs >= 0 && (!required(p.sizeIs, a.size, &want) || a.maxCount != want)) return RPC_X_BAD_STUB_DATA;
+        if (p.kind == NDR_VARYING_ARRAY && p.lengthIs >= 0 &&
+            (!required(p.lengthIs, a.length, &want) || a.actualCount != std::min(want, a.maxCount)))
+            return RPC_X_BAD_STUB_DATA;
     }
+    uint32_t status = 0;
+    if (proc.hasReturn) {
+        status = r.U32();
+        if (!r.ok()) return RPC_X_BAD_STUB_DATA;
+    }
+    // The answer ends where its last value ends.
+    if (r.left() != 0) return RPC_X_BAD_STUB_DATA;
+    if (store && returnValue) *returnValue = status;
     return RPC_S_OK;
+}
+
+uint32_t Unmarshal(const NdrProcedure& proc, void* const* args, const uint8_t* stub, size_t length,
+                   uint32_t* returnValue, const NdrDirectOut* plan)
+{
+    std::vector<WalkSlot> slots;
+    if (uint32_t status = Walk(proc, args, stub, length, nullptr, plan, false, slots)) return status;
+    return Walk(proc, args, stub, length, returnValue, plan, true, slots);
 }
 
 }  // namespace

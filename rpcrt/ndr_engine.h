@@ -79,7 +79,9 @@ ZAV_API size_t NdrScalarSize(uint8_t kind);
 
 // Client side: the request stub of a call, and the results unmarshalled
 // into the caller's out arguments.  0 or an RPC code (1780 a null
-// reference, 1783 a count that does not fit its buffer).
+// reference, 1783 an answer out of shape: a count that does not fit its
+// buffer, an array count other than its size parameter gives, bytes after
+// the last value).  A refused answer writes no out argument.
 ZAV_API uint32_t NdrMarshalRequest(const NdrProcedure& proc, void* const* args, std::vector<uint8_t>* stub);
 ZAV_API uint32_t NdrUnmarshalResponse(const NdrProcedure& proc, void* const* args, const uint8_t* stub,
                                       size_t length, uint32_t* returnValue);
@@ -94,6 +96,7 @@ struct NdrDirectOut {
     size_t capacity = 0;     // its bytes
     size_t elementSize = 1;
     size_t placed = 0;       // bytes of the array's data written to dst (0: none, the stub holds them)
+    bool touched = false;    // the call wrote into dst (a failed call's bytes there are to be wiped)
 };
 // True when `proc`'s response has such an array (a conformant array out,
 // after fixed-size out values only); fills the plan for these arguments.

@@ -168,6 +168,9 @@ uint32_t NdrClientCallStatus(RPC_BINDING_HANDLE binding, const NdrInterface& ifa
     if (status == 0)
         status = placed ? NdrUnmarshalResponsePlaced(proc, args, response.data(), length, returnValue, direct)
                         : NdrUnmarshalResponse(proc, args, response.data(), length, returnValue);
+    // A failed call gives the caller no part of its answer: bytes that went
+    // straight into the caller's array before the failure are wiped.
+    if (status != 0 && placed && direct.touched) std::memset(direct.dst, 0, direct.capacity);
     // The request and the answer may carry a secret (a password, the
     // rights record): none of either stays behind the call.
     explicit_bzero(request.data(), request.size());

@@ -1,6 +1,7 @@
 // A large out array is received straight into the caller's buffer.  What
 // the server claims is still checked: a count larger than the buffer, a
-// shorter array followed by the return value, and a response cut short,
+// shorter array than the size asked followed by the return value, and a
+// response cut short (none of them leaves a byte of the answer behind),
 // from a server of our own that answers with fixed stub bytes.  An array
 // large enough to be read in place, fragment headers and all, is checked
 // the same way, whether its fragments come as the server announced them or
@@ -55,9 +56,9 @@ std::vector<Case> CasesFor(uint32_t room)
 {
     return {
         {"exact", Answer(room, 7), 0, 7, room},
-        {"shorterThenReturnValue", Answer(room - 99, 9), 0, 9, room - 99},
+        {"shorterThenReturnValue", Answer(room - 99, 9), RPC_X_BAD_STUB_DATA, 0, 0},
         {"largerThanTheBuffer", Answer(room + 8, 0), RPC_X_BAD_STUB_DATA, 0, 0},
-        {"returnValueMissing", Answer(room, 0, 4), RPC_X_BAD_STUB_DATA, 0, room},
+        {"returnValueMissing", Answer(room, 0, 4), RPC_X_BAD_STUB_DATA, 0, 0},
         {"cutInsideTheArray", Answer(room, 0, 100), RPC_X_BAD_STUB_DATA, 0, 0},
     };
 }
@@ -91,6 +92,11 @@ TEST(DirectOut, theServersCountIsCheckedAgainstTheCallersBuffer)
                     EXPECT_EQ(ret, c.ret);
                 }
                 for (uint32_t i = 0; i < c.delivered; ++i) ASSERT_EQ(buffer[i], uint8_t(i)) << i;
+                if (c.status != 0) {  // the caller's bytes, or wiped: nothing of the answer
+                    const auto end = buffer.begin() + layout.room;
+                    EXPECT_TRUE(std::all_of(buffer.begin(), end, [](uint8_t b) { return b == 0xEE; }) ||
+                                std::all_of(buffer.begin(), end, [](uint8_t b) { return b == 0; }));
+                }
                 for (size_t i = layout.room; i < buffer.size(); ++i)
                     ASSERT_EQ(buffer[i], 0xEE) << "written past the buffer";
             }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "support/temp_folder.h"
@@ -18,9 +19,23 @@ namespace {
 
 TEST(DownloadBound, endlessEmptyBlocksEndTheDownloadWithAnError)
 {
-    // Twelve zero bytes answer every procedure of the download: the lock
-    // and the session succeed, each block delivers 0 bytes.
-    FixedAnswerServer server(std::vector<uint8_t>(12, 0));
+    // Each procedure of the download answered as a server with nothing to
+    // give answers it: no interfaces listed at the binding, the lock and
+    // the session succeed, each block is the caller's room in full with
+    // 0 bytes delivered.
+    FixedAnswerServer server([](uint16_t opnum) {
+        switch (opnum) {
+        case kOpLockAudioJobOnly: return std::vector<uint8_t>(4, 0);  // the status
+        case kOpInitiateAudioFileDownloadSessionSpecifyingEncoding: return std::vector<uint8_t>(12, 0);
+        case kOpGetVariableSizeAudioFileBlock: {
+            std::vector<uint8_t> block(4 + ZAV_AUDIO_BLOCK_SIZE + 8, 0);  // count, bytes, delivered, status
+            const uint32_t room = ZAV_AUDIO_BLOCK_SIZE;
+            std::memcpy(block.data(), &room, 4);
+            return block;
+        }
+        default: return std::vector<uint8_t>(8, 0);  // the interface list (none) or one out value, and the status
+        }
+    }, dcerpc::kDefaultMaxFrag - dcerpc::kResponseHeaderSize);
     TestRegistryFolder folder;
     ASSERT_TRUE(folder.Create("rpclife_download_"));
     CServerRpcConnection c;

@@ -1,7 +1,8 @@
 // Test equipment: an RPC server of our own that accepts the binding and
 // answers every request with the same stub bytes (in fragments of
 // `fragmentStub` bytes when given, else in one), to play a server that
-// sends what a real one would not (more than asked, odd fragments).
+// sends what a real one would not (more than asked, odd fragments); or
+// with the stub bytes a function gives for the request's procedure number.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +22,14 @@
 class FixedAnswerServer {
 public:
     explicit FixedAnswerServer(std::vector<uint8_t> stub, size_t fragmentStub = 0)
-        : stub_(std::move(stub)), fragmentStub_(fragmentStub ? fragmentStub : stub_.size())
+        : stub_(std::move(stub)), fragmentStub_(fragmentStub)
+    {
+        EXPECT_EQ(dcerpc::ListenTcp("127.0.0.1", 0, &listener_, &port_), 0u);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    using ByOpnum = std::function<std::vector<uint8_t>(uint16_t opnum)>;
+    explicit FixedAnswerServer(ByOpnum byOpnum, size_t fragmentStub = 0)
+        : byOpnum_(std::move(byOpnum)), fragmentStub_(fragmentStub)
     {
         EXPECT_EQ(dcerpc::ListenTcp("127.0.0.1", 0, &listener_, &port_), 0u);
         thread_ = std::thread([this] { Serve(); });
@@ -60,23 +69,30 @@ private:
                 if (!s.SendAll(dcerpc::EncodeBindAck(type, h.callId, ack))) return;
             } else if (h.type == dcerpc::kRequest) {
                 ++requests_;
+                dcerpc::RequestFields request;
+                if (!dcerpc::DecodeRequest(h, pdu.data() + dcerpc::kHeaderSize, pdu.size() - dcerpc::kHeaderSize,
+                                           &request))
+                    return;
+                const std::vector<uint8_t> stub = byOpnum_ ? byOpnum_(request.opnum) : stub_;
+                const size_t piece = fragmentStub_ ? fragmentStub_ : std::max<size_t>(stub.size(), 1);
                 std::vector<uint8_t> answer;
                 size_t sent = 0;
                 do {
-                    size_t n = std::min(fragmentStub_, stub_.size() - sent);
+                    size_t n = std::min(piece, stub.size() - sent);
                     uint8_t flags = (sent == 0 ? dcerpc::kFlagFirstFrag : 0) |
-                                    (sent + n == stub_.size() ? dcerpc::kFlagLastFrag : 0);
-                    dcerpc::AppendResponseFragment(&answer, h.callId, flags, uint32_t(stub_.size() - sent), 0,
-                                                   stub_.data() + sent, n);
+                                    (sent + n == stub.size() ? dcerpc::kFlagLastFrag : 0);
+                    dcerpc::AppendResponseFragment(&answer, h.callId, flags, uint32_t(stub.size() - sent), 0,
+                                                   stub.data() + sent, n);
                     sent += n;
-                } while (sent < stub_.size());
+                } while (sent < stub.size());
                 if (!s.SendAll(answer)) return;
             }
         }
     }
 
     std::vector<uint8_t> stub_;
-    size_t fragmentStub_;
+    ByOpnum byOpnum_;
+    size_t fragmentStub_ = 0;
     dcerpc::Socket listener_;
     std::thread thread_;
     std::atomic<int> connection_{-1};
