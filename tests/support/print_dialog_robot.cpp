@@ -12,9 +12,12 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 void RestrictPrintingToFiles()
 {
@@ -411,6 +414,8 @@ struct PageSetupRobot::State {
     std::chrono::steady_clock::time_point since;
     guint source = 0;
     std::string trouble = "no page setup dialog showed";
+    std::string shown;  // the orientation on when the dialog showed
+    std::chrono::steady_clock::time_point first;  // when it showed
 };
 
 namespace {
@@ -431,10 +436,23 @@ gboolean SetupStep(gpointer data)
         s->source = 0;
         return G_SOURCE_REMOVE;
     }
+    if (!s->seen)
+        s->first = std::chrono::steady_clock::now();
     s->seen = true;
     if (s->done)
         return G_SOURCE_CONTINUE;
+    // The orientation that the dialog started from, read before any press.
+    if (s->shown.empty() && !s->picked)
+        for (const char* name :
+             {"portrait_radio", "landscape_radio", "reverse_portrait_radio", "reverse_landscape_radio"}) {
+            GtkWidget* radio = Named(dialog, name);
+            if (radio && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(radio)))
+                s->shown = name;
+        }
     if (s->orientation.empty()) {
+        // Cancelled once the orientation shown was read (or could not be).
+        if (s->shown.empty() && std::chrono::steady_clock::now() - s->first < std::chrono::seconds(3))
+            return G_SOURCE_CONTINUE;
         s->trouble = "no Cancel button";
         if (GtkWidget* cancel = Button(dialog, "_Cancel"); cancel && ClickWidget(cancel)) {
             s->done = true;
@@ -482,3 +500,105 @@ PageSetupRobot::~PageSetupRobot()
 bool PageSetupRobot::Done() const { return m_state->done; }
 
 std::string PageSetupRobot::Trouble() const { return m_state->trouble; }
+
+std::string PageSetupRobot::ShownOrientation() const { return m_state->shown; }
+
+// ---- a script of dialogs ---------------------------------------------------
+
+namespace {
+
+struct DialogScript {
+    struct Step {
+        bool setup = false;
+        std::string orientation;  // setup
+        std::string path, pages;  // print
+    };
+    std::vector<Step> steps;
+    size_t next = 0;
+    int milliseconds = 30000;
+    bool restricted = false;
+    std::unique_ptr<PageSetupRobot> setup;
+    std::unique_ptr<PrintDialogRobot> print;
+};
+
+void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+gboolean ScriptStep(gpointer data)
+{
+    auto* s = static_cast<DialogScript*>(data);
+    if (!s->restricted) {
+        RestrictPrintingToFiles();
+        s->restricted = true;
+    }
+    const std::string n = std::to_string(s->next + 1);
+    if (s->setup) {
+        if (Toplevel("GtkPageSetupUnixDialog"))
+            return G_SOURCE_CONTINUE;
+        Say("dialogrobot " + n + " setup " +
+            (s->setup->Done() ? "done shown " + s->setup->ShownOrientation() : "trouble " + s->setup->Trouble()));
+        s->setup.reset();
+        ++s->next;
+    } else if (s->print) {
+        if (Toplevel("GtkPrintUnixDialog"))
+            return G_SOURCE_CONTINUE;
+        Say("dialogrobot " + n + " print " + (s->print->Done() ? "done" : "trouble " + s->print->Trouble()));
+        s->print.reset();
+        ++s->next;
+    } else if (s->next < s->steps.size()) {
+        const DialogScript::Step& step = s->steps[s->next];
+        if (step.setup && Toplevel("GtkPageSetupUnixDialog"))
+            s->setup = std::make_unique<PageSetupRobot>(step.orientation, s->milliseconds);
+        else if (!step.setup && Toplevel("GtkPrintUnixDialog"))
+            s->print = std::make_unique<PrintDialogRobot>(step.path, step.pages, s->milliseconds);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void StartDialogScript(const std::string& script, int milliseconds)
+{
+    // Kept for the rest of the process: its timer runs as long.
+    auto* s = new DialogScript;
+    s->milliseconds = milliseconds;
+    for (size_t from = 0; from <= script.size();) {
+        size_t to = script.find('|', from);
+        if (to == std::string::npos)
+            to = script.size();
+        const std::string text = script.substr(from, to - from);
+        from = to + 1;
+        DialogScript::Step step;
+        if (text.rfind("setup:", 0) == 0) {
+            step.setup = true;
+            step.orientation = text.substr(6);
+        } else if (text.rfind("print:", 0) == 0) {
+            step.path = text.substr(6);
+            if (const size_t colon = step.path.find(':'); colon != std::string::npos) {
+                step.pages = step.path.substr(colon + 1);
+                step.path.resize(colon);
+            }
+        } else {
+            continue;
+        }
+        s->steps.push_back(std::move(step));
+    }
+    g_timeout_add(100, ScriptStep, s);
+}
+
+#ifdef ZAV_DIALOG_ROBOT_MODULE
+// Loaded by GTK (GTK_MODULES) into the program under test: the script comes
+// in ZAV_DIALOG_ROBOT_SCRIPT.  Neither variable goes on to the programs it
+// starts.
+extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***)
+{
+    const char* script = g_getenv("ZAV_DIALOG_ROBOT_SCRIPT");
+    const std::string text = script ? script : "";
+    g_unsetenv("ZAV_DIALOG_ROBOT_SCRIPT");
+    g_unsetenv("GTK_MODULES");
+    StartDialogScript(text);
+}
+#endif

@@ -51,9 +51,25 @@ public:
 
     bool Done() const;
     std::string Trouble() const;
+    // The name of the orientation radio button that was on when the dialog
+    // showed (empty when the robot saw none).
+    std::string ShownOrientation() const;
 
     struct State;
 
 private:
     State* m_state;
 };
+
+// The robots above for the dialogs of a program that the test drives from
+// outside (this code loaded into it as a GTK module): the script's steps,
+// apart by "|", answer the toolkit's dialogs in their order, each step's
+// robot started once its dialog shows and given `milliseconds` from then:
+//   setup:<orientation>      the page setup (empty orientation: Cancel)
+//   print:<path>[:<pages>]   the print dialog, printing into the file
+// Printing is restricted to files first.  Once a step's dialog has closed,
+// a line goes to standard output:
+//   dialogrobot <n> setup done shown <orientation shown first>
+//   dialogrobot <n> print done
+//   dialogrobot <n> <setup|print> trouble <what the robot did not find>
+void StartDialogScript(const std::string& script, int milliseconds = 30000);
