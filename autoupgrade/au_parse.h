@@ -131,24 +131,28 @@ inline int CompareVersionTexts(const char* a, const char* b)
 
 // The replay bar's version texts: 1 to 4 whole numbers of at most
 // 2147483647, digits only, separated by single dots (no sign, blank or
-// suffix).  The fields read (missing ones 0) and their count; 0 for a text
-// that is not one.
+// suffix).  The fields read (missing ones 0) and their count; 0, with
+// every field 0, for a text that is not one.
 inline int ReadSignedVersion(std::string_view text, int64_t fields[4])
 {
-    for (int i = 0; i < 4; ++i) fields[i] = 0;
+    const auto refuse = [fields] {
+        for (int f = 0; f < 4; ++f) fields[f] = 0;
+        return 0;
+    };
+    refuse();
     int n = 0;
     size_t i = 0;
     for (;;) {
-        if (n == 4 || i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
+        if (n == 4 || i >= text.size() || text[i] < '0' || text[i] > '9') return refuse();
         int64_t v = 0;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
             v = v * 10 + (text[i] - '0');
-            if (v > INT32_MAX) return 0;
+            if (v > INT32_MAX) return refuse();
             ++i;
         }
         fields[n++] = v;
         if (i == text.size()) return n;
-        if (text[i] != '.') return 0;
+        if (text[i] != '.') return refuse();
         ++i;
     }
 }
