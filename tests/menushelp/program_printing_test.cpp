@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pdf_reading.h"
 #include "support/program_steps.h"
 
 namespace fs = std::filesystem;
@@ -32,66 +33,10 @@ constexpr const char* kReport = "Ready and Open";
 // box that says the whole list is printed.
 const std::string kAnswers = kRobotLogon + "|whole list is printed=ok*";
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string PdfInfo(const std::string& path) { return Output("pdfinfo '" + path + "' 2>/dev/null"); }
-
-int PdfPages(const std::string& path)
-{
-    const std::string info = PdfInfo(path);
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-// The first page's width and height as a reader shows it (rotation
-// included).
-std::pair<double, double> PdfPageSize(const std::string& path)
-{
-    const std::string info = PdfInfo(path);
-    double w = 0, h = 0;
-    int rotation = 0;
-    if (size_t at = info.find("Page size:"); at != std::string::npos)
-        std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h);
-    if (size_t at = info.find("Page rot:"); at != std::string::npos)
-        std::sscanf(info.c_str() + at, "Page rot: %d", &rotation);
-    return rotation % 180 == 0 ? std::make_pair(w, h) : std::make_pair(h, w);
-}
-
-std::vector<std::string> PdfPageTexts(const std::string& path)
-{
-    std::vector<std::string> pages;
-    for (int p = 1, n = PdfPages(path); p <= n; ++p) {
-        const std::string page = std::to_string(p);
-        pages.push_back(Output("pdftotext -layout -f " + page + " -l " + page + " '" + path + "' - 2>/dev/null"));
-    }
-    return pages;
-}
-
-// The page's lines that hold more than blanks.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::erase(line, '\f');
-        if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
-    }
-    return lines;
-}
-
 size_t Longest(const std::string& page)
 {
     size_t n = 0;
-    for (const std::string& line : Lines(page)) n = std::max(n, line.size());
+    for (const std::string& line : NonBlankLines(page)) n = std::max(n, line.size());
     return n;
 }
 
@@ -99,7 +44,7 @@ size_t Longest(const std::string& page)
 // leaves out what lies past the page's edge).
 double RightmostText(const std::string& path)
 {
-    const std::string boxes = Output("pdftotext -bbox -f 1 -l 1 '" + path + "' - 2>/dev/null");
+    const std::string boxes = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + path + "' - 2>/dev/null");
     double right = 0;
     for (size_t at = boxes.find("xMax=\""); at != std::string::npos; at = boxes.find("xMax=\"", at + 1))
         right = std::max(right, std::atof(boxes.c_str() + at + 6));
@@ -111,7 +56,7 @@ int RowsPrinted(const std::vector<std::string>& pages)
 {
     int rows = 0;
     for (const std::string& page : pages)
-        for (const std::string& line : Lines(page))
+        for (const std::string& line : NonBlankLines(page))
             if (std::isdigit(static_cast<unsigned char>(line[line.find_first_not_of(' ')]))) ++rows;
     return rows;
 }
@@ -268,7 +213,7 @@ TEST_F(ProgramPrinting, printSetupKeepsLandscapeAndThePrintsStartFromItAndPrintT
     EXPECT_LT(RightmostText(portrait), portraitWidth);
     // Each print is the whole list: its header line first, then every row.
     for (const auto* pages : {&portraitPages, &landscapePages, &rangesPages}) {
-        const std::vector<std::string> lines = Lines(pages->at(0));
+        const std::vector<std::string> lines = NonBlankLines(pages->at(0));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].substr(lines[0].find_first_not_of(' '), 6), "Job Id") << lines[0];
         EXPECT_EQ(RowsPrinted(*pages), rows);

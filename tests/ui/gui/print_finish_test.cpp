@@ -4,6 +4,7 @@
 // cannot be written says why.  The dialogs are answered by the robots
 // through XTEST, "Print to File" writes a PDF file, read back with
 // pdftotext and pdfinfo.
+#include "support/pdf_reading.h"
 #include "support/gui_support.h"
 #include "support/print_dialog_robot.h"
 
@@ -35,67 +36,6 @@ namespace {
 constexpr UINT IDD_PRINT_FINISH_TEST = 30112;
 constexpr int IDC_PRINT_FINISH_LIST = 30113;
 constexpr const char* kHeader = "WEEKLY LIST";
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-        out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string PdfInfo(const std::string& path)
-{
-    return Output("pdfinfo '" + path + "' 2>/dev/null");
-}
-
-int PdfPages(const std::string& path)
-{
-    const std::string info = PdfInfo(path);
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-// The first page's size as the reader shows it (rotation included).
-bool PdfLandscape(const std::string& path)
-{
-    const std::string info = PdfInfo(path);
-    double w = 0, h = 0;
-    int rotation = 0;
-    if (size_t at = info.find("Page size:"); at != std::string::npos)
-        std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h);
-    if (size_t at = info.find("Page rot:"); at != std::string::npos)
-        std::sscanf(info.c_str() + at, "Page rot: %d", &rotation);
-    const bool wide = w > h;
-    return (rotation % 180 == 0) ? wide : !wide;
-}
-
-std::vector<std::string> PdfPageTexts(const std::string& path)
-{
-    std::vector<std::string> pages;
-    for (int p = 1, n = PdfPages(path); p <= n; ++p) {
-        const std::string page = std::to_string(p);
-        pages.push_back(Output("pdftotext -layout -f " + page + " -l " + page + " '" + path + "' - 2>/dev/null"));
-    }
-    return pages;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
-        if (line.find_first_not_of(' ') != std::string::npos)
-            lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string RowText(int i)
 {
@@ -220,7 +160,7 @@ void ExpectWholeList(const std::vector<std::string>& pages, int rows)
     int next = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE("page " + std::to_string(p + 1));
-        const std::vector<std::string> lines = Lines(pages[p]);
+        const std::vector<std::string> lines = NonBlankLines(pages[p]);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].substr(lines[0].find_first_not_of(' '), std::strlen(kHeader)), kHeader) << pages[p];
         for (size_t at = pages[p].find("JOB1"); at != std::string::npos; at = pages[p].find("JOB1", at + 1)) {
@@ -283,7 +223,7 @@ TEST_F(PrintFinish, aLandscapePrintSetupPrintsLandscapePagesWithLongerLines)
     EXPECT_TRUE(PdfLandscape(landscape));
     auto longest = [](const std::string& path) {
         size_t n = 0;
-        for (const std::string& line : Lines(PdfPageTexts(path).at(0)))
+        for (const std::string& line : NonBlankLines(PdfPageTexts(path).at(0)))
             n = std::max(n, line.size());
         return n;
     };

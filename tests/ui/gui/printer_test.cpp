@@ -3,6 +3,7 @@
 // to File" into a PDF file, or Cancel), the pages read back with
 // pdftotext; the same printout rendered without a dialog as PostScript and
 // read back with Ghostscript.
+#include "support/pdf_reading.h"
 #include "support/gui_support.h"
 #include "support/print_dialog_robot.h"
 
@@ -35,37 +36,10 @@ constexpr UINT IDD_PRINT_TEST = 30110;
 constexpr int IDC_PRINT_LIST = 30111;
 constexpr int kRows = 150;
 
-// The output of a command (empty when it could not run).
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-        out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
-
-int PdfPages(const std::string& path)
-{
-    const std::string info = Output("pdfinfo '" + path + "' 2>/dev/null");
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-std::string PdfPageText(const std::string& path, int page)
-{
-    const std::string n = std::to_string(page);
-    return Output("pdftotext -layout -f " + n + " -l " + n + " '" + path + "' - 2>/dev/null");
-}
-
 // The text of each page of a PostScript file, through Ghostscript.
 std::vector<std::string> PostScriptPages(const std::string& path, const std::string& folder)
 {
-    Output("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile='" + folder + "/page-%03d.txt' '" +
+    CommandOutput("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile='" + folder + "/page-%03d.txt' '" +
            path + "' 2>/dev/null");
     std::vector<std::string> pages;
     for (int i = 1;; ++i) {
@@ -73,7 +47,7 @@ std::vector<std::string> PostScriptPages(const std::string& path, const std::str
         std::snprintf(name, sizeof name, "/page-%03d.txt", i);
         if (!std::filesystem::exists(folder + name))
             break;
-        pages.push_back(Output("cat '" + folder + name + "'"));
+        pages.push_back(CommandOutput("cat '" + folder + name + "'"));
     }
     return pages;
 }
