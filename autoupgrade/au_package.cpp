@@ -329,8 +329,9 @@ int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const cha
         const UpgradeTrust trust = LoadUpgradeTrust();
         InstalledState installedState;
         if (ReadInstalledState(client, &installedState) < 0)
-            ClientLog("Autoupgrade: the installed state %s/%s cannot be read; no installed version is known",
-                      client.c_str(), kInstalledStateName);
+            ClientLog("Autoupgrade: the installed state %s/%s cannot be read whole; only its %zu well-formed "
+                      "records are known",
+                      client.c_str(), kInstalledStateName, installedState.items.size());
         bool asked = false;
         int answer = kStatusDownload;
         for (uint32_t i = 0; i < count && !StepEnded(); ++i) {
