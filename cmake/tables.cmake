@@ -42,15 +42,16 @@ endfunction()
 # zav_rpc_interface(OUTVAR description stem [CLIENT_HEADER header]): the code
 # of an RPC interface description (see tools/rpcgen.py), written under
 # generated/ as <stem>_opnums.h, <stem>_rows.h, <stem>_client_types.h,
-# <stem>_client_decls.inc, <stem>_client_defs.cpp and <stem>_slots.h;
-# the rows and slots stand in the namespaces zav_<name>_rows and
-# zav_<name>_slots (<name> the last part of stem); OUTVAR gets the files
-# written.
+# <stem>_client_decls.inc, <stem>_client_defs.cpp, <stem>_slots.h and
+# <stem>_args.h (the test server's typed views of each procedure's
+# arguments); the rows, slots and views stand in the namespaces
+# zav_<name>_rows, zav_<name>_slots and zav_<name>_args (<name> the last
+# part of stem); OUTVAR gets the files written.
 function(zav_rpc_interface outvar description stem)
   cmake_parse_arguments(R "" "CLIENT_HEADER" "" ${ARGN})
   set(base ${CMAKE_BINARY_DIR}/generated/${stem})
   set(outs ${base}_opnums.h ${base}_rows.h ${base}_client_types.h ${base}_client_decls.inc
-           ${base}_client_defs.cpp ${base}_slots.h)
+           ${base}_client_defs.cpp ${base}_slots.h ${base}_args.h)
   file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${description})
   get_filename_component(symbol ${stem} NAME)
   add_custom_command(
@@ -58,8 +59,9 @@ function(zav_rpc_interface outvar description stem)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/rpcgen.py ${description} --name ${name}
             --opnums ${base}_opnums.h --opnums-header ${stem}_opnums.h --rows ${base}_rows.h --client-types ${base}_client_types.h
             --client-decls ${base}_client_decls.inc --client-defs ${base}_client_defs.cpp
-            --client-header "${R_CLIENT_HEADER}" --slots ${base}_slots.h
+            --client-header "${R_CLIENT_HEADER}" --slots ${base}_slots.h --args ${base}_args.h
             --rows-namespace zav_${symbol}_rows --slots-namespace zav_${symbol}_slots
+            --args-namespace zav_${symbol}_args
     DEPENDS ${description} ${CMAKE_SOURCE_DIR}/tools/rpcgen.py ${CMAKE_SOURCE_DIR}/tools/generated_file.py
     COMMENT "Generating the code of ${name}"
     VERBATIM)

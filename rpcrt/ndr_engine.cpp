@@ -506,6 +506,9 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             }
         }
         std::vector<uint8_t>& s = storage_[i];
+        // An array's capacity is its elements' bytes, though its buffer is
+        // never empty.
+        size_t arrayBytes = SIZE_MAX;
         switch (p.kind) {
         case NDR_U8: case NDR_U16: case NDR_U32: case NDR_U64: case NDR_DOUBLE: {
             size_t k = NdrScalarSize(p.kind);
@@ -553,6 +556,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             r.Bytes(s.data(), have);
             maxCount[i] = max;
             actualCount[i] = count;
+            arrayBytes = full;
             break;
         }
         case NDR_RECORD:
@@ -563,7 +567,7 @@ uint32_t NdrServerFrame::Unmarshal(const NdrProcedure& proc, const uint8_t* stub
             break;
         default: return RPC_X_BAD_STUB_DATA;
         }
-        capacity_[i] = s.size();
+        capacity_[i] = arrayBytes != SIZE_MAX ? arrayBytes : s.size();
         args_[i] = s.data();
     }
     if (!r.ok()) return RPC_X_BAD_STUB_DATA;

@@ -28,24 +28,26 @@ that is copied above the next procedure's declaration.  Statements:
                                          is their tunnel names' prefix
     OPNUM  NAME  PARAMS  OPTIONS         one procedure
 
-PARAMS is '-' or a comma-separated list, the method's p1, p2, ... in order:
-    DIR TYPE                 a scalar: DIR in | out | inout; TYPE one of
+PARAMS is '-' or a comma-separated list of the method's parameters in
+order, each ending in its NAME (the method's, the typed view's); a size
+names the parameter that gives it, size_is(NAME):
+    DIR TYPE NAME            a scalar: DIR in | out | inout; TYPE one of
                              LONG DWORD int uint short ushort uchar char,
                              and ulong (unsigned long) in a hand method only
-    in [unique] text         an in text ([string] char*; unique: may be null)
-    inout text(CAPACITY)     a text answered into the caller's buffer
-    out text[pN]             a text of pN bytes answered
-    out text[K]              a text in a buffer of exactly K characters
-    DIR [unique] [mutable] T align(A) [size(CONST)]
+    in [unique] text NAME    an in text ([string] char*; unique: may be null)
+    inout text(CAPACITY) NAME  a text answered into the caller's buffer
+    out text[size_is(N)] NAME  a text of N bytes answered
+    out text[K] NAME         a text in a buffer of exactly K characters
+    DIR [unique] [mutable] T align(A) [size(CONST)] NAME
                              a record: sizeof(T) bytes (CONST where T has no
                              definition), aligned to A; unique: may be null;
                              mutable: an in record the method takes by a
                              non-const pointer
-    DIR [mutable] T[pN] [align(A)]
-                             pN elements of T (a scalar or a record)
-    DIR T[K]                 exactly K elements of scalar T (a record)
+    DIR [mutable] T[size_is(N)] [align(A)] NAME
+                             N elements of T (a scalar or a record)
+    DIR T[K] NAME            exactly K elements of scalar T (a record)
 
-OPTIONS, space-separated:
+OPTIONS, space-separated (a parameter named by its NAME):
     notoken         parameter 0 is not the connection's token
     notunnel        the tunnel does not offer the procedure
     nomethod        no client method
@@ -54,12 +56,12 @@ OPTIONS, space-separated:
                     fault on purpose
     op(NAME)        the enumerator is kOpNAME (default: kOp and the name)
     method(NAME)    the client method's name (default: the procedure's)
-    also(NAME, pN T)  a second, hand-written method of the same call whose
-                    parameter pN is of C++ type T
-    tunnel(pA, pB, ...)  the tunnel's order of the parameters where it is
+    also(NAME, P T)  a second, hand-written method of the same call whose
+                    parameter P is of C++ type T
+    tunnel(A, B, ...)  the tunnel's order of the parameters where it is
                     not the NDR order
-    Counted(pC, R[, FLAGS])  pC answers a number of elements, R (pN, or a
-                    number for a fixed room) is the caller's room for them
+    Counted(C, R[, FLAGS])  C answers a number of elements, R (a parameter,
+                    or a number for a fixed room) is the caller's room for them
 
 A malformed statement is refused with its file and line.
 """
@@ -101,7 +103,9 @@ class Param:
         self.mutable = False
         self.align = None
         self.size = None      # record size constant where no sizeof
-        self.count = None     # pN of an array or text out (1-based method number)
+        self.name = None      # the parameter's name (method, typed view)
+        self.countRef = None  # the size_is() name of an array or text out, as written
+        self.count = None     # that parameter's 1-based method number
         self.fixed = None     # K of a fixed array
         self.capacity = None  # text answer capacity
 
@@ -143,7 +147,17 @@ class Description:
         self.procedures = []
 
 
-def parse_param(text, where):
+# Words a parameter may not be named: the description's own and C++'s.
+RESERVED_NAMES = {'in', 'out', 'inout', 'unique', 'mutable', 'text', 'align', 'size', 'size_is', 'token',
+                  'auto', 'bool', 'break', 'case', 'catch', 'char', 'class', 'const', 'continue', 'default',
+                  'delete', 'do', 'double', 'else', 'enum', 'explicit', 'extern', 'false', 'float', 'for',
+                  'friend', 'goto', 'if', 'inline', 'int', 'long', 'namespace', 'new', 'operator', 'private',
+                  'protected', 'public', 'register', 'return', 'short', 'signed', 'sizeof', 'static',
+                  'struct', 'switch', 'template', 'this', 'throw', 'true', 'try', 'typedef', 'typename',
+                  'union', 'unsigned', 'using', 'virtual', 'void', 'volatile', 'while', 'kOpnum', 'kName'}
+
+
+def parse_param(text, where, index=1):
     p = Param()
     words = text.split()
     if not words or words[0] not in DIRS:
@@ -156,10 +170,19 @@ def parse_param(text, where):
     if not rest:
         raise DescriptionError(f'{where}: parameter "{text}" has no type')
     body = ' '.join(rest)
-    m = re.fullmatch(r'(\w+)(?:\((\w+)\))?(?:\[(\w+)\])?((?:\s+\w+\(\w+\))*)', body)
+    m = re.fullmatch(r'(\w+)(?:\((\w+)\))?(?:\[(\w+|size_is\(\w+\))\])?((?:\s+\w+\(\w+\))*)(?:\s+(\w+))?',
+                     body)
     if not m:
         raise DescriptionError(f'{where}: parameter "{text}" is not understood')
-    p.type, paren, bracket, mods = m.group(1), m.group(2), m.group(3), m.group(4)
+    p.type, paren, bracket, mods, p.name = m.group(1), m.group(2), m.group(3), m.group(4), m.group(5)
+    if p.name is None:
+        p.name = f'p{index}'
+    elif not IDENT.match(p.name) or p.name in RESERVED_NAMES or p.name in SCALARS:
+        raise DescriptionError(f'{where}: parameter "{text}": "{p.name}" cannot name a parameter')
+    if bracket is not None and bracket.startswith('size_is('):
+        bracket = bracket[len('size_is('):-1]
+        if bracket.isdigit():
+            raise DescriptionError(f'{where}: parameter "{text}": size_is() names a parameter')
     for mod in re.findall(r'(\w+)\((\w+)\)', mods):
         if mod[0] == 'align' and mod[1].isdigit() and int(mod[1]) in (1, 2, 4, 8):
             p.align = int(mod[1])
@@ -180,7 +203,7 @@ def parse_param(text, where):
             if bracket.isdigit():
                 p.form, p.fixed = 'fixedtext', int(bracket)
             else:
-                p.form, p.count = 'textout', parse_pn(bracket, where)
+                p.form, p.countRef = 'textout', bracket
         else:
             if p.dir != 'in':
                 raise DescriptionError(f'{where}: parameter "{text}": an {p.dir} text needs a capacity or size')
@@ -196,7 +219,7 @@ def parse_param(text, where):
                 raise DescriptionError(f'{where}: parameter "{text}": a fixed array holds scalars')
             p.form, p.fixed = 'fixed', int(bracket)
         else:
-            p.form, p.count = 'array', parse_pn(bracket, where)
+            p.form, p.countRef = 'array', bracket
             if p.type not in SCALARS and p.align is None:
                 raise DescriptionError(f'{where}: parameter "{text}": an array of records needs align()')
         return p
@@ -212,11 +235,29 @@ def parse_param(text, where):
     return p
 
 
-def parse_pn(text, where):
-    m = re.fullmatch(r'p(\d+)', text.strip())
+def parse_pn(text, where, params=None):
+    """The 1-based number of the parameter that `text` names: by its name,
+    or (for a parameter that has none) as pN."""
+    text = text.strip()
+    for i, p in enumerate(params or [], 1):
+        if p.name == text:
+            return i
+    m = re.fullmatch(r'p(\d+)', text)
     if not m or int(m.group(1)) < 1:
-        raise DescriptionError(f'{where}: "{text}" does not name a parameter (p1, p2, ...)')
+        raise DescriptionError(f'{where}: "{text}" does not name a parameter')
     return int(m.group(1))
+
+
+def resolve_names(proc, where):
+    """Each parameter's name is its own; a size names another parameter."""
+    seen = {}
+    for i, p in enumerate(proc.params, 1):
+        if p.name in seen:
+            raise DescriptionError(f'{where}: parameter {p.name} is named twice (parameters {seen[p.name]} and {i})')
+        seen[p.name] = i
+    for p in proc.params:
+        if p.countRef is not None:
+            p.count = parse_pn(p.countRef, where, proc.params)
 
 
 def split_options(text):
@@ -257,18 +298,18 @@ def parse_options(proc, text, where):
         elif key in ('op', 'method') and arg and IDENT.match(arg):
             setattr(proc, 'op' if key == 'op' else 'methodName', arg)
         elif key == 'also' and arg:
-            mm = re.fullmatch(r'(\w+),\s*(p\d+)\s+(.+)', arg)
+            mm = re.fullmatch(r'(\w+),\s*(\w+)\s+(.+)', arg)
             if not mm:
                 raise DescriptionError(f'{where}: also() takes a name, a parameter and its type')
-            proc.also = (mm.group(1), parse_pn(mm.group(2), where), mm.group(3).strip())
+            proc.also = (mm.group(1), parse_pn(mm.group(2), where, proc.params), mm.group(3).strip())
         elif key == 'tunnel' and arg:
-            proc.order = [parse_pn(a, where) for a in arg.split(',')]
+            proc.order = [parse_pn(a, where, proc.params) for a in arg.split(',')]
         elif key == 'Counted' and arg:
             parts = [a.strip() for a in arg.split(',')]
             if len(parts) not in (2, 3):
                 raise DescriptionError(f'{where}: Counted() takes a count, a room and flags')
-            count = parse_pn(parts[0], where)
-            room = int(parts[1]) if parts[1].isdigit() else parse_pn(parts[1], where)
+            count = parse_pn(parts[0], where, proc.params)
+            room = int(parts[1]) if parts[1].isdigit() else parse_pn(parts[1], where, proc.params)
             room_is_param = not parts[1].isdigit()
             fl = parse_flags(parts[2], where) if len(parts) == 3 else []
             proc.counted = (count, room, room_is_param, fl)
@@ -286,15 +327,19 @@ def parse_flags(text, where):
     return fl
 
 
+def param_name(proc, n):
+    return proc.params[n - 1].name if 1 <= n <= len(proc.params) else f'p{n}'
+
+
 def check_procedure(proc, where, delivery=True):
     n = len(proc.params)
     for i, p in enumerate(proc.params, 1):
         if p.count is not None:
             if p.count > n or p.count == i:
-                raise DescriptionError(f'{where}: p{i} counts by p{p.count}, which is not another parameter')
+                raise DescriptionError(f'{where}: {p.name} counts by {p.countRef}, which is not another parameter')
             c = proc.params[p.count - 1]
             if c.form != 'scalar':
-                raise DescriptionError(f'{where}: p{i} counts by p{p.count}, which is not a scalar')
+                raise DescriptionError(f'{where}: {p.name} counts by {p.countRef}, which is not a scalar')
     if proc.order is not None:
         if sorted(proc.order) != list(range(1, n + 1)):
             raise DescriptionError(f'{where}: tunnel() must name every parameter once')
@@ -303,9 +348,9 @@ def check_procedure(proc, where, delivery=True):
     if proc.counted:
         count, room, room_is_param, _ = proc.counted
         if count > n or proc.params[count - 1].form != 'scalar' or proc.params[count - 1].dir == 'in':
-            raise DescriptionError(f'{where}: Counted() count p{count} is not an out scalar')
+            raise DescriptionError(f'{where}: Counted() count {param_name(proc, count)} is not an out scalar')
         if room_is_param and (room > n or proc.params[room - 1].form != 'scalar'):
-            raise DescriptionError(f'{where}: Counted() room p{room} is not a scalar')
+            raise DescriptionError(f'{where}: Counted() room {param_name(proc, room)} is not a scalar')
     if proc.also and (proc.also[1] > n):
         raise DescriptionError(f'{where}: also() names p{proc.also[1]}, which does not exist')
     if proc.hand and not proc.method:
@@ -410,7 +455,8 @@ def parse(path, text=None):
                                        f'{seen_ops[proc.opnum]}')
             seen_ops[proc.opnum] = lineno
             if f[2].strip() != '-':
-                proc.params = [parse_param(p.strip(), where) for p in f[2].split(',')]
+                proc.params = [parse_param(p.strip(), where, i) for i, p in enumerate(f[2].split(','), 1)]
+                resolve_names(proc, where)
             parse_options(proc, f[3] if len(f) == 4 else '', where)
             check_procedure(proc, where, d.delivery)
             op = d.opPrefix + (proc.op or proc.name)
@@ -594,7 +640,7 @@ def method_params(proc, override=None):
     ps = []
     for i, p in enumerate(proc.params, 1):
         t = override[1] if override and override[0] == i else cxx_type(p)
-        ps.append(f'{t} p{i}')
+        ps.append(f'{t} {p.name}')
     return ', '.join(ps)
 
 
@@ -628,7 +674,7 @@ def gen_client_defs(d, header):
     for proc in d.procedures:
         if not proc.method or proc.hand:
             continue
-        args = ''.join(f', p{i}' for i in range(1, len(proc.params) + 1))
+        args = ''.join(f', {p.name}' for p in proc.params)
         out.append(f'long {d.client}::{proc.methodName or proc.name}({method_params(proc)})\n'
                    f'{{\n    return {d.call}{d.opPrefix}{proc.op or proc.name}{args});\n}}\n\n')
     return ''.join(out)
@@ -645,6 +691,80 @@ def gen_slots(d, namespace):
     for proc in sorted(d.procedures, key=lambda p: p.opnum):
         out.append(f'    {{{proc.opnum}, "{proc.name}", {"false" if proc.unanswered else "true"}}},\n')
     out.append('};\n\n')
+    out.append(f'}}  // namespace {namespace}\n')
+    return ''.join(out)
+
+
+def view_scalar(p):
+    """The C++ type of a scalar as the wire carries it."""
+    return 'uint32_t' if p.type == 'ulong' else SCALARS[p.type][0]
+
+
+def view_member(p, i):
+    """The typed view's member of a parameter at NDR index i: (type, initialiser)."""
+    const = 'const ' if p.dir == 'in' else ''
+    if p.form == 'scalar':
+        t = view_scalar(p)
+        if p.dir == 'in':
+            return t, f'zav_ndr_view::In<{t}>(f, {i})'
+        return f'{t}&', f'zav_ndr_view::Place<{t}>(f, {i})'
+    if p.form == 'text':
+        return 'const char*', f'zav_ndr_view::InText(f, {i})'
+    if p.form in ('textanswer', 'textout', 'fixedtext'):
+        return 'zav_ndr_view::TextPlace', f'zav_ndr_view::Text(f, {i})'
+    if p.form == 'record':
+        if p.size:
+            # A record known by its size only: its bytes.
+            return f'std::span<{const}uint8_t>', f'zav_ndr_view::Bytes<{const}uint8_t>(f, {i}, {p.size})'
+        if p.unique:
+            return f'{const}{p.type}*', f'zav_ndr_view::MaybePlace<{const}{p.type}>(f, {i})'
+        return f'{const}{p.type}&', f'zav_ndr_view::Place<{const}{p.type}>(f, {i})'
+    elem = view_scalar(p) if p.type in SCALARS else p.type
+    if p.form == 'fixed':
+        return f'std::span<{const}{elem}, {p.fixed}>', f'zav_ndr_view::Fixed<{const}{elem}, {p.fixed}>(f, {i})'
+    return f'std::span<{const}{elem}>', f'zav_ndr_view::Array<{const}{elem}>(f, {i})'
+
+
+def view_comment(p):
+    if p.form in ('array', 'textout'):
+        return f'  // size_is({p.countRef})'
+    if p.unique and p.form in ('text', 'record'):
+        return '  // may be null'
+    return ''
+
+
+def gen_args(d, namespace, opnums_header):
+    """Per procedure, a typed view of a server frame's arguments: its in
+    values and out places by name, so that a changed row fails to compile
+    in the handler that reads it."""
+    out = [banner(d, "The test server's typed views of the procedures' arguments"), '#pragma once\n\n',
+           '#include <cstddef>\n#include <cstdint>\n#include <span>\n\n']
+    for h in d.includes:
+        out.append(f'#include "{h}"\n')
+    out.append('#include "platform/wintypes.h"\n#include "rpcrt/ndr_view.h"\n')
+    if opnums_header:
+        out.append(f'#include "{opnums_header}"\n')
+    out.append(f'\nnamespace {namespace} {{\n\n')
+    if d.token:
+        out.append("// The connection's token of a procedure that takes it (parameter 0).\n"
+                   'inline uint32_t TokenOf(NdrServerFrame& f) { return zav_ndr_view::In<uint32_t>(f, 0); }\n\n')
+    for proc in sorted(d.procedures, key=lambda p: p.opnum):
+        members = []
+        if proc.token:
+            members.append(('uint32_t', 'token', 'zav_ndr_view::In<uint32_t>(f, 0)', ''))
+        for n, p in enumerate(proc.params, 1):
+            t, init = view_member(p, ndr_index(proc, n))
+            members.append((t, p.name, init, view_comment(p)))
+        out.append(f'struct {proc.name} {{\n')
+        out.append(f'    static constexpr uint16_t kOpnum = {d.opPrefix}{proc.op or proc.name};\n')
+        if members:
+            inits = ',\n          '.join(f'{name}({init})' for _, name, init, _ in members)
+            out.append(f'    explicit {proc.name}(NdrServerFrame& f)\n        : {inits}\n    {{\n    }}\n')
+            for t, name, _, comment in members:
+                out.append(f'    {t} {name};{comment}\n')
+        else:
+            out.append(f'    explicit {proc.name}(NdrServerFrame&) {{}}\n')
+        out.append('};\n\n')
     out.append(f'}}  // namespace {namespace}\n')
     return ''.join(out)
 
@@ -687,7 +807,8 @@ def loop_body(text, start):
 
 def check_slots(d, sources):
     """Every procedure the test server answers has its slot filled in one of
-    its handler sources (`h[kOpNAME] =`, kOpNAME in the list of a loop that
+    its handler sources (`h[kOpNAME] =`, `Handle(h, ...)` with NAME's typed
+    view, kOpNAME in the list of a loop that
     fills `h[op]`, or an argument of a family's AddXHandlers(h, ...)); one
     left unanswered on purpose is filled nowhere."""
     text = ''
@@ -706,6 +827,15 @@ def check_slots(d, sources):
             filled.update(ops.findall(loop.group(2)))
     for call in re.finditer(r'\bAdd\w*Handlers\s*\(\s*h\s*,([^;]*)\);', text):
         filled.update(ops.findall(call.group(1)))
+    # Handle(h, [..](const view::P& a) ...) and Handle<view::P>(h, ...) fill
+    # the slot of procedure P.
+    by_name = {proc.name: f'{d.opPrefix}{proc.op or proc.name}' for proc in d.procedures}
+    typed = (r'\bHandle\s*(?:<\s*(?:\w+::)*(\w+)\s*>\s*\(\s*h\s*,'
+             r'|\(\s*h\s*,\s*\[[^\]]*\]\s*\(\s*(?:const\s+)?(?:\w+::)*(\w+)\s*&)')
+    for call in re.finditer(typed, text):
+        name = call.group(1) or call.group(2)
+        if name in by_name:
+            filled.add(by_name[name])
     problems = []
     for proc in sorted(d.procedures, key=lambda p: p.opnum):
         named = f'{d.opPrefix}{proc.op or proc.name}' in filled
@@ -730,6 +860,8 @@ def main(argv=None):
     ap.add_argument('--client-decls')
     ap.add_argument('--client-defs')
     ap.add_argument('--client-header', default='')
+    ap.add_argument('--args', help="the test server's typed views of the arguments")
+    ap.add_argument('--args-namespace', default='zav_generated_args')
     ap.add_argument('--slots')
     ap.add_argument('--slots-namespace', default='zav_generated_slots')
     ap.add_argument('--check-slots', nargs='+', metavar='SOURCE',
@@ -753,6 +885,8 @@ def main(argv=None):
         write(a.client_decls, gen_client_decls(d))
     if a.client_defs:
         write(a.client_defs, gen_client_defs(d, a.client_header))
+    if a.args:
+        write(a.args, gen_args(d, a.args_namespace, a.opnums_header))
     if a.slots:
         write(a.slots, gen_slots(d, a.slots_namespace))
     if a.check_slots:
