@@ -9,7 +9,9 @@
 
 #include "platform/wintypes.h"
 #include "rpc/commander_procedures.h"
+#include "rpc/commander_interface_args.h"
 #include "testserver/service_handlers.h"
+#include "testserver/typed_handler.h"
 
 using namespace service_sample;
 
@@ -71,20 +73,19 @@ bool SetCommanderStatusSwitch(const char* text)
 
 std::vector<dcerpc::RpcHandler> MakeCommanderHandlers()
 {
+    namespace commander = zav_commander_interface_args;
     std::vector<dcerpc::RpcHandler> h(ZAV_COMMANDER_PROCEDURE_COUNT);
-    h[kCommanderGetAddressForService] = [](NdrServerFrame& f) {
-        char* out = static_cast<char*>(f.args()[2]);
-        size_t capacity = f.capacity(2);
-        if (capacity == 0) return uint32_t(ERROR_INVALID_PARAMETER);
-        std::memset(out, 0, capacity);
-        uint32_t service = U32(f.args()[0]);
+    Handle(h, [](const commander::GetAddressForService& a) {
+        if (a.addresses.room == 0) return uint32_t(ERROR_INVALID_PARAMETER);
+        std::memset(a.addresses.data, 0, a.addresses.room);
+        uint32_t service = uint32_t(a.service);
         std::lock_guard<std::mutex> lock(g_mutex);
         if (auto s = g_statuses.find(service); s != g_statuses.end()) return s->second;
-        auto a = g_answers.find(service);
-        if (a == g_answers.end()) return uint32_t(ERROR_INVALID_PARAMETER);
-        if (a->second.size() >= capacity) return uint32_t(ERROR_MORE_DATA);
-        std::memcpy(out, a->second.data(), a->second.size());
+        auto found = g_answers.find(service);
+        if (found == g_answers.end()) return uint32_t(ERROR_INVALID_PARAMETER);
+        if (found->second.size() >= a.addresses.room) return uint32_t(ERROR_MORE_DATA);
+        std::memcpy(a.addresses.data, found->second.data(), found->second.size());
         return 0u;
-    };
+    });
     return h;
 }

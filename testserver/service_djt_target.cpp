@@ -8,7 +8,9 @@
 
 #include "common/records.h"
 #include "rpc/djt_target_procedures.h"
+#include "rpc/djt_target_interface_args.h"
 #include "testserver/service_handlers.h"
+#include "testserver/typed_handler.h"
 
 using namespace service_sample;
 
@@ -30,34 +32,27 @@ struct SampleUser {
 constexpr SampleUser kUsers[] = {{"jdoe", "Jane Doe"}, {"asmith", "Alan Smith"}};
 constexpr size_t kUserCount = sizeof kUsers / sizeof kUsers[0];
 
-bool Registered(NdrServerFrame& f)
+bool Registered(uint32_t token)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_cursor.count(U32(f.args()[0])) != 0;
+    return g_cursor.count(token) != 0;
 }
 
-void FillUser(void* out, size_t index, uint32_t flag)
+void FillUser(ZAV_USERBLOCK& u, size_t index, uint32_t flag)
 {
-    ZAV_USERBLOCK u{};
+    u = ZAV_USERBLOCK{};
     std::strncpy(u.Text[0], kUsers[index].login, sizeof u.Text[0] - 1);
     std::strncpy(u.Text[1], kUsers[index].name, sizeof u.Text[1] - 1);
     u.Flag = uint8_t(flag);
-    std::memcpy(out, &u, sizeof u);
 }
 
-// Every procedure after registration first checks the token it was sent.
-dcerpc::RpcHandler WithToken(dcerpc::RpcHandler handler)
-{
-    return [handler](NdrServerFrame& f) { return Registered(f) ? handler(f) : kAccessDenied; };
-}
-
-// The user at `index` (the cursor moves past it), or 18.
-uint32_t AnswerUser(NdrServerFrame& f, size_t index, uint32_t flag, void* out)
+// The user at `index` (the cursor of `token` moves past it), or 18.
+uint32_t AnswerUser(uint32_t token, size_t index, uint32_t flag, ZAV_USERBLOCK& out)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (index >= kUserCount) return kNoMoreUsers;
     FillUser(out, index, flag);
-    g_cursor[U32(f.args()[0])] = index + 1;
+    g_cursor[token] = index + 1;
     return 0;
 }
 
@@ -65,79 +60,80 @@ uint32_t AnswerUser(NdrServerFrame& f, size_t index, uint32_t flag, void* out)
 
 std::vector<dcerpc::RpcHandler> MakeDJTTargetHandlers()
 {
+    namespace target = zav_djt_target_interface_args;
     std::vector<dcerpc::RpcHandler> h(ZAV_DJT_TARGET_PROCEDURE_COUNT);
-    h[kDJTTargetRegisterClient] = [](NdrServerFrame& f) {
-        uint32_t status = AskedStatus(static_cast<const char*>(f.args()[0]), 0);
+    Handle(h, [](const target::RegisterClient& a) {
+        uint32_t status = AskedStatus(a.client, 0);
         if (status) {
-            SetU32(f.args()[2], 0x7777);
+            a.token = 0x7777;
             return status;
         }
         std::lock_guard<std::mutex> lock(g_mutex);
         uint32_t token = 0x30000 + ++g_registrations;
         g_cursor[token] = 0;
-        SetU32(f.args()[2], token);
-        return 0u;
-    };
-    h[kDJTTargetGetNewJobNumber] = WithToken([](NdrServerFrame& f) {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        SetU32(f.args()[1], 7000 + ++g_jobNumbers);
+        a.token = token;
         return 0u;
     });
-    h[kDJTTargetLogonVoiceUser] = WithToken([](NdrServerFrame& f) {
-        const char* user = static_cast<const char*>(f.args()[1]);
-        const char* password = static_cast<const char*>(f.args()[2]);
-        bool known = user && password && std::strcmp(user, "jdoe") == 0 && std::strcmp(password, "Secret1") == 0;
+    Handle(h, [](const target::GetNewJobNumber& a) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        a.job = 7000 + ++g_jobNumbers;
+        return 0u;
+    });
+    Handle(h, [](const target::LogonVoiceUser& a) {
+        bool known = std::strcmp(a.login, "jdoe") == 0 && std::strcmp(a.password, "Secret1") == 0;
         return known ? 0u : uint32_t(kBadPassword);
     });
-    h[kDJTTargetInitiateDJTTransferSession] = WithToken([](NdrServerFrame& f) {
-        SetU32(f.args()[2], U32(f.args()[1]) * 10 + 1);
+    Handle(h, [](const target::InitiateDJTTransferSession& a) {
+        a.session = a.job * 10 + 1;
         return 0u;
     });
-    h[kDJTTargetAcceptDJTTransferBlock] = WithToken([](NdrServerFrame& f) {
-        return ServiceSampleDigest(f.args()[4], U32(f.args()[5])) + U32(f.args()[1]) + U32(f.args()[2]) +
-               U32(f.args()[3]);
+    Handle(h, [](const target::AcceptDJTTransferBlock& a) {
+        return ServiceSampleDigest(a.data.data(), a.data.size()) + a.session + a.block + a.offset;
     });
-    h[kDJTTargetCompleteDJTTransferSession] = WithToken([](NdrServerFrame& f) {
-        return ServiceSampleDigest(f.args()[2], U32(f.args()[3])) + U32(f.args()[1]) +
-               *static_cast<const uint8_t*>(f.args()[4]);
+    Handle(h, [](const target::CompleteDJTTransferSession& a) {
+        return ServiceSampleDigest(a.characters.data(), a.characters.size()) + a.session + a.outcome;
     });
-    h[kDJTTargetCheckIfDJTJobHasBeenTranscribed] = WithToken([](NdrServerFrame& f) {
-        char* text = static_cast<char*>(f.args()[3]);
-        size_t capacity = f.capacity(3);
-        if (capacity == 0) return 0u;
-        uint32_t a = U32(f.args()[1]);
-        if (a == 99) {
+    Handle(h, [](const target::CheckIfDJTJobHasBeenTranscribed& a) {
+        if (a.answer.room == 0) return 0u;
+        if (a.session == 99) {
             // More than the caller asked for: every byte used, no terminator.
-            std::memset(text, 'x', capacity);
+            std::memset(a.answer.data, 'x', a.answer.room);
             return 0u;
         }
-        std::string answer = "transcribed " + std::to_string(a) + "/" + std::to_string(U32(f.args()[2]));
-        std::memset(text, 0, capacity);
-        std::memcpy(text, answer.data(), std::min(answer.size(), capacity - 1));
+        a.answer.Put("transcribed " + std::to_string(a.session) + "/" + std::to_string(a.job));
         return 0u;
     });
-    h[kDJTTargetLogoffAndShutdownClient] = WithToken([](NdrServerFrame& f) {
+    Handle(h, [](const target::LogoffAndShutdownClient& a) {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_cursor.erase(U32(f.args()[0]));
+        g_cursor.erase(a.token);
         return 0u;
     });
-    h[kDJTTargetUserGetFirst] = WithToken([](NdrServerFrame& f) {
-        const char* login = static_cast<const char*>(f.args()[2]);
+    Handle(h, [](const target::UserGetFirst& a) {
         size_t index = 0;
-        if (login && *login) {
+        if (a.login && *a.login) {
             index = kUserCount;
             for (size_t i = 0; i < kUserCount; ++i)
-                if (std::strcmp(kUsers[i].login, login) == 0) index = i;
+                if (std::strcmp(kUsers[i].login, a.login) == 0) index = i;
         }
-        return AnswerUser(f, index, U32(f.args()[1]), f.args()[3]);
+        return AnswerUser(a.token, index, uint32_t(a.flag), a.user);
     });
-    h[kDJTTargetUserGetNext] = WithToken([](NdrServerFrame& f) {
+    Handle(h, [](const target::UserGetNext& a) {
         size_t index;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            index = g_cursor[U32(f.args()[0])];
+            index = g_cursor[a.token];
         }
-        return AnswerUser(f, index, 0, f.args()[1]);
+        return AnswerUser(a.token, index, 0, a.user);
     });
+    // Every procedure after registration first checks the token it was sent.
+    for (uint16_t op : {kDJTTargetGetNewJobNumber, kDJTTargetLogonVoiceUser, kDJTTargetInitiateDJTTransferSession,
+                        kDJTTargetAcceptDJTTransferBlock, kDJTTargetCompleteDJTTransferSession,
+                        kDJTTargetCheckIfDJTJobHasBeenTranscribed, kDJTTargetLogoffAndShutdownClient,
+                        kDJTTargetUserGetFirst, kDJTTargetUserGetNext}) {
+        dcerpc::RpcHandler inner = h[op];
+        h[op] = [inner](NdrServerFrame& f) {
+            return Registered(target::TokenOf(f)) ? inner(f) : kAccessDenied;
+        };
+    }
     return h;
 }

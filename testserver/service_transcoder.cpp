@@ -2,34 +2,32 @@
 #include <cstdint>
 
 #include "rpc/transcoder_procedures.h"
+#include "rpc/transcoder_interface_args.h"
 #include "testserver/service_handlers.h"
+#include "testserver/typed_handler.h"
 
 using namespace service_sample;
 
 std::vector<dcerpc::RpcHandler> MakeTranscoderHandlers()
 {
+    namespace tc = zav_transcoder_interface_args;
     std::vector<dcerpc::RpcHandler> h(ZAV_TRANSCODER_PROCEDURE_COUNT);
-    h[kTranscoderTestit] = [](NdrServerFrame&) { return 0u; };
-    h[kTranscoderRedirectSinkTo] = [](NdrServerFrame& f) {
-        return AskedStatus(static_cast<const char*>(f.args()[0]), 0);
-    };
-    h[kTranscoderTranscodeFile] = [](NdrServerFrame& f) {
-        return 10000 * Length(f.args()[0]) + 100 * Length(f.args()[1]) + Length(f.args()[2]);
-    };
-    h[kTranscoderTranscodeFileInPlace] = [](NdrServerFrame& f) {
-        return 100 * Length(f.args()[0]) + Length(f.args()[1]);
-    };
+    Handle(h, [](const tc::Testit&) { return 0u; });
+    Handle(h, [](const tc::RedirectSinkTo& a) { return AskedStatus(a.sink, 0); });
+    Handle(h, [](const tc::TranscodeFile& a) {
+        return 10000 * Length(a.source) + 100 * Length(a.target) + Length(a.format);
+    });
+    Handle(h, [](const tc::TranscodeFileInPlace& a) { return 100 * Length(a.file) + Length(a.format); });
     auto shift = [](int step) {
-        return [step](NdrServerFrame& f) {
-            uint32_t status = AskedStatus(static_cast<const char*>(f.args()[0]), 0);
+        return [step](const auto& a) {
+            uint32_t status = AskedStatus(a.file, 0);
             if (status) return status;
-            uint32_t n = U32(f.args()[2]);
-            auto* bytes = static_cast<uint8_t*>(f.args()[1]);
-            for (uint32_t i = 0; i < n && i < f.capacity(1); ++i) bytes[i] = uint8_t(bytes[i] + step);
+            uint32_t n = uint32_t(a.length);
+            for (uint32_t i = 0; i < n && i < a.bytes.size(); ++i) a.bytes[i] = uint8_t(a.bytes[i] + step);
             return n;
         };
     };
-    h[kTranscoderEncryptFileA] = shift(7);
-    h[kTranscoderDecryptFileA] = shift(-7);
+    Handle<tc::EncryptFileA>(h, shift(7));
+    Handle<tc::DecryptFileA>(h, shift(-7));
     return h;
 }

@@ -2,72 +2,59 @@
 #include <cstdint>
 
 #include "common/records.h"
+#include "rpc/vr_interface_args.h"
 #include "rpc/vr_procedures.h"
 #include "testserver/service_handlers.h"
+#include "testserver/typed_handler.h"
 
 using namespace service_sample;
 
 namespace {
 
-int32_t S16(const void* p) { return int16_t(U16(p)); }
-int32_t S32(const void* p) { return int32_t(U32(p)); }
 uint32_t Answer(int64_t v) { return uint32_t(v); }
 
 }  // namespace
 
 std::vector<dcerpc::RpcHandler> MakeVRHandlers()
 {
+    namespace vr = zav_vr_interface_args;
     std::vector<dcerpc::RpcHandler> h(ZAV_VR_PROCEDURE_COUNT);
-    for (VROpnum op : {kVRExecuteBareRPCCall, kVRShutdownApplication, kVRForceTraceDump, kVRRefreshRemoteVRList})
-        h[op] = [](NdrServerFrame&) { return 0u; };
-    auto times = [](int32_t k) { return [k](NdrServerFrame& f) { return Answer(int64_t(S32(f.args()[0])) * k); }; };
-    h[kVRDisconnectChannel] = [](NdrServerFrame& f) { return Answer(int64_t(S32(f.args()[0])) + 1); };
-    h[kVRPromptForSpecialAssign] = times(2);
-    h[kVRPromptForDisconnect] = times(3);
-    h[kVRExecuteCallAlert] = times(5);
-    h[kVRExecuteOutdial] = [](NdrServerFrame& f) {
-        void** a = f.args();
-        return Answer(1000 * int64_t(S16(a[0])) + 100 * int64_t(S32(a[1])) + 10 * int64_t(S32(a[2])) + S32(a[3]));
-    };
-    h[kVRRemoteUserControl] = [](NdrServerFrame& f) {
-        void** a = f.args();
-        return Answer(1000 * int64_t(S16(a[0])) + 100 * int64_t(S32(a[1])) + Length(a[2]));
-    };
-    h[kVRUpdateChannelRecord] = [](NdrServerFrame& f) {
-        return Answer(100 * int64_t(S32(f.args()[0])) + S32(f.args()[1]));
-    };
-    h[kVRSendSinkInformation] = [](NdrServerFrame& f) {
-        void** a = f.args();
-        return Answer(1000 * int64_t(S16(a[0])) + 10 * int64_t(Length(a[1])) + S32(a[2]));
-    };
-    auto channelSwitch = [](int32_t offset) {
-        return [offset](NdrServerFrame& f) {
-            return Answer(1000 * int64_t(S16(f.args()[0])) + *static_cast<const uint8_t*>(f.args()[1]) + offset);
-        };
-    };
-    h[kVRSetChannelBusyState] = channelSwitch(0);
-    h[kVRUseChannel] = channelSwitch(500);
-    h[kVRExecuteCallForRemoteDictation] = [](NdrServerFrame& f) {
-        void** a = f.args();
-        return ServiceSampleDigest(a[3], sizeof(_RemoteDictationBlock)) + U32(a[0]) + U32(a[1]) + Length(a[2]);
-    };
-    h[kVRExecuteCallOnly] = [](NdrServerFrame& f) {
-        void** a = f.args();
-        return Answer(100 * int64_t(S32(a[0])) + 10 * int64_t(S32(a[1])) + Length(a[2]));
-    };
-    h[kVRGetJobPosition] = [](NdrServerFrame& f) {
-        int32_t l = S32(f.args()[0]);
-        if (l < 0) return 87u;
+    auto none = [](const auto&) { return 0u; };
+    Handle<vr::ExecuteBareRPCCall>(h, none);
+    Handle<vr::ShutdownApplication>(h, none);
+    Handle<vr::ForceTraceDump>(h, none);
+    Handle<vr::RefreshRemoteVRList>(h, none);
+    auto times = [](int32_t k) { return [k](const auto& a) { return Answer(int64_t(a.channel) * k); }; };
+    Handle(h, [](const vr::DisconnectChannel& a) { return Answer(int64_t(a.channel) + 1); });
+    Handle<vr::PromptForSpecialAssign>(h, times(2));
+    Handle<vr::PromptForDisconnect>(h, times(3));
+    Handle<vr::ExecuteCallAlert>(h, times(5));
+    Handle(h, [](const vr::ExecuteOutdial& a) {
+        return Answer(1000 * int64_t(a.channel) + 100 * int64_t(a.site) + 10 * int64_t(a.number) + a.options);
+    });
+    Handle(h, [](const vr::RemoteUserControl& a) {
+        return Answer(1000 * int64_t(a.channel) + 100 * int64_t(a.user) + Length(a.command));
+    });
+    Handle(h, [](const vr::UpdateChannelRecord& a) { return Answer(100 * int64_t(a.channel) + a.field); });
+    Handle(h, [](const vr::SendSinkInformation& a) {
+        return Answer(1000 * int64_t(a.kind) + 10 * int64_t(Length(a.information)) + a.value);
+    });
+    Handle(h, [](const vr::SetChannelBusyState& a) { return Answer(1000 * int64_t(a.channel) + a.busy); });
+    Handle(h, [](const vr::UseChannel& a) { return Answer(1000 * int64_t(a.channel) + a.use + 500); });
+    Handle(h, [](const vr::ExecuteCallForRemoteDictation& a) {
+        return ServiceSampleDigest(&a.block, sizeof a.block) + uint32_t(a.channel) + uint32_t(a.user) + Length(a.number);
+    });
+    Handle(h, [](const vr::ExecuteCallOnly& a) {
+        return Answer(100 * int64_t(a.channel) + 10 * int64_t(a.user) + Length(a.number));
+    });
+    Handle(h, [](const vr::GetJobPosition& a) {
+        if (a.job < 0) return 87u;
         // In unsigned arithmetic: the largest position wraps instead of overflowing.
-        SetU32(f.args()[1], uint32_t(l) + 1u);
-        SetU32(f.args()[2], uint32_t(l) * 2u);
+        a.position = uint32_t(a.job) + 1u;
+        a.waiting = uint32_t(a.job) * 2u;
         return 0u;
-    };
-    h[kVRRecoverCustomer] = [](NdrServerFrame& f) {
-        return AskedStatus(static_cast<const char*>(f.args()[0]), Length(f.args()[0]));
-    };
-    h[kVRDownloadNewPromptLibrary] = [](NdrServerFrame& f) {
-        return 1000 * Length(f.args()[0]) + U32(f.args()[1]);
-    };
+    });
+    Handle(h, [](const vr::RecoverCustomer& a) { return AskedStatus(a.customer, Length(a.customer)); });
+    Handle(h, [](const vr::DownloadNewPromptLibrary& a) { return 1000 * Length(a.library) + a.version; });
     return h;
 }

@@ -148,7 +148,7 @@ class Description:
 
 
 # Words a parameter may not be named: the description's own and C++'s.
-RESERVED_NAMES = {'in', 'out', 'inout', 'unique', 'mutable', 'text', 'align', 'size', 'size_is', 'token',
+RESERVED_NAMES = {'in', 'out', 'inout', 'unique', 'mutable', 'text',
                   'auto', 'bool', 'break', 'case', 'catch', 'char', 'class', 'const', 'continue', 'default',
                   'delete', 'do', 'double', 'else', 'enum', 'explicit', 'extern', 'false', 'float', 'for',
                   'friend', 'goto', 'if', 'inline', 'int', 'long', 'namespace', 'new', 'operator', 'private',
@@ -353,6 +353,8 @@ def check_procedure(proc, where, delivery=True):
             raise DescriptionError(f'{where}: Counted() room {param_name(proc, room)} is not a scalar')
     if proc.also and (proc.also[1] > n):
         raise DescriptionError(f'{where}: also() names p{proc.also[1]}, which does not exist')
+    if proc.token and any(p.name == 'token' for p in proc.params):
+        raise DescriptionError(f'{where}: a procedure that takes the token has no parameter of its own named token')
     if proc.hand and not proc.method:
         raise DescriptionError(f'{where}: hand and nomethod together')
     if not proc.hand and any(p.type == 'ulong' for p in proc.params):
