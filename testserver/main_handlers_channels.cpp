@@ -9,7 +9,7 @@
 //     voice-response client "vr-east", 3 and 4 to "vr-west".  The setters
 //     (2, 3, 4, 5, 12, 50, 60, 66, 14, 27) change a channel's record, which
 //     GetClientChannelData (the client's channels, all for an empty name)
-//     and GetClientChannelDataForCustomer (all channels; p3 is always the
+//     and GetClientChannelDataForCustomer (all channels; `filled` is always the
 //     number of channels the server has, 4) read back.  A client name
 //     "status:N" fills the rows and answers N; no room answers -41.
 //   Logons: user "1001" with password "4321" (by number: 1001) puts the
@@ -23,16 +23,18 @@
 //     count 3 (no room: -41); profile 500 routes to path 12 until
 //     ChangeRoutingScriptForProfile (kind 0 or 1) changes it.
 //   CalculateVoicePathStats: first = the sum of the steps' values, second
-//     = the largest, third = the third sent + p2, fourth = twice the fourth
-//     sent, flag = the path's flag; p2 = 0 writes 0x77 bytes and answers 87.
+//     = the largest, third = the third sent + the divisor, fourth = twice
+//     the fourth sent, flag = the path's flag; a divisor 0 writes 0x77
+//     bytes and answers 87.
 //   Schedule entries 5, 6 and 7 are pending; completing one twice answers 87.
 //   FireKorTransaction, PromptMaintenance and MISLinkMessage answer their
-//     numbers as one decimal (p2*10000 + p3*100 + p4 and so on) when their
+//     numbers as one decimal (a * 10000 + b * 100 + c of their numbers) when their
 //     texts are not empty; a first text "status:N" answers N.
 //   Downloads: profile fields "field:<n>;" per number, the selections
 //     "Radiology;Cardiology;Orthopedics", library n's texts
 //     "Library n: Findings|Impression|Plan" (libraries 1-3), each cut to
 //     the buffer with its terminator.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -43,8 +45,10 @@
 #include "common/records.h"
 #include "common/vocab_records.h"
 #include "platform/wintypes.h"
+#include "rpc/main_interface_args.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/main_handlers.h"
+#include "testserver/typed_handler.h"
 
 namespace {
 
@@ -52,31 +56,9 @@ constexpr uint32_t kRefused = ERROR_INVALID_PARAMETER;
 constexpr uint32_t kUnknownUser = uint32_t(-262);
 constexpr uint32_t kBadPassword = uint32_t(-307);
 
-uint32_t U32(const void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-int32_t I32(const void* p) { return int32_t(U32(p)); }
-
-// a * 10000 + b * 100 + c of three arguments (a index -1: none), in
-// unsigned arithmetic so that large values wrap rather than overflow.
-uint32_t Digits(NdrServerFrame& f, int a, int b, int c)
-{
-    uint32_t v = a >= 0 ? U32(f.args()[a]) * 10000u : 0u;
-    return v + U32(f.args()[b]) * 100u + U32(f.args()[c]);
-}
-uint16_t U16(const void* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-uint8_t U8(const void* p) { return *static_cast<const uint8_t*>(p); }
-void SetU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
-void SetU16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
-const char* Text(NdrServerFrame& f, size_t i) { return f.args()[i] ? static_cast<const char*>(f.args()[i]) : ""; }
+// a * 10000 + b * 100 + c, in unsigned arithmetic so that large values
+// wrap rather than overflow.
+uint32_t Digits(int32_t a, int32_t b, int32_t c) { return uint32_t(a) * 10000u + uint32_t(b) * 100u + uint32_t(c); }
 
 void CopyText(char* to, size_t size, const char* from)
 {
@@ -91,12 +73,12 @@ uint32_t AskedStatus(const char* text, uint32_t otherwise)
     return uint32_t(int32_t(std::strtol(text + 7, nullptr, 10)));
 }
 
-// An answer into a byte buffer of the frame: as much of `text` as it holds,
-// with a terminator.
-void AnswerBytes(NdrServerFrame& f, size_t i, const std::string& text)
+// An answer into a byte buffer: as much of `text` as it holds, with a
+// terminator.
+void AnswerBytes(std::span<uint8_t> to, const std::string& text)
 {
-    if (f.capacity(i) == 0) return;
-    CopyText(static_cast<char*>(f.args()[i]), f.capacity(i), text.c_str());
+    if (to.empty()) return;
+    CopyText(reinterpret_cast<char*>(to.data()), to.size(), text.c_str());
 }
 
 struct State {
@@ -163,20 +145,19 @@ uint32_t Logon(int32_t channel, const char* login, const char* password)
     });
 }
 
-// Channel rows into the frame's array `i` (never past the caller's count
-// nor the array): those of `client`, every channel for an empty name.
-uint32_t FillChannels(NdrServerFrame& f, size_t i, uint64_t asked, const std::string& client)
+// Channel rows into the array (never past the caller's count nor the
+// array): those of `client`, every channel for an empty name.
+uint32_t FillChannels(std::span<_ExternalChannelData> rows, uint64_t asked, const std::string& client)
 {
     State& s = Sample();
     std::lock_guard<std::mutex> lock(s.mutex);
-    uint64_t room = f.capacity(i) / sizeof(_ExternalChannelData);
+    uint64_t room = rows.size();
     if (asked < room) room = asked;
     uint32_t n = 0;
     for (const auto& [number, c] : s.channels) {
         if (!client.empty() && client != c.Text80) continue;
         if (n >= room) break;
-        std::memcpy(static_cast<uint8_t*>(f.args()[i]) + n * sizeof c, &c, sizeof c);
-        ++n;
+        rows[n++] = c;
     }
     return n;
 }
@@ -185,112 +166,96 @@ uint32_t FillChannels(NdrServerFrame& f, size_t i, uint64_t asked, const std::st
 
 void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
 {
-    h[kOpSetChannelFields] = [](NdrServerFrame& f) {
-        _FieldValueBlock b;
-        std::memcpy(&b, f.args()[2], sizeof b);
-        return WithChannel(I32(f.args()[1]), [&](_ExternalChannelData& c) {
+    namespace main = zav_main_interface_args;
+    Handle(h, [](const main::SetChannelFields& a) {
+        const _FieldValueBlock& b = a.fields;
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) {
             std::memcpy(c.Text301, b.Text4, sizeof c.Text301);
             std::memcpy(c.Field, b.Field, sizeof c.Field);
             c.Values760[0] = b.Value0;
             c.Values760[1] = b.Value188;
         });
-    };
-    h[kOpLogoffUser] = [](NdrServerFrame& f) {
-        return WithChannel(I32(f.args()[1]), [](_ExternalChannelData& c) {
+    });
+    Handle(h, [](const main::LogoffUser& a) {
+        return WithChannel(a.channel, [](_ExternalChannelData& c) {
             std::memset(c.Text488, 0, sizeof c.Text488);
             CopyText(c.Text148, sizeof c.Text148, "Idle");
         });
-    };
-    h[kOpSetLastCommand] = [](NdrServerFrame& f) {
-        uint16_t command = U16(f.args()[2]);
-        const char* text = Text(f, 3);
-        return WithChannel(I32(f.args()[1]), [&](_ExternalChannelData& c) {
-            c.Value204 = int16_t(command);
-            CopyText(c.Text207, sizeof c.Text207, text);
+    });
+    Handle(h, [](const main::SetLastCommand& a) {
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) {
+            c.Value204 = int16_t(a.command);
+            CopyText(c.Text207, sizeof c.Text207, a.commandText);
         });
-    };
-    h[kOpSetCurrentState] = [](NdrServerFrame& f) {
-        const char* text = Text(f, 2);
-        return WithChannel(I32(f.args()[1]),
-                           [&](_ExternalChannelData& c) { CopyText(c.Text148, sizeof c.Text148, text); });
-    };
-    h[kOpSetInformationForChannel] = [](NdrServerFrame& f) {
-        const char* text = Text(f, 2);
-        return WithChannel(I32(f.args()[1]),
-                           [&](_ExternalChannelData& c) { CopyText(c.Text616, sizeof c.Text616, text); });
-    };
-    h[kOpSetChannelMode] = [](NdrServerFrame& f) {
-        uint8_t mode = U8(f.args()[2]);
-        return WithChannel(I32(f.args()[1]), [&](_ExternalChannelData& c) { c.Flag206 = mode; });
-    };
-    h[kOpSetHookState] = [](NdrServerFrame& f) {
-        uint8_t hook = U8(f.args()[2]);
-        return WithChannel(I32(f.args()[1]), [&](_ExternalChannelData& c) { c.Flag259 = hook; });
-    };
-    h[kOpLoadUserProfile] = [](NdrServerFrame& f) {
-        int32_t profile = I32(f.args()[2]);
-        return WithChannel(I32(f.args()[1]), [&](_ExternalChannelData& c) { c.Value708 = profile; });
-    };
-    h[kOpUpdateVRChannel] = [](NdrServerFrame& f) {
-        int16_t state = int16_t(U16(f.args()[2]));
-        int32_t value = I32(f.args()[3]);
-        return WithChannel(I32(f.args()[1]), [&](_ExternalChannelData& c) {
-            c.Values760[2] = state;
-            c.Values760[3] = value;
+    });
+    Handle(h, [](const main::SetCurrentState& a) {
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) { CopyText(c.Text148, sizeof c.Text148, a.state); });
+    });
+    Handle(h, [](const main::SetInformationForChannel& a) {
+        return WithChannel(a.channel,
+                           [&](_ExternalChannelData& c) { CopyText(c.Text616, sizeof c.Text616, a.information); });
+    });
+    Handle(h, [](const main::SetChannelMode& a) {
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) { c.Flag206 = a.mode; });
+    });
+    Handle(h, [](const main::SetHookState& a) {
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) { c.Flag259 = a.hook; });
+    });
+    Handle(h, [](const main::LoadUserProfile& a) {
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) { c.Value708 = a.profile; });
+    });
+    Handle(h, [](const main::UpdateVRChannel& a) {
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) {
+            c.Values760[2] = a.state;
+            c.Values760[3] = a.value;
         });
-    };
+    });
     // Every channel is checked before any command is set.
-    h[kOpSetLastCommandBlock] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[1]);
-        if (uint64_t(n) * 4 > f.capacity(2) || uint64_t(n) * 4 > f.capacity(3)) return kRefused;
-        const uint8_t* numbers = static_cast<const uint8_t*>(f.args()[2]);
-        const uint8_t* commands = static_cast<const uint8_t*>(f.args()[3]);
+    Handle(h, [](const main::SetLastCommandBlock& a) {
+        uint32_t n = uint32_t(a.count);
+        if (n > a.channels.size() || n > a.commands.size()) return kRefused;
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
         for (uint32_t i = 0; i < n; ++i)
-            if (!s.channels.count(I32(numbers + 4 * i))) return kRefused;
-        for (uint32_t i = 0; i < n; ++i) s.channels[I32(numbers + 4 * i)].Value204 = int16_t(U32(commands + 4 * i));
+            if (!s.channels.count(a.channels[i])) return kRefused;
+        for (uint32_t i = 0; i < n; ++i) s.channels[a.channels[i]].Value204 = int16_t(a.commands[i]);
         return 0u;
-    };
-    h[kOpVerifyLogonLoadUserBio] = [](NdrServerFrame& f) { return Logon(I32(f.args()[1]), Text(f, 2), Text(f, 3)); };
-    h[kOpVerifyLogonLoadUserBioForClient] = [](NdrServerFrame& f) {
-        int32_t channel = I32(f.args()[1]);
-        std::string client = Text(f, 2);
+    });
+    Handle(h, [](const main::VerifyLogonLoadUserBio& a) { return Logon(a.channel, a.login, a.password); });
+    Handle(h, [](const main::VerifyLogonLoadUserBioForClient& a) {
+        std::string client = a.client;
         {
             State& s = Sample();
             std::lock_guard<std::mutex> lock(s.mutex);
-            auto it = s.channels.find(channel);
+            auto it = s.channels.find(a.channel);
             if (it == s.channels.end() || client != it->second.Text80) return kRefused;
         }
-        return Logon(channel, Text(f, 3), Text(f, 4));
-    };
-    h[kOpVerifyLogonLoadUserBioForClientById] = [](NdrServerFrame& f) {
-        if (I32(f.args()[2]) != 1001) return kUnknownUser;
-        return Logon(I32(f.args()[1]), "1001", "4321");
-    };
-    h[kOpGetClientChannelData] = [](NdrServerFrame& f) {
-        const char* client = Text(f, 1);
-        uint32_t status = AskedStatus(client, 0);
-        int16_t asked = int16_t(U16(f.args()[2]));
-        if (asked <= 0) return uint32_t(kListTooSmall);
-        FillChannels(f, 3, uint64_t(asked), status ? "" : client);
+        return Logon(a.channel, a.login, a.password);
+    });
+    Handle(h, [](const main::VerifyLogonLoadUserBioForClientById& a) {
+        if (a.user != 1001) return kUnknownUser;
+        return Logon(a.channel, "1001", "4321");
+    });
+    Handle(h, [](const main::GetClientChannelData& a) {
+        uint32_t status = AskedStatus(a.client, 0);
+        if (a.rows <= 0) return uint32_t(kListTooSmall);
+        FillChannels(a.channels, uint64_t(a.rows), status ? "" : a.client);
         return status;
-    };
-    h[kOpGetClientChannelDataForCustomer] = [](NdrServerFrame& f) {
-        uint32_t asked = U32(f.args()[1]);
-        SetU32(f.args()[3], uint32_t(Sample().channels.size()));
-        if (asked == 0) return uint32_t(kListTooSmall);
-        FillChannels(f, 2, asked, "");
+    });
+    Handle(h, [](const main::GetClientChannelDataForCustomer& a) {
+        a.filled = uint32_t(Sample().channels.size());
+        if (a.rows == 0) return uint32_t(kListTooSmall);
+        FillChannels(a.channels, a.rows, "");
         return 0u;
-    };
+    });
 
-    h[kOpRetrieveGlobalUserStati] = [](NdrServerFrame& f) {
-        int32_t site = I32(f.args()[1]);
-        if (site < 0) return kRefused;
-        for (size_t i = 0; i < 5; ++i) SetU16(f.args()[2 + i], uint16_t(uint32_t(site) + uint32_t(i) + 1u));
+    Handle(h, [](const main::RetrieveGlobalUserStati& a) {
+        if (a.site < 0) return kRefused;
+        unsigned short* counts[] = {&a.total, &a.loggedOn, &a.dictating, &a.listening, &a.idle};
+        for (size_t i = 0; i < 5; ++i) *counts[i] = uint16_t(uint32_t(a.site) + uint32_t(i) + 1u);
         return 0u;
-    };
-    h[kOpCollectPerformanceData] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::CollectPerformanceData& a) {
         _CounterCollectionBlock b{};
         for (int i = 0; i < 27; ++i) b.Counts[i] = i + 1;
         b.Flag168 = 1;
@@ -300,90 +265,87 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
         b.Times604[11].year = 2026;
         b.Times604[11].month = 3;
         b.Times604[11].day = 14;
-        std::memcpy(f.args()[1], &b, sizeof b);
+        a.counters = b;
         return 0u;
-    };
-    h[kOpCalculateSystemBacklog] = [](NdrServerFrame& f) {
-        SetU32(f.args()[1], 17);
-        SetU32(f.args()[2], 3600);
+    });
+    Handle(h, [](const main::CalculateSystemBacklog& a) {
+        a.jobs = 17;
+        a.seconds = 3600;
         return 0u;
-    };
-    h[kOpCompleteScheduleEntry] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::CompleteScheduleEntry& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        return s.pendingEntries.erase(I32(f.args()[1])) ? 0u : kRefused;
-    };
-    h[kOpCompleteScheduleEntryForChannel] = [](NdrServerFrame& f) {
+        return s.pendingEntries.erase(a.entry) ? 0u : kRefused;
+    });
+    Handle(h, [](const main::CompleteScheduleEntryForChannel& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.channels.count(I32(f.args()[2]))) return kRefused;
-        return s.pendingEntries.erase(I32(f.args()[1])) ? 0u : kRefused;
-    };
-    for (uint16_t op : {kOpRefreshAgeCriticalList, kOpRefreshAllVRRemoteShareLists, kOpRefreshCallAlertScriptList})
-        h[op] = [](NdrServerFrame&) { return 0u; };
+        if (!s.channels.count(a.channel)) return kRefused;
+        return s.pendingEntries.erase(a.entry) ? 0u : kRefused;
+    });
+    auto none = [](const auto&) { return 0u; };
+    Handle<main::RefreshAgeCriticalList>(h, none);
+    Handle<main::RefreshAllVRRemoteShareLists>(h, none);
+    Handle<main::RefreshCallAlertScriptList>(h, none);
 
-    h[kOpInitializeVRRpcConnection] = [](NdrServerFrame& f) {
-        std::string name = Text(f, 1);
-        if (name.empty() || !*Text(f, 2)) return kRefused;
+    Handle(h, [](const main::InitializeVRRpcConnection& a) {
+        std::string name = a.client;
+        if (name.empty() || !*a.address) return kRefused;
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.vrClients.count(name)) s.vrClients[name] = uint32_t(s.vrClients.size() + 1);
         return 0u;
-    };
-    h[kOpCanCustomerConnectVRChannel] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::CanCustomerConnectVRChannel& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        return s.vrClients.count(Text(f, 1)) ? 0u : 1u;
-    };
+        return s.vrClients.count(a.client) ? 0u : 1u;
+    });
     // The channel's voice-response flag: busy state, use, disconnection.
-    h[kOpSetVRChannelBusyState] = [](NdrServerFrame& f) {
-        std::string client = Text(f, 1);
-        uint8_t busy = U8(f.args()[3]);
-        return WithChannel(int16_t(U16(f.args()[2])), [&](_ExternalChannelData& c) {
-            if (client == c.Text80) c.Flag677 = busy;
+    Handle(h, [](const main::SetVRChannelBusyState& a) {
+        std::string client = a.client;
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) {
+            if (client == c.Text80) c.Flag677 = a.busy;
         });
-    };
-    h[kOpDisconnectVRChannel] = [](NdrServerFrame& f) {
-        std::string client = Text(f, 1);
-        return WithChannel(int16_t(U16(f.args()[2])), [&](_ExternalChannelData& c) {
+    });
+    Handle(h, [](const main::DisconnectVRChannel& a) {
+        std::string client = a.client;
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) {
             if (client != c.Text80) return;
             c.Flag677 = 0;
             CopyText(c.Text148, sizeof c.Text148, "Disconnected");
         });
-    };
-    h[kOpUseVRChannel] = [](NdrServerFrame& f) {
-        uint32_t number = U32(f.args()[1]);
-        uint8_t flag = U8(f.args()[3]);
+    });
+    Handle(h, [](const main::UseVRChannel& a) {
         {
             State& s = Sample();
             std::lock_guard<std::mutex> lock(s.mutex);
             bool known = false;
-            for (const auto& c : s.vrClients) known = known || c.second == number;
+            for (const auto& c : s.vrClients) known = known || c.second == a.client;
             if (!known) return kRefused;
         }
-        return WithChannel(U16(f.args()[2]), [&](_ExternalChannelData& c) { c.Flag677 = flag; });
-    };
-    h[kOpGetVRClientCount] = [](NdrServerFrame& f) {
+        return WithChannel(a.channel, [&](_ExternalChannelData& c) { c.Flag677 = a.use; });
+    });
+    Handle(h, [](const main::GetVRClientCount& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        *static_cast<uint8_t*>(f.args()[1]) = uint8_t(s.vrClients.size());
-        uint32_t numbers[32] = {};
+        a.count = uint8_t(s.vrClients.size());
+        std::fill(a.clients.begin(), a.clients.end(), 0u);
         size_t i = 0;
         for (const auto& c : s.vrClients)
-            if (i < 32) numbers[i++] = c.second;
-        std::memcpy(f.args()[2], numbers, sizeof numbers);
+            if (i < a.clients.size()) a.clients[i++] = c.second;
         return 0u;
-    };
-    h[kOpGetVRClientSummaryData] = [](NdrServerFrame& f) {
-        uint32_t number = U32(f.args()[1]);
+    });
+    Handle(h, [](const main::GetVRClientSummaryData& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
         std::string name;
         for (const auto& c : s.vrClients)
-            if (c.second == number) name = c.first;
+            if (c.second == a.client) name = c.first;
         if (name.empty()) return kRefused;
         _VRClientSummaryBlock b{};
-        b.Value0 = int16_t(number);
+        b.Value0 = int16_t(a.client);
         int i = 0;
         for (const auto& [channel, c] : s.channels)
             if (name == c.Text80 && i < 30) {
@@ -391,62 +353,57 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
                 b.Values124[i++] = c.Flag677;
             }
         b.Value244 = i;
-        std::memcpy(f.args()[2], &b, sizeof b);
+        a.summary = b;
         return 0u;
-    };
+    });
 
-    h[kOpGetVoicePathCount] = [](NdrServerFrame& f) {
+    Handle(h, [](const main::GetVoicePathCount& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        uint8_t room = U8(f.args()[1]);
-        *static_cast<uint8_t*>(f.args()[1]) = uint8_t(s.paths.size());
+        uint8_t room = a.count;
+        a.count = uint8_t(s.paths.size());
         if (room == 0) return uint32_t(kListTooSmall);
-        size_t fit = f.capacity(2) / 4;
-        if (fit > room) fit = room;
+        size_t fit = std::min<size_t>(a.paths.size(), room);
         size_t i = 0;
         for (const auto& p : s.paths)
-            if (i < fit) SetU32(static_cast<uint8_t*>(f.args()[2]) + 4 * i++, p.first);
+            if (i < fit) a.paths[i++] = p.first;
         return 0u;
-    };
-    h[kOpGetVoicePathRecord] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::GetVoicePathRecord& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        auto it = s.paths.find(U32(f.args()[1]));
+        auto it = s.paths.find(a.path);
         if (it == s.paths.end()) {
-            std::memset(f.args()[2], 0x77, sizeof(_RPC_VoicePathFixedRecord));
+            std::memset(&a.record, 0x77, sizeof a.record);
             return kRefused;
         }
-        std::memcpy(f.args()[2], &it->second, sizeof it->second);
+        a.record = it->second;
         return 0u;
-    };
-    h[kOpChangeRoutingScriptForProfile] = [](NdrServerFrame& f) {
-        if (U8(f.args()[1]) > 1) return kRefused;
+    });
+    Handle(h, [](const main::ChangeRoutingScriptForProfile& a) {
+        if (a.kind > 1) return kRefused;
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        uint32_t path = U32(f.args()[3]);
-        if (!s.paths.count(path)) return kRefused;
-        s.routes[U32(f.args()[2])] = path;
+        if (!s.paths.count(a.path)) return kRefused;
+        s.routes[a.profile] = a.path;
         return 0u;
-    };
-    h[kOpGetVoicePathIdForProfile] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::GetVoicePathIdForProfile& a) {
         State& s = Sample();
         std::lock_guard<std::mutex> lock(s.mutex);
-        auto it = s.routes.find(U32(f.args()[1]));
+        auto it = s.routes.find(a.profile);
         if (it == s.routes.end()) {
-            SetU32(f.args()[2], 0x77777777);
+            a.path = 0x77777777;
             return kRefused;
         }
-        SetU32(f.args()[2], it->second);
+        a.path = it->second;
         return 0u;
-    };
-    h[kOpCalculateVoicePathStats] = [](NdrServerFrame& f) {
-        _RPC_VoicePathFixedRecord path;
-        _VoicePathStats stats;
-        std::memcpy(&path, f.args()[1], sizeof path);
-        std::memcpy(&stats, f.args()[3], sizeof stats);
-        int32_t divisor = I32(f.args()[2]);
-        if (divisor == 0) {
-            std::memset(f.args()[3], 0x77, sizeof stats);
+    });
+    Handle(h, [](const main::CalculateVoicePathStats& a) {
+        const _RPC_VoicePathFixedRecord& path = a.path;
+        _VoicePathStats stats = a.stats;
+        if (a.divisor == 0) {
+            std::memset(&a.stats, 0x77, sizeof a.stats);
             return kRefused;
         }
         double sum = 0, largest = 0;
@@ -456,50 +413,43 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
         }
         stats.first = sum;
         stats.second = largest;
-        stats.third += divisor;
+        stats.third += a.divisor;
         stats.fourth *= 2;
         stats.flag = path.Flag25;
-        std::memcpy(f.args()[3], &stats, sizeof stats);
+        a.stats = stats;
         return 0u;
-    };
+    });
 
-    h[kOpFireKorTransaction] = [](NdrServerFrame& f) {
-        const char* text = Text(f, 1);
-        if (!*text) return kRefused;
-        return AskedStatus(text, Digits(f, 2, 3, 4));
-    };
-    h[kOpPromptMaintenance] = [](NdrServerFrame& f) {
-        const char* first = Text(f, 4);
-        if (!*first || !*Text(f, 5)) return kRefused;
-        return AskedStatus(first, Digits(f, 1, 2, 3));
-    };
-    h[kOpMISLinkMessage] = [](NdrServerFrame& f) {
-        const char* text = Text(f, 3);
-        if (!*text) return kRefused;
-        return AskedStatus(text, Digits(f, -1, 1, 2));
-    };
-    h[kOpTellVRsToUpdatePromptLibrary] = [](NdrServerFrame& f) {
-        uint32_t library = U32(f.args()[1]);
-        return library >= 1 && library <= 3 ? 0u : kRefused;
-    };
+    Handle(h, [](const main::FireKorTransaction& a) {
+        if (!*a.transaction) return kRefused;
+        return AskedStatus(a.transaction, Digits(a.first, a.second, a.third));
+    });
+    Handle(h, [](const main::PromptMaintenance& a) {
+        if (!*a.name || !*a.file) return kRefused;
+        return AskedStatus(a.name, Digits(a.library, a.prompt, a.action));
+    });
+    Handle(h, [](const main::MISLinkMessage& a) {
+        if (!*a.message) return kRefused;
+        return AskedStatus(a.message, Digits(0, a.kind, a.value));
+    });
+    Handle(h, [](const main::TellVRsToUpdatePromptLibrary& a) {
+        return a.library >= 1 && a.library <= 3 ? 0u : kRefused;
+    });
 
-    h[kOpDownloadProfileFields] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[2]);
-        if (uint64_t(n) * 4 > f.capacity(1)) return kRefused;
+    Handle(h, [](const main::DownloadProfileFields& a) {
+        if (a.count > a.fields.size()) return kRefused;
         std::string text;
-        for (uint32_t i = 0; i < n; ++i)
-            text += "field:" + std::to_string(U32(static_cast<const uint8_t*>(f.args()[1]) + 4 * i)) + ";";
-        AnswerBytes(f, 3, text);
+        for (uint32_t i = 0; i < a.count; ++i) text += "field:" + std::to_string(a.fields[i]) + ";";
+        AnswerBytes(a.answer, text);
         return 0u;
-    };
-    h[kOpDownloadVoiceFormLibrarySelections] = [](NdrServerFrame& f) {
-        AnswerBytes(f, 1, "Radiology;Cardiology;Orthopedics");
+    });
+    Handle(h, [](const main::DownloadVoiceFormLibrarySelections& a) {
+        AnswerBytes(a.answer, "Radiology;Cardiology;Orthopedics");
         return 0u;
-    };
-    h[kOpDownloadVoiceFormLibraryStrings] = [](NdrServerFrame& f) {
-        uint32_t library = U32(f.args()[1]);
-        if (library < 1 || library > 3) return kRefused;
-        AnswerBytes(f, 2, "Library " + std::to_string(library) + ": Findings|Impression|Plan");
+    });
+    Handle(h, [](const main::DownloadVoiceFormLibraryStrings& a) {
+        if (a.library < 1 || a.library > 3) return kRefused;
+        AnswerBytes(a.answer, "Library " + std::to_string(a.library) + ": Findings|Impression|Plan");
         return 0u;
-    };
+    });
 }

@@ -2,6 +2,7 @@
 // the request-count probe.
 #include "testserver/main_interface.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include "platform/seh.h"
 #include "platform/wintypes.h"
 #include "rpc/burn_password.h"
+#include "rpc/main_interface_args.h"
 #include "rpc/main_interface_slots.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/answer_script.h"
@@ -25,6 +27,7 @@
 #include "testserver/main_handlers.h"
 #include "testserver/service_checkin.h"
 #include "testserver/slot_check.h"
+#include "testserver/typed_handler.h"
 #include "common/records.h"
 
 namespace {
@@ -46,14 +49,12 @@ std::atomic<uint32_t> g_traceMask{0x11};
 AnswerScript g_rightsScript;
 constexpr uint32_t kBurnNumber = 4242;
 
-uint32_t U32(void* p);
-
 // A check-in only from a token handed out here.
-uint32_t CheckinWithSession(NdrServerFrame& f)
+uint32_t CheckinWithSession(uint32_t token)
 {
     {
         std::lock_guard<std::mutex> lock(g_failedMutex);
-        if (!g_tokenClientTypes.count(U32(f.args()[0]))) return uint32_t(-9);
+        if (!g_tokenClientTypes.count(token)) return uint32_t(-9);
     }
     return AnswerCheckin();
 }
@@ -70,12 +71,6 @@ uint32_t FirstToken()
     return first;
 }
 
-uint32_t U32(void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 void SetU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // "status:N" asks for the answer N; anything else for `otherwise`.
@@ -139,7 +134,7 @@ void CopyText(char* to, size_t size, const char* from)
     std::strncpy(to, from, size - 1);
 }
 
-int32_t FillSecurityRecord(const char* login, void* out)
+int32_t FillSecurityRecord(const char* login, _SonvaleSecurityRecord& out)
 {
     std::lock_guard<std::mutex> lock(g_usersMutex);
     auto it = Users().find(login ? login : "");
@@ -177,7 +172,7 @@ int32_t FillSecurityRecord(const char* login, void* out)
         r.Site.UniqueId = 1;
         CopyText(r.Site.Id, sizeof r.Site.Id, "MAIN");
     }
-    std::memcpy(out, &r, sizeof r);
+    out = r;
     return 0;
 }
 
@@ -207,7 +202,7 @@ uint32_t WithUser(const char* login, int32_t missing, F f)
     return uint32_t(f(it->second));
 }
 
-void FillTimestamp(void* out, int16_t year, uint16_t hour)
+void FillTimestamp(_qdTIMESTAMP_STRUCT& out, int16_t year, uint16_t hour)
 {
     _qdTIMESTAMP_STRUCT t{};
     t.year = year;
@@ -217,19 +212,16 @@ void FillTimestamp(void* out, int16_t year, uint16_t hour)
     t.minute = 15;
     t.second = 9;
     t.fraction = 265;
-    std::memcpy(out, &t, sizeof t);
+    out = t;
 }
 
 // The sample client list: up to `rows` rows into the array (never past its
 // capacity); selector 99 reports more rows than were asked for.
-uint32_t FillClientList(NdrServerFrame& f, uint32_t available)
+template <typename View>
+uint32_t FillClientList(const View& a, uint32_t available)
 {
-    uint16_t selector;
-    std::memcpy(&selector, f.args()[1], 2);
-    uint32_t capacity = U32(f.args()[2]);
-    size_t room = f.capacity(3) / sizeof(_ClientInfoBlock);
-    uint32_t n = available < capacity ? available : capacity;
-    if (n > room) n = uint32_t(room);
+    uint32_t n = available < a.rows ? available : a.rows;
+    if (n > a.clients.size()) n = uint32_t(a.clients.size());
     for (uint32_t i = 0; i < n; ++i) {
         _ClientInfoBlock b{};
         std::string name = "station-" + std::string(1, char('a' + i));
@@ -237,54 +229,52 @@ uint32_t FillClientList(NdrServerFrame& f, uint32_t available)
         b.Token = int32_t(0x10001 + i);
         b.ClientType = 3;
         CopyText(b.LoginName, sizeof b.LoginName, "jdoe");
-        std::memcpy(static_cast<uint8_t*>(f.args()[3]) + i * sizeof b, &b, sizeof b);
+        a.clients[i] = b;
     }
-    SetU32(f.args()[4], selector == 99 ? capacity + 5 : n);
+    a.filled = a.selector == 99 ? a.rows + 5 : n;
     return 0;
 }
 
-void FillSQLLogin(void* out, const char* login)
+void FillSQLLogin(_SQLLoginBlock& out, const char* login)
 {
     _SQLLoginBlock b{};
     CopyText(b.Text0, sizeof b.Text0, login);
     CopyText(b.Text21, sizeof b.Text21, "zavdb");
     b.Value196 = 1433;
-    std::memcpy(out, &b, sizeof b);
+    out = b;
 }
 
 // The sample thread and synchronisation-object lists: `available` rows
 // when the capacity holds them, else -41 with the count needed.  An in
 // count of 999 asks for a count past the capacity with the rows, 998 for
 // -41 with a count no answer could carry.
-template <typename Rowtype, typename F>
-uint32_t FillGrowingList(NdrServerFrame& f, uint32_t available, F fill)
+template <typename Row, typename F>
+uint32_t FillGrowingList(std::span<Row> rows, uint32_t capacity, DWORD& filled, uint32_t available, F fill)
 {
-    uint32_t capacity = U32(f.args()[2]);
-    uint32_t asked = U32(f.args()[3]);
+    uint32_t asked = filled;
     if (asked == 998) {
-        SetU32(f.args()[3], 0xFFFFFFFFu);
+        filled = 0xFFFFFFFFu;
         return uint32_t(kListTooSmall);
     }
     if (capacity < available) {
-        SetU32(f.args()[3], available);
+        filled = available;
         return uint32_t(kListTooSmall);
     }
-    size_t room = f.capacity(1) / sizeof(Rowtype);
-    for (uint32_t i = 0; i < available && i < room; ++i) {
-        Rowtype row{};
+    for (uint32_t i = 0; i < available && i < rows.size(); ++i) {
+        Row row{};
         fill(row, i);
-        std::memcpy(static_cast<uint8_t*>(f.args()[1]) + i * sizeof row, &row, sizeof row);
+        rows[i] = row;
     }
-    SetU32(f.args()[3], asked == 999 ? capacity + 5 : available);
+    filled = asked == 999 ? capacity + 5 : available;
     return 0;
 }
 
-// An answer into a text buffer of the frame: as much of `text` as the
-// buffer holds.
-void AnswerText(NdrServerFrame& f, size_t i, const char* text)
+// A text into a byte buffer: as much of `text` as it holds, with a
+// terminator.
+void AnswerBytes(std::span<uint8_t> to, const char* text)
 {
-    if (f.capacity(i) == 0) return;
-    CopyText(static_cast<char*>(f.args()[i]), f.capacity(i), text);
+    if (to.empty()) return;
+    CopyText(reinterpret_cast<char*>(to.data()), to.size(), text);
 }
 
 }  // namespace
@@ -306,171 +296,161 @@ const NdrInterface& ServerMainTestInterface()
 
 void RegisterMainInterface(dcerpc::RpcServer& server)
 {
+    namespace main = zav_main_interface_args;
     std::vector<dcerpc::RpcHandler> h(kServerLoadProbeOpnum + 1);
-    h[kOpRegisterClient] = [](NdrServerFrame& f) {
-        const char* name = static_cast<const char*>(f.args()[1]);
+    Handle(h, [](const main::RegisterClient& a) {
+        const char* name = a.registration;
         uint32_t status = AskedStatus(name, 0);
         // A name holding "taken-id" is refused once as a unique id that
         // another client already uses.
-        if (name && std::strstr(name, "taken-id")) {
+        if (std::strstr(name, "taken-id")) {
             std::lock_guard<std::mutex> lock(g_failedMutex);
             if (g_refusedIds.insert(name).second) status = uint32_t(kIdInUse);
         }
         uint32_t token = status ? 0 : FirstToken() + g_registrations++;
-        SetU32(f.args()[6], token);
-        if (!status && name) {
-            uint16_t clientType;
-            std::memcpy(&clientType, f.args()[4], 2);
+        a.token = token;
+        if (!status) {
             std::lock_guard<std::mutex> lock(g_failedMutex);
             g_registeredNames.insert(name);
-            g_tokenClientTypes[token] = clientType;
+            g_tokenClientTypes[token] = uint16_t(a.clientType);
         }
         return status;
-    };
-    h[kOpShutdownClient] = [](NdrServerFrame& f) {
-        const char* name = static_cast<const char*>(f.args()[0]);
-        if (name && std::strncmp(name, "fail-once:", 10) == 0) {
+    });
+    Handle(h, [](const main::ShutdownClient& a) {
+        const char* name = a.registration;
+        if (std::strncmp(name, "fail-once:", 10) == 0) {
             std::lock_guard<std::mutex> lock(g_failedMutex);
             if (g_failedNames.insert(name).second) RaiseException(uint32_t(std::strtoul(name + 10, nullptr, 10)));
             return 0u;
         }
         uint32_t status = AskedStatus(name, 0);
         // A client that ended is no longer known.
-        if (status == 0 && name) {
+        if (status == 0) {
             std::lock_guard<std::mutex> lock(g_failedMutex);
             g_registeredNames.erase(name);
         }
         return status;
-    };
-    h[kOpExecuteBareRPCCall] = [](NdrServerFrame&) { return 0u; };
-    h[kOpCheckinWithServer] = [](NdrServerFrame& f) { return CheckinWithSession(f); };
-    h[kOpCheckinWithServerWithActivity] = [](NdrServerFrame& f) { return CheckinWithSession(f); };
-    h[kOpGetUserCountBySiteUniqueIdandClientType] = [](NdrServerFrame& f) {
-        SetU32(f.args()[3], U32(f.args()[0]));
-        return U32(f.args()[1]) - U32(f.args()[2]);
-    };
-    h[kOpUploadMSINFOLog] = [](NdrServerFrame& f) { return ReceiveUploadedLog(f); };
-    h[kOpUploadEnvironmentData] = [](NdrServerFrame& f) { return f.args()[1] ? 1u : 0u; };
-    h[kOpGetSonvaleSecurityRecord] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::ExecuteBareRPCCall&) { return 0u; });
+    Handle(h, [](const main::CheckinWithServer& a) { return CheckinWithSession(a.token); });
+    Handle(h, [](const main::CheckinWithServerWithActivity& a) { return CheckinWithSession(a.token); });
+    Handle(h, [](const main::GetUserCountBySiteUniqueIdandClientType& a) {
+        a.count = LONG(a.token);
+        return uint32_t(a.site) - uint32_t(a.clientType);
+    });
+    Handle(h, [](const main::UploadMSINFOLog& a) { return ReceiveUploadedLog(a.log, a.name); });
+    Handle(h, [](const main::UploadEnvironmentData& a) { return a.environment.empty() ? 0u : 1u; });
+    auto securityRecord = [](const auto& a) {
         ScriptedAnswer answer;
         if (g_rightsScript.Next(&answer)) {
             ActOnScriptedAnswer(answer);
             if (answer.kind == ScriptedAnswer::kStatus && answer.value != 0) return answer.value;
         }
-        return uint32_t(FillSecurityRecord(static_cast<const char*>(f.args()[2]), f.args()[3]));
+        return uint32_t(FillSecurityRecord(a.login, a.record));
     };
-    h[kOpGetSonvaleSecurityRecordWithNoLock] = h[kOpGetSonvaleSecurityRecord];
-    h[kOpVerifyLogonClientUser] = [](NdrServerFrame& f) {
-        const char* password = static_cast<const char*>(f.args()[2]);
+    Handle<main::GetSonvaleSecurityRecord>(h, securityRecord);
+    Handle<main::GetSonvaleSecurityRecordWithNoLock>(h, securityRecord);
+    Handle(h, [](const main::VerifyLogonClientUser& a) {
         // The client types that log on with the burning number give the
         // password derived from it instead of the user's own.
         bool burn = false;
         {
             std::lock_guard<std::mutex> lock(g_failedMutex);
-            auto type = g_tokenClientTypes.find(U32(f.args()[0]));
+            auto type = g_tokenClientTypes.find(a.token);
             burn = type != g_tokenClientTypes.end() && IsBurnPasswordClientType(type->second);
         }
         const std::string expected = burn ? BurnPasswordFromNumber(kBurnNumber) : std::string();
-        return WithUser(static_cast<const char*>(f.args()[1]), kLogonUnknownUser, [&](SampleUser& u) {
-            if (!password || (burn ? expected : u.password) != password) return kLogonBadPassword;
+        return WithUser(a.login, kLogonUnknownUser, [&](SampleUser& u) {
+            if ((burn ? expected : u.password) != a.password) return kLogonBadPassword;
             u.loggedOn = true;
             return 0;
         });
-    };
-    h[kOpIsUserLoggedOn] = [](NdrServerFrame& f) {
-        return WithUser(static_cast<const char*>(f.args()[2]), 1, [](SampleUser& u) { return u.loggedOn ? 0 : 1; });
-    };
-    h[kOpGetAdminGroupPasswordRules] = [](NdrServerFrame& f) {
-        return WithUser(static_cast<const char*>(f.args()[2]), kBadPassword, [&](SampleUser& u) {
-            SetU32(f.args()[3], uint32_t(u.minLength));
-            SetU32(f.args()[4], uint32_t(u.mixRule));
+    });
+    Handle(h, [](const main::IsUserLoggedOn& a) {
+        return WithUser(a.user, 1, [](SampleUser& u) { return u.loggedOn ? 0 : 1; });
+    });
+    Handle(h, [](const main::GetAdminGroupPasswordRules& a) {
+        return WithUser(a.login, kBadPassword, [&](SampleUser& u) {
+            a.minLength = u.minLength;
+            a.mixRule = u.mixRule;
             return 0;
         });
+    });
+    auto changePassword = [](const auto& a) {
+        return uint32_t(ChangePassword(a.login, a.oldPassword, a.newPassword));
     };
-    h[kOpUpdateUserPassword] = [](NdrServerFrame& f) {
-        return uint32_t(ChangePassword(static_cast<const char*>(f.args()[1]), static_cast<const char*>(f.args()[2]),
-                                       static_cast<const char*>(f.args()[3])));
-    };
-    h[kOpUpdateExpiredUserPassword] = h[kOpUpdateUserPassword];
-    h[kOpGetDaysToPasswordExpiration] = [](NdrServerFrame& f) {
-        return WithUser(static_cast<const char*>(f.args()[1]), kBadPassword, [&](SampleUser& u) {
-            SetU32(f.args()[2], uint32_t(u.daysLeft));
-            SetU32(f.args()[3], uint32_t(u.expiryFlag));
+    Handle<main::UpdateUserPassword>(h, changePassword);
+    Handle<main::UpdateExpiredUserPassword>(h, changePassword);
+    Handle(h, [](const main::GetDaysToPasswordExpiration& a) {
+        return WithUser(a.login, kBadPassword, [&](SampleUser& u) {
+            a.days = u.daysLeft;
+            a.flag = u.expiryFlag;
             return 0;
         });
-    };
-    h[kOpDoesUserAutoReconnect] = [](NdrServerFrame& f) {
-        return WithUser(static_cast<const char*>(f.args()[1]), kBadPassword, [&](SampleUser& u) {
-            SetU32(f.args()[2], uint32_t(u.autoReconnect));
+    });
+    Handle(h, [](const main::DoesUserAutoReconnect& a) {
+        return WithUser(a.login, kBadPassword, [&](SampleUser& u) {
+            a.autoReconnect = u.autoReconnect;
             return 0;
         });
-    };
-    h[kOpGetServerTimestamp] = [](NdrServerFrame& f) {
-        FillTimestamp(f.args()[1], 2026, 10);
+    });
+    Handle(h, [](const main::GetServerTimestamp& a) {
+        FillTimestamp(a.time, 2026, 10);
         return 0u;
-    };
-    h[kOpGetServerBiasedTimestamp] = [](NdrServerFrame& f) {
-        FillTimestamp(f.args()[1], 2026, 15);
+    });
+    Handle(h, [](const main::GetServerBiasedTimestamp& a) {
+        FillTimestamp(a.time, 2026, 15);
         return 0u;
-    };
-    h[kOpGetServerTZBias] = [](NdrServerFrame& f) {
-        SetU32(f.args()[1], uint32_t(300));
+    });
+    Handle(h, [](const main::GetServerTZBias& a) {
+        a.bias = 300;
         return 0u;
-    };
+    });
     // Features 7 and 49 are enabled; any other answers 1.
-    h[kOpIsServerFeatureEnabled] = [](NdrServerFrame& f) {
-        uint32_t feature = U32(f.args()[1]);
-        return feature == 7 || feature == 49 ? 0u : 1u;
-    };
-    h[kOpReportEvent] = [](NdrServerFrame& f) { return AskedStatus(static_cast<const char*>(f.args()[5]), 0); };
-    h[kOpGetClientStatus] = [](NdrServerFrame& f) {
-        const char* name = static_cast<const char*>(f.args()[1]);
+    Handle(h, [](const main::IsServerFeatureEnabled& a) { return a.feature == 7 || a.feature == 49 ? 0u : 1u; });
+    Handle(h, [](const main::ReportEvent& a) { return AskedStatus(a.text1, 0); });
+    Handle(h, [](const main::GetClientStatus& a) {
         std::lock_guard<std::mutex> lock(g_failedMutex);
-        bool known = name && g_registeredNames.count(name);
-        SetU32(f.args()[2], known ? 1u : 0u);
+        bool known = g_registeredNames.count(a.registration) != 0;
+        a.status = known ? 1u : 0u;
         return known ? 0u : 1u;
-    };
+    });
     // Kinds 0-2 are taken; the first text "status:N" answers N.  On the
     // databases the entry is written to the audit table.
-    h[kOpAuditLog] = [](NdrServerFrame& f) {
-        if (*static_cast<const uint8_t*>(f.args()[3]) > 2) return uint32_t(ERROR_INVALID_PARAMETER);
-        auto text = [&](int i) { return std::string(f.args()[i] ? static_cast<const char*>(f.args()[i]) : ""); };
-        if (jobs_server::DatabaseInUse()) jobs_server::db::ClientAudit(U32(f.args()[2]), text(1), text(4), text(5));
-        return AskedStatus(static_cast<const char*>(f.args()[4]), 0);
-    };
-    h[kOpRedirectServerSink] = [](NdrServerFrame& f) {
-        return AskedStatus(static_cast<const char*>(f.args()[1]), 0);
-    };
-    h[kOpFlagClientForLogfileUpload] = h[kOpRedirectServerSink];
+    Handle(h, [](const main::AuditLog& a) {
+        if (a.kind > 2) return uint32_t(ERROR_INVALID_PARAMETER);
+        if (jobs_server::DatabaseInUse()) jobs_server::db::ClientAudit(a.event, a.login, a.text1, a.text2);
+        return AskedStatus(a.text1, 0);
+    });
+    Handle(h, [](const main::RedirectServerSink& a) { return AskedStatus(a.sink, 0); });
+    Handle(h, [](const main::FlagClientForLogfileUpload& a) { return AskedStatus(a.registration, 0); });
     // Answers the mask in force; a non-zero switch sets the one sent.
-    h[kOpSetTraceDumpMask] = [](NdrServerFrame& f) {
-        uint32_t sent = U32(f.args()[0]);
-        uint32_t old = *static_cast<const uint8_t*>(f.args()[1]) ? g_traceMask.exchange(sent) : g_traceMask.load();
-        SetU32(f.args()[0], old);
+    Handle(h, [](const main::SetTraceDumpMask& a) {
+        a.mask = a.set ? g_traceMask.exchange(a.mask) : g_traceMask.load();
         return 0u;
-    };
-    h[kOpRetrieveBurningPassword] = [](NdrServerFrame& f) {
-        if (U32(f.args()[0]) != 0) return uint32_t(ERROR_INVALID_PARAMETER);
-        SetU32(f.args()[0], kBurnNumber);
+    });
+    Handle(h, [](const main::RetrieveBurningPassword& a) {
+        if (a.number != 0) return uint32_t(ERROR_INVALID_PARAMETER);
+        a.number = kBurnNumber;
         return 0u;
-    };
-    h[kOpAuthenticateBurn] = [](NdrServerFrame& f) {
-        return U32(f.args()[0]) == kBurnNumber ? 0u : uint32_t(ERROR_ACCESS_DENIED);
-    };
-    h[kOpGetRpcStatsCount] = [](NdrServerFrame& f) {
-        SetU32(f.args()[1], 3);
+    });
+    Handle(h, [](const main::AuthenticateBurn& a) {
+        return a.number == kBurnNumber ? 0u : uint32_t(ERROR_ACCESS_DENIED);
+    });
+    Handle(h, [](const main::GetRpcStatsCount& a) {
+        a.count = 3;
         return 0u;
-    };
-    h[kOpRetrieveThreadList] = [](NdrServerFrame& f) {
-        return FillGrowingList<_ExportableThreadInfo>(f, 4, [](_ExportableThreadInfo& r, uint32_t i) {
+    });
+    Handle(h, [](const main::RetrieveThreadList& a) {
+        return FillGrowingList(a.threads, a.rows, a.filled, 4, [](_ExportableThreadInfo& r, uint32_t i) {
             r.Value0 = int32_t(1000 + i);
             r.Value4 = int32_t(i);
-            FillTimestamp(&r.Started, 2026, uint16_t(8 + i));
+            FillTimestamp(r.Started, 2026, uint16_t(8 + i));
             CopyText(r.Name, sizeof r.Name, ("worker-" + std::to_string(i + 1)).c_str());
         });
-    };
-    h[kOpRetrieveSyncObjectList] = [](NdrServerFrame& f) {
-        return FillGrowingList<_ExportableSyncObjectInfo>(f, 3, [](_ExportableSyncObjectInfo& r, uint32_t i) {
+    });
+    Handle(h, [](const main::RetrieveSyncObjectList& a) {
+        return FillGrowingList(a.objects, a.rows, a.filled, 3, [](_ExportableSyncObjectInfo& r, uint32_t i) {
             r.Value0 = int32_t(2000 + i);
             r.Flag8 = uint8_t(i & 1);
             CopyText(r.Text28, sizeof r.Text28, ("lock-" + std::to_string(i + 1)).c_str());
@@ -478,79 +458,69 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
             r.Value268 = int32_t(i * 3);
             CopyText(r.Text272, sizeof r.Text272, "holder");
         });
-    };
-    h[kOpGetClientList] = [](NdrServerFrame& f) { return FillClientList(f, 3); };
-    h[kOpGetUnlockedClientList] = [](NdrServerFrame& f) { return FillClientList(f, 2); };
-    h[kOpGetSQLLoginAndPassword] = [](NdrServerFrame& f) {
-        FillSQLLogin(f.args()[1], "zavuser");
+    });
+    Handle(h, [](const main::GetClientList& a) { return FillClientList(a, 3); });
+    Handle(h, [](const main::GetUnlockedClientList& a) { return FillClientList(a, 2); });
+    Handle(h, [](const main::GetSQLLoginAndPassword& a) {
+        FillSQLLogin(a.login, "zavuser");
         return 0u;
-    };
-    h[kOpGetSQLsaLoginAndPassword] = [](NdrServerFrame& f) {
-        FillSQLLogin(f.args()[1], "zavadmin");
+    });
+    Handle(h, [](const main::GetSQLsaLoginAndPassword& a) {
+        FillSQLLogin(a.login, "zavadmin");
         return 0u;
-    };
-    h[kOpGetRpcStats] = [](NdrServerFrame& f) {
-        size_t n = f.capacity(2) / sizeof(_RPCStatsData);
-        if (n > U32(f.args()[1])) n = U32(f.args()[1]);
+    });
+    Handle(h, [](const main::GetRpcStats& a) {
+        size_t n = std::min<size_t>(a.stats.size(), a.rows);
         for (size_t i = 0; i < n; ++i) {
             _RPCStatsData row{};
             CopyText(row.Name, sizeof row.Name, ("Procedure " + std::to_string(i + 1)).c_str());
             row.Calls = int32_t(10 * (i + 1));
-            std::memcpy(static_cast<uint8_t*>(f.args()[2]) + i * sizeof row, &row, sizeof row);
+            a.stats[i] = row;
         }
         return 0u;
-    };
+    });
     // 1 for features 7 and 49, 0 for the others.
-    h[kOpAreServerFeaturesEnabled] = [](NdrServerFrame& f) {
-        size_t n = U32(f.args()[1]);
-        if (n > f.capacity(2) / 4) n = f.capacity(2) / 4;
-        if (n > f.capacity(3) / 4) n = f.capacity(3) / 4;
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t feature = U32(static_cast<uint8_t*>(f.args()[2]) + 4 * i);
-            SetU32(static_cast<uint8_t*>(f.args()[3]) + 4 * i, feature == 7 || feature == 49 ? 1u : 0u);
-        }
+    Handle(h, [](const main::AreServerFeaturesEnabled& a) {
+        size_t n = std::min<size_t>({a.count, a.features.size(), a.enabled.size()});
+        for (size_t i = 0; i < n; ++i) a.enabled[i] = a.features[i] == 7 || a.features[i] == 49 ? 1 : 0;
         return 0u;
-    };
-    h[kOpGetServerUUID] = [](NdrServerFrame& f) {
-        AnswerText(f, 1, "8d3f2a10-5b7c-4e21-9a0f-3c6d1e2b4a55");
+    });
+    Handle(h, [](const main::GetServerUUID& a) {
+        a.uuid.Put("8d3f2a10-5b7c-4e21-9a0f-3c6d1e2b4a55");
         return 0u;
-    };
-    h[kOpGetServerName] = [](NdrServerFrame& f) {
-        AnswerText(f, 1, "ZAV-TEST-SERVER-01");
+    });
+    Handle(h, [](const main::GetServerName& a) {
+        a.name.Put("ZAV-TEST-SERVER-01");
         return 0u;
-    };
-    h[kOpGetSQLLoginAndPasswordStrings] = [](NdrServerFrame& f) {
-        AnswerText(f, 1, "zavuser");
-        AnswerText(f, 2, "db-password-sample");
+    });
+    Handle(h, [](const main::GetSQLLoginAndPasswordStrings& a) {
+        a.login.Put("zavuser");
+        a.password.Put("db-password-sample");
         return 0u;
-    };
+    });
     // Loading marks the record (its first long becomes 1); unloading clears it.
-    h[kOpLoadRemovableDatabase] = [](NdrServerFrame& f) {
-        _LoadRemovableDatabaseData d;
-        std::memcpy(&d, f.args()[1], sizeof d);
-        if (d.Text4[0] == '\0') return uint32_t(ERROR_INVALID_PARAMETER);
-        d.Value0 = 1;
-        d.Value292 = 296;
-        std::memcpy(f.args()[1], &d, sizeof d);
+    Handle(h, [](const main::LoadRemovableDatabase& a) {
+        if (a.database.Text4[0] == '\0') return uint32_t(ERROR_INVALID_PARAMETER);
+        a.database.Value0 = 1;
+        a.database.Value292 = 296;
         return 0u;
-    };
-    h[kOpUnloadRemovableDatabase] = [](NdrServerFrame& f) {
-        SetU32(f.args()[1], 0);
+    });
+    Handle(h, [](const main::UnloadRemovableDatabase& a) {
+        a.database.Value0 = 0;
         return 0u;
-    };
+    });
     // Answers how many of the users sent have a first text.
-    h[kOpSyncUsers] = [](NdrServerFrame& f) {
-        size_t n = U32(f.args()[2]);
-        if (n > f.capacity(1) / sizeof(ZAV_USERBLOCK)) return uint32_t(ERROR_INVALID_PARAMETER);
+    Handle(h, [](const main::SyncUsers& a) {
+        if (a.count > a.users.size()) return uint32_t(ERROR_INVALID_PARAMETER);
         uint32_t named = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (static_cast<const char*>(f.args()[1])[i * sizeof(ZAV_USERBLOCK)] != '\0') ++named;
+        for (size_t i = 0; i < a.count; ++i)
+            if (a.users[i].Text[0][0] != '\0') ++named;
         return named;
-    };
-    h[kOpGetServerVersionData] = [](NdrServerFrame& f) {
-        AnswerText(f, 1, "Sonvale test server 9.5.1");
+    });
+    Handle(h, [](const main::GetServerVersionData& a) {
+        AnswerBytes(a.version, "Sonvale test server 9.5.1");
         return 0u;
-    };
+    });
     h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {
         SetU32(f.args()[0], uint32_t(server.requestCount()));
         SetU32(f.args()[1], uint32_t(server.connectionCount()));

@@ -18,7 +18,9 @@
 #include <thread>
 
 #include "testserver/package_store.h"
+#include "autoupgrade/au_interface_args.h"
 #include "testserver/service_handlers.h"
+#include "testserver/typed_handler.h"
 
 using namespace service_sample;
 
@@ -145,9 +147,9 @@ bool LoadManifest(const std::string& folder, std::vector<StoreItem>* items)
     return true;
 }
 
-Session* Find(NdrServerFrame& f)
+Session* Find(uint32_t token)
 {
-    auto it = g_sessions.find(U32(f.args()[0]));
+    auto it = g_sessions.find(token);
     return it == g_sessions.end() ? nullptr : &it->second;
 }
 
@@ -195,7 +197,9 @@ long NextBlock(StoreItem& item, uint8_t* buffer, uint32_t size)
     return n;
 }
 
-uint32_t Transfer(NdrServerFrame& f, const char* name, int bufferIndex, int sizeIndex, int countIndex)
+// The next block of the named item (none: the cursor's) into the buffer.
+template <typename View>
+uint32_t Transfer(const View& a, const char* name)
 {
     unsigned slow;
     {
@@ -204,14 +208,14 @@ uint32_t Transfer(NdrServerFrame& f, const char* name, int bufferIndex, int size
     }
     if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
     std::lock_guard<std::mutex> lock(g_lock);
-    Session* s = Find(f);
+    Session* s = Find(a.token);
     if (!s) return kUnknownSession;
     StoreItem* item = name ? FindItem(*s, name) : (s->cursor < s->items.size() ? &s->items[s->cursor] : nullptr);
     if (!item) return kNoSuchPackage;
-    uint32_t size = std::min<uint32_t>(U32(f.args()[sizeIndex]), uint32_t(f.capacity(size_t(bufferIndex))));
-    long n = NextBlock(*item, static_cast<uint8_t*>(f.args()[bufferIndex]), size);
+    uint32_t size = std::min<uint32_t>(a.size, uint32_t(a.buffer.size()));
+    long n = NextBlock(*item, a.buffer.data(), size);
     if (n < 0) return kTransferFault;
-    SetU32(f.args()[countIndex], g_faults.countBeyondBuffer ? size + 1 : uint32_t(n));
+    a.count = g_faults.countBeyondBuffer ? size + 1 : uint32_t(n);
     return 0;
 }
 
@@ -231,100 +235,98 @@ void SetPackageStoreFaults(const PackageStoreFaults& faults)
 
 std::vector<dcerpc::RpcHandler> MakeAutoUpgradeHandlers()
 {
+    namespace au = zav_au_interface_args;
     std::vector<dcerpc::RpcHandler> h(ZAV_AU_PROCEDURE_COUNT);
-    h[kAuHelloProc] = [](NdrServerFrame&) { return 0u; };
-    h[kAuConnect] = [](NdrServerFrame& f) {
+    Handle(h, [](const au::HelloProc&) { return 0u; });
+    Handle(h, [](const au::Connect& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        SetU32(f.args()[5], 0);
+        a.token = 0;
         if (g_faults.connectStatus) return uint32_t(g_faults.connectStatus);
         Session s;
-        const std::string folder = PackageFolder(static_cast<const char*>(f.args()[1]),
-                                                 static_cast<const char*>(f.args()[2]));
+        const std::string folder = PackageFolder(a.product, a.application);
         if (g_folder.empty() || folder.empty() || !LoadManifest(folder, &s.items)) return kNoSuchPackage;
         uint32_t token = ++g_nextToken;
         g_sessions[token] = std::move(s);
-        SetU32(f.args()[5], token);
+        a.token = token;
         return 0u;
-    };
-    h[kAuOpenPackage] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const au::OpenPackage& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        Session* s = Find(f);
+        Session* s = Find(a.token);
         if (!s) return kUnknownSession;
         s->cursor = 0;
         return 0u;
-    };
-    h[kAuNextPackageItem] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const au::NextPackageItem& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        Session* s = Find(f);
+        Session* s = Find(a.token);
         if (!s) return kUnknownSession;
         if (s->cursor + 1 >= s->items.size()) return kNoMoreItems;
         ++s->cursor;
         return 0u;
-    };
+    });
     // The item's record, cut to the buffer.
-    h[kAuGetItemData] = [](NdrServerFrame& f) {
+    Handle(h, [](const au::GetItemData& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        Session* s = Find(f);
+        Session* s = Find(a.token);
         if (!s) return kUnknownSession;
-        StoreItem* item = FindItem(*s, static_cast<const char*>(f.args()[1]));
+        StoreItem* item = FindItem(*s, a.itemName);
         if (!item) return kNoSuchPackage;
-        size_t n = std::min({sizeof item->record, size_t(U32(f.args()[3])), f.capacity(2)});
-        std::memcpy(f.args()[2], &item->record, n);
+        size_t n = std::min({sizeof item->record, size_t(a.size), a.buffer.size()});
+        std::memcpy(a.buffer.data(), &item->record, n);
         return 0u;
-    };
-    h[kAuRetrieveFileBlock] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const au::RetrieveFileBlock& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        return Find(f) ? 0u : kUnknownSession;
-    };
-    h[kAuDisconnect] = [](NdrServerFrame& f) {
+        return Find(a.token) ? 0u : kUnknownSession;
+    });
+    Handle(h, [](const au::Disconnect& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        return g_sessions.erase(U32(f.args()[0])) ? 0u : kUnknownSession;
-    };
-    h[kAuGetDate] = [](NdrServerFrame& f) {
+        return g_sessions.erase(a.token) ? 0u : kUnknownSession;
+    });
+    Handle(h, [](const au::GetDate& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        Session* s = Find(f);
+        Session* s = Find(a.token);
         if (!s) return kUnknownSession;
         if (s->cursor >= s->items.size()) return kNoMoreItems;
-        std::memcpy(f.args()[1], &s->items[s->cursor].record.modified, sizeof(_qdTIMESTAMP_STRUCT));
+        a.time = s->items[s->cursor].record.modified;
         return 0u;
-    };
-    h[kAuGetSize] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const au::GetSize& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        Session* s = Find(f);
+        Session* s = Find(a.token);
         if (!s) return kUnknownSession;
         if (s->cursor >= s->items.size()) return kNoMoreItems;
-        SetU32(f.args()[1], s->items[s->cursor].record.size);
+        a.size = s->items[s->cursor].record.size;
         return 0u;
-    };
-    h[kAuTransferBuffer] = [](NdrServerFrame& f) { return Transfer(f, nullptr, 1, 2, 3); };
-    h[kAuRedirectSinkTo] = [](NdrServerFrame& f) { return AskedStatus(static_cast<const char*>(f.args()[0]), 0); };
+    });
+    Handle(h, [](const au::TransferBuffer& a) { return Transfer(a, nullptr); });
+    Handle(h, [](const au::RedirectSinkTo& a) { return AskedStatus(a.sink, 0); });
     // The item's version text, cut to the buffer.
-    h[kAuGetVersionBlockInfo] = [](NdrServerFrame& f) {
+    Handle(h, [](const au::GetVersionBlockInfo& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        Session* s = Find(f);
+        Session* s = Find(a.token);
         if (!s) return kUnknownSession;
-        StoreItem* item = FindItem(*s, static_cast<const char*>(f.args()[1]));
+        StoreItem* item = FindItem(*s, a.itemName);
         if (!item) return kNoSuchPackage;
-        size_t room = std::min(size_t(U32(f.args()[3])), f.capacity(2));
+        size_t room = std::min(size_t(a.size), a.buffer.size());
         if (room == 0) return 0u;
         size_t n = std::min(std::strlen(item->record.version), room - 1);
-        std::memcpy(f.args()[2], item->record.version, n);
-        static_cast<char*>(f.args()[2])[n] = 0;
+        std::memcpy(a.buffer.data(), item->record.version, n);
+        a.buffer[n] = 0;
         return 0u;
-    };
-    h[kAuOpenPackage2] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const au::OpenPackage2& a) {
         std::lock_guard<std::mutex> lock(g_lock);
-        auto* block = static_cast<_AutoUpgradePackageBlock*>(f.args()[1]);
-        std::memset(block, 0, sizeof *block);
-        Session* s = Find(f);
+        _AutoUpgradePackageBlock& block = a.block;
+        std::memset(&block, 0, sizeof block);
+        Session* s = Find(a.token);
         if (!s) return kUnknownSession;
         size_t n = std::min<size_t>(s->items.size(), ZAV_AU_MAX_PACKAGE_ITEMS);
-        for (size_t i = 0; i < n; ++i) block->items[i] = s->items[i].record;
-        block->count = g_faults.reportedItemCount >= 0 ? uint32_t(g_faults.reportedItemCount) : uint32_t(n);
+        for (size_t i = 0; i < n; ++i) block.items[i] = s->items[i].record;
+        block.count = g_faults.reportedItemCount >= 0 ? uint32_t(g_faults.reportedItemCount) : uint32_t(n);
         return 0u;
-    };
-    h[kAuTransferBuffer2] = [](NdrServerFrame& f) {
-        return Transfer(f, static_cast<const char*>(f.args()[1]), 2, 3, 4);
-    };
+    });
+    Handle(h, [](const au::TransferBuffer2& a) { return Transfer(a, a.itemName); });
     return h;
 }

@@ -46,15 +46,13 @@ uint32_t AnswerCheckin()
     return answer.value;
 }
 
-uint32_t ReceiveUploadedLog(NdrServerFrame& f)
+uint32_t ReceiveUploadedLog(std::span<const uint8_t> log, const char* name)
 {
-    const char* name = static_cast<const char*>(f.args()[3]);
-    const uint32_t size = *static_cast<const uint32_t*>(f.args()[2]);
     std::string file;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         file = g_logFile;
     }
-    if (!file.empty()) WriteWhole(file, static_cast<const uint8_t*>(f.args()[1]), size);
-    return name && *name ? size : uint32_t(-1);
+    if (!file.empty()) WriteWhole(file, log.data(), log.size());
+    return name && *name ? uint32_t(log.size()) : uint32_t(-1);
 }

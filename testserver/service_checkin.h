@@ -17,9 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdint>
+#include <span>
 #include <string>
 
-#include "rpcrt/ndr_engine.h"
 
 // "LIST" as the switch gives it: false for an item it does not know.
 bool SetCheckinScriptSwitch(const char* text);
@@ -27,4 +28,5 @@ void SetUploadedLogFile(const std::string& path);
 
 // The handlers' answers.
 uint32_t AnswerCheckin();
-uint32_t ReceiveUploadedLog(NdrServerFrame& f);
+// The uploaded log: its size, or -1 without a file name.
+uint32_t ReceiveUploadedLog(std::span<const uint8_t> log, const char* name);
