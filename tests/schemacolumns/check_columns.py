@@ -54,7 +54,7 @@ OPERATIONS = {
     'TotalJobs': {5: (1,)},
 }
 CALL = re.compile(r'(?:\.|->|\b)(' + '|'.join(OPERATIONS) + r')\s*\(')
-DECLARATION = re.compile(r'\b(int|long|void|bool|SqlColumn|ZAVDB_API)\s+(\w+::)?$')
+DECLARATION = re.compile(r'\b(int|long|void|bool|SqlColumn<\w*>|ZAVDB_API)\s+(\w+::)?$')
 NAMED = re.compile(r'\b\w+Col::\w+')
 NUMBER = re.compile(r'(?<![\w.])\d')
 CONSTANT = re.compile(r'(?<![\w:.>])(k[A-Z]\w*|[A-Z][A-Z0-9]*_[A-Z0-9_]+)\b')
