@@ -23,7 +23,7 @@ constexpr uint32_t kFlagRISJob = 0x200;
 
 // Runs one DELETE of the table's rows whose column equals the job id on c,
 // after a cancel; true when it ran.
-bool DeleteByJob(CDBConnection& c, CKPXSQLTable& table, SqlColumn column, int32_t jobId)
+bool DeleteByJob(CDBConnection& c, CKPXSQLTable& table, SqlColumn<> column, int32_t jobId)
 {
     c.Cancel();
     table.AddToWhere(0, column, "=", &jobId);
@@ -142,7 +142,7 @@ long DeleteAssociatedRecords(CDBPool* pool, const char* /*unused*/, const _Audio
         CDBConnection c(KpxPool(pool));
         // failure names the rows in the message, null for a step whose
         // outcome is not reported.
-        auto step = [&](CKPXSQLTable&& table, SqlColumn column, const char* failure) {
+        auto step = [&](CKPXSQLTable&& table, SqlColumn<> column, const char* failure) {
             if (!DeleteByJob(c, table, column, id) && failure)
                 message.Format("%s delete failed for JobId (%d)", failure, static_cast<int>(id));
         };

@@ -144,7 +144,7 @@ struct _VoiceUserProfileFixedRecord;
 // (the program's own SQL) replaces the object's WHERE clause.  0 with the
 // value; -143 with out -1 when no row matched; -153 with out -1 when the
 // statement failed.  A null pool means the global pool.
-ZAVDB_API long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, SqlColumn column, long* out,
+ZAVDB_API long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, SqlColumn<> column, long* out,
                                          const char* where);
 // The UniqueId of the site named "<Default>": 0 when there is none, -1 when
 // the statement failed.

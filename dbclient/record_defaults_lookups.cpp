@@ -18,7 +18,7 @@ constexpr const char* kDefaultUserId = "9999999999";
 
 // The "<Default>" row's UniqueId by one text column, through the generic
 // lookup; 0 when no row matched, -1 when the statement failed.
-long DefaultIdOrZero(CDBPool* pool, CKPXSQLTable& table, SqlColumn uniqueId)
+long DefaultIdOrZero(CDBPool* pool, CKPXSQLTable& table, SqlColumn<> uniqueId)
 {
     long out = 0;
     const long r = GetSonvaleDefaultUniqueId(pool, &table, uniqueId, &out, nullptr);
@@ -26,14 +26,14 @@ long DefaultIdOrZero(CDBPool* pool, CKPXSQLTable& table, SqlColumn uniqueId)
     return r == kRecordNotFound ? 0 : -1;
 }
 
-void AddTextTerm(CKPXSQLTable& t, SqlColumn column, const char* value)
+void AddTextTerm(CKPXSQLTable& t, SqlColumn<> column, const char* value)
 {
     KpxAndTerm(t);
     t.AddToWhere(0, column, "=", value);
 }
 
 template <class Value>
-void AddValueTerm(CKPXSQLTable& t, SqlColumn column, Value value)
+void AddValueTerm(CKPXSQLTable& t, SqlColumn<> column, Value value)
 {
     KpxAndTerm(t);
     t.AddToWhere(0, column, "=", &value);
@@ -41,7 +41,7 @@ void AddValueTerm(CKPXSQLTable& t, SqlColumn column, Value value)
 
 }  // namespace
 
-long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, SqlColumn column, long* out, const char* where)
+long GetSonvaleDefaultUniqueId(CDBPool* pool, CKPXSQLTable* table, SqlColumn<> column, long* out, const char* where)
 {
     long ignored = 0;
     if (!out) out = &ignored;

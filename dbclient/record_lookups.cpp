@@ -17,13 +17,13 @@ constexpr const char* kDefaultName = "<Default>";
 // A WHERE term column = value; value is read by the column's type, so the
 // caller passes a variable of exactly that type.
 template <class Value>
-void Term(CKPXSQLTable& t, SqlColumn column, const Value& value, const char* joiner = " AND ")
+void Term(CKPXSQLTable& t, SqlColumn<> column, const Value& value, const char* joiner = " AND ")
 {
     if (t.HasAWhereClause()) t.AddToWhere(joiner);
     t.AddToWhere(0, column, "=", &value);
 }
 
-void TextTerm(CKPXSQLTable& t, SqlColumn column, const char* value, const char* joiner = " AND ")
+void TextTerm(CKPXSQLTable& t, SqlColumn<> column, const char* value, const char* joiner = " AND ")
 {
     if (t.HasAWhereClause()) t.AddToWhere(joiner);
     t.AddToWhere(0, column, "=", value);

@@ -22,7 +22,7 @@ const int32_t* UserProfile(const _VoiceUserBioFixedRecord* user, int n)
     return p[n];
 }
 
-bool DeleteWhere(CDBConnection& c, CKPXSQLTable& t, SqlColumn column, int32_t value)
+bool DeleteWhere(CDBConnection& c, CKPXSQLTable& t, SqlColumn<> column, int32_t value)
 {
     t.AddToWhere(0, column, "=", &value);
     return t.Delete(&c, __FILE__, __LINE__) == 1;

@@ -324,7 +324,7 @@ int CKPXSQLTable::ExpandComplexString(const char* column, CString searchString, 
     return 0;
 }
 
-int CKPXSQLTable::AddComplexToWhere(int table, SqlColumn column, const char* searchString)
+int CKPXSQLTable::AddComplexToWhere(int table, SqlColumn<> column, const char* searchString)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node)
@@ -351,7 +351,7 @@ int CKPXSQLTable::AddComplexToWhere(int table, SqlColumn column, const char* sea
     return 1;
 }
 
-int CKPXSQLTable::AddComplexToWhereWithTZ(int table, SqlColumn column, const char* searchString, SqlColumn timeZoneColumn)
+int CKPXSQLTable::AddComplexToWhereWithTZ(int table, SqlColumn<> column, const char* searchString, SqlColumn<> timeZoneColumn)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     LPKPXSQLFIELDNODE zone = Node(table, timeZoneColumn);

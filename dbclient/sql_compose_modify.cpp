@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-int CKPXSQLTable::AddToWhere(int table1, SqlColumn column1, const char* op, int table2, SqlColumn column2)
+int CKPXSQLTable::AddToWhere(int table1, SqlColumn<> column1, const char* op, int table2, SqlColumn<> column2)
 {
     LPKPXSQLFIELDNODE a = Node(table1, column1);
     LPKPXSQLFIELDNODE b = Node(table2, column2);
@@ -28,7 +28,7 @@ int CKPXSQLTable::AddToWhere(int table1, SqlColumn column1, const char* op, int 
     return 1;
 }
 
-int CKPXSQLTable::AddNullToWhere(int table, SqlColumn column, const char* op)
+int CKPXSQLTable::AddNullToWhere(int table, SqlColumn<> column, const char* op)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node || node->type == KPX_FT_END)
@@ -44,7 +44,7 @@ int CKPXSQLTable::AddNullToWhere(int table, SqlColumn column, const char* op)
     return 1;
 }
 
-int CKPXSQLTable::AddToWhereWithBitMask(int table, SqlColumn column, const char* maskOp, const void* mask, const char* op,
+int CKPXSQLTable::AddToWhereWithBitMask(int table, SqlColumn<> column, const char* maskOp, const void* mask, const char* op,
                                         const void* value)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
@@ -82,7 +82,7 @@ void CKPXSQLTable::AppendSetTerm(const CString& term)
         m_set += "," + term;
 }
 
-int CKPXSQLTable::AddToUpdate(SqlColumn column, const void* value)
+int CKPXSQLTable::AddToUpdate(SqlColumn<> column, const void* value)
 {
     LPKPXSQLFIELDNODE node = Node(0, column);
     if (!node || !value)
@@ -157,7 +157,7 @@ int CKPXSQLTable::AddToUpdate(const char* text)
     return 1;
 }
 
-int CKPXSQLTable::AddToUpdateWithBitMask(int table, SqlColumn column, const char* op, const void* value)
+int CKPXSQLTable::AddToUpdateWithBitMask(int table, SqlColumn<> column, const char* op, const void* value)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node || !value)
@@ -182,7 +182,7 @@ int CKPXSQLTable::AddToUpdateWithBitMask(int table, SqlColumn column, const char
     return 1;
 }
 
-int CKPXSQLTable::AddNullToUpdate(int table, SqlColumn column)
+int CKPXSQLTable::AddNullToUpdate(int table, SqlColumn<> column)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node)

@@ -54,7 +54,7 @@ int CKPXSQLTable::BindColumn(int table, int column, void* target, int typeOverri
     return 1;
 }
 
-int CKPXSQLTable::SetSelect(int table, SqlColumn column, void* target, const CString& asPrefix)
+int CKPXSQLTable::SetSelect(int table, SqlColumn<> column, void* target, const CString& asPrefix)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node)
@@ -75,12 +75,12 @@ int CKPXSQLTable::SetSelect(int table, SqlColumn column, void* target, const CSt
     return BindColumn(table, column, target);
 }
 
-int CKPXSQLTable::SetSelect(int table, SqlColumn column, void* target)
+int CKPXSQLTable::SetSelect(int table, SqlColumn<> column, void* target)
 {
     return SetSelect(table, column, target, CString());
 }
 
-int CKPXSQLTable::SetSelect(SqlColumn column, void* target)
+int CKPXSQLTable::SetSelect(SqlColumn<> column, void* target)
 {
     return SetSelect(0, column, target, CString());
 }
@@ -92,27 +92,27 @@ int CKPXSQLTable::SetSelectZeroed(int table, int column, void* target, size_t by
     return SetSelect(table, column, target, asPrefix);
 }
 
-int CKPXSQLTable::SetSelect(int table, SqlColumn column, int16_t* target, const CString& asPrefix)
+int CKPXSQLTable::SetSelect(int table, SqlColumn<> column, int16_t* target, const CString& asPrefix)
 {
     return SetSelectZeroed(table, column, target, 2, asPrefix);
 }
 
-int CKPXSQLTable::SetSelect(int table, SqlColumn column, uint16_t* target, const CString& asPrefix)
+int CKPXSQLTable::SetSelect(int table, SqlColumn<> column, uint16_t* target, const CString& asPrefix)
 {
     return SetSelectZeroed(table, column, target, 2, asPrefix);
 }
 
-int CKPXSQLTable::SetSelect(int table, SqlColumn column, int32_t* target, const CString& asPrefix)
+int CKPXSQLTable::SetSelect(int table, SqlColumn<> column, int32_t* target, const CString& asPrefix)
 {
     return SetSelectZeroed(table, column, target, 4, asPrefix);
 }
 
-int CKPXSQLTable::SetSelect(int table, SqlColumn column, uint32_t* target, const CString& asPrefix)
+int CKPXSQLTable::SetSelect(int table, SqlColumn<> column, uint32_t* target, const CString& asPrefix)
 {
     return SetSelectZeroed(table, column, target, 4, asPrefix);
 }
 
-int CKPXSQLTable::SetSelect(int table, SqlColumn column, double* target, const CString& asPrefix)
+int CKPXSQLTable::SetSelect(int table, SqlColumn<> column, double* target, const CString& asPrefix)
 {
     return SetSelectZeroed(table, column, target, 8, asPrefix);
 }
@@ -139,7 +139,7 @@ int CKPXSQLTable::SetBindAllFields(int table, void* record)
     return 1;
 }
 
-int CKPXSQLTable::SetSelectForAggregate(int aggregate, int table, SqlColumn column, void* target)
+int CKPXSQLTable::SetSelectForAggregate(int aggregate, int table, SqlColumn<> column, void* target)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (aggregate < 0 || aggregate > 4 || !node)
@@ -164,7 +164,7 @@ int CKPXSQLTable::SetSelectForAggregate(int aggregate, int table, SqlColumn colu
     return BindColumn(table, column, target);
 }
 
-int CKPXSQLTable::SetSelectToCount(int table, SqlColumn column, unsigned long* count, const char* where)
+int CKPXSQLTable::SetSelectToCount(int table, SqlColumn<> column, unsigned long* count, const char* where)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node)
@@ -178,7 +178,7 @@ int CKPXSQLTable::SetSelectToCount(int table, SqlColumn column, unsigned long* c
     return BindColumn(table, column, count, KPX_FT_INT);
 }
 
-int CKPXSQLTable::SetSelectToTotal(int table, SqlColumn column, unsigned long* sum, unsigned long* count, const char* where)
+int CKPXSQLTable::SetSelectToTotal(int table, SqlColumn<> column, unsigned long* sum, unsigned long* count, const char* where)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node)
@@ -210,19 +210,19 @@ int CKPXSQLTable::SetSelectExtreme(const char* aggregate, CDBConnection* c, int 
     return ExecuteSelect(c, "", 0);
 }
 
-int CKPXSQLTable::SetSelectAndExecuteForMax(CDBConnection* c, int table, SqlColumn column, unsigned long* value,
+int CKPXSQLTable::SetSelectAndExecuteForMax(CDBConnection* c, int table, SqlColumn<> column, unsigned long* value,
                                             const char* where)
 {
     return SetSelectExtreme("MAX", c, table, column, value, where);
 }
 
-int CKPXSQLTable::SetSelectAndExecuteForMin(CDBConnection* c, int table, SqlColumn column, unsigned long* value,
+int CKPXSQLTable::SetSelectAndExecuteForMin(CDBConnection* c, int table, SqlColumn<> column, unsigned long* value,
                                             const char* where)
 {
     return SetSelectExtreme("MIN", c, table, column, value, where);
 }
 
-int CKPXSQLTable::AddToOrderBy(int table, SqlColumn column, int ascending)
+int CKPXSQLTable::AddToOrderBy(int table, SqlColumn<> column, int ascending)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node)
@@ -250,7 +250,7 @@ int CKPXSQLTable::AddToOrderBy(const char* text)
     return 1;
 }
 
-int CKPXSQLTable::AddToGroupBy(int table, SqlColumn column)
+int CKPXSQLTable::AddToGroupBy(int table, SqlColumn<> column)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node)

@@ -125,14 +125,14 @@ int CKPXSQLTable::Insert(CDBConnection* c, void* record, const char* file, unsig
 
 int CKPXSQLTable::Update(CDBConnection* c, const void* record, const char* file, unsigned long line)
 {
-    return Update(c, record, SqlColumn::kEvery, file, line);
+    return Update(c, record, SqlColumn<>::kEvery, file, line);
 }
 
-int CKPXSQLTable::Update(CDBConnection* c, const void* record, SqlColumn column, const char* file, unsigned long line)
+int CKPXSQLTable::Update(CDBConnection* c, const void* record, SqlColumn<> column, const char* file, unsigned long line)
 {
     if (!Usable(c) || !record || m_where.IsEmpty() || !IsValidTableIndex(0))
         return 0;
-    if (column != SqlColumn::kEvery && !IsValidColumnIndex(0, column))
+    if (column != SqlColumn<>::kEvery && !IsValidColumnIndex(0, column))
         return 0;
     CString text;
     if (!CreateRecordUpdateSQLStatement(record, column, m_where, text))

@@ -175,7 +175,7 @@ void CKPXSQLTable::SelectDone(CDBConnection* c)
         c->Cancel();
 }
 
-int CKPXSQLTable::GetRow(CDBConnection* c, int table, SqlColumn column, const void* value, void* record)
+int CKPXSQLTable::GetRow(CDBConnection* c, int table, SqlColumn<> column, const void* value, void* record)
 {
     if (!IsValidTableIndex(table) || !IsValidColumnIndex(table, column))
         return KPXSQL_BAD_INDEX;

@@ -132,7 +132,7 @@ int CKPXSQLTable::IsValidTableIndex(int table) const
     return table >= 0 && table < int(m_tables.size());
 }
 
-int CKPXSQLTable::IsValidColumnIndex(int table, SqlColumn column) const
+int CKPXSQLTable::IsValidColumnIndex(int table, SqlColumn<> column) const
 {
     return IsValidTableIndex(table) && column >= 0 && column < m_tables[size_t(table)]->fieldCount;
 }
@@ -167,7 +167,7 @@ LPKPXSQLFIELDNODE CKPXSQLTable::GetTableDef(int table) const
     return IsValidTableIndex(table) ? m_tables[size_t(table)]->nodes : nullptr;
 }
 
-const char* CKPXSQLTable::GetColumnName(int table, SqlColumn column) const
+const char* CKPXSQLTable::GetColumnName(int table, SqlColumn<> column) const
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     return node ? node->name : nullptr;
@@ -178,37 +178,37 @@ int CKPXSQLTable::GetFieldCount(int table) const
     return IsValidTableIndex(table) ? m_tables[size_t(table)]->fieldCount : 0;
 }
 
-int CKPXSQLTable::GetFieldLength(int table, SqlColumn column) const
+int CKPXSQLTable::GetFieldLength(int table, SqlColumn<> column) const
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     return node ? node->length : -1;
 }
 
-int CKPXSQLTable::GetFieldType(int table, SqlColumn column) const
+int CKPXSQLTable::GetFieldType(int table, SqlColumn<> column) const
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     return node ? node->type : 0;
 }
 
-int CKPXSQLTable::GetFieldAttributes(int table, SqlColumn column) const
+int CKPXSQLTable::GetFieldAttributes(int table, SqlColumn<> column) const
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     return node ? node->attributes : 0;
 }
 
-int CKPXSQLTable::GetFieldByteOffset(int table, SqlColumn column) const
+int CKPXSQLTable::GetFieldByteOffset(int table, SqlColumn<> column) const
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     return node ? node->offset : -1;
 }
 
-int CKPXSQLTable::GetFieldReferencesFKTableIndex(SqlColumn column) const
+int CKPXSQLTable::GetFieldReferencesFKTableIndex(SqlColumn<> column) const
 {
     LPKPXSQLFIELDNODE node = Node(0, column);
     return node ? node->foreignTable : -1;
 }
 
-int CKPXSQLTable::GetFieldReferencesFKColumnIndex(SqlColumn column) const
+int CKPXSQLTable::GetFieldReferencesFKColumnIndex(SqlColumn<> column) const
 {
     LPKPXSQLFIELDNODE node = Node(0, column);
     return node ? node->foreignColumn : -1;

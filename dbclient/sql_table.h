@@ -140,28 +140,28 @@ public:
     // index.  An invalid index gives null for texts and nodes, 0 for type,
     // attributes and counts, -1 for length and byte offset.
     int IsValidTableIndex(int table) const;
-    int IsValidColumnIndex(int table, SqlColumn column) const;
-    int IsValidColumnIndex(SqlColumn column) const { return IsValidColumnIndex(0, column); }
+    int IsValidColumnIndex(int table, SqlColumn<> column) const;
+    int IsValidColumnIndex(SqlColumn<> column) const { return IsValidColumnIndex(0, column); }
     const _SQLTableInformation* GetTableInformation(int table = 0) const;
     int GetTableCount() const { return m_tableCount; }
     const char* GetTableName(int table = 0) const;
     const char* GetDatabaseName(int table = 0) const;
     const char* GetAliasName(int table = 0) const;
     LPKPXSQLFIELDNODE GetTableDef(int table = 0) const;
-    const char* GetColumnName(int table, SqlColumn column) const;
-    const char* GetColumnName(SqlColumn column) const { return GetColumnName(0, column); }
+    const char* GetColumnName(int table, SqlColumn<> column) const;
+    const char* GetColumnName(SqlColumn<> column) const { return GetColumnName(0, column); }
     int GetFieldCount(int table = 0) const;
-    int GetFieldLength(int table, SqlColumn column) const;
-    int GetFieldLength(SqlColumn column) const { return GetFieldLength(0, column); }
-    int GetFieldType(int table, SqlColumn column) const;
-    int GetFieldType(SqlColumn column) const { return GetFieldType(0, column); }
-    int GetFieldAttributes(int table, SqlColumn column) const;
-    int GetFieldAttributes(SqlColumn column) const { return GetFieldAttributes(0, column); }
-    int GetFieldByteOffset(int table, SqlColumn column) const;
-    int GetFieldByteOffset(SqlColumn column) const { return GetFieldByteOffset(0, column); }
+    int GetFieldLength(int table, SqlColumn<> column) const;
+    int GetFieldLength(SqlColumn<> column) const { return GetFieldLength(0, column); }
+    int GetFieldType(int table, SqlColumn<> column) const;
+    int GetFieldType(SqlColumn<> column) const { return GetFieldType(0, column); }
+    int GetFieldAttributes(int table, SqlColumn<> column) const;
+    int GetFieldAttributes(SqlColumn<> column) const { return GetFieldAttributes(0, column); }
+    int GetFieldByteOffset(int table, SqlColumn<> column) const;
+    int GetFieldByteOffset(SqlColumn<> column) const { return GetFieldByteOffset(0, column); }
     // The foreign reference of a column of table 0; -1 when none or invalid.
-    int GetFieldReferencesFKTableIndex(SqlColumn column) const;
-    int GetFieldReferencesFKColumnIndex(SqlColumn column) const;
+    int GetFieldReferencesFKTableIndex(SqlColumn<> column) const;
+    int GetFieldReferencesFKColumnIndex(SqlColumn<> column) const;
     // The first image column, -1 when none.
     int FindBLOBIndex(int table = 0) const;
     int GetBindFieldCount() const { return m_boundCount; }
@@ -178,7 +178,7 @@ public:
     // tinyint, an int16 for smallint.  1 when added; 0, nothing added, for an
     // invalid index, a datetime text that is not a date, or a float that is
     // NaN or infinite (that one written to the client log).
-    int AddToWhere(int table, SqlColumn column, const char* op, const void* value);
+    int AddToWhere(int table, SqlColumn<> column, const char* op, const void* value);
     int AddToWhere(const char* text);
 
     // Doubles every single quote of value and wraps it in single quotes.
@@ -193,34 +193,34 @@ public:
 
     // Select list.  Selecting a column binds it to target (null: a buffer
     // of the object's own).  The typed forms zero their target first.
-    int SetSelect(int table, SqlColumn column, void* target, const CString& asPrefix);
-    int SetSelect(int table, SqlColumn column, void* target = nullptr);
-    int SetSelect(SqlColumn column, void* target);
-    int SetSelect(int table, SqlColumn column, int16_t* target, const CString& asPrefix = CString());
-    int SetSelect(int table, SqlColumn column, uint16_t* target, const CString& asPrefix = CString());
-    int SetSelect(int table, SqlColumn column, int32_t* target, const CString& asPrefix = CString());
-    int SetSelect(int table, SqlColumn column, uint32_t* target, const CString& asPrefix = CString());
-    int SetSelect(int table, SqlColumn column, double* target, const CString& asPrefix = CString());
+    int SetSelect(int table, SqlColumn<> column, void* target, const CString& asPrefix);
+    int SetSelect(int table, SqlColumn<> column, void* target = nullptr);
+    int SetSelect(SqlColumn<> column, void* target);
+    int SetSelect(int table, SqlColumn<> column, int16_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, SqlColumn<> column, uint16_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, SqlColumn<> column, int32_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, SqlColumn<> column, uint32_t* target, const CString& asPrefix = CString());
+    int SetSelect(int table, SqlColumn<> column, double* target, const CString& asPrefix = CString());
     // Every column of the table in node order into record (null: buffers
     // of the object's own).
     int SetFullSelect(int table, void* record);
-    int SetSelectForAggregate(int aggregate, int table, SqlColumn column, void* target);
-    int SetSelectToCount(int table, SqlColumn column, unsigned long* count, const char* where);
-    int SetSelectToTotal(int table, SqlColumn column, unsigned long* sum, unsigned long* count, const char* where);
+    int SetSelectForAggregate(int aggregate, int table, SqlColumn<> column, void* target);
+    int SetSelectToCount(int table, SqlColumn<> column, unsigned long* count, const char* where);
+    int SetSelectToTotal(int table, SqlColumn<> column, unsigned long* sum, unsigned long* count, const char* where);
     // -252 for an invalid column, else the ExecuteSelect result.
-    int SetSelectAndExecuteForMax(CDBConnection* c, int table, SqlColumn column, unsigned long* value, const char* where);
-    int SetSelectAndExecuteForMin(CDBConnection* c, int table, SqlColumn column, unsigned long* value, const char* where);
+    int SetSelectAndExecuteForMax(CDBConnection* c, int table, SqlColumn<> column, unsigned long* value, const char* where);
+    int SetSelectAndExecuteForMin(CDBConnection* c, int table, SqlColumn<> column, unsigned long* value, const char* where);
 
     // More WHERE terms.
-    int AddToWhere(int table1, SqlColumn column1, const char* op, int table2, SqlColumn column2);
-    int AddNullToWhere(int table, SqlColumn column, const char* op);
-    int AddToWhereWithBitMask(int table, SqlColumn column, const char* maskOp, const void* mask, const char* op,
+    int AddToWhere(int table1, SqlColumn<> column1, const char* op, int table2, SqlColumn<> column2);
+    int AddNullToWhere(int table, SqlColumn<> column, const char* op);
+    int AddToWhereWithBitMask(int table, SqlColumn<> column, const char* maskOp, const void* mask, const char* op,
                               const void* value);
     // Search strings of the filter language (see search_string.cpp).
-    int AddComplexToWhere(int table, SqlColumn column, const char* searchString);
-    int AddComplexToWhere(SqlColumn column, const char* searchString) { return AddComplexToWhere(0, column, searchString); }
-    int AddComplexToWhereWithTZ(int table, SqlColumn column, const char* searchString, SqlColumn timeZoneColumn);
-    int AddComplexToWhereWithTZ(SqlColumn column, const char* searchString, SqlColumn timeZoneColumn)
+    int AddComplexToWhere(int table, SqlColumn<> column, const char* searchString);
+    int AddComplexToWhere(SqlColumn<> column, const char* searchString) { return AddComplexToWhere(0, column, searchString); }
+    int AddComplexToWhereWithTZ(int table, SqlColumn<> column, const char* searchString, SqlColumn<> timeZoneColumn);
+    int AddComplexToWhereWithTZ(SqlColumn<> column, const char* searchString, SqlColumn<> timeZoneColumn)
     {
         return AddComplexToWhereWithTZ(0, column, searchString, timeZoneColumn);
     }
@@ -236,20 +236,20 @@ public:
     // SET clause of an UPDATE (table 0).  A datetime value that is not a
     // date and a float that is NaN or infinite are refused (0, the latter
     // written to the client log).
-    int AddToUpdate(SqlColumn column, const void* value);
+    int AddToUpdate(SqlColumn<> column, const void* value);
     int AddToUpdate(const char* text);
-    int AddToUpdateWithBitMask(int table, SqlColumn column, const char* op, const void* value);
-    int AddNullToUpdate(int table, SqlColumn column);
+    int AddToUpdateWithBitMask(int table, SqlColumn<> column, const char* op, const void* value);
+    int AddNullToUpdate(int table, SqlColumn<> column);
 
     // ORDER BY and GROUP BY.
-    int AddToOrderBy(int table, SqlColumn column, int ascending);
-    int AddToOrderBy(SqlColumn column) { return AddToOrderBy(0, column, 1); }
+    int AddToOrderBy(int table, SqlColumn<> column, int ascending);
+    int AddToOrderBy(SqlColumn<> column) { return AddToOrderBy(0, column, 1); }
     // An int index takes these, not the text forms (a literal 0 would convert
     // to a null text first).
     int AddToOrderBy(int column) { return AddToOrderBy(0, column, 1); }
     int AddToOrderBy(const char* text);
-    int AddToGroupBy(int table, SqlColumn column);
-    int AddToGroupBy(SqlColumn column) { return AddToGroupBy(0, column); }
+    int AddToGroupBy(int table, SqlColumn<> column);
+    int AddToGroupBy(SqlColumn<> column) { return AddToGroupBy(0, column); }
     int AddToGroupBy(int column) { return AddToGroupBy(0, column); }
     int AddToGroupBy(const char* text);
 
@@ -291,8 +291,8 @@ public:
     int SelectNext(CDBConnection& c) { return SelectNext(&c); }
     void SelectDone(CDBConnection* c);
     // 0 found, -143 none, -153 select failed, -252 bad index.
-    int GetRow(CDBConnection* c, int table, SqlColumn column, const void* value, void* record);
-    int GetRow(CDBConnection* c, SqlColumn column, const void* value, void* record) { return GetRow(c, 0, column, value, record); }
+    int GetRow(CDBConnection* c, int table, SqlColumn<> column, const void* value, void* record);
+    int GetRow(CDBConnection* c, SqlColumn<> column, const void* value, void* record) { return GetRow(c, 0, column, value, record); }
     // Insert and Update of a record: 0, and nothing sent, when a float of
     // the record is NaN or infinite (written to the client log).
     int Insert(CDBConnection* c, void* record, const char* file = "", unsigned long line = 0, int noIdentity = 0);
@@ -305,7 +305,7 @@ public:
     {
         return Update(&c, record, file, line);
     }
-    int Update(CDBConnection* c, const void* record, SqlColumn column, const char* file, unsigned long line);
+    int Update(CDBConnection* c, const void* record, SqlColumn<> column, const char* file, unsigned long line);
     // The SET and WHERE clauses; refused (0) without a WHERE clause.
     int UpdateEx(CDBConnection* c, const char* file = "", unsigned long line = 0);
     int UpdateEx(CDBConnection& c, const char* file = "", unsigned long line = 0) { return UpdateEx(&c, file, line); }

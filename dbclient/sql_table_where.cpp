@@ -34,7 +34,7 @@ void CKPXSQLTable::VerifyAndCreateTextStatement(CString& value)
     value = quoted;
 }
 
-int CKPXSQLTable::AddToWhere(int table, SqlColumn column, const char* op, const void* value)
+int CKPXSQLTable::AddToWhere(int table, SqlColumn<> column, const char* op, const void* value)
 {
     LPKPXSQLFIELDNODE node = Node(table, column);
     if (!node || !value)

@@ -87,7 +87,7 @@ constexpr std::size_t kMaxAccessionJobIds = 500;
 // site whose rules apply and a site selection text; see the source.  The
 // lookups run on connections of their own from pool.  1 when a term was
 // added, 0 when none (the site sees every site).
-int SiteVisibilityFilter(CKPXSQLTable* select, SqlColumn column, int siteUniqueId, const char* siteCriterion,
+int SiteVisibilityFilter(CKPXSQLTable* select, SqlColumn<> column, int siteUniqueId, const char* siteCriterion,
                          BOOL includeUnassigned, CDBPool* pool, BOOL andFirst);
 
 // A site selection text as site ids: one leading "=" ignored, then decimal
@@ -123,7 +123,7 @@ public:
     int CountJobs(CDBConnection& c, uint64_t& count);
     // The sum and count of a job column over the matching jobs (completed
     // ones only with completedOnly): 0 success, 1 failure.
-    int TotalJobs(CDBConnection& c, SqlColumn column, uint64_t& sum, uint64_t& count, BOOL completedOnly);
+    int TotalJobs(CDBConnection& c, SqlColumn<AudioCol> column, uint64_t& sum, uint64_t& count, BOOL completedOnly);
 
     // Builds the first select into the temporary table (naming it on the
     // first run): 1, or 0 when a criterion was refused.
@@ -211,11 +211,11 @@ protected:
     void DeleteJobSelect();
     // Selects a job column into the temporary table once; a column of -1
     // (a name of the column table that the job table lacks) is none.
-    void ChooseColumn(SqlColumn jobColumn);
+    void ChooseColumn(SqlColumn<AudioCol> jobColumn);
     // The job columns of id field i (0 to ZAV_ID_FIELDS - 1): its text and
     // its leading-zeros flag.
-    static SqlColumn IdFieldColumn(int i);
-    static SqlColumn IdFieldZerosColumn(int i);
+    static SqlColumn<AudioCol> IdFieldColumn(int i);
+    static SqlColumn<AudioCol> IdFieldZerosColumn(int i);
     // The server connection's token, or the thread's id.
     unsigned TempTableNumber() const;
 

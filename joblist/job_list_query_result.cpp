@@ -63,7 +63,7 @@ void CJobListManager::SelectResultColumns()
     };
     // Temporary table column *= joined column, when the job column is
     // selected and the joined table was added.
-    auto outer = [&](SqlColumn jobColumn, int table, SqlColumn joinedColumn) {
+    auto outer = [&](SqlColumn<AudioCol> jobColumn, int table, SqlColumn<> joinedColumn) {
         const int position = SelectedColumnPosition(jobColumn);
         if (position < 0 || !t.IsValidColumnIndex(table, joinedColumn)) return;
         term();

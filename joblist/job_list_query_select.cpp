@@ -110,11 +110,17 @@ int CJobListManager::AddJobTables()
     return 1;
 }
 
-SqlColumn CJobListManager::IdFieldColumn(int i) { return ColumnNumber(AudioCol::Field1) + i; }
+SqlColumn<AudioCol> CJobListManager::IdFieldColumn(int i)
+{
+    return SqlColumn<AudioCol>::At(ColumnNumber(AudioCol::Field1) + i);
+}
 
-SqlColumn CJobListManager::IdFieldZerosColumn(int i) { return ColumnNumber(AudioCol::LZField1) + i; }
+SqlColumn<AudioCol> CJobListManager::IdFieldZerosColumn(int i)
+{
+    return SqlColumn<AudioCol>::At(ColumnNumber(AudioCol::LZField1) + i);
+}
 
-void CJobListManager::ChooseColumn(SqlColumn jobColumn)
+void CJobListManager::ChooseColumn(SqlColumn<AudioCol> jobColumn)
 {
     if (jobColumn < 0 || !m_pJobSelect || SelectedColumnPosition(jobColumn) >= 0) return;
     const int offset = m_pJobSelect->GetFieldByteOffset(0, jobColumn);
@@ -139,7 +145,7 @@ void CJobListManager::SelectPermittedColumns()
     for (int token : m_displayTokens) {
         const JobListQueryColumn* row = FindJobListQueryColumn(token);
         if (!row) continue;
-        ChooseColumn(JobColumn(row->jobColumn));
+        ChooseColumn(SqlColumn<AudioCol>::At(JobColumn(row->jobColumn)));
         m_needs |= row->needs;
     }
 
@@ -172,13 +178,13 @@ int CJobListManager::AddCriteriaToWhere()
 {
     if (!m_pJobSelect || !CheckCriteria()) return 0;
     CKPXSQLTable& t = *m_pJobSelect;
-    auto filter = [&t](SqlColumn column, const CString& text) {
+    auto filter = [&t](SqlColumn<AudioCol> column, const CString& text) {
         if (text.IsEmpty()) return;
         if (t.HasAWhereClause()) t.AddToWhere("AND");
         t.AddComplexToWhere(0, column, text);
     };
     // Dates typed in the user's local time.
-    auto localDate = [&t, &filter](SqlColumn column, const CString& text) {
+    auto localDate = [&t, &filter](SqlColumn<AudioCol> column, const CString& text) {
         if (text.IsEmpty()) return;
         t.SetServerToGMTConversionBias(-GetLocalTimeBias());
         t.SetServerToGMTConversionFlag(1);
@@ -263,7 +269,7 @@ void CJobListManager::AddSortOrder(CKPXSQLTable* select, bool byPosition)
 {
     if (!select || m_report.SortSelection >= 3 || uint8_t(m_report.SortType) >= 2) return;
     static constexpr AudioCol kColumns[] = {AudioCol::JobId, AudioCol::DateDictClosed, AudioCol::Priority};
-    const SqlColumn column = kColumns[m_report.SortSelection];
+    const SqlColumn<AudioCol> column = kColumns[m_report.SortSelection];
     const int ascending = m_report.SortType == 0 ? 1 : 0;
     if (!byPosition) {
         select->AddToOrderBy(0, column, ascending);
@@ -293,7 +299,7 @@ int CJobListManager::CountJobs(CDBConnection& c, uint64_t& count)
     return result == 1 && fetched == KPXSQL_NO_MORE_ROWS ? 0 : 1;
 }
 
-int CJobListManager::TotalJobs(CDBConnection& c, SqlColumn column, uint64_t& sum, uint64_t& count, BOOL completedOnly)
+int CJobListManager::TotalJobs(CDBConnection& c, SqlColumn<AudioCol> column, uint64_t& sum, uint64_t& count, BOOL completedOnly)
 {
     sum = 0;
     count = 0;

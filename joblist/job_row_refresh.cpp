@@ -41,7 +41,7 @@ void Padded(char (&out)[N], const char* text)
 
 // A job column of text read again from the job's row, unpadded as the
 // row's texts are.
-bool ReadJobText(CDBConnection& c, ResultRow& row, SqlColumn column, char* target, int size)
+bool ReadJobText(CDBConnection& c, ResultRow& row, SqlColumn<AudioCol> column, char* target, int size)
 {
     CKPXSQLTable table = JobTable(row);
     const int32_t id = int32_t(row.job.JobId);
@@ -53,7 +53,7 @@ bool ReadJobText(CDBConnection& c, ResultRow& row, SqlColumn column, char* targe
     return true;
 }
 
-bool ReadJobNumber(CDBConnection& c, ResultRow& row, SqlColumn column, int32_t* target)
+bool ReadJobNumber(CDBConnection& c, ResultRow& row, SqlColumn<AudioCol> column, int32_t* target)
 {
     CKPXSQLTable table = JobTable(row);
     const int32_t id = int32_t(row.job.JobId);
@@ -117,7 +117,7 @@ bool ReadFieldName(CDBConnection& c, ResultRow& row, int i)
                            &row.job.Field4, &row.job.Field5, &row.job.Field6};
     char* value = *fields[i];
     if (row.job.DictatorSite <= 0) ReadJobNumber(c, row, AudioCol::DictatorSite, &row.job.DictatorSite);
-    if (!value[0]) ReadJobText(c, row, ColumnNumber(AudioCol::Field1) + i, value, 26);
+    if (!value[0]) ReadJobText(c, row, SqlColumn<AudioCol>::At(ColumnNumber(AudioCol::Field1) + i), value, 26);
     CIdFieldMatchTable table;
     _IdFieldMatchFixedRecord& match = row.idFieldMatch[i].record;
     char padded[26];

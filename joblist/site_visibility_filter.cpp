@@ -68,14 +68,14 @@ CString JoinIds(const std::vector<int32_t>& ids)
     return out;
 }
 
-void AddEquals(CKPXSQLTable* select, SqlColumn column, int32_t value)
+void AddEquals(CKPXSQLTable* select, SqlColumn<> column, int32_t value)
 {
     select->AddToWhere(0, column, "=", &value);
 }
 
 }  // namespace
 
-int SiteVisibilityFilter(CKPXSQLTable* select, SqlColumn column, int siteUniqueId, const char* siteCriterion,
+int SiteVisibilityFilter(CKPXSQLTable* select, SqlColumn<> column, int siteUniqueId, const char* siteCriterion,
                          BOOL includeUnassigned, CDBPool* pool, BOOL andFirst)
 {
     if (!select || !select->IsValidColumnIndex(0, column)) return 0;

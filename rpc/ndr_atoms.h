@@ -1,6 +1,6 @@
 // The parameter atoms and tunnel-descriptor helpers that the procedure
-// tables of every interface build their rows from: the connection's token,
-// the plain scalars and texts, and the descriptors of a tunnel call.
+// tables of every interface build their rows from: the connection's token
+// and the descriptors of a tunnel call.
 #pragma once
 
 #include <array>
@@ -14,13 +14,6 @@ namespace zav_ndr_atoms {
 
 // Parameter 0 of every procedure that takes the connection's token.
 inline constexpr NdrParam kToken = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU8 = {NDR_U8, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU16 = {NDR_U16, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kInU32 = {NDR_U32, NDR_IN, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU16 = {NDR_U16, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kOutU32 = {NDR_U32, NDR_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInOutU32 = {NDR_U32, NDR_IN_OUT, 0, 0, -1, -1};
-inline constexpr NdrParam kInText = {NDR_STRING, NDR_IN, 0, 0, -1, -1};
 
 // Tunnel descriptors: `bytes` of parameter `param` in or out, a text in
 // with its terminator.

@@ -4,7 +4,7 @@ outside the descriptions (rpc/*.idl, autoupgrade/au_interface.idl) no source
 of the tree writes a tunnel descriptor table, an interface's enum of
 procedure numbers, a declaration of a described client method in its
 client class's header, or a client method whose body is no more than the
-one call of its procedure.  Each interface's names (its opnums enum, client
+one call of its procedure (comments are no statements).  Each interface's names (its opnums enum, client
 class, call form and enumerator prefix) are read from its description.
 Prints each such statement and exits 1 if there is one."""
 import glob
@@ -17,10 +17,10 @@ FOLDERS = ('rpc', 'rpcrt', 'testserver', 'dbclient', 'autoupgrade', 'framework',
 TUNNEL_TABLE = re.compile(r'\bZavTunnelDescriptor\s+\w+\s*\[\s*\]\s*=')
 
 
-def load_generator(root):
+def load_tool(root, name):
     tools = os.path.join(root, 'tools')
     sys.path.insert(0, tools)
-    found = importlib.util.spec_from_file_location('rpcgen', os.path.join(tools, 'rpcgen.py'))
+    found = importlib.util.spec_from_file_location(name, os.path.join(tools, name + '.py'))
     module = importlib.util.module_from_spec(found)
     found.loader.exec_module(module)
     return module
@@ -63,14 +63,15 @@ def param_types(params):
     return tuple(types)
 
 
-def sources(root):
+def sources(root, strip_comments):
+    """Each source's path and text, its comments blanked out (its lines kept)."""
     for folder in FOLDERS:
         for dirpath, _, files in os.walk(os.path.join(root, folder)):
             for name in sorted(files):
                 if name.endswith(('.h', '.cpp', '.inc')):
                     path = os.path.join(dirpath, name)
                     with open(path, encoding='utf-8', errors='replace') as f:
-                        yield os.path.relpath(path, root).replace(os.sep, '/'), f.read()
+                        yield os.path.relpath(path, root).replace(os.sep, '/'), strip_comments(f.read())
 
 
 def line_of(text, at):
@@ -79,7 +80,8 @@ def line_of(text, at):
 
 def main():
     root = sys.argv[1]
-    rpcgen = load_generator(root)
+    rpcgen = load_tool(root, 'rpcgen')
+    cxx_source = load_tool(root, 'cxx_source')
     descriptions = sorted(glob.glob(os.path.join(root, 'rpc', '*.idl'))) + [
         os.path.join(root, 'autoupgrade', 'au_interface.idl')]
     interfaces = []
@@ -89,7 +91,7 @@ def main():
         interfaces.append(Interface(d, rpcgen.method_params))
     found = []
     clients_seen = set()
-    for rel, text in sources(root):
+    for rel, text in sources(root, cxx_source.strip_comments):
         for m in TUNNEL_TABLE.finditer(text):
             found.append(f'{rel}:{line_of(text, m.start())}: a tunnel descriptor table')
         for i in interfaces:

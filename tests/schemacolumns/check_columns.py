@@ -11,6 +11,10 @@ import os
 import re
 import sys
 
+# The C++ reading shared with the tree's other checkers.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from cxx_source import LITERAL, strip_comments  # noqa: E402
+
 SOURCES = ('.cpp', '.h', '.hpp', '.inc')
 SKIPPED = {'tests', '.git'}
 
@@ -50,38 +54,11 @@ OPERATIONS = {
     'TotalJobs': {5: (1,)},
 }
 CALL = re.compile(r'(?:\.|->|\b)(' + '|'.join(OPERATIONS) + r')\s*\(')
-DECLARATION = re.compile(r'\b(int|long|void|bool|SqlColumn|ZAVDB_API)\s+(\w+::)?$')
+DECLARATION = re.compile(r'\b(int|long|void|bool|SqlColumn<\w*>|ZAVDB_API)\s+(\w+::)?$')
 NAMED = re.compile(r'\b\w+Col::\w+')
-STRING = re.compile(r'"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'')
 NUMBER = re.compile(r'(?<![\w.])\d')
 CONSTANT = re.compile(r'(?<![\w:.>])(k[A-Z]\w*|[A-Z][A-Z0-9]*_[A-Z0-9_]+)\b')
 TARGET = re.compile(r'^(&|nullptr\b|static_cast\b|reinterpret_cast\b)|\.|->|\[')
-
-
-def strip_comments(text):
-    """Comments become spaces, so that positions and lines stay."""
-    out = []
-    i = 0
-    while i < len(text):
-        if text.startswith('//', i):
-            j = text.find('\n', i)
-            j = len(text) if j < 0 else j
-            out.append(' ' * (j - i))
-            i = j
-        elif text.startswith('/*', i):
-            j = text.find('*/', i + 2)
-            j = len(text) if j < 0 else j + 2
-            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
-            i = j
-        elif text[i] in '"\'':
-            m = STRING.match(text, i)
-            j = m.end() if m else i + 1
-            out.append(text[i:j])
-            i = j
-        else:
-            out.append(text[i])
-            i += 1
-    return ''.join(out)
 
 
 def arguments(text, start):
@@ -92,7 +69,7 @@ def arguments(text, start):
     while i < len(text):
         ch = text[i]
         if ch in '"\'':
-            m = STRING.match(text, i)
+            m = LITERAL.match(text, i)
             j = m.end() if m else i + 1
             current.append(text[i:j])
             i = j
@@ -118,7 +95,7 @@ def arguments(text, start):
 
 def bare(argument):
     """Why the argument is no named column, or None when it is fine."""
-    rest = STRING.sub('""', NAMED.sub('', argument))
+    rest = LITERAL.sub('""', NAMED.sub('', argument))
     if NUMBER.search(rest):
         return 'a literal index'
     m = CONSTANT.search(rest)

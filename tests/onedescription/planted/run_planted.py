@@ -3,8 +3,9 @@
 sources build as they stand; a procedure removed from the description fails
 the compile of the handler that fills its slot, and a procedure added
 without a handler (and not marked unanswered) fails the slots check, each
-naming the procedure.  A handler source's ways of filling a slot are told
-apart from the ways that only wrap a handler already there."""
+naming the procedure, and leaves no stamp.  A handler source's ways of
+filling a slot (a handler assigned as it is or made from a typed function)
+are told apart from the ways that only wrap a handler already there."""
 import os
 import subprocess
 import sys
@@ -13,22 +14,26 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def build(rpcgen, cxx, description_text, handlers_text, tmp):
+def build(rpcgen, check_slots, cxx, description_text, handlers_text, tmp):
     """Generates the planted opnums, checks the slots and compiles the
-    handlers: (the step that failed or None, its output)."""
+    handlers: (the step that failed or None, its output).  The slots check
+    leaves its stamp exactly when it passes."""
     desc = os.path.join(tmp, 'interface.idl')
     with open(desc, 'w') as f:
         f.write(description_text)
     handlers = os.path.join(tmp, 'handlers.cpp')
+    stamp = os.path.join(tmp, 'slots.stamp')
     with open(handlers, 'w') as f:
         f.write(handlers_text)
     steps = [
         ('generate', [sys.executable, rpcgen, desc, '--opnums', os.path.join(tmp, 'planted_opnums.h')]),
-        ('slots', [sys.executable, rpcgen, desc, '--check-slots', handlers]),
+        ('slots', [sys.executable, check_slots, desc, handlers, '--stamp', stamp]),
         ('compile', [cxx, '-std=c++20', '-fsyntax-only', '-I', tmp, handlers]),
     ]
     for name, command in steps:
         r = subprocess.run(command, capture_output=True, text=True, timeout=100)
+        if name == 'slots' and os.path.exists(stamp) != (r.returncode == 0):
+            return 'stamp', f'rc {r.returncode}, stamp {"written" if os.path.exists(stamp) else "absent"}'
         if r.returncode != 0:
             return name, r.stdout + r.stderr
     return None, ''
@@ -45,6 +50,15 @@ IDLE_THEN_FILL = ('    for (uint16_t op : {kOpHello}) (void)op;\n'
 FAMILY = ('void AddGreetingHandlers(std::vector<Handler>& h, uint16_t hello)\n{\n'
           '    h[hello] = [](void**) { return 0u; };\n}\n\n')
 OTHER = 'void Greet(std::vector<Handler>& h, uint16_t hello)\n{\n    h[hello] = [](void**) { return 0u; };\n}\n\n'
+# A handler made from a function of the procedure's typed arguments.
+TYPED_HELLO = ('    h[kOpHello] = Typed([](const planted_args::Hello& a) {\n'
+               '        return a.p1 < 0 ? 1u : 0u;\n    });\n')
+TYPED = ('namespace planted_args {\nstruct Hello {\n    int32_t p1;\n};\n}  // namespace planted_args\n\n'
+         'template <class F>\nstruct ArgsOf;\ntemplate <class F, class A>\n'
+         'struct ArgsOf<uint32_t (F::*)(const A&) const> {\n    using Type = A;\n};\n\n'
+         'template <class F>\nHandler Typed(F f)\n{\n'
+         '    using A = typename ArgsOf<decltype(&F::operator())>::Type;\n'
+         '    return [f](void** args) { return f(*static_cast<const A*>(args[0])); };\n}\n\n')
 FIRST = 'void AddPlantedHandlers'
 
 
@@ -55,7 +69,7 @@ def before_last_brace(source, text):
 
 
 def main():
-    rpcgen, cxx = sys.argv[1], sys.argv[2]
+    rpcgen, check_slots, cxx = sys.argv[1], sys.argv[2], sys.argv[3]
     with open(os.path.join(HERE, 'interface.idl')) as f:
         planted = f.read()
     with open(os.path.join(HERE, 'handlers.cpp')) as f:
@@ -74,6 +88,8 @@ def main():
         ('Hello marked unanswered but answered', planted.replace('0\tHello\tin LONG', '0\tHello\tin LONG\tunanswered'),
          handlers, 'slots', 'Hello is marked unanswered'),
         ('Hello filled by a loop', planted, handlers.replace(HELLO, FILL_LOOP), None, None),
+        ('Hello filled by a typed handler', planted, handlers.replace(HELLO, TYPED_HELLO).replace(FIRST, TYPED + FIRST),
+         None, None),
         # The wrapping loop goes after every slot is filled, as a wrapper would.
         ('Hello only wrapped by a loop', planted, before_last_brace(no_hello, WRAP_LOOP), 'slots',
          'interface.idl:5: Hello has no handler slot'),
@@ -90,8 +106,9 @@ def main():
     failures = []
     for what, text, source, step, word in cases:
         with tempfile.TemporaryDirectory() as tmp:
-            failed, output = build(rpcgen, cxx, text.replace('PLANTED_PROCEDURE_COUNT\t3',
-                                                             'PLANTED_PROCEDURE_COUNT\t4'), source, tmp)
+            failed, output = build(rpcgen, check_slots, cxx,
+                                   text.replace('PLANTED_PROCEDURE_COUNT\t3', 'PLANTED_PROCEDURE_COUNT\t4'),
+                                   source, tmp)
         if failed != step or (word and word not in output):
             failures.append(f'{what}: failed at {failed} (wanted {step} naming "{word}"): {output.strip()[:400]}')
     for f in failures:
