@@ -12,7 +12,8 @@ objects of.  SOURCES is layers_sources.tsv (name, source folder, sources).
 A row's links are the rows its target reaches through targets that are no
 row (a shared library made of layers, NAME_private for the private copy of
 NAME).  Each link must be one its row names; each library its row names
-must be reached through its links, the rows' links in turn.  And a folder
+must be reached through its links, the rows' links in turn, and have its
+row above (the table is in layer order, lowest first).  And a folder
 of the tree holds the sources of one library at most (a program beside
 it), and a library's sources are in one folder.  Prints each difference and
 exits 1 if there is one."""
@@ -71,7 +72,11 @@ def link_differences(uses, headers, links):
         return reached[name]
 
     found = []
+    order = list(uses)
     for name in uses:
+        for other in uses[name] + sorted(headers[name]):
+            if other in uses and order.index(other) > order.index(name):
+                found.append(f'{name} uses {other}, whose row comes after it')
         if name not in links:
             found.append(f'{name}: no target of the build links it')
             continue
