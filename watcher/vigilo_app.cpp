@@ -1,7 +1,7 @@
 // The watcher's application object (see vigilo_app.h).
 #include "watcher/vigilo_app.h"
 
-#include "watcher/vigilo_dlg.h"
+#include "watcherui/vigilo_dlg.h"
 
 namespace vigilo {
 

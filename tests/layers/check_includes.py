@@ -6,8 +6,9 @@ compiler does ("page.h", "../ui/x.h"), then from the tree's top.
 
   check_includes.py ROOT TABLE SOURCES
 
-TABLE has one row per library (a target of the build), then the libraries
-whose headers its sources may include (besides its own).  SOURCES says which
+TABLE has one row per library (a target of the build): its name, what it
+is for, and the libraries whose headers its sources may include (besides
+its own), separated by spaces; NAME(headers) also counts as NAME here.  SOURCES says which
 files each library compiles, one line a library: its name, its source
 folder and its sources (separated by ';'), as the build writes it
 (layers_sources.tsv in the build folder).
@@ -37,10 +38,11 @@ def read_table(path):
         line = line.rstrip('\n')
         if not line.strip() or line.startswith('#'):
             continue
-        fields = [f for f in line.split('\t') if f]
+        fields = line.split('\t')
         if fields[0] in allowed:
             raise TableError(f'{path}:{number}: {fields[0]} has a second row')
-        allowed[fields[0]] = set(fields[1:])
+        uses = fields[2].split() if len(fields) > 2 else []
+        allowed[fields[0]] = {u.removesuffix('(headers)') for u in uses}
     for name, may in allowed.items():
         for other in sorted(may - set(allowed)):
             raise TableError(f'{path}: {name} may include {other}, which has no row')

@@ -9,7 +9,7 @@
 
 #include "common/records.h"
 #include "common/timestamp.h"
-#include "rpc/sonvale_security_rpc.h"
+#include "rpcui/sonvale_security_rpc.h"
 #include "rpcrt/rpc_runtime.h"
 #include "rpc/server_rpc_connection.h"
 #include "support/testserver_process.h"

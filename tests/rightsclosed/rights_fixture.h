@@ -11,7 +11,7 @@
 #include "support/query_support.h"
 #include "platform/message_box.h"
 #include "rpc/server_rpc_connection.h"
-#include "rpc/sonvale_security_rpc.h"
+#include "rpcui/sonvale_security_rpc.h"
 #include "support/exec_server_test.h"
 #include "ui/privilege.h"
 #include "ui/sonvale_security.h"

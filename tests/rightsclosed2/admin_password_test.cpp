@@ -4,7 +4,7 @@
 // the logon password against it still answers, exactly.
 #include "support/reportlist_support.h"
 
-#include "rpc/sonvale_security_rpc.h"
+#include "rpcui/sonvale_security_rpc.h"
 #include "ui/sonvale_security.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "dbclient/schema_records.h"
 #include "dbclient/db_utils.h"
 #include "dbclient/schema_tables.h"
-#include "dbclient/sql_property_page.h"
+#include "dbclientui/sql_property_page.h"
 #include "support/time_test_support.h"
 #include "support/gui_support.h"
 #include "platform/message_box.h"

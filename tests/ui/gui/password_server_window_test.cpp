@@ -10,7 +10,7 @@
 #include "support/testserver_process.h"
 
 #include "platform/message_box.h"
-#include "rpc/password_server_rpc.h"
+#include "rpcui/password_server_rpc.h"
 #include "rpc/server_rpc_connection.h"
 #include "ui/about.h"
 #include "ui/password_rules.h"

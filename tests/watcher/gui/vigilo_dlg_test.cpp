@@ -14,7 +14,7 @@
 #include "platform/named_mutex.h"
 #include "support/registry_folder.h"
 #include "support/upgrade_signing.h"
-#include "watcher/vigilo_dlg.h"
+#include "watcherui/vigilo_dlg.h"
 
 namespace fs = std::filesystem;
 using namespace vigilo;

@@ -1,6 +1,6 @@
 // The user-rights record fetched through the server connection: the
 // fetcher that CClientSonvaleSecurity uses, installed at load time.
-#include "rpc/sonvale_security_rpc.h"
+#include "rpcui/sonvale_security_rpc.h"
 
 #include "rpc/server_rpc_connection.h"
 #include "ui/sonvale_security.h"

@@ -1,5 +1,5 @@
 // The record property page's column rules and value moves.
-#include "dbclient/sql_page_fields.h"
+#include "dbclientui/sql_page_fields.h"
 
 #include "common/timestamp.h"
 #include "dbclient/db_utils.h"

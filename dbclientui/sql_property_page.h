@@ -7,7 +7,7 @@
 
 #include "dbclient/export.h"
 #include "dbclient/schema_model.h"
-#include "dbclient/sql_page_fields.h"
+#include "dbclientui/sql_page_fields.h"
 #include "ui/wx_property_sheet.h"
 
 class ZAVDB_API CSQLPropertyPage : public CXPropertyPage {

@@ -1,7 +1,7 @@
 // IPasswordServer on a server connection: days to expiry, the group's
 // password rules, the password change, the server's version text and the
 // connection's token, each through the connection's public procedure.
-#include "rpc/password_server_rpc.h"
+#include "rpcui/password_server_rpc.h"
 
 #include "rpc/server_rpc_connection.h"
 

@@ -1,5 +1,5 @@
 // The watcher's window (see vigilo_dlg.h).
-#include "watcher/vigilo_dlg.h"
+#include "watcherui/vigilo_dlg.h"
 
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>

@@ -1,6 +1,6 @@
 // CSQLPropertyPage: the exchange of a fixed record's columns with the
 // page's controls, one exchange kind per column.
-#include "dbclient/sql_property_page.h"
+#include "dbclientui/sql_property_page.h"
 
 #include "ui/validators.h"
 #include "ui/wx_data_exchange_controls.h"

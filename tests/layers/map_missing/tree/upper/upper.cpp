@@ -1,0 +1,1 @@
+int Upper() { return 2; }
