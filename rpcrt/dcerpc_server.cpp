@@ -373,14 +373,6 @@ bool SendFragments(Socket& s, const uint8_t* headers, const StubView& stub, size
     return true;
 }
 
-struct Pending {
-    bool active = false;
-    uint32_t callId = 0;
-    uint16_t contextId = 0;
-    uint16_t opnum = 0;
-    std::vector<uint8_t> stub;
-};
-
 const RpcServer::Registered* FindInterface(const std::vector<std::unique_ptr<RpcServer::Registered>>& list,
                                            const SyntaxId& wanted)
 {
@@ -391,304 +383,434 @@ const RpcServer::Registered* FindInterface(const std::vector<std::unique_ptr<Rpc
 
 }  // namespace
 
-void RpcServer::Serve(Connection* c, const std::string& endpoint)
-{
-    Socket& s = c->socket;
-    bool bound = false;
-    uint16_t sendFrag = maxFrag_, recvFrag = maxFrag_;
-    std::vector<std::pair<uint16_t, const Registered*>> contexts;
-    Pending pending;
-    auto send = [c](const std::vector<uint8_t>& pdu) {
-        std::lock_guard<std::mutex> lock(c->writeMutex);
-        return c->socket.SendAll(pdu);
+// One connection from its first PDU to its last: the association (fragment
+// sizes, presentation contexts, NTLM's handshake and keys), the request
+// being reassembled, and the buffers kept from one call to the next so that
+// large calls do not allocate afresh each time.
+class RpcServer::Session {
+public:
+    Session(RpcServer& server, Connection& c, const std::string& endpoint);
+    // Reads and answers PDUs until the connection ends or the server stops.
+    void Run();
+
+private:
+    // The request being reassembled.
+    struct Pending {
+        bool active = false;
+        uint32_t callId = 0;
+        uint16_t contextId = 0;
+        uint16_t opnum = 0;
+        std::vector<uint8_t> stub;
     };
-
-    // Buffers live as long as the connection, so that large calls do not
-    // allocate afresh each time.
-    std::vector<uint8_t> pdu, out, wire;
-    NdrServerFrame frame;
-    // The budget this connection holds: the request being reassembled, and
-    // the answer being sent.
-    BufferHold reassembly(buffered_, limits_.maxBufferedBytes);
-    BufferHold answerHold(buffered_, limits_.maxBufferedBytes);
-    // A connection that stays silent past the idle time ends; a PDU begun
-    // must arrive whole within the PDU time.
-    // The wait for the next PDU reads its first bytes as well (none when
-    // they have been read ahead already).
-    s.SetReceiveTimeoutMs(std::max(limits_.idleTimeoutMs, 0));
-    auto readPdu = [&](size_t maxFrag, Header* h) {
-        if (!s.FillAhead()) return false;
-        c->deadline = NowMs() + limits_.pduTimeoutMs;
-        bool ok = ReadPdu(s, maxFrag, h, &pdu) == ReadResult::kOk;
-        c->deadline = 0;
-        return ok;
-    };
-    // NTLM: the handshake between bind and auth3, then the association's keys.
-    std::unique_ptr<ntlm::ServerHandshake> handshake;
-    std::unique_ptr<ntlm::SecurityContext> security;
-    uint32_t authContextId = 0;
-    bool authFailed = false;
-    for (;;) {
-        Header h;
-        if (!readPdu(bound ? recvFrag : 0xFFFF, &h) || stopping_) return;
-        const uint8_t* body = pdu.data() + kHeaderSize;
-        size_t bodyLen = h.fragLength - kHeaderSize;
-
-        if (h.type == kAlterContext && faults_.dropAlterContext) return;
-        if (h.type == kBind || h.type == kAlterContext) {
-            BindBody bind;
-            if ((h.type == kBind) == bound || !DecodeBind(body, bodyLen - h.authLength, &bind)) {
-                send(EncodeBindNak(h.callId, 0));
-                return;
-            }
-            BindAckBody ack;
-            std::vector<uint8_t> challenge;
-            if (h.type == kBind && h.authLength && credentials_) {
-                AuthTrailer t;
-                if (!ParseAuthTrailer(pdu.data(), h, &t) || t.type != ntlm::kAuthTypeNtlm ||
-                    t.level != ntlm::kAuthLevelPrivacy) {
-                    send(EncodeBindNak(h.callId, 8));  // authentication type or level not taken
-                    return;
-                }
-                handshake = std::make_unique<ntlm::ServerHandshake>(credentials_);
-                if (handshake->Challenge(t.value, t.valueLength, &challenge) != 0) {
-                    send(EncodeBindNak(h.callId, 8));
-                    return;
-                }
-                authContextId = t.contextId;
-                authFailed = true;  // until auth3 proves the password
-            }
-            if (h.type == kBind) {
-                if (bind.maxXmit < 256 || bind.maxRecv < 256) {
-                    send(EncodeBindNak(h.callId, 0));
-                    return;
-                }
-                sendFrag = std::min(bind.maxRecv, maxFrag_);
-                recvFrag = std::min(bind.maxXmit, maxFrag_);
-                ack.secondaryAddress = endpoint;
-                ack.assocGroup = bind.assocGroup ? bind.assocGroup : nextGroup_++;
-                bound = true;
-            }
-            ack.maxXmit = sendFrag;
-            ack.maxRecv = recvFrag;
-            for (const ContextElement& e : bind.contexts) {
-                ContextResult r;
-                const Registered* reg = FindInterface(interfaces_, e.abstract);
-                bool ndr = std::any_of(e.transfers.begin(), e.transfers.end(), [](const SyntaxId& t) {
-                    return t.uuid == kNdr20Syntax.uuid && t.major == kNdr20Syntax.major;
-                });
-                if (!reg) {
-                    r.result = 2;
-                    r.reason = 1;
-                } else if (!ndr) {
-                    r.result = 2;
-                    r.reason = 2;
-                } else {
-                    r.transfer = kNdr20Syntax;
-                    contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
-                                                  [&](const auto& p) { return p.first == e.contextId; }),
-                                   contexts.end());
-                    contexts.emplace_back(e.contextId, reg);
-                }
-                ack.results.push_back(r);
-            }
-            std::vector<uint8_t> answer = EncodeBindAck(h.type == kBind ? kBindAck : kAlterContextResp, h.callId, ack);
-            if (!challenge.empty()) AppendAuthValue(&answer, authContextId, challenge);
-            if (!send(answer)) return;
-            continue;
-        }
-        if (h.type == kAuth3) {
-            AuthTrailer t;
-            if (handshake && ParseAuthTrailer(pdu.data(), h, &t)) {
-                auto context = std::make_unique<ntlm::SecurityContext>();
-                if (handshake->Accept(t.value, t.valueLength, context.get(), nullptr) == 0) {
-                    security = std::move(context);
-                    authFailed = false;
-                }
-            }
-            handshake.reset();
-            continue;
-        }
-        if (h.type != kRequest) continue;  // shutdown, cancel, orphaned, auth3: nothing to answer
-        if (!bound) return;
-
-        RequestFields f;
-        size_t trailer = h.authLength ? size_t(h.authLength) + 8 : 0;
-        if (trailer > bodyLen || !DecodeRequest(h, body, bodyLen - trailer, &f)) {
-            send(EncodeFault(h.callId, 0, kNcaProtocolError, kFlagDidNotExecute));
-            return;
-        }
-        if (h.flags & kFlagFirstFrag) {
-            if (pending.active) {
-                send(EncodeFault(h.callId, 0, kNcaProtocolError, kFlagDidNotExecute));
-                return;
-            }
-            pending.active = true;
-            pending.callId = h.callId;
-            pending.contextId = f.contextId;
-            pending.opnum = f.opnum;
-            pending.stub.clear();
-            reassembly.Release();
-        } else if (!pending.active || pending.callId != h.callId) {
-            send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
-            return;
-        }
-        size_t stubLen = bodyLen - trailer - f.stubOffset;
-        if (security) {  // every sealed fragment must carry a good signature
-            if (!UnsealFragment(pdu.data(), h, kHeaderSize + f.stubOffset, security.get(), &stubLen)) {
-                send(EncodeFault(h.callId, f.contextId, ERROR_ACCESS_DENIED, kFlagDidNotExecute));
-                return;
-            }
-        }
-        if (pending.stub.size() + stubLen > kMaxStubSize) {
-            send(EncodeFault(h.callId, f.contextId, kNcaProtocolError, kFlagDidNotExecute));
-            return;
-        }
-        if (!reassembly.Take(stubLen)) {
-            send(EncodeFault(h.callId, f.contextId, RPC_S_SERVER_TOO_BUSY, kFlagDidNotExecute));
-            return;
-        }
-        pending.stub.insert(pending.stub.end(), body + f.stubOffset, body + f.stubOffset + stubLen);
-        if (!(h.flags & kFlagLastFrag)) continue;
-
-        Pending call;
-        std::swap(call, pending);
-        pending.active = false;
-        pending.stub.clear();
-        uint64_t number = ++requests_;
-        if (faults_.dropAfter && number > faults_.dropAfter) return;  // the call is dropped with its connection
-        c->busy = true;
-        const Registered* reg = nullptr;
-        for (const auto& p : contexts)
-            if (p.first == call.contextId) reg = p.second;
+    // How a call is answered: a fault, or the stub in out_ with the bytes
+    // left in the frame.
+    struct Answer {
         uint32_t fault = 0;
         uint8_t notExecuted = 0;
-        out.clear();
-        // A large out array is sent from the frame's buffer, not copied.
         NdrLentBytes lent;
-        if (!security && (authFailed || requirePrivacy_)) {
-            fault = authFailed ? ERROR_ACCESS_DENIED : RPC_S_UNKNOWN_AUTHN_SERVICE;
-        } else if (!reg) {
-            fault = kNcaUnknownInterface;
-        } else if (faults_.faultOpnum == int(call.opnum) && reg->table != &kMgmtInterface) {
-            fault = faults_.faultStatus;
-        } else if (call.opnum >= reg->table->procedureCount || !reg->table->procedures[call.opnum].name ||
-                   call.opnum >= reg->handlers.size() || !reg->handlers[call.opnum]) {
-            fault = kNcaOpRangeError;
-        } else {
-            const NdrProcedure& proc = reg->table->procedures[call.opnum];
-            // The buffers of the call's arguments are taken from the budget
-            // before they are allocated and held while its handler runs and
-            // its answer goes out; a call they would overflow is not run.
-            fault = frame.Unmarshal(proc, call.stub.data(), call.stub.size(),
-                                    [&](size_t bytes) { return answerHold.Take(bytes); });
-            if (fault == RPC_S_SERVER_TOO_BUSY) notExecuted = kFlagDidNotExecute;
-            if (!fault) {
-                try {
-                    uint32_t result = reg->handlers[call.opnum](frame);
-                    // What the handler added (pointer vectors) counts too.
-                    const size_t storage = frame.StorageBytes();
-                    if (storage > answerHold.held() && !answerHold.Take(storage - answerHold.held()))
-                        fault = RPC_S_SERVER_TOO_BUSY;
-                    if (!fault) fault = frame.Marshal(proc, result, &out, &lent);
-                    // The bytes of the answer that are not sent from the frame.
-                    if (!fault && !answerHold.Take(out.capacity())) fault = RPC_S_SERVER_TOO_BUSY;
-                } catch (const StructuredException& e) {
-                    fault = e.code ? e.code : RPC_S_CALL_FAILED;
-                } catch (const ConnectionLost&) {
-                    c->busy = false;
-                    return;
-                } catch (...) {
-                    fault = RPC_S_CALL_FAILED;
-                }
-            }
+    };
+
+    bool Send(const std::vector<uint8_t>& pdu);
+    // Answers a fault for a request it did not run; false, as the
+    // connection ends with it.
+    bool Refuse(uint32_t callId, uint16_t contextId, uint32_t status);
+    bool ReadWholePdu(Header* h);
+    bool Bind(const Header& h, const uint8_t* body, size_t bodyLen);
+    bool Challenge(const Header& h, std::vector<uint8_t>* challenge);
+    ContextResult BindContext(const ContextElement& e);
+    void Auth3(const Header& h);
+    bool TakeFragment(const Header& h, const uint8_t* body, size_t bodyLen, bool* whole);
+    bool Call();
+    bool Dispatch(const Pending& call, Answer* a);
+    bool RunProcedure(const Registered& reg, const Pending& call, Answer* a);
+    bool Reply(const Pending& call, Answer& a);
+    bool SendSealed(const Pending& call, const StubView& stub, size_t chunk, size_t frags);
+    bool SendPlain(const Pending& call, const StubView& stub, size_t chunk, size_t frags);
+
+    RpcServer& server_;
+    Connection& c_;
+    Socket& s_;
+    const std::string& endpoint_;
+    bool bound_ = false;
+    uint16_t sendFrag_, recvFrag_;
+    std::vector<std::pair<uint16_t, const Registered*>> contexts_;
+    Pending pending_;
+    std::vector<uint8_t> pdu_, out_, wire_;
+    NdrServerFrame frame_;
+    // The budget this connection holds: the request being reassembled, and
+    // the answer being sent.
+    BufferHold reassembly_;
+    BufferHold answerHold_;
+    // NTLM: the handshake between bind and auth3, then the association's keys.
+    std::unique_ptr<ntlm::ServerHandshake> handshake_;
+    std::unique_ptr<ntlm::SecurityContext> security_;
+    uint32_t authContextId_ = 0;
+    bool authFailed_ = false;
+};
+
+void RpcServer::Serve(Connection* c, const std::string& endpoint)
+{
+    Session(*this, *c, endpoint).Run();
+}
+
+RpcServer::Session::Session(RpcServer& server, Connection& c, const std::string& endpoint)
+    : server_(server),
+      c_(c),
+      s_(c.socket),
+      endpoint_(endpoint),
+      sendFrag_(server.maxFrag_),
+      recvFrag_(server.maxFrag_),
+      reassembly_(server.buffered_, server.limits_.maxBufferedBytes),
+      answerHold_(server.buffered_, server.limits_.maxBufferedBytes)
+{
+    // A connection that stays silent past the idle time ends.
+    s_.SetReceiveTimeoutMs(std::max(server.limits_.idleTimeoutMs, 0));
+}
+
+void RpcServer::Session::Run()
+{
+    for (;;) {
+        Header h;
+        if (!ReadWholePdu(&h) || server_.stopping_) return;
+        const uint8_t* body = pdu_.data() + kHeaderSize;
+        const size_t bodyLen = h.fragLength - kHeaderSize;
+
+        if (h.type == kAlterContext && server_.faults_.dropAlterContext) return;
+        if (h.type == kBind || h.type == kAlterContext) {
+            if (!Bind(h, body, bodyLen)) return;
+        } else if (h.type == kAuth3) {
+            Auth3(h);
+        } else if (h.type == kRequest) {  // shutdown, cancel, orphaned: nothing to answer
+            if (!bound_) return;
+            bool whole = false;
+            if (!TakeFragment(h, body, bodyLen, &whole)) return;
+            if (whole && !Call()) return;
         }
-        // The request's bytes are no longer needed.
-        std::vector<uint8_t>().swap(call.stub);
-        reassembly.Release();
-        if (fault) {
-            lent = NdrLentBytes{};
-            out.clear();
-            GiveBackIfLarge(out);
-        }
-        // The frame's buffers are given back once the answer is out when
-        // it is sent from one of them.
-        if (!lent.length) {
-            const size_t before = frame.StorageBytes();
-            frame.GiveBackStorage(kKeptBuffer);
-            answerHold.GiveBack(before - frame.StorageBytes());
-        }
-        if (fault) answerHold.Release();
-        const StubView stub{out.data(), out.size(), lent};
-        const size_t total = stub.size();
-        const size_t chunk =
-            security ? (sendFrag - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
-                     : (sendFrag - kResponseHeaderSize) & ~size_t(7);
-        const size_t frags = total == 0 ? 1 : (total + chunk - 1) / chunk;
-        // A plain answer goes out from where it lies behind headers of its
-        // own; a sealed one is encrypted from there straight into its
-        // fragments, each sealed where it is sent.  (Sending the first sealed
-        // fragments while sealing the rest was measured slower on a loaded
-        // machine: the client then wakes once per batch.)
-        const size_t wireBytes = frags * (security ? SealedFragmentLength(kResponseHeaderSize, chunk)
-                                                   : kResponseHeaderSize);
-        // An answer that the budget cannot hold is not sent: the client may
-        // try again once others have taken theirs.
-        if (!fault && !answerHold.Take(wireBytes)) {
-            fault = RPC_S_SERVER_TOO_BUSY;
-            answerHold.Release();
-        }
-        bool ok = true;
-        if (fault) {
-            ok = send(EncodeFault(call.callId, call.contextId, fault, notExecuted));
-        } else {
-            // A client that does not take its answer in time loses the connection.
-            c->deadline = NowMs() + limits_.sendTimeoutMs;
-            wire.resize(wireBytes);
-            size_t sent = 0;
-            bool firstFragment = true;
-            auto header = [&](uint8_t* at, size_t n, size_t fragLength) {
-                uint8_t flags = 0;
-                if (firstFragment) flags |= kFlagFirstFrag;
-                if (sent + n == total) flags |= kFlagLastFrag;
-                PutResponseHeader(at, call.callId, flags, uint32_t(total - sent), call.contextId, fragLength);
-                firstFragment = false;
-            };
-            // All fragments go out in one write: no fragment waits for the
-            // peer's acknowledgement of the one before.
-            if (security) {
-                size_t at = 0;
-                for (size_t k = 0; k < frags; ++k) {
-                    const size_t n = std::min(chunk, total - sent);
-                    header(wire.data() + at, n, 0);
-                    iovec parts[3];
-                    const size_t count = stub.Gather(sent, n, parts);
-                    at += SealFragment(wire.data() + at, kResponseHeaderSize, n, authContextId, security.get(), parts,
-                                       count);
-                    sent += n;
-                }
-                std::lock_guard<std::mutex> lock(c->writeMutex);
-                ok = c->socket.SendAll(wire.data(), at);
-            } else {
-                for (size_t k = 0; k < frags; ++k) {
-                    const size_t n = std::min(chunk, total - sent);
-                    header(wire.data() + k * kResponseHeaderSize, n, kResponseHeaderSize + n);
-                    sent += n;
-                }
-                std::lock_guard<std::mutex> lock(c->writeMutex);
-                ok = SendFragments(c->socket, wire.data(), stub, chunk);
-            }
-            c->deadline = 0;
-        }
-        if (lent.length) frame.GiveBackStorage(kKeptBuffer);
-        frame.Scrub();  // while the client takes its answer
-        GiveBackIfLarge(out);
-        GiveBackIfLarge(wire);
-        GiveBackIfLarge(pdu);
-        answerHold.Release();
-        c->busy = false;
-        if (!ok) return;
     }
+}
+
+bool RpcServer::Session::Send(const std::vector<uint8_t>& pdu)
+{
+    std::lock_guard<std::mutex> lock(c_.writeMutex);
+    return s_.SendAll(pdu);
+}
+
+bool RpcServer::Session::Refuse(uint32_t callId, uint16_t contextId, uint32_t status)
+{
+    Send(EncodeFault(callId, contextId, status, kFlagDidNotExecute));
+    return false;
+}
+
+// The wait for the next PDU reads its first bytes as well (none when they
+// have been read ahead already); a PDU begun must then arrive whole within
+// the PDU time.
+bool RpcServer::Session::ReadWholePdu(Header* h)
+{
+    if (!s_.FillAhead()) return false;
+    c_.deadline = NowMs() + server_.limits_.pduTimeoutMs;
+    const bool ok = ReadPdu(s_, bound_ ? recvFrag_ : 0xFFFF, h, &pdu_) == ReadResult::kOk;
+    c_.deadline = 0;
+    return ok;
+}
+
+// Bind and alter context: a bind fixes the association's fragment sizes
+// and group (and may begin NTLM); both answer every presentation context
+// offered.  False when the connection ends.
+bool RpcServer::Session::Bind(const Header& h, const uint8_t* body, size_t bodyLen)
+{
+    const bool isBind = h.type == kBind;
+    BindBody bind;
+    if (isBind == bound_ || !DecodeBind(body, bodyLen - h.authLength, &bind)) {
+        Send(EncodeBindNak(h.callId, 0));
+        return false;
+    }
+    std::vector<uint8_t> challenge;
+    if (isBind && h.authLength && server_.credentials_ && !Challenge(h, &challenge)) return false;
+    BindAckBody ack;
+    if (isBind) {
+        if (bind.maxXmit < 256 || bind.maxRecv < 256) {
+            Send(EncodeBindNak(h.callId, 0));
+            return false;
+        }
+        sendFrag_ = std::min(bind.maxRecv, server_.maxFrag_);
+        recvFrag_ = std::min(bind.maxXmit, server_.maxFrag_);
+        ack.secondaryAddress = endpoint_;
+        ack.assocGroup = bind.assocGroup ? bind.assocGroup : server_.nextGroup_++;
+        bound_ = true;
+    }
+    ack.maxXmit = sendFrag_;
+    ack.maxRecv = recvFrag_;
+    for (const ContextElement& e : bind.contexts) ack.results.push_back(BindContext(e));
+    std::vector<uint8_t> answer = EncodeBindAck(isBind ? kBindAck : kAlterContextResp, h.callId, ack);
+    if (!challenge.empty()) AppendAuthValue(&answer, authContextId_, challenge);
+    return Send(answer);
+}
+
+// NTLM's first step, from the bind's trailer: the challenge to send back.
+// Until auth3 proves the password the association's calls are refused.
+bool RpcServer::Session::Challenge(const Header& h, std::vector<uint8_t>* challenge)
+{
+    AuthTrailer t;
+    if (!ParseAuthTrailer(pdu_.data(), h, &t) || t.type != ntlm::kAuthTypeNtlm || t.level != ntlm::kAuthLevelPrivacy) {
+        Send(EncodeBindNak(h.callId, 8));  // authentication type or level not taken
+        return false;
+    }
+    handshake_ = std::make_unique<ntlm::ServerHandshake>(server_.credentials_);
+    if (handshake_->Challenge(t.value, t.valueLength, challenge) != 0) {
+        Send(EncodeBindNak(h.callId, 8));
+        return false;
+    }
+    authContextId_ = t.contextId;
+    authFailed_ = true;
+    return true;
+}
+
+// A presentation context is taken when its interface is registered and NDR
+// is among its transfer syntaxes; it replaces one of the same id.
+ContextResult RpcServer::Session::BindContext(const ContextElement& e)
+{
+    ContextResult r;
+    const Registered* reg = FindInterface(server_.interfaces_, e.abstract);
+    const bool ndr = std::any_of(e.transfers.begin(), e.transfers.end(), [](const SyntaxId& t) {
+        return t.uuid == kNdr20Syntax.uuid && t.major == kNdr20Syntax.major;
+    });
+    if (!reg) {
+        r.result = 2;
+        r.reason = 1;
+    } else if (!ndr) {
+        r.result = 2;
+        r.reason = 2;
+    } else {
+        r.transfer = kNdr20Syntax;
+        contexts_.erase(std::remove_if(contexts_.begin(), contexts_.end(),
+                                       [&](const auto& p) { return p.first == e.contextId; }),
+                        contexts_.end());
+        contexts_.emplace_back(e.contextId, reg);
+    }
+    return r;
+}
+
+// NTLM's last step: the association's keys when the client's answer proves
+// its password.
+void RpcServer::Session::Auth3(const Header& h)
+{
+    AuthTrailer t;
+    if (handshake_ && ParseAuthTrailer(pdu_.data(), h, &t)) {
+        auto context = std::make_unique<ntlm::SecurityContext>();
+        if (handshake_->Accept(t.value, t.valueLength, context.get(), nullptr) == 0) {
+            security_ = std::move(context);
+            authFailed_ = false;
+        }
+    }
+    handshake_.reset();
+}
+
+// One fragment of a request, checked (its call, its size, its signature
+// when sealed) and its stub added to the call being reassembled; *whole
+// once the last one is in.  False when the connection ends.
+bool RpcServer::Session::TakeFragment(const Header& h, const uint8_t* body, size_t bodyLen, bool* whole)
+{
+    RequestFields f;
+    const size_t trailer = h.authLength ? size_t(h.authLength) + 8 : 0;
+    if (trailer > bodyLen || !DecodeRequest(h, body, bodyLen - trailer, &f))
+        return Refuse(h.callId, 0, kNcaProtocolError);
+    if (h.flags & kFlagFirstFrag) {
+        if (pending_.active) return Refuse(h.callId, 0, kNcaProtocolError);
+        pending_.active = true;
+        pending_.callId = h.callId;
+        pending_.contextId = f.contextId;
+        pending_.opnum = f.opnum;
+        pending_.stub.clear();
+        reassembly_.Release();
+    } else if (!pending_.active || pending_.callId != h.callId) {
+        return Refuse(h.callId, f.contextId, kNcaProtocolError);
+    }
+    size_t stubLen = bodyLen - trailer - f.stubOffset;
+    // Every sealed fragment must carry a good signature.
+    if (security_ && !UnsealFragment(pdu_.data(), h, kHeaderSize + f.stubOffset, security_.get(), &stubLen))
+        return Refuse(h.callId, f.contextId, ERROR_ACCESS_DENIED);
+    if (pending_.stub.size() + stubLen > kMaxStubSize) return Refuse(h.callId, f.contextId, kNcaProtocolError);
+    if (!reassembly_.Take(stubLen)) return Refuse(h.callId, f.contextId, RPC_S_SERVER_TOO_BUSY);
+    pending_.stub.insert(pending_.stub.end(), body + f.stubOffset, body + f.stubOffset + stubLen);
+    *whole = (h.flags & kFlagLastFrag) != 0;
+    return true;
+}
+
+// A request whose stub is whole: run, answered, and what it held given back
+// or scrubbed.  False when the connection ends with it.
+bool RpcServer::Session::Call()
+{
+    Pending call;
+    std::swap(call, pending_);
+    pending_.active = false;
+    pending_.stub.clear();
+    const uint64_t number = ++server_.requests_;
+    if (server_.faults_.dropAfter && number > server_.faults_.dropAfter) return false;  // dropped with its connection
+    c_.busy = true;
+    out_.clear();
+    Answer answer;
+    if (!Dispatch(call, &answer)) {
+        c_.busy = false;
+        return false;
+    }
+    // The request's bytes are no longer needed.
+    std::vector<uint8_t>().swap(call.stub);
+    reassembly_.Release();
+    const bool ok = Reply(call, answer);
+    if (answer.lent.length) frame_.GiveBackStorage(kKeptBuffer);
+    frame_.Scrub();  // while the client takes its answer
+    GiveBackIfLarge(out_);
+    GiveBackIfLarge(wire_);
+    GiveBackIfLarge(pdu_);
+    answerHold_.Release();
+    c_.busy = false;
+    return ok;
+}
+
+// The fault that answers a call instead of its procedure, if any; else the
+// procedure runs.  False when its handler loses the connection.
+bool RpcServer::Session::Dispatch(const Pending& call, Answer* a)
+{
+    const Registered* reg = nullptr;
+    for (const auto& p : contexts_)
+        if (p.first == call.contextId) reg = p.second;
+    const FaultInjection& faults = server_.faults_;
+    if (!security_ && (authFailed_ || server_.requirePrivacy_)) {
+        a->fault = authFailed_ ? ERROR_ACCESS_DENIED : RPC_S_UNKNOWN_AUTHN_SERVICE;
+    } else if (!reg) {
+        a->fault = kNcaUnknownInterface;
+    } else if (faults.faultOpnum == int(call.opnum) && reg->table != &kMgmtInterface) {
+        a->fault = faults.faultStatus;
+    } else if (call.opnum >= reg->table->procedureCount || !reg->table->procedures[call.opnum].name ||
+               call.opnum >= reg->handlers.size() || !reg->handlers[call.opnum]) {
+        a->fault = kNcaOpRangeError;
+    } else {
+        return RunProcedure(*reg, call, a);
+    }
+    return true;
+}
+
+// Unmarshals the in arguments, runs the handler and marshals the answer
+// into out_ (a large out array stays in the frame's buffer, lent).  The
+// buffers of the call's arguments are taken from the budget before they are
+// allocated and held while its handler runs and its answer goes out; a call
+// they would overflow is not run.
+bool RpcServer::Session::RunProcedure(const Registered& reg, const Pending& call, Answer* a)
+{
+    const NdrProcedure& proc = reg.table->procedures[call.opnum];
+    a->fault = frame_.Unmarshal(proc, call.stub.data(), call.stub.size(),
+                                [&](size_t bytes) { return answerHold_.Take(bytes); });
+    if (a->fault == RPC_S_SERVER_TOO_BUSY) a->notExecuted = kFlagDidNotExecute;
+    if (a->fault) return true;
+    try {
+        const uint32_t result = reg.handlers[call.opnum](frame_);
+        // What the handler added (pointer vectors) counts too.
+        const size_t storage = frame_.StorageBytes();
+        if (storage > answerHold_.held() && !answerHold_.Take(storage - answerHold_.held()))
+            a->fault = RPC_S_SERVER_TOO_BUSY;
+        if (!a->fault) a->fault = frame_.Marshal(proc, result, &out_, &a->lent);
+        // The bytes of the answer that are not sent from the frame.
+        if (!a->fault && !answerHold_.Take(out_.capacity())) a->fault = RPC_S_SERVER_TOO_BUSY;
+    } catch (const StructuredException& e) {
+        a->fault = e.code ? e.code : RPC_S_CALL_FAILED;
+    } catch (const ConnectionLost&) {
+        return false;
+    } catch (...) {
+        a->fault = RPC_S_CALL_FAILED;
+    }
+    return true;
+}
+
+// Gives back what the answer does not need, then sends the fault or the
+// answer in fragments of what the client takes.  False when the send fails.
+bool RpcServer::Session::Reply(const Pending& call, Answer& a)
+{
+    if (a.fault) {
+        a.lent = NdrLentBytes{};
+        out_.clear();
+        GiveBackIfLarge(out_);
+    }
+    // The frame's buffers are given back once the answer is out when it is
+    // sent from one of them.
+    if (!a.lent.length) {
+        const size_t before = frame_.StorageBytes();
+        frame_.GiveBackStorage(kKeptBuffer);
+        answerHold_.GiveBack(before - frame_.StorageBytes());
+    }
+    if (a.fault) answerHold_.Release();
+    const StubView stub{out_.data(), out_.size(), a.lent};
+    const size_t total = stub.size();
+    const size_t chunk = security_
+                             ? (sendFrag_ - kResponseHeaderSize - kAuthTrailerSize - ntlm::kSignatureSize) & ~size_t(15)
+                             : (sendFrag_ - kResponseHeaderSize) & ~size_t(7);
+    const size_t frags = total == 0 ? 1 : (total + chunk - 1) / chunk;
+    const size_t wireBytes =
+        frags * (security_ ? SealedFragmentLength(kResponseHeaderSize, chunk) : kResponseHeaderSize);
+    // An answer that the budget cannot hold is not sent: the client may try
+    // again once others have taken theirs.
+    if (!a.fault && !answerHold_.Take(wireBytes)) {
+        a.fault = RPC_S_SERVER_TOO_BUSY;
+        answerHold_.Release();
+    }
+    if (a.fault) return Send(EncodeFault(call.callId, call.contextId, a.fault, a.notExecuted));
+    // A client that does not take its answer in time loses the connection.
+    c_.deadline = NowMs() + server_.limits_.sendTimeoutMs;
+    wire_.resize(wireBytes);
+    const bool ok = security_ ? SendSealed(call, stub, chunk, frags) : SendPlain(call, stub, chunk, frags);
+    c_.deadline = 0;
+    return ok;
+}
+
+namespace {
+
+// The header of the response fragment that carries stub bytes
+// [sent, sent + n) of `total`.
+void PutFragmentHeader(uint8_t* at, uint32_t callId, uint16_t contextId, bool first, size_t sent, size_t n,
+                       size_t total, size_t fragLength)
+{
+    uint8_t flags = 0;
+    if (first) flags |= kFlagFirstFrag;
+    if (sent + n == total) flags |= kFlagLastFrag;
+    PutResponseHeader(at, callId, flags, uint32_t(total - sent), contextId, fragLength);
+}
+
+}  // namespace
+
+// A sealed answer is encrypted from where it lies straight into its
+// fragments, each sealed where it is sent, and all go out in one write: no
+// fragment waits for the peer's acknowledgement of the one before.
+// (Sending the first sealed fragments while sealing the rest was measured
+// slower on a loaded machine: the client then wakes once per batch.)
+bool RpcServer::Session::SendSealed(const Pending& call, const StubView& stub, size_t chunk, size_t frags)
+{
+    const size_t total = stub.size();
+    size_t at = 0, sent = 0;
+    for (size_t k = 0; k < frags; ++k) {
+        const size_t n = std::min(chunk, total - sent);
+        PutFragmentHeader(wire_.data() + at, call.callId, call.contextId, k == 0, sent, n, total, 0);
+        iovec parts[3];
+        const size_t count = stub.Gather(sent, n, parts);
+        at += SealFragment(wire_.data() + at, kResponseHeaderSize, n, authContextId_, security_.get(), parts, count);
+        sent += n;
+    }
+    std::lock_guard<std::mutex> lock(c_.writeMutex);
+    return s_.SendAll(wire_.data(), at);
+}
+
+// A plain answer goes out from where it lies behind headers of its own, all
+// fragments in as few writes as the socket takes.
+bool RpcServer::Session::SendPlain(const Pending& call, const StubView& stub, size_t chunk, size_t frags)
+{
+    const size_t total = stub.size();
+    size_t sent = 0;
+    for (size_t k = 0; k < frags; ++k) {
+        const size_t n = std::min(chunk, total - sent);
+        PutFragmentHeader(wire_.data() + k * kResponseHeaderSize, call.callId, call.contextId, k == 0, sent, n, total,
+                          kResponseHeaderSize + n);
+        sent += n;
+    }
+    std::lock_guard<std::mutex> lock(c_.writeMutex);
+    return SendFragments(s_, wire_.data(), stub, chunk);
 }
 
 }  // namespace dcerpc

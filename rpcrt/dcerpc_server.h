@@ -119,6 +119,8 @@ private:
         std::thread thread;
     };
     struct Connection;
+    // One connection's association and calls (dcerpc_server.cpp).
+    class Session;
 
     void AcceptLoop(Listener* listener);
     void Serve(Connection* c, const std::string& endpoint);
