@@ -51,8 +51,7 @@ protected:
     static void SetUpTestSuite()
     {
         // Local time five hours behind GMT, all year.
-        setenv("TZ", "EST5", 1);
-        tzset();
+        SetSuiteTimeZone("EST5");
         ExecServerOptions options;
         options.extra = {"--seed", "demo", "--db-fault", "FAILINTO", "--db-fault-error", "207"};
         ASSERT_TRUE(StartServer("zav-jlq-", options));

@@ -92,8 +92,7 @@ protected:
     // The demonstration world with further testserver options (faults).
     static void StartWorld(const char* prefix, const std::vector<std::string>& extra)
     {
-        setenv("TZ", "EST5EDT", 1);
-        tzset();
+        SetSuiteTimeZone("EST5EDT");
         FillCriteriaCaptions();
         ExecServerOptions options;
         options.extra = {"--seed", "demo"};
