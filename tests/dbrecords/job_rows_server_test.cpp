@@ -192,7 +192,7 @@ TEST_F(JobRows, deletingCompanionRowsKeepsAccessionRowsWithoutTheFlag)
         _BookmarksFixedRecord b;
         CDBConnection c(pool());
         const int32_t jobId = static_cast<int32_t>(id);
-        EXPECT_EQ(bt.GetRow(&c, 0, &jobId, &b), -143);
+        EXPECT_EQ(bt.GetRow(&c, BookmarksCol::JobId, &jobId, &b), -143);
     }
 }
 

@@ -118,7 +118,7 @@ protected:
     {
         CAud_OnlineTable t;
         int32_t id = 0;
-        t.SetSelect(0, 0, &id);
+        t.SetSelect(0, AudioCol::JobId, &id);
         t.AddToWhere("JobId < 5100");
         if (t.ExecuteSelect(c) != 1) return -1;
         int n = 0;

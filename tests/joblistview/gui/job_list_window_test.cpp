@@ -121,7 +121,7 @@ protected:
         CReportTable t;
         char text[1501] = {};
         t.SetSpecialSelect(("SELECT " + column + " FROM SonvUserConfig.dbo.Report WHERE UniqueId = 10").c_str());
-        t.SetSelect(0, 44, text);
+        t.SetSelect(0, ReportCol::DisplayInformation, text);
         if (t.ExecuteSelect(c) != 1) return "<failed>";
         const int r = t.SelectNext(c);
         c.Cancel();
@@ -431,9 +431,9 @@ TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
         CDBConnection c(client.pool());
         CAuditEntriesTable t;
         int32_t event = 0;
-        t.SetSelect(0, 2, &event);
+        t.SetSelect(0, AuditEntriesCol::Event, &event);
         t.AddToWhere("Event >= 300005 AND Event <= 300006");
-        t.AddToOrderBy(0);
+        t.AddToOrderBy(AuditEntriesCol::UniqueId);
         ASSERT_EQ(t.ExecuteSelect(&c), 1);
         std::vector<int32_t> events;
         while (t.SelectNext(&c) == -1) events.push_back(event);
