@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/au_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "autoupgrade/patchwell.h"
 #include "common/version_info.h"
 #include "support/wait_until.h"
@@ -210,16 +211,11 @@ TEST_F(AutoUpgradeDownload, equalTimesAreCurrentInEveryZone)
     SetMTime(client + "/plain.dat", 1767225600);  // 2026-01-01 00:00:00 GMT
     AddManifestLine("ZAV", "Times", "plain.dat\t\t0\t2026-01-01 00:00:00\t-\t-");
     ASSERT_TRUE(StartServer());
-    const char* previous = std::getenv("TZ");
     for (const char* zone : {"UTC", "America/New_York", "Asia/Kolkata"}) {
         SCOPED_TRACE(zone);
-        setenv("TZ", zone, 1);
-        tzset();
+        ScopedTimeZone tz(zone);
         EXPECT_TRUE(RunPackage("Times").empty());
     }
-    if (previous) setenv("TZ", previous, 1);
-    else unsetenv("TZ");
-    tzset();
     EXPECT_TRUE(boxes.Calls().empty());
 }
 

@@ -74,7 +74,7 @@ TEST_F(ZavDirectories, userWhoMayNotWriteTheMachineSettingsGetsTheDefaults)
 
 TEST_F(ZavDirectories, rootFromTheMachineSettingsThenTheDefault)
 {
-    ScopedEnv noRoot("ORVANTA_ROOT", std::nullopt);
+    ScopedEnv noRoot("ORVANTA_ROOT", nullptr);
     EXPECT_STREQ(GetZavInstallationRoot(), "/opt/orvanta");
     EXPECT_STREQ(GetZavDirectory(3), "/opt/orvanta/AUDIO");
     CRegistry reg(ZAV_REGISTRY_ROOT, HKEY_LOCAL_MACHINE, 1, 0);

@@ -1,6 +1,6 @@
 // Fixtures of the folder, placement and version tests: a temporary folder
 // of the test's own, removed when the test ends, and environment settings
-// that are put back as they were.
+// that are put back as they were (support/scoped_env.h).
 #pragma once
 
 #include <cstdlib>
@@ -10,6 +10,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/scoped_env.h"
 
 class DirTempFolder {
 public:
@@ -33,33 +35,6 @@ public:
 
 private:
     std::filesystem::path m_path;
-};
-
-// Sets (or with nullopt removes) an environment variable for the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
 };
 
 inline void WriteTextFile(const std::string& path, const std::string& text)

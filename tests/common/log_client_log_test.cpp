@@ -1,6 +1,8 @@
 // The client log's bytes on disk, its cut and truncation, where it lies, and
 // several processes and threads appending to one log at once.
 #include "common/client_log.h"
+#include "support/scoped_env.h"
+#include "support/scoped_time_zone.h"
 #include "support/tied_spawn.h"
 
 #include <gtest/gtest.h>
@@ -37,31 +39,6 @@ void WriteAll(const fs::path& path, const std::string& bytes)
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// Sets or clears an environment variable for one test and puts it back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 fs::path MakeTempFolder()
 {
@@ -147,8 +124,7 @@ protected:
 
 TEST_F(ClientLogTest, writesNameLocalTimeThreadAndMessageEndingInCrCrLf)
 {
-    ScopedEnv tz("TZ", "America/New_York");
-    tzset();
+    ScopedTimeZone tz("America/New_York");
     const std::time_t before = std::time(nullptr);
     ClientLog("START application; system <%s>, version <%s>", "PC-7", "4.2.1");
     const std::time_t after = std::time(nullptr);

@@ -147,7 +147,7 @@ TEST_F(BlobServerGoneTest, aReadWhoseCallFailsGivesNoBytes)
     ASSERT_EQ(notes.Insert(&sel, &r), 1);
     const std::vector<unsigned char> data = Bytes(50);
     ASSERT_EQ(notes.WriteBLOB(&sel, &wr, " WHERE JobId = 77 ", data.data(), long(data.size())), 1);
-    const std::string select = std::string("SELECT ") + notes.GetColumnName(0, notes.FindBLOBIndex(0)) + " FROM " +
+    const std::string select = std::string("SELECT ") + notes.GetColumnName(0, notes.FindBLOBIndex()) + " FROM " +
                                notes.GetTableName(0) + " WHERE JobId = 77 ";
     ASSERT_TRUE(sel.Cmd(select.c_str()));
     ASSERT_EQ(sel.SQLExec(), 1);

@@ -23,7 +23,7 @@ TEST_F(ExecTest, BlocksOfRowsAndTheRecordAfterTheLastRow)
     _SiteVisibilityFixedRecord row{};
     CSiteVisibilityTable read;
     read.SetFullSelect(0, &row);
-    read.AddToOrderBy(0, 1, 1);
+    read.AddToOrderBy(0, SiteVisibilityCol::P_Site, 1);
     ASSERT_EQ(read.ExecuteSelect(&c, __FILE__, __LINE__), 1);
     c.SetRowCacheSize(10);
     int rows = 0;
@@ -58,7 +58,7 @@ TEST_F(ExecTest, DatesArriveAsTimestamps)
     _AudioFixedRecord job;
     std::memset(&job, 0x5A, sizeof job);
     const int32_t id = 7001;
-    ASSERT_EQ(jobs.GetRow(&c, 0, &id, &job), 0);
+    ASSERT_EQ(jobs.GetRow(&c, AudioCol::JobId, &id, &job), 0);
     const _qdTIMESTAMP_STRUCT none{};
     EXPECT_EQ(std::memcmp(&job.DateDictCreated, &none, sizeof none), 0) << "1900-01-01 at any time is no date";
     EXPECT_EQ(job.DateDictClosed.year, 1900);
@@ -72,12 +72,12 @@ TEST_F(ExecTest, DatesArriveAsTimestamps)
     EXPECT_EQ(std::memcmp(&job.DateTransCompleted, &none, sizeof none), 0) << "NULL is no date";
     CAud_OnlineTable missing;
     const int32_t other = 7002;
-    EXPECT_EQ(missing.GetRow(&c, 0, &other, &job), KPXSQL_NOT_FOUND);
+    EXPECT_EQ(missing.GetRow(&c, AudioCol::JobId, &other, &job), KPXSQL_NOT_FOUND);
     EXPECT_EQ(job.DateTransBegin.year, 2026) << "a miss leaves the record";
     CAud_OnlineTable one;
     int32_t length = -1;
-    EXPECT_EQ(one.GetRow(&c, 0, &id, nullptr), 0);
-    EXPECT_EQ(one.GetRow(&c, 57, &id, nullptr), KPXSQL_BAD_INDEX);
+    EXPECT_EQ(one.GetRow(&c, AudioCol::JobId, &id, nullptr), 0);
+    EXPECT_EQ(one.GetRow(&c, one.GetFieldCount(), &id, nullptr), KPXSQL_BAD_INDEX);
     (void)length;
     EXPECT_EQ(jobs.GetIdentity(0, &c), -1) << "no identity column";
 }

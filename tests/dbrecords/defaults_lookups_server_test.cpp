@@ -25,13 +25,13 @@ TEST_F(SeededCatalogue, defaultRowsAreFound)
 
     CVoicePathTable path;
     long out = 99;
-    EXPECT_EQ(GetSonvaleDefaultUniqueId(pool(), &path, 0, &out, " WHERE Name='<Default>' "), 0);
+    EXPECT_EQ(GetSonvaleDefaultUniqueId(pool(), &path, VoicePathCol::UniqueId, &out, " WHERE Name='<Default>' "), 0);
     EXPECT_EQ(out, 1);
     CVoicePathTable none;
-    EXPECT_EQ(GetSonvaleDefaultUniqueId(pool(), &none, 0, &out, " WHERE Name='none' "), -143);
+    EXPECT_EQ(GetSonvaleDefaultUniqueId(pool(), &none, VoicePathCol::UniqueId, &out, " WHERE Name='none' "), -143);
     EXPECT_EQ(out, -1);
     CVoicePathTable bad;
-    EXPECT_EQ(GetSonvaleDefaultUniqueId(pool(), &bad, 0, &out, " WHERE NoSuchColumn=1 "), -153);
+    EXPECT_EQ(GetSonvaleDefaultUniqueId(pool(), &bad, VoicePathCol::UniqueId, &out, " WHERE NoSuchColumn=1 "), -153);
     EXPECT_EQ(out, -1);
 }
 

@@ -7,6 +7,8 @@
 #include "dbclient/record_lookups.h"
 #include "dbclient/tables.h"
 #include "platform/message_box.h"
+#include "support/scoped_time_zone.h"
+#include "support/timestamp_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +17,6 @@
 
 namespace {
 
-_qdTIMESTAMP_STRUCT Date(int year, int month, int day, int hour, int minute, int second)
-{
-    _qdTIMESTAMP_STRUCT d{};
-    d.year = static_cast<int16_t>(year);
-    d.month = static_cast<uint16_t>(month);
-    d.day = static_cast<uint16_t>(day);
-    d.hour = static_cast<uint16_t>(hour);
-    d.minute = static_cast<uint16_t>(minute);
-    d.second = static_cast<uint16_t>(second);
-    return d;
-}
-
 // A job closed at 10:00 and created at 9:00 on 3 March 2026, in state s.
 _AudioFixedRecord Job(int state)
 {
@@ -34,30 +24,10 @@ _AudioFixedRecord Job(int state)
     std::memset(&r, 0, sizeof r);
     r.JobId = 9001;
     r.CurrentAudioTableIndex = static_cast<uint8_t>(state);
-    r.DateDictCreated = Date(2026, 3, 3, 9, 0, 0);
-    r.DateDictClosed = Date(2026, 3, 3, 10, 0, 0);
+    r.DateDictCreated = Stamp(2026, 3, 3, 9, 0, 0);
+    r.DateDictClosed = Stamp(2026, 3, 3, 10, 0, 0);
     return r;
 }
-
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 }  // namespace
 
@@ -163,39 +133,39 @@ TEST(JobEdit, theStateDecidesWhichChangesAreAllowed)
 
 TEST(JobEdit, datesMustFollowOneAnotherAndGiveTheTurnaroundTimes)
 {
-    TimeZone tz("UTC");
+    ScopedTimeZone tz("UTC");
     // Created after closed fails whatever the state.
     for (int state = 0; state <= 7; ++state) {
         _AudioFixedRecord current = Job(state), edited = current;
-        edited.DateDictCreated = Date(2026, 3, 3, 11, 0, 0);
+        edited.DateDictCreated = Stamp(2026, 3, 3, 11, 0, 0);
         CAud_OnlineTable t;
         EXPECT_EQ(VerifyAndCreateEditUpdate(&t, &current, &edited, 0x40000, 0), -245) << state;
     }
     // Signed off: begun 10:30, completed 11:00.
     _AudioFixedRecord current = Job(3);
-    current.DateTransBegin = Date(2026, 3, 3, 10, 30, 0);
-    current.DateTransCompleted = Date(2026, 3, 3, 11, 0, 0);
+    current.DateTransBegin = Stamp(2026, 3, 3, 10, 30, 0);
+    current.DateTransCompleted = Stamp(2026, 3, 3, 11, 0, 0);
     _AudioFixedRecord edited = current;
     EXPECT_EQ(CheckJobEditDates(&current, &edited, 0), 0);
     EXPECT_EQ(edited.RunningTAT, 1800);
     EXPECT_EQ(edited.TotalTAT, 3600);
     // A new begin before the close fails; one after completion fails.
-    edited.DateTransBegin = Date(2026, 3, 3, 9, 59, 59);
+    edited.DateTransBegin = Stamp(2026, 3, 3, 9, 59, 59);
     EXPECT_EQ(CheckJobEditDates(&current, &edited, 0x80000), -245);
-    edited.DateTransBegin = Date(2026, 3, 3, 11, 0, 1);
+    edited.DateTransBegin = Stamp(2026, 3, 3, 11, 0, 1);
     EXPECT_EQ(CheckJobEditDates(&current, &edited, 0x80000), -245);
     // The same begin unchanged in the mask: the current one counts.
     EXPECT_EQ(CheckJobEditDates(&current, &edited, 0), 0);
     // Purged: the purge date may not precede completion.
     _AudioFixedRecord purged = current;
     purged.CurrentAudioTableIndex = 5;
-    purged.DateAudioPurged = Date(2026, 3, 3, 10, 45, 0);
+    purged.DateAudioPurged = Stamp(2026, 3, 3, 10, 45, 0);
     EXPECT_EQ(CheckJobEditDates(&current, &purged, 0x4000), -245);
-    purged.DateAudioPurged = Date(2026, 3, 4, 0, 0, 0);
+    purged.DateAudioPurged = Stamp(2026, 3, 4, 0, 0, 0);
     EXPECT_EQ(CheckJobEditDates(&current, &purged, 0x4000), 0);
     // A Ready job's total turnaround follows a completion date it carries.
     _AudioFixedRecord ready = Job(0), readyEdited = ready;
-    ready.DateTransCompleted = Date(2026, 3, 3, 12, 0, 0);
+    ready.DateTransCompleted = Stamp(2026, 3, 3, 12, 0, 0);
     EXPECT_EQ(CheckJobEditDates(&ready, &readyEdited, 0), 0);
     EXPECT_EQ(readyEdited.TotalTAT, 7200);
 
@@ -207,16 +177,16 @@ TEST(JobEdit, datesMustFollowOneAnotherAndGiveTheTurnaroundTimes)
 
 TEST(JobEdit, anAcceptedEditCopiesTheColumnsAndBuildsTheUpdate)
 {
-    TimeZone tz("UTC");
+    ScopedTimeZone tz("UTC");
     _AudioFixedRecord current = Job(4);
-    current.DateTransBegin = Date(2026, 3, 3, 10, 30, 0);
-    current.DateTransCompleted = Date(2026, 3, 3, 11, 0, 0);
+    current.DateTransBegin = Stamp(2026, 3, 3, 10, 30, 0);
+    current.DateTransCompleted = Stamp(2026, 3, 3, 11, 0, 0);
     _AudioFixedRecord edited = current;
     std::strcpy(edited.TranscriptionistId, "     tbrown");
     std::strcpy(edited.Field2, "42");
     edited.LZField2 = 2;
     edited.Priority = 300;
-    edited.DateTransCompleted = Date(2026, 3, 3, 11, 30, 0);
+    edited.DateTransCompleted = Stamp(2026, 3, 3, 11, 30, 0);
     edited.Flags2 = 0x10;
     CAud_OnlineTable t;
     ASSERT_EQ(VerifyAndCreateEditUpdate(&t, &current, &edited, 0x400 | 0x8 | 0x100 | 0x2000, 0x800), 0);

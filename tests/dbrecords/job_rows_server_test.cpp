@@ -8,21 +8,11 @@
 #include "dbclient/job_record_ops.h"
 #include "dbclient/record_defaults.h"
 #include "dbrecords/records_server_support.h"
+#include "support/timestamp_fields.h"
 
 #include <cstdlib>
 
 namespace {
-
-_qdTIMESTAMP_STRUCT Date(int year, int month, int day, int hour, int minute)
-{
-    _qdTIMESTAMP_STRUCT d{};
-    d.year = static_cast<int16_t>(year);
-    d.month = static_cast<uint16_t>(month);
-    d.day = static_cast<uint16_t>(day);
-    d.hour = static_cast<uint16_t>(hour);
-    d.minute = static_cast<uint16_t>(minute);
-    return d;
-}
 
 _AudioFixedRecord Job(uint32_t id, int state, uint32_t flags = 0)
 {
@@ -32,10 +22,10 @@ _AudioFixedRecord Job(uint32_t id, int state, uint32_t flags = 0)
     r.CurrentAudioTableIndex = static_cast<uint8_t>(state);
     std::snprintf(r.DictatorId, sizeof r.DictatorId, "%25s", "jdoe");
     std::snprintf(r.Field1, sizeof r.Field1, "%25s", "4711");
-    r.DateDictCreated = Date(2026, 3, 3, 9, 0);
-    r.DateDictClosed = Date(2026, 3, 3, 10, 0);
-    r.DateTransBegin = Date(2026, 3, 3, 10, 30);
-    r.DateTransCompleted = Date(2026, 3, 3, 11, 0);
+    r.DateDictCreated = Stamp(2026, 3, 3, 9, 0);
+    r.DateDictClosed = Stamp(2026, 3, 3, 10, 0);
+    r.DateTransBegin = Stamp(2026, 3, 3, 10, 30);
+    r.DateTransCompleted = Stamp(2026, 3, 3, 11, 0);
     r.Priority = 100;
     r.Flags = flags;
     r.DictatorSite = 1;
@@ -48,8 +38,7 @@ class JobRows : public RecordsServerTest {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        SetSuiteTimeZone("UTC");
         ASSERT_TRUE(StartServer("zav-dbrecords-jobs-", true));
     }
 };
@@ -86,7 +75,7 @@ TEST_F(JobRows, anEditsUpdateRunsAndReadsBack)
     std::snprintf(edited.Field2, sizeof edited.Field2, "%25s", "42");
     edited.LZField2 = 2;
     edited.Priority = 250;
-    edited.DateTransCompleted = Date(2026, 3, 3, 11, 45);
+    edited.DateTransCompleted = Stamp(2026, 3, 3, 11, 45);
     edited.Flags2 = 0x40;
 
     CAud_OnlineTable update;
@@ -203,7 +192,7 @@ TEST_F(JobRows, deletingCompanionRowsKeepsAccessionRowsWithoutTheFlag)
         _BookmarksFixedRecord b;
         CDBConnection c(pool());
         const int32_t jobId = static_cast<int32_t>(id);
-        EXPECT_EQ(bt.GetRow(&c, 0, &jobId, &b), -143);
+        EXPECT_EQ(bt.GetRow(&c, BookmarksCol::JobId, &jobId, &b), -143);
     }
 }
 

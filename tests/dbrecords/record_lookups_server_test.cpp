@@ -20,7 +20,7 @@ protected:
         _VoiceUserBioFixedRecord u;
         CDBConnection c(pool());
         const int32_t id = static_cast<int32_t>(uniqueId);
-        return t.GetRow(&c, 0, &id, &u);
+        return t.GetRow(&c, VoiceUserBioCol::UniqueId, &id, &u);
     }
 };
 
@@ -179,7 +179,7 @@ TEST_F(RecordLookups, removingAUserRemovesOnlyItsPersonalisedProfiles)
     _VoiceUserMaskFixedRecord foundMask;
     CDBConnection c(pool());
     const int32_t ownId = own.UniqueId;
-    EXPECT_EQ(masks.GetRow(&c, 0, &ownId, &foundMask), -143);
+    EXPECT_EQ(masks.GetRow(&c, VoiceUserMaskCol::ProfileUniqueId, &ownId, &foundMask), -143);
     CVoiceUserProfileTable check3;
     EXPECT_EQ(GetVoiceUserProfileFixedRecord(&check3, &profile, 1, 1, pool()), 0);
 
@@ -351,7 +351,7 @@ TEST_F(RecordLookups, archiveStatusIsInsertedAndStatisticsUpdated)
     {
         CDBConnection c(pool());
         const int32_t id = status.UniqueId;
-        ASSERT_EQ(st.GetRow(&c, 0, &id, &read), 0);
+        ASSERT_EQ(st.GetRow(&c, ArchiveStatusCol::UniqueId, &id, &read), 0);
     }
     EXPECT_STREQ(read.ExecutedScriptName, "Nightly archive");
     EXPECT_EQ(read.JobsArchived, 12);
@@ -368,7 +368,7 @@ TEST_F(RecordLookups, archiveStatusIsInsertedAndStatisticsUpdated)
     _ArchiveStatisticsFixedRecord after;
     CDBConnection c(pool());
     const int32_t id = statistics.UniqueId;
-    ASSERT_EQ(check.GetRow(&c, 0, &id, &after), 0);
+    ASSERT_EQ(check.GetRow(&c, ArchiveStatisticsCol::UniqueId, &id, &after), 0);
     EXPECT_EQ(after.JobCount, 6);
     EXPECT_STREQ(after.MinField1, "A'1");
 }

@@ -82,7 +82,7 @@ protected:
         _VoiceUserBioFixedRecord found;
         CDBConnection c(pool());
         const int32_t id = user.UniqueId;
-        EXPECT_EQ(users.GetRow(&c, 0, &id, &found), 0) << "the user's row";
+        EXPECT_EQ(users.GetRow(&c, VoiceUserBioCol::UniqueId, &id, &found), 0) << "the user's row";
         CVoiceUserProfileTable check;
         _VoiceUserProfileFixedRecord profile;
         EXPECT_EQ(GetVoiceUserProfileFixedRecord(&check, &profile, 1, profileId, pool()), 0) << "the profile's row";

@@ -191,11 +191,11 @@ TEST(TableClasses, PresetWithTheirTable)
     EXPECT_STREQ(site.GetTableName(), "SonvUserConfig.dbo.Site");
     EXPECT_EQ(site.GetFieldCount(), 45);
     EXPECT_EQ(site.GetTableDef(), SiteFixedRecordTable);
-    EXPECT_EQ(site.GetFieldReferencesFKTableIndex(1), -1);
+    EXPECT_EQ(site.GetFieldReferencesFKTableIndex(SiteCol::Id), -1);
     CVoiceUserBioTable users(SQLTABLE_OT_JOIN, "Archive");
     EXPECT_EQ(users.GetObjectType(), SQLTABLE_OT_JOIN);
     EXPECT_STREQ(users.GetDatabaseName(), "Archive");
-    EXPECT_EQ(users.GetFieldReferencesFKColumnIndex(8), 1);
+    EXPECT_EQ(users.GetFieldReferencesFKColumnIndex(VoiceUserBioCol::Site), 1);
     CUptimeTable upTime;
     EXPECT_STREQ(upTime.GetTableName(), "SonvOnline.dbo.UpTime");
     CTranscriptionDownloadTable downloads;
@@ -247,14 +247,14 @@ TEST(TableClasses, IntCodesOneAndSevenWriteAlike)
     CAud_OnlineTable jobs;
     CBookmarksTable marks;
     const int32_t id = 1042;
-    jobs.AddToWhere(0, 0, ">=", &id);
-    marks.AddToWhere(0, 0, ">=", &id);
+    jobs.AddToWhere(0, AudioCol::JobId, ">=", &id);
+    marks.AddToWhere(0, BookmarksCol::JobId, ">=", &id);
     EXPECT_STREQ(jobs.GetWhereClause(), marks.GetWhereClause());
     EXPECT_STREQ(jobs.GetWhereClause(), " WHERE  JobId >= 1042  ");
     CSiteTable site;
-    site.AddToWhere(0, 2, "=", "O'Neil");
+    site.AddToWhere(0, SiteCol::Name, "=", "O'Neil");
     EXPECT_STREQ(site.GetWhereClause(), " WHERE  Name = 'O''Neil'  ");
-    EXPECT_EQ(site.AddToWhere(0, 45, "=", "x"), 0);
+    EXPECT_EQ(site.AddToWhere(0, site.GetFieldCount(), "=", "x"), 0);
 }
 
 }  // namespace

@@ -11,14 +11,10 @@
 #include "common/timestamp.h"
 #include "dbclient/db_utils.h"
 #include "dbclient/schema_records.h"
-#include "support/time_test_support.h"
+#include "support/scoped_time_zone.h"
+#include "support/timestamp_fields.h"
 
 namespace {
-
-_qdTIMESTAMP_STRUCT Stamp(int y, int mo, int d, int h, int mi, int s, uint32_t fraction = 0)
-{
-    return {int16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h), uint16_t(mi), uint16_t(s), fraction};
-}
 
 struct ZoneCase {
     const char* zone;

@@ -9,7 +9,8 @@
 #include "common/timestamp.h"
 #include "dbclient/db_utils.h"
 #include "dbclient/schema_records.h"
-#include "support/time_test_support.h"
+#include "support/scoped_time_zone.h"
+#include "support/timestamp_fields.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ _ScheduleFixedRecord Schedule(int occurrence, int frequency, int runsType = 0)
     return s;
 }
 
-_qdTIMESTAMP_STRUCT Date(int y, int m, int d)
-{
-    return {int16_t(y), uint16_t(m), uint16_t(d), 0, 0, 0, 0};
-}
-
-std::string Next(const _ScheduleFixedRecord& s)
-{
-    const _qdTIMESTAMP_STRUCT& t = s.WillRunNextAt;
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return text;
-}
+std::string Next(const _ScheduleFixedRecord& s) { return StampFields(s.WillRunNextAt); }
 
 struct Case {
     const char* what;
@@ -68,14 +57,14 @@ TEST(Schedule, findsTheNextRunInEveryZone)
         _ScheduleFixedRecord onceADay = Schedule(0, 0, 1);
         _ScheduleFixedRecord window = Schedule(0, 1);
         _ScheduleFixedRecord startsLater = Schedule(0, 0, 1);
-        startsLater.DurationStartingDate = Date(2026, 12, 24);
+        startsLater.DurationStartingDate = Stamp(2026, 12, 24);
         _ScheduleFixedRecord windowLater = Schedule(0, 1);
-        windowLater.DurationStartingDate = Date(2026, 12, 24);
+        windowLater.DurationStartingDate = Stamp(2026, 12, 24);
         _ScheduleFixedRecord windowEnded = Schedule(0, 1);
-        windowEnded.DurationStartingDate = Date(2026, 12, 1);
-        windowEnded.DurationEndingDate = Date(2026, 12, 10);
+        windowEnded.DurationStartingDate = Stamp(2026, 12, 1);
+        windowEnded.DurationEndingDate = Stamp(2026, 12, 10);
         _ScheduleFixedRecord endOnly = Schedule(0, 1);
-        endOnly.DurationEndingDate = Date(2026, 12, 10);
+        endOnly.DurationEndingDate = Stamp(2026, 12, 10);
         _ScheduleFixedRecord overnight = Schedule(0, 1);
         overnight.DailyStartingTime = 2200;
         overnight.DailyEndingTime = 600;

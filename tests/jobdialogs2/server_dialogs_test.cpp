@@ -155,7 +155,7 @@ TEST_F(RightsSite, theRecordCarriesTheSiteRowAndItsVisibilityOpensTheLists)
         CDBConnection c(pool());
         CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
         int32_t id = 0;
-        t.SetSelect(0, 0, &id);
+        t.SetSelect(0, AudioCol::JobId, &id);
         t.SetSpecialSelect(("SELECT P_CanSeeSite FROM SonvUserConfig.dbo.SiteVisibility WHERE P_Site = " + std::to_string(site)).c_str());
         ASSERT_EQ(t.ExecuteSelect(c), 1);
         while (t.SelectNext(c) == KPXSQL_ROW) listed.insert(DWORD(id));

@@ -18,8 +18,7 @@ class StickyNoteFaults : public JobOpsTest {
 protected:
     static void Start(const std::vector<std::string>& faults)
     {
-        setenv("TZ", "EST5", 1);
-        tzset();
+        SetSuiteTimeZone("EST5");
         ExecServerOptions options;
         options.extra = {"--seed", "demo"};
         options.extra.insert(options.extra.end(), faults.begin(), faults.end());

@@ -2,31 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "joblist/time_zone_texts.h"
+#include "support/scoped_time_zone.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-class ZoneEnvironment {
-public:
-    explicit ZoneEnvironment(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ZoneEnvironment()
-    {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST(TimeZoneTexts, underThreeZones)
 {
@@ -46,7 +26,7 @@ TEST(TimeZoneTexts, underThreeZones)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tz);
-        ZoneEnvironment zone(c.tz);
+        ScopedTimeZone zone(c.tz);
         EXPECT_EQ(LocalZoneBiasMinutes(c.when), c.bias);
         EXPECT_EQ(LocalZoneText(LocalZoneBiasMinutes(c.when), LocalZoneName(c.when)), c.text);
     }

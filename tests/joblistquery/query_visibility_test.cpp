@@ -101,7 +101,7 @@ void Visibility::theTermsAsWritten()
         EXPECT_EQ(std::string(t.GetWhereClause().GetString()), w.where);
         // Every term is one the server takes.
         int32_t id = 0;
-        t.SetSelect(0, 0, &id);
+        t.SetSelect(0, AudioCol::JobId, &id);
         ASSERT_EQ(t.ExecuteSelect(c), 1);
         while (t.SelectNext(c) == KPXSQL_ROW) {
         }

@@ -63,7 +63,7 @@ TEST_F(JobListRunTest, aSavedReportIsReadAgainCountedFetchedAndCaptioned)
         CDBConnection c(pool());
         CAud_OnlineTable t;
         char machine[21] = {};
-        t.SetSelect(0, 17, machine);  // DictatedMachine
+        t.SetSelect(0, AudioCol::DictatedMachine, machine);
         t.AddToWhere(("JobId = " + std::to_string(first.jobId)).c_str());
         ASSERT_EQ(t.ExecuteSelect(c), 1);
         ASSERT_EQ(t.SelectNext(c), KPXSQL_ROW);

@@ -3,6 +3,7 @@
 #include "audio/job_record.h"
 #include "audio/vorn_annotation.h"
 #include "common/time_entry.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@
 namespace {
 class JobDataText : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "America/New_York", 1);
-        tzset();
-    }
+    ScopedTimeZone zone_{"America/New_York"};
 };
 
 int CountLines(const CString& text)

@@ -2,6 +2,8 @@
 #include "audio/job_move.h"
 #include "audio/job_record.h"
 #include "common/fixed_width_text.h"
+#include "support/scoped_time_zone.h"
+#include "support/timestamp_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +11,11 @@
 #include <cstring>
 
 namespace {
-_qdTIMESTAMP_STRUCT Gmt(int y, int mo, int d, int h, int mi, int s = 0, uint32_t ms = 0)
-{
-    _qdTIMESTAMP_STRUCT t{};
-    t.year = static_cast<int16_t>(y);
-    t.month = static_cast<uint16_t>(mo);
-    t.day = static_cast<uint16_t>(d);
-    t.hour = static_cast<uint16_t>(h);
-    t.minute = static_cast<uint16_t>(mi);
-    t.second = static_cast<uint16_t>(s);
-    t.fraction = ms;
-    return t;
-}
-
 bool Same(const _qdTIMESTAMP_STRUCT& a, const _qdTIMESTAMP_STRUCT& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class JobMove : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "America/New_York", 1);
-        tzset();
-    }
+    ScopedTimeZone zone_{"America/New_York"};
 };
 } // namespace
 
@@ -73,10 +58,10 @@ TEST_F(JobMove, unchangedOperationOnlyPads)
 TEST_F(JobMove, signOffKeepsABeginDateAndStoresBothTurnaroundTimes)
 {
     CAudioFixedRecord record;
-    record.SetDateTransBegin(CQDTimestamp(Gmt(2020, 1, 1, 10, 0)));
-    record.SetDateDictClosed(CQDTimestamp(Gmt(2020, 1, 1, 9, 0)));
+    record.SetDateTransBegin(CQDTimestamp(Stamp(2020, 1, 1, 10, 0)));
+    record.SetDateDictClosed(CQDTimestamp(Stamp(2020, 1, 1, 9, 0)));
     ASSERT_EQ(record.StampAndMove(static_cast<VOICEFILE_MOVE_OP_CODE>(0)), 0);
-    EXPECT_TRUE(Same(record.GetRecord().DateTransBegin, Gmt(2020, 1, 1, 10, 0)));
+    EXPECT_TRUE(Same(record.GetRecord().DateTransBegin, Stamp(2020, 1, 1, 10, 0)));
     EXPECT_GT(record.GetRecord().DateTransCompleted.year, 2020);
     EXPECT_EQ(record.GetRunningTAT(), record.ComputeRunningTAT());
     EXPECT_GT(record.GetRunningTAT(), 0);
@@ -99,8 +84,8 @@ TEST_F(JobMove, resetToReadyClearsTheTranscription)
     record.SetPlayTAT(11);
     record.SetRunningTAT(12);
     record.SetDateTransTZ(300);
-    record.SetDateAudioPurged(CQDTimestamp(Gmt(2020, 2, 2, 2, 2)));
-    record.SetDateTransBegin(CQDTimestamp(Gmt(2020, 2, 2, 1, 2)));
+    record.SetDateAudioPurged(CQDTimestamp(Stamp(2020, 2, 2, 2, 2)));
+    record.SetDateTransBegin(CQDTimestamp(Stamp(2020, 2, 2, 1, 2)));
     record.SetFlags(0x8000 | 0x1 | 0x40000);
     ASSERT_EQ(record.StampAndMove(static_cast<VOICEFILE_MOVE_OP_CODE>(10)), 0);
     EXPECT_STREQ(record.GetTranscriptionistId(), "");
@@ -143,13 +128,13 @@ TEST_F(JobMove, turnaroundTimesAreDistancesBetweenInstantsAcrossDaylightSaving)
     };
     const Case cases[] = {
         // 01:00 EST to 04:00 EDT on the spring change: two hours, not three.
-        {Gmt(2024, 3, 10, 6, 0), Gmt(2024, 3, 10, 6, 30), Gmt(2024, 3, 10, 8, 0), 7200, 5400},
+        {Stamp(2024, 3, 10, 6, 0), Stamp(2024, 3, 10, 6, 30), Stamp(2024, 3, 10, 8, 0), 7200, 5400},
         // 00:30 EDT to 01:30 EST on the autumn change: two hours, not one.
-        {Gmt(2024, 11, 3, 4, 30), Gmt(2024, 11, 3, 5, 0), Gmt(2024, 11, 3, 6, 30), 7200, 5400},
+        {Stamp(2024, 11, 3, 4, 30), Stamp(2024, 11, 3, 5, 0), Stamp(2024, 11, 3, 6, 30), 7200, 5400},
         // Completed before closed: negative, kept.
-        {Gmt(2024, 3, 10, 8, 0), Gmt(2024, 3, 10, 8, 0), Gmt(2024, 3, 10, 6, 0), -7200, -7200},
+        {Stamp(2024, 3, 10, 8, 0), Stamp(2024, 3, 10, 8, 0), Stamp(2024, 3, 10, 6, 0), -7200, -7200},
         // Unset dates: no turnaround time.
-        {Gmt(0, 0, 0, 0, 0), Gmt(0, 0, 0, 0, 0), Gmt(2024, 3, 10, 6, 0), 0, 0},
+        {Stamp(0, 0, 0, 0, 0), Stamp(0, 0, 0, 0, 0), Stamp(2024, 3, 10, 6, 0), 0, 0},
     };
     for (const Case& c : cases) {
         CAudioFixedRecord record;
@@ -193,9 +178,9 @@ TEST_F(JobMove, ageCriticalDateFollowsTheRuleAcrossDaylightSaving)
     record.SetDictatorSite(7);
     record.SetField(2, "00123");
     record.SetPriority(3);
-    record.SetDateDictClosed(CQDTimestamp(Gmt(2024, 3, 10, 5, 0, 0, 250)));
+    record.SetDateDictClosed(CQDTimestamp(Stamp(2024, 3, 10, 5, 0, 0, 250)));
     record.SetAgeCriticalTime(&rule);
-    EXPECT_TRUE(Same(record.GetRecord().DateAgeCriticalDue, Gmt(2024, 3, 10, 9, 0, 0, 250)));
+    EXPECT_TRUE(Same(record.GetRecord().DateAgeCriticalDue, Stamp(2024, 3, 10, 9, 0, 0, 250)));
 
     struct Mask {
         char* field;

@@ -7,6 +7,7 @@
 #include "dbclient/tables.h"
 #include "joblist/skipped_jobs_query.h"
 #include "support/listen_support.h"
+#include "support/scoped_env.h"
 #include "replace_file_support.h"
 #include "ui/list_export.h"
 
@@ -19,26 +20,6 @@ mode_t ModeOf(const std::string& path)
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
-
-// Sets an environment variable for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had) ::setenv(m_name, m_old.c_str(), 1);
-        else ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 class ScopedUmask {
 public:

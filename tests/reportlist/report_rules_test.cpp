@@ -11,6 +11,7 @@
 #include "joblist/report_privileges.h"
 #include "joblist/report_list_texts.h"
 #include "joblist/site_selection.h"
+#include "support/owned_privilege_list.h"
 
 namespace {
 
@@ -141,32 +142,11 @@ TEST(SiteSelectionText, oneLeadingEqualsSignIsDroppedAndEmptyHasNoPiece)
     EXPECT_STREQ(BuildSiteSelectionText({}), "");
 }
 
-namespace {
-
-_ReportPrivilegeItem* Entry(uint32_t group, int16_t mask, const char* name)
-{
-    _ReportPrivilegeItem* e = NewReportPrivilegeItem();
-    e->groupId = group;
-    e->mask = mask;
-    std::strncpy(e->groupName, name, sizeof e->groupName - 1);
-    return e;
-}
-
-struct OwnedList {
-    ReportPrivilegeList list;
-    ~OwnedList()
-    {
-        for (auto* e : list) delete e;
-    }
-};
-
-}  // namespace
-
 TEST(ReportPrivilegeList, someEntryMustKeepModify)
 {
-    OwnedList l;
-    l.list = {Entry(0, REPORT_PRIVILEGE_EXECUTE, ""), Entry(7, REPORT_PRIVILEGE_MODIFY, "Physicians"),
-              Entry(9, 0, "Transcription")};
+    OwnedPrivilegeList l;
+    l.list = {PrivilegeEntry(0, REPORT_PRIVILEGE_EXECUTE, ""), PrivilegeEntry(7, REPORT_PRIVILEGE_MODIFY, "Physicians"),
+              PrivilegeEntry(9, 0, "Transcription")};
     EXPECT_TRUE(PrivilegeListValid(l.list));
     // The only Modify right stays, at its place.
     _ReportPrivilegeItem* physicians = l.list[1];
@@ -184,9 +164,9 @@ TEST(ReportPrivilegeList, someEntryMustKeepModify)
 
 TEST(ReportPrivilegeList, rowsButtonsAndOfferedGroups)
 {
-    OwnedList l;
-    l.list = {Entry(0, REPORT_PRIVILEGE_EXECUTE | REPORT_PRIVILEGE_DELETE, ""),
-              Entry(7, REPORT_PRIVILEGE_MODIFY | REPORT_PRIVILEGE_VIEW, "Physicians")};
+    OwnedPrivilegeList l;
+    l.list = {PrivilegeEntry(0, REPORT_PRIVILEGE_EXECUTE | REPORT_PRIVILEGE_DELETE, ""),
+              PrivilegeEntry(7, REPORT_PRIVILEGE_MODIFY | REPORT_PRIVILEGE_VIEW, "Physicians")};
     const PrivilegeRowTexts everyone = MakePrivilegeRowTexts(*l.list[0]);
     EXPECT_STREQ(everyone.texts[0], "Everyone");
     EXPECT_STREQ(everyone.texts[1], "Yes");
@@ -211,7 +191,7 @@ TEST(ReportPrivilegeList, rowsButtonsAndOfferedGroups)
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_STREQ(offered[0].name, "Residents");
     EXPECT_STREQ(offered[1].name, "physicians");
-    OwnedList fresh;
+    OwnedPrivilegeList fresh;
     offered = GroupCandidates(fresh.list, site);
     ASSERT_EQ(offered.size(), 4u);
     EXPECT_EQ(offered[0].id, 0u);

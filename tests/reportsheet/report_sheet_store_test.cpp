@@ -4,6 +4,9 @@
 // rows of report pointer 0 survive), atomicity under the server's fault
 // switch, and a stored report read back by the job list query.
 #include "support/loaded_rights.h"
+#include "support/owned_privilege_list.h"
+#include "support/report_rows.h"
+#include "support/report_sheet_support.h"
 #include "support/reportlist_support.h"
 
 #include "dbclient/db_utils.h"
@@ -15,30 +18,10 @@
 
 namespace {
 
-void FreeList(ReportPrivilegeList& list)
-{
-    for (auto* p : list) delete p;
-    list.clear();
-}
-
-long ReportCount(CDBPool* pool)
-{
-    CDBConnection c(pool);
-    CReportTable t;
-    unsigned long n = 0;
-    t.SetSelectToCount(0, 0, &n, nullptr);
-    if (t.ExecuteSelect(&c) != 1) return -1;
-    const int r = t.SelectNext(&c);
-    t.SelectDone(&c);
-    return r == -1 ? long(n) : -1;
-}
-
+// A new report with the default column list, as the sheet stores it.
 _ReportFixedRecord NewRecord(const char* name)
 {
-    _ReportFixedRecord r;
-    InitializeReportFixedRecord(&r);
-    std::strcpy(r.Name, name);
-    r.P_Site = 1;
+    _ReportFixedRecord r = NewReportRecord(name);
     ApplyDefaultDisplayList(&r);
     return r;
 }
@@ -50,7 +33,7 @@ protected:
     static void SetUpTestSuite() { StartServer("zav-reportsheet-store-"); }
     void TearDown() override
     {
-        FreeList(list_);
+        FreePrivilegeList(list_);
         ReportListServerTest::TearDown();
     }
 
@@ -69,7 +52,7 @@ TEST_F(SheetStore, privilegeListByMode)
     EXPECT_EQ(list_[1]->groupId, uint32_t(kPhysicians));
     EXPECT_EQ(list_[1]->mask, 255);
     EXPECT_STREQ(list_[1]->groupName, group);
-    FreeList(list_);
+    FreePrivilegeList(list_);
 
     r.UniqueId = kReportGroupZero;  // a default row and group 7's row
     LoadPrivilegeList(pool(), 1, r, kPhysicians, group, &list_);
@@ -82,14 +65,14 @@ TEST_F(SheetStore, privilegeListByMode)
     EXPECT_STREQ((*entry(0))->groupName, "");
     ASSERT_NE(entry(kPhysicians), list_.end());
     EXPECT_EQ((*entry(kPhysicians))->mask, 0);
-    FreeList(list_);
+    FreePrivilegeList(list_);
 
     r.UniqueId = kReportNoOutput;  // no rows: every group full rights
     LoadPrivilegeList(pool(), 2, r, kPhysicians, group, &list_);
     ASSERT_EQ(list_.size(), 1u);
     EXPECT_EQ(list_[0]->groupId, 0u);
     EXPECT_EQ(list_[0]->mask, 255);
-    FreeList(list_);
+    FreePrivilegeList(list_);
 
     LoadPrivilegeList(pool(), 5, r, kPhysicians, group, &list_);
     EXPECT_TRUE(list_.empty());
@@ -114,7 +97,7 @@ TEST_F(SheetStore, newThenModifyStoresTheReportAndItsRows)
     EXPECT_EQ(LoadReportPrivilegeMask(pool(), r.UniqueId, 9), 0);  // the default row, mask 0
 
     // Modify: the row is updated in place and its rows replaced.
-    FreeList(list_);
+    FreePrivilegeList(list_);
     LoadPrivilegeList(pool(), 1, back, kPhysicians, "", &list_);
     ASSERT_EQ(list_.size(), 2u);
     for (auto* p : list_) p->mask = 255;
@@ -214,7 +197,7 @@ TEST_F(SheetStoreFaults, aFailedPrivilegeStepLeavesNoReportAndNoRows)
     _ReportFixedRecord m;
     ASSERT_EQ(ReadReportRecord(pool(), kReportGroupZero, &m), 0);
     const std::string name = m.Name;
-    FreeList(list_);
+    FreePrivilegeList(list_);
     LoadPrivilegeList(pool(), 1, m, kPhysicians, "", &list_);
     std::strcpy(m.Name, "Renamed");
     EXPECT_EQ(StoreReportAndPrivileges(pool(), 1, &m, &list_), 0);

@@ -5,6 +5,8 @@
 // the store that follows updates the report row but leaves every privilege
 // row as it was.  Past the fault the rows read as before.
 #include "support/reportlist_support.h"
+#include "support/owned_privilege_list.h"
+#include "support/report_rows.h"
 
 #include "joblist/report_sheet_store.h"
 
@@ -15,35 +17,6 @@ namespace {
 
 // The sheet's join of the privilege rows with the group table.
 constexpr const char* kSheetRowsStatement = "AdminGroupPointer *=";
-
-// A report's privilege rows as (group, mask), the default row as group 0.
-std::vector<std::pair<int32_t, int16_t>> StoredRows(CDBPool* pool, int32_t reportId)
-{
-    std::vector<std::pair<int32_t, int16_t>> rows;
-    CDBConnection c(pool);
-    CReportPrivilegeMapTable t;
-    _ReportPrivilegeMapFixedRecord r;
-    std::memset(&r, 0, sizeof r);
-    t.SetFullSelect(0, &r);
-    t.AddToWhere(0, 0, "=", &reportId);
-    if (t.ExecuteSelect(&c) != 1) return {{-1, -1}};
-    for (;;) {
-        std::memset(&r, 0, sizeof r);
-        const int got = t.SelectNext(&c);
-        if (got == KPXSQL_NO_MORE_ROWS) break;
-        if (got != KPXSQL_ROW) return {{-1, -1}};
-        rows.emplace_back(r.AdminGroupPointer, r.PrivilegeMask);
-    }
-    t.SelectDone(&c);
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-void FreeList(ReportPrivilegeList& list)
-{
-    for (auto* p : list) delete p;
-    list.clear();
-}
 
 struct SheetMode {
     const char* name;
@@ -63,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeList(list_);
+        FreePrivilegeList(list_);
         client_.Disconnect();
         server_.Stop();
     }
@@ -79,7 +52,7 @@ TEST_P(SheetPrivilegeReadFault, aFailedReadGivesNoListAndTheStoreKeepsEveryRow)
     const int mode = GetParam().mode;
     CDBPool* pool = client_.pool();
     // Report 12: a default row of full rights and group 7's row of none.
-    const auto before = StoredRows(pool, kReportGroupZero);
+    const auto before = StoredPrivilegeRows(pool, kReportGroupZero);
     ASSERT_EQ(before.size(), 2u);
     _ReportFixedRecord r;
     ASSERT_EQ(ReadReportRecord(pool, kReportGroupZero, &r), 0);
@@ -92,11 +65,11 @@ TEST_P(SheetPrivilegeReadFault, aFailedReadGivesNoListAndTheStoreKeepsEveryRow)
 
     std::strcpy(r.Name, "Renamed under a fault");
     EXPECT_EQ(StoreReportAndPrivileges(pool, mode, &r, &list_, false), 1);
-    EXPECT_EQ(StoredRows(pool, kReportGroupZero), before);
+    EXPECT_EQ(StoredPrivilegeRows(pool, kReportGroupZero), before);
     EXPECT_EQ(ReportName(pool, kReportGroupZero), mode == 1 ? "Renamed under a fault" : name);
 
     // Past the fault the rows come back as they are stored.
-    FreeList(list_);
+    FreePrivilegeList(list_);
     EXPECT_EQ(LoadPrivilegeList(pool, mode, r, kPhysicians, "Physicians", &list_, &message), 1);
     EXPECT_TRUE(message.IsEmpty());
     ASSERT_EQ(list_.size(), 2u);
@@ -126,7 +99,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeList(list_);
+        FreePrivilegeList(list_);
         sheet_.Disconnect();
         other_.Disconnect();
         server_.Stop();
@@ -140,7 +113,7 @@ protected:
 
 TEST_F(SheetPrivilegeFetchCutShort, rowsCutShortAreNoListAndTheStoreKeepsEveryRow)
 {
-    const auto before = StoredRows(other_.pool(), kReportGroupZero);
+    const auto before = StoredPrivilegeRows(other_.pool(), kReportGroupZero);
     ASSERT_EQ(before.size(), 2u);
     _ReportFixedRecord r;
     ASSERT_EQ(ReadReportRecord(other_.pool(), kReportGroupZero, &r), 0);
@@ -150,7 +123,7 @@ TEST_F(SheetPrivilegeFetchCutShort, rowsCutShortAreNoListAndTheStoreKeepsEveryRo
     EXPECT_FALSE(message.IsEmpty());
     std::strcpy(r.Name, "Renamed after rows cut short");
     EXPECT_EQ(StoreReportAndPrivileges(other_.pool(), 1, &r, &list_, false), 1);
-    EXPECT_EQ(StoredRows(other_.pool(), kReportGroupZero), before);
+    EXPECT_EQ(StoredPrivilegeRows(other_.pool(), kReportGroupZero), before);
     EXPECT_EQ(ReportName(other_.pool(), kReportGroupZero), "Renamed after rows cut short");
 }
 

@@ -5,8 +5,9 @@ by a value found at run time (a variable, a lookup).  A bare index, an
 integer literal or a constant of the file's own (kSiteName, SITE_NAME), is
 refused: the columns are named once, in the schema.  Prints each refused
 argument as "path:line: Operation(...): column argument ..." and exits 1 if
-there is one.  The tests/ folder is left out: the builder's tests call it by
-index, invalid indexes among them."""
+there is one.  Left out: the statement builder's own tests, which call it by
+index on purpose, invalid indexes among them, and this check's own folder
+with its planted files."""
 import os
 import re
 import sys
@@ -16,7 +17,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from cxx_source import LITERAL, strip_comments  # noqa: E402
 
 SOURCES = ('.cpp', '.h', '.hpp', '.inc')
-SKIPPED = {'tests', '.git'}
+SKIPPED = {'.git'}
+# Folders and files below the root left out, as paths from the root.
+EXEMPT = {
+    'tests/sqlbuilder',
+    'tests/dbschema/sql_table_test.cpp',
+    'tests/schemacolumns',
+}
 
 # Operation: {argument count: positions of its column arguments}.  A
 # position 'target?' marks the two-argument SetSelect, whose column is the
@@ -137,12 +144,15 @@ def violations(root):
         if rel_dir == '.':
             dirs[:] = sorted(d for d in dirs if d not in SKIPPED and not d.startswith('build'))
         else:
-            dirs.sort()
+            dirs[:] = sorted(d for d in dirs
+                             if os.path.join(rel_dir, d).replace(os.sep, '/') not in EXEMPT)
         for name in sorted(files):
             if not name.endswith(SOURCES):
                 continue
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, root).replace(os.sep, '/')
+            if rel in EXEMPT:
+                continue
             with open(path, encoding='utf-8', errors='replace') as f:
                 found += check_text(rel, f.read())
     return found

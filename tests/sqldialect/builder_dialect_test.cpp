@@ -26,7 +26,7 @@ std::vector<int32_t> Numbers(CDBPool* pool, const std::string& sql)
     CDBConnection c(pool);
     CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
     int32_t value = 0;
-    t.SetSelect(0, 0, &value);
+    t.SetSelect(0, AudioCol::JobId, &value);
     t.SetSpecialSelect(sql.c_str());
     std::vector<int32_t> out;
     if (t.ExecuteSelect(c) != 1) return out;
@@ -41,7 +41,7 @@ std::vector<int32_t> JobIds(CDBPool* pool, CKPXSQLTable& t)
 {
     CDBConnection c(pool);
     int32_t id = 0;
-    t.SetSelect(0, 0, &id);
+    t.SetSelect(0, AudioCol::JobId, &id);
     std::vector<int32_t> out;
     if (t.ExecuteSelect(&c) != 1) return {-1};
     while (t.SelectNext(&c) == KPXSQL_ROW) out.push_back(id);
@@ -280,9 +280,9 @@ TEST_F(DialectWorld, aFastFirstRowSelectEndsWithTheQueryHintAndRuns)
     // One table, its columns bare.
     CSiteTable site;
     int32_t id = 0;
-    site.SetSelect(0, 0, &id);
+    site.SetSelect(0, SiteCol::UniqueId, &id);
     const int32_t visible = 0;
-    site.AddToWhere(0, 3, ">", &visible);
+    site.AddToWhere(0, SiteCol::VisibilityFlag, ">", &visible);
     site.SetFastFirstRow(1);
     CDBConnection c(pool());
     ASSERT_EQ(site.ExecuteSelect(&c), 1);
@@ -297,9 +297,9 @@ TEST_F(DialectWorld, aFastFirstRowSelectEndsWithTheQueryHintAndRuns)
     // The join form: aliases and qualified columns.
     CKPXSQLTable join(DB_Site, SQLTABLE_OT_JOIN);
     join.AddTable(GlobalTableNames[DB_SiteVisibility], GlobalTablePointers[DB_SiteVisibility]);
-    join.SetSelect(0, 0, &id);
-    join.AddToWhere(0, 0, "=", 1, 1);
-    join.AddToOrderBy(0, 0, 1);
+    join.SetSelect(0, SiteCol::UniqueId, &id);
+    join.AddToWhere(0, SiteCol::UniqueId, "=", 1, SiteVisibilityCol::P_Site);
+    join.AddToOrderBy(0, SiteCol::UniqueId, 1);
     join.SetFastFirstRow(1);
     ASSERT_EQ(join.ExecuteSelect(&c), 1);
     std::vector<int32_t> seen;
@@ -330,7 +330,7 @@ TEST_F(DialectOldServer, aServerWithoutQueryHintsGetsThePlainSelect)
 {
     CSiteTable site;
     int32_t id = 0;
-    site.SetSelect(0, 0, &id);
+    site.SetSelect(0, SiteCol::UniqueId, &id);
     site.SetFastFirstRow(1);
     CDBConnection c(pool());
     ASSERT_EQ(site.ExecuteSelect(&c), 1);

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "support/exec_support.h"
+#include "support/scoped_time_zone.h"
 
+#include <optional>
 #include <string>
 
 // The one server of a suite: made by the suite's SetUpTestSuite, stopped
-// and removed after its last test.
+// and removed after its last test; so is the suite's time zone, if it sets
+// one (the former zone back after its last test).
 template <class Server>
 class SuiteServerTest : public ::testing::Test {
 protected:
@@ -18,9 +21,12 @@ protected:
         if (server_) server_->Stop();
         delete server_;
         server_ = nullptr;
+        zone_.reset();
     }
+    static void SetSuiteTimeZone(const char* zone) { zone_.emplace(zone); }
 
     static inline Server* server_ = nullptr;
+    static inline std::optional<ScopedTimeZone> zone_;
 };
 
 class ExecServerTest : public SuiteServerTest<ExecServer> {

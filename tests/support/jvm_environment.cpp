@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <filesystem>
+#include <optional>
+#include "support/scoped_time_zone.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -19,8 +21,7 @@ public:
     void SetUp() override
     {
         // The machine reads its default zone from TZ when it starts.
-        setenv("TZ", "America/New_York", 1);
-        tzset();
+        zone_.emplace("America/New_York");
         std::string folder = TempFolderPattern("weblayer_classes_");
         ASSERT_NE(mkdtemp(folder.data()), nullptr);
         g_classFolder = folder;
@@ -46,7 +47,11 @@ public:
         // again in one process); only its class folder goes.
         std::error_code ignored;
         std::filesystem::remove_all(g_classFolder, ignored);
+        zone_.reset();
     }
+
+private:
+    std::optional<ScopedTimeZone> zone_;
 };
 
 const auto* const g_registered = ::testing::AddGlobalTestEnvironment(new JavaEnvironment);

@@ -32,8 +32,7 @@ class JobOpsTest : public ExecServerTest {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("TZ", "EST5", 1);
-        tzset();
+        SetSuiteTimeZone("EST5");
         ExecServerOptions options;
         options.extra = {"--seed", "demo", "--job-fault", "ris-override=" + std::to_string(kRisOverrideOpenJob),
                          "--job-fault", "ris-override=" + std::to_string(kRisOverrideOpenJob2), "--job-fault",

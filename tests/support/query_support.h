@@ -51,8 +51,7 @@ protected:
     static void SetUpTestSuite()
     {
         // Local time five hours behind GMT, all year.
-        setenv("TZ", "EST5", 1);
-        tzset();
+        SetSuiteTimeZone("EST5");
         ExecServerOptions options;
         options.extra = {"--seed", "demo", "--db-fault", "FAILINTO", "--db-fault-error", "207"};
         ASSERT_TRUE(StartServer("zav-jlq-", options));
@@ -119,7 +118,7 @@ protected:
     {
         CAud_OnlineTable t;
         int32_t id = 0;
-        t.SetSelect(0, 0, &id);
+        t.SetSelect(0, AudioCol::JobId, &id);
         t.AddToWhere("JobId < 5100");
         if (t.ExecuteSelect(c) != 1) return -1;
         int n = 0;

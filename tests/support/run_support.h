@@ -92,8 +92,7 @@ protected:
     // The demonstration world with further testserver options (faults).
     static void StartWorld(const char* prefix, const std::vector<std::string>& extra)
     {
-        setenv("TZ", "EST5EDT", 1);
-        tzset();
+        SetSuiteTimeZone("EST5EDT");
         FillCriteriaCaptions();
         ExecServerOptions options;
         options.extra = {"--seed", "demo"};
@@ -163,18 +162,18 @@ protected:
         CAuditEntriesTable t;
         _AuditEntriesFixedRecord r;
         std::memset(&r, 0, sizeof r);
-        t.SetSelect(0, 0, &r.UniqueId);
-        t.SetSelect(0, 2, &r.Event);
-        t.SetSelect(0, 4, r.Who);
-        t.SetSelect(0, 7, r.String1);
-        t.SetSelect(0, 8, r.String2);
+        t.SetSelect(0, AuditEntriesCol::UniqueId, &r.UniqueId);
+        t.SetSelect(0, AuditEntriesCol::Event, &r.Event);
+        t.SetSelect(0, AuditEntriesCol::Who, r.Who);
+        t.SetSelect(0, AuditEntriesCol::String1, r.String1);
+        t.SetSelect(0, AuditEntriesCol::String2, r.String2);
         const int32_t first = 300005, last = 300006;
-        t.AddToWhere(0, 2, ">=", &first);
+        t.AddToWhere(0, AuditEntriesCol::Event, ">=", &first);
         t.AddToWhere("AND");
-        t.AddToWhere(0, 2, "<=", &last);
+        t.AddToWhere(0, AuditEntriesCol::Event, "<=", &last);
         t.AddToWhere("AND");
-        t.AddToWhere(0, 0, ">", &afterId);
-        t.AddToOrderBy(0);
+        t.AddToWhere(0, AuditEntriesCol::UniqueId, ">", &afterId);
+        t.AddToOrderBy(AuditEntriesCol::UniqueId);
         if (t.ExecuteSelect(&c) != 1) return rows;
         while (t.SelectNext(&c) == -1) rows.push_back({r.UniqueId, r.Event, r.Who, r.String1, r.String2});
         t.SelectDone(&c);

@@ -14,7 +14,7 @@ inline long SelectNumber(CDBConnection& c, const std::string& sql)
 {
     CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
     int32_t value = -1;
-    t.SetSelect(0, 0, &value);
+    t.SetSelect(0, AudioCol::JobId, &value);
     t.SetSpecialSelect(sql.c_str());
     if (t.ExecuteSelect(c) != 1) return -1;
     const int r = t.SelectNext(c);

@@ -1,5 +1,5 @@
-// Helpers of the time tests: a time zone for the life of an object, and a
-// registry of our own in a temporary folder for the short-date setting.
+// A helper of the time tests: a registry of our own in a temporary folder
+// for the short-date setting (their time zone: support/scoped_time_zone.h).
 #pragma once
 
 #include "support/registry_folder.h"
@@ -8,38 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            m_had = true;
-            m_old = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 // A private registry; SetShortDate writes the user's short-date setting.
 class ScopedRegistry : public TempRegistryFolder {

@@ -6,6 +6,7 @@
 #include "platform/date_order.h"
 #include "platform/oledatetime.h"
 #include "ui/date_entry_exchange.h"
+#include "support/scoped_time_zone.h"
 #include "support/time_test_support.h"
 
 namespace {

@@ -2,31 +2,14 @@
 // changes: bias, CTime's local fields and range, shifts and differences.
 #include "common/timestamp.h"
 #include "platform/ctime.h"
-#include "support/time_test_support.h"
+#include "support/scoped_time_zone.h"
+#include "support/timestamp_fields.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
 namespace {
-_qdTIMESTAMP_STRUCT Stamp(int y, int mo, int d, int h, int mi, int s)
-{
-    _qdTIMESTAMP_STRUCT t{};
-    t.year = static_cast<int16_t>(y);
-    t.month = static_cast<uint16_t>(mo);
-    t.day = static_cast<uint16_t>(d);
-    t.hour = static_cast<uint16_t>(h);
-    t.minute = static_cast<uint16_t>(mi);
-    t.second = static_cast<uint16_t>(s);
-    return t;
-}
-
-std::string Fields(const _qdTIMESTAMP_STRUCT& t)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return text;
-}
-
 struct Zone {
     const char* name;
     long winterBias; // minutes, GMT = local + bias, on 2026-01-15
@@ -64,27 +47,27 @@ TEST_P(InZone, biasShiftsAreWallClockArithmetic)
 {
     _qdTIMESTAMP_STRUCT gmt = Stamp(2026, 1, 10, 3, 0, 0);
     _qdTIMESTAMP_STRUCT local = GetConvertedBiasedTime(&gmt, 300);
-    EXPECT_EQ(Fields(local), "2026-01-09 22:00:00");
-    EXPECT_EQ(Fields(UnBiasedToBiasedTime(&local, 300)), "2026-01-10 03:00:00");
+    EXPECT_EQ(StampFields(local), "2026-01-09 22:00:00");
+    EXPECT_EQ(StampFields(UnBiasedToBiasedTime(&local, 300)), "2026-01-10 03:00:00");
 
     // A shift whose span holds New York's and Berlin's spring change: the
     // bias alone decides, the zone of the process adds no hour.
     _qdTIMESTAMP_STRUCT spring = Stamp(2026, 3, 8, 6, 0, 0);
-    EXPECT_EQ(Fields(GetConvertedBiasedTime(&spring, 300)), "2026-03-08 01:00:00");
+    EXPECT_EQ(StampFields(GetConvertedBiasedTime(&spring, 300)), "2026-03-08 01:00:00");
     _qdTIMESTAMP_STRUCT berlin = Stamp(2026, 3, 29, 1, 30, 0);
-    EXPECT_EQ(Fields(GetConvertedBiasedTime(&berlin, -120)), "2026-03-29 03:30:00");
+    EXPECT_EQ(StampFields(GetConvertedBiasedTime(&berlin, -120)), "2026-03-29 03:30:00");
     _qdTIMESTAMP_STRUCT kolkata = Stamp(2026, 12, 31, 20, 0, 0);
-    EXPECT_EQ(Fields(GetConvertedBiasedTime(&kolkata, -330)), "2027-01-01 01:30:00");
+    EXPECT_EQ(StampFields(GetConvertedBiasedTime(&kolkata, -330)), "2027-01-01 01:30:00");
 
     CQDTimestamp member(gmt);
     member.GetConvertedBiasedTime(nullptr, 300);
-    EXPECT_EQ(Fields(member.m_timestamp), "2026-01-09 22:00:00");
+    EXPECT_EQ(StampFields(member.m_timestamp), "2026-01-09 22:00:00");
     CQDTimestamp empty;
     empty.GetConvertedBiasedTime(nullptr, 300);
     EXPECT_EQ(empty.IsValidDate(), 0);
 
     _qdTIMESTAMP_STRUCT null{};
-    EXPECT_EQ(Fields(GetConvertedBiasedTime(&null, 0)), "1980-01-01 00:00:00");
+    EXPECT_EQ(StampFields(GetConvertedBiasedTime(&null, 0)), "1980-01-01 00:00:00");
 }
 
 TEST_P(InZone, nullTimeConvertsToThe1980Default)
@@ -96,7 +79,7 @@ TEST_P(InZone, nullTimeConvertsToThe1980Default)
     _qdTIMESTAMP_STRUCT back = Stamp(1, 1, 1, 1, 1, 1);
     back.fraction = 77;
     CTimeToqdTIMESTAMP_STRUCT(&converted, &back);
-    EXPECT_EQ(Fields(back), "1980-01-01 00:00:00");
+    EXPECT_EQ(StampFields(back), "1980-01-01 00:00:00");
     EXPECT_EQ(back.fraction, 77u);
 }
 
@@ -122,7 +105,7 @@ TEST_P(InZone, ctimeKeepsLocalFieldsAcrossTheSpringChange)
         const CTime before(2026, 3, 8, 1, 59, 59);
         EXPECT_EQ((before + CTimeSpan(1)).Format("%H:%M:%S"), "03:00:00");
         CQDTimestamp stamp(before + CTimeSpan(1));
-        EXPECT_EQ(Fields(stamp.m_timestamp), "2026-03-08 03:00:00");
+        EXPECT_EQ(StampFields(stamp.m_timestamp), "2026-03-08 03:00:00");
     }
 }
 
@@ -132,7 +115,7 @@ TEST_P(InZone, timestampRoundTripsThroughCTime)
     const CTime asTime = stamp;
     EXPECT_EQ(asTime.Format("%m/%d/%Y %H:%M:%S"), "07/04/2026 18:30:05");
     CQDTimestamp back(asTime);
-    EXPECT_EQ(Fields(back.m_timestamp), "2026-07-04 18:30:05");
+    EXPECT_EQ(StampFields(back.m_timestamp), "2026-07-04 18:30:05");
     const SYSTEMTIME st = stamp;
     EXPECT_EQ(st.wHour, 18);
     EXPECT_EQ(st.wDayOfWeek, 0);
@@ -150,7 +133,7 @@ TEST_P(InZone, nowAgreesWithTheBias)
         _qdTIMESTAMP_STRUCT shifted = GetConvertedBiasedTime(&gmt, bias);
         if (shifted.minute != local.minute)
             continue;
-        EXPECT_EQ(Fields(shifted).substr(0, 16), Fields(local).substr(0, 16));
+        EXPECT_EQ(StampFields(shifted).substr(0, 16), StampFields(local).substr(0, 16));
         return;
     }
     ADD_FAILURE() << "the clock kept crossing minutes";

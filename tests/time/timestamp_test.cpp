@@ -3,32 +3,14 @@
 #include "common/timer.h"
 #include "common/timestamp.h"
 #include "platform/message_box.h"
-#include "support/time_test_support.h"
+#include "support/scoped_time_zone.h"
+#include "support/timestamp_fields.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
 namespace {
-_qdTIMESTAMP_STRUCT Stamp(int y, int mo, int d, int h, int mi, int s, unsigned fraction = 0)
-{
-    _qdTIMESTAMP_STRUCT t{};
-    t.year = static_cast<int16_t>(y);
-    t.month = static_cast<uint16_t>(mo);
-    t.day = static_cast<uint16_t>(d);
-    t.hour = static_cast<uint16_t>(h);
-    t.minute = static_cast<uint16_t>(mi);
-    t.second = static_cast<uint16_t>(s);
-    t.fraction = fraction;
-    return t;
-}
-
-std::string Fields(const _qdTIMESTAMP_STRUCT& t)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return text;
-}
-
 TEST(Timestamp, formatsTheFractionAsThreeLeadingDigits)
 {
     struct {
@@ -63,7 +45,7 @@ TEST(Timestamp, layoutAndMembersAreFixed)
     b.dstflag = 1;
     ScopedTimeZone zone("UTC");
     t = b;
-    EXPECT_EQ(Fields(t.m_timestamp), "1971-01-01 00:00:00");
+    EXPECT_EQ(StampFields(t.m_timestamp), "1971-01-01 00:00:00");
     EXPECT_EQ(t.m_timestamp.fraction, 250u);
     EXPECT_EQ(t.m_zoneMinutes, 300);
     EXPECT_EQ(static_cast<struct tm>(t).tm_isdst, 1);
@@ -80,7 +62,7 @@ TEST(Timestamp, validateDateTimeKeepsTheStampRange)
         {Stamp(2020, 1, 1, 0, 60, 0), 0},  {Stamp(2020, 1, 1, 0, 0, 60), 1},    {Stamp(2100, 2, 29, 0, 0, 0), 0},
     };
     for (auto& c : cases)
-        EXPECT_EQ(ValidateDateTime(&c.t), c.expected) << Fields(c.t);
+        EXPECT_EQ(ValidateDateTime(&c.t), c.expected) << StampFields(c.t);
     _qdTIMESTAMP_STRUCT t = Stamp(0, 1, 1, 0, 0, 0);
     EXPECT_EQ(ContainsDate(&t), 0);
     EXPECT_EQ(IsValidTime(&t), 0);
@@ -126,11 +108,11 @@ TEST(Timestamp, stringDateTimeLoadsQuietly)
     _qdTIMESTAMP_STRUCT t = Stamp(1999, 1, 1, 1, 1, 1, 7);
     CString text("1/2/2003 14:30:15");
     EXPECT_EQ(CStringDateTimeToqdTIMESTAMP_STRUCT(text, &t), 1);
-    EXPECT_EQ(Fields(t), "2003-01-02 14:30:15");
+    EXPECT_EQ(StampFields(t), "2003-01-02 14:30:15");
     EXPECT_EQ(t.fraction, 0u);
     CString bad("1/2/2003 25:00:00");
     EXPECT_EQ(CStringDateTimeToqdTIMESTAMP_STRUCT(bad, &t), 0);
-    EXPECT_EQ(Fields(t), "0000-00-00 00:00:00");
+    EXPECT_EQ(StampFields(t), "0000-00-00 00:00:00");
     EXPECT_TRUE(boxes.Calls().empty());
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "framework/web/web_ids.h"
 #include "framework/web/web_values.h"
 #include "support/jvm_environment.h"
+#include "support/timestamp_fields.h"
 
 namespace {
 
@@ -67,19 +68,6 @@ protected:
     jclass vectorClass = nullptr;
     jobject vector = nullptr;
 };
-
-_qdTIMESTAMP_STRUCT Stamp(int year, int month, int day, int hour, int minute, int second)
-{
-    _qdTIMESTAMP_STRUCT t{};
-    t.year = int16_t(year);
-    t.month = uint16_t(month);
-    t.day = uint16_t(day);
-    t.hour = uint16_t(hour);
-    t.minute = uint16_t(minute);
-    t.second = uint16_t(second);
-    t.fraction = 999;
-    return t;
-}
 
 }  // namespace
 
@@ -198,13 +186,13 @@ TEST_F(JavaValues, datesInGmtAndInTheMachinesZone)
 {
     // The process runs in the machine's zone too, so mktime gives the
     // expected local instants.
-    _qdTIMESTAMP_STRUCT summer = Stamp(2026, 3, 14, 10, 15, 9);
+    _qdTIMESTAMP_STRUCT summer = Stamp(2026, 3, 14, 10, 15, 9, 999);
     AddGMTDateToVector(env, summer, vector);
     AddDateToVector(env, summer, vector);
     _qdTIMESTAMP_STRUCT none{};
     AddDateToVector(env, none, vector);
     AddDateToVector(env, none, vector, 1);
-    AddDateToVector(env, Stamp(1900, 1, 1, 0, 0, 0), vector, 1);
+    AddDateToVector(env, Stamp(1900, 1, 1, 0, 0, 0, 999), vector, 1);
     ASSERT_EQ(Size(), 5);
 
     struct tm gmt {};

@@ -21,7 +21,7 @@
 #include "dbclient/db_utils.h"
 #include "dbclient/schema_tables.h"
 #include "dbclientui/sql_property_page.h"
-#include "support/time_test_support.h"
+#include "support/scoped_time_zone.h"
 #include "support/gui_support.h"
 #include "platform/message_box.h"
 #include "ui/wx_small_controls.h"

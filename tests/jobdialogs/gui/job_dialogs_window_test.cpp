@@ -114,7 +114,7 @@ protected:
         CDBConnection c(pool());
         CKPXSQLTable t(GlobalTableNames[DB_Aud_Online], AudioFixedRecordTable);
         char text[100] = {};
-        t.SetSelect(0, 1, text);
+        t.SetSelect(0, AudioCol::DictatorId, text);
         t.SetSpecialSelect(("SELECT LTRIM(" + column + ") FROM SonvOnline.dbo.Aud_Online WHERE JobId = " +
                             std::to_string(job))
                                .c_str());

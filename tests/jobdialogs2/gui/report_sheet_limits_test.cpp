@@ -1,6 +1,7 @@
 // The report definition sheet's "Maximum jobs" on a display against the
 // testserver program's demonstration world: a negative count is refused
 // with the range message and the sheet stays; 0 (no limit) is stored.
+#include "support/report_sheet_support.h"
 #include "support/reportlist_gui_support.h"
 
 #include "dbclient/db_utils.h"
@@ -25,23 +26,11 @@ protected:
         ReportListGuiTest::SetUp();
         FillColumnCaptions();
     }
-    ReportSheetEnvironment Env()
-    {
-        ReportSheetEnvironment env;
-        env.pool = client_.pool();
-        env.userGroupId = kPhysicians;
-        env.userGroupName = ReadAdminGroupName(client_.pool(), kPhysicians);
-        env.groupsOption = true;
-        return env;
-    }
 };
 
 TEST_F(MaximumJobs, aNegativeCountIsRefusedAndZeroIsStored)
 {
-    _ReportFixedRecord r;
-    InitializeReportFixedRecord(&r);
-    std::strcpy(r.Name, "Maximum jobs");
-    r.P_Site = 1;
+    _ReportFixedRecord r = NewReportRecord("Maximum jobs");
     bool stayed = false;
     size_t boxesAfterNegative = 0;
     CString shown;
@@ -55,7 +44,7 @@ TEST_F(MaximumJobs, aNegativeCountIsRefusedAndZeroIsStored)
         edit->SetValue("0");
         ClickButton(s, IDOK);
     });
-    ASSERT_EQ(RunReportSheet(REPORT_SHEET_NEW, &r, &ctx_.site, Env(), nullptr), IDOK);
+    ASSERT_EQ(RunReportSheet(REPORT_SHEET_NEW, &r, &ctx_.site, SheetEnvironment(client_.pool()), nullptr), IDOK);
     EXPECT_TRUE(stayed);
     ASSERT_EQ(boxesAfterNegative, 1u);
     EXPECT_NE(shown.Find("0"), -1) << shown.GetString();

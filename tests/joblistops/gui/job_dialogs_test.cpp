@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gui_support.h"
+#include "support/scoped_time_zone.h"
 #include "joblist/dlg_note_dialogs.h"
 #include "joblist/dlg_time_zone.h"
 #include "joblist/time_zone_texts.h"
@@ -22,8 +23,7 @@ namespace {
 TEST(JobDialogs, timeZoneDialog)
 {
     ZAV_START_TOOLKIT_OR_SKIP();
-    setenv("TZ", "America/New_York", 1);
-    tzset();
+    ScopedTimeZone zone("America/New_York");
     CDlgTimeZone dlg(nullptr, TZM_GMT);
     dlg.m_spanServer = CTimeSpan(360 * 60);
     dlg.m_bShowInTitle = 1;
@@ -49,8 +49,6 @@ TEST(JobDialogs, timeZoneDialog)
     EXPECT_EQ(server, "(GMT -6:00)");
     EXPECT_EQ(dlg.m_nMode, TZM_SERVER);
     EXPECT_EQ(dlg.m_spanResult.GetTotalSeconds(), 360 * 60);
-    unsetenv("TZ");
-    tzset();
 }
 
 TEST(JobDialogs, priorityAndNoteChecksThePriority)

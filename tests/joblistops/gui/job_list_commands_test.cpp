@@ -160,7 +160,7 @@ protected:
         t.SetSpecialSelect(("SELECT " + std::string(column) + " FROM SonvOnline.dbo.Aud_Online WHERE JobId = " +
                             std::to_string(job))
                                .c_str());
-        t.SetSelect(0, 1, text);
+        t.SetSelect(0, AudioCol::DictatorId, text);
         if (t.ExecuteSelect(c) != 1) return "<failed>";
         const int r = t.SelectNext(c);
         c.Cancel();

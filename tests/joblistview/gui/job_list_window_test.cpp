@@ -7,6 +7,7 @@
 // Screenshots go into the build tree.
 #include "support/loaded_rights.h"
 #include "support/run_support.h"
+#include "support/scoped_time_zone.h"
 
 #include "common/registry.h"
 #include "support/gui_support.h"
@@ -120,7 +121,7 @@ protected:
         CReportTable t;
         char text[1501] = {};
         t.SetSpecialSelect(("SELECT " + column + " FROM SonvUserConfig.dbo.Report WHERE UniqueId = 10").c_str());
-        t.SetSelect(0, 44, text);
+        t.SetSelect(0, ReportCol::DisplayInformation, text);
         if (t.ExecuteSelect(c) != 1) return "<failed>";
         const int r = t.SelectNext(c);
         c.Cancel();
@@ -198,8 +199,7 @@ TEST_F(JobListWindow, exportsAsCsvAndTextByteForByte)
 TEST_F(JobListWindow, timeZoneModesUnderDaylightTime)
 {
     // Eleven hours east of GMT in December (daylight time in force).
-    setenv("TZ", "AEST-10AEDT,M10.1.0,M4.1.0/3", 1);
-    tzset();
+    ScopedTimeZone zone("AEST-10AEDT,M10.1.0,M4.1.0/3");
     _ReportFixedRecord r = OneTimeReport(1 | 2 | 4 | 8 | 16 | 64 | 128, "0,10,12,16");
     SetText(r.JobId, "5001");
     SetMode(2, 1);
@@ -228,8 +228,6 @@ TEST_F(JobListWindow, timeZoneModesUnderDaylightTime)
     CQuilletView* server = Open(r, 1);
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(StatusOf(server), "");
-    setenv("TZ", "EST5EDT", 1);
-    tzset();
 }
 
 TEST_F(JobListWindow, closingSavesOnlyTheChangedLayoutColumn)
@@ -433,9 +431,9 @@ TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
         CDBConnection c(client.pool());
         CAuditEntriesTable t;
         int32_t event = 0;
-        t.SetSelect(0, 2, &event);
+        t.SetSelect(0, AuditEntriesCol::Event, &event);
         t.AddToWhere("Event >= 300005 AND Event <= 300006");
-        t.AddToOrderBy(0);
+        t.AddToOrderBy(AuditEntriesCol::UniqueId);
         ASSERT_EQ(t.ExecuteSelect(&c), 1);
         std::vector<int32_t> events;
         while (t.SelectNext(&c) == -1) events.push_back(event);

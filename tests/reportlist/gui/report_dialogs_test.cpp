@@ -1,6 +1,7 @@
 // The report privilege dialogs and the site chooser on a display, against
 // the demonstration world's groups and sites.
 #include "support/reportlist_gui_support.h"
+#include "support/owned_privilege_list.h"
 
 #include "joblist/admin_groups_dlg.h"
 #include "joblist/group_privileges_dlg.h"
@@ -14,23 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-_ReportPrivilegeItem* Entry(uint32_t group, int16_t mask, const char* name)
-{
-    _ReportPrivilegeItem* e = NewReportPrivilegeItem();
-    e->groupId = group;
-    e->mask = mask;
-    std::strncpy(e->groupName, name, sizeof e->groupName - 1);
-    return e;
-}
-
-struct OwnedList {
-    ReportPrivilegeList list;
-    ~OwnedList()
-    {
-        for (auto* e : list) delete e;
-    }
-};
 
 std::vector<std::string> Rows(CKPXListCtrl* list)
 {
@@ -60,9 +44,10 @@ using ReportDialogs = ReportListGuiTest;
 
 TEST_F(ReportDialogs, deletingTheOnlyModifyRightOrEveryoneIsRefused)
 {
-    OwnedList l;
-    l.list = {Entry(0, REPORT_PRIVILEGE_EXECUTE | REPORT_PRIVILEGE_MODIFY, ""),
-              Entry(kPhysicians, REPORT_PRIVILEGE_MODIFY, "Physicians"), Entry(9, REPORT_PRIVILEGE_VIEW, "Transcription")};
+    OwnedPrivilegeList l;
+    l.list = {PrivilegeEntry(0, REPORT_PRIVILEGE_EXECUTE | REPORT_PRIVILEGE_MODIFY, ""),
+              PrivilegeEntry(kPhysicians, REPORT_PRIVILEGE_MODIFY, "Physicians"),
+              PrivilegeEntry(9, REPORT_PRIVILEGE_VIEW, "Transcription")};
     CAdminGroupsDlg dlg(&l.list, 1, 1, nullptr);
     std::vector<std::string> rows, afterEveryone, afterOnly;
     size_t boxesAfterEveryone = 0;
@@ -101,8 +86,8 @@ TEST_F(ReportDialogs, deletingTheOnlyModifyRightOrEveryoneIsRefused)
 
 TEST_F(ReportDialogs, modifyReturnsUntilSomeGroupMayModify)
 {
-    OwnedList l;
-    l.list = {Entry(kPhysicians, REPORT_PRIVILEGE_MODIFY, "Physicians")};
+    OwnedPrivilegeList l;
+    l.list = {PrivilegeEntry(kPhysicians, REPORT_PRIVILEGE_MODIFY, "Physicians")};
     CAdminGroupsDlg dlg(&l.list, 0, 1, nullptr);
     int privilegeRuns = 0;
     std::vector<std::string> finalRows;
@@ -144,8 +129,8 @@ TEST_F(ReportDialogs, modifyReturnsUntilSomeGroupMayModify)
 
 TEST_F(ReportDialogs, newOffersTheSitesSharedGroupsNotYetListed)
 {
-    OwnedList l;
-    l.list = {Entry(0, REPORT_PRIVILEGE_MODIFY, "")};
+    OwnedPrivilegeList l;
+    l.list = {PrivilegeEntry(0, REPORT_PRIVILEGE_MODIFY, "")};
     CAdminGroupsDlg dlg(&l.list, 0, 1, nullptr);
     std::vector<std::string> offered;
     WhenDialogOf<CAdminGroupsDlg>::Arm([&](CAdminGroupsDlg* groups) {
@@ -174,8 +159,8 @@ TEST_F(ReportDialogs, newOffersTheSitesSharedGroupsNotYetListed)
 
 TEST_F(ReportDialogs, newWithEveryGroupListedSaysSo)
 {
-    OwnedList l;
-    for (uint32_t g = 1; g <= 12; ++g) l.list.push_back(Entry(g, REPORT_PRIVILEGE_MODIFY, "G"));
+    OwnedPrivilegeList l;
+    for (uint32_t g = 1; g <= 12; ++g) l.list.push_back(PrivilegeEntry(g, REPORT_PRIVILEGE_MODIFY, "G"));
     CAdminGroupsDlg dlg(&l.list, 1, 1, nullptr);
     WhenDialogOf<CAdminGroupsDlg>::Arm([&](CAdminGroupsDlg* groups) {
         ClickButton(groups, IDC_GROUP_NEW);
@@ -189,8 +174,8 @@ TEST_F(ReportDialogs, newWithEveryGroupListedSaysSo)
 
 TEST_F(ReportDialogs, viewModeShowsTheListOnly)
 {
-    OwnedList l;
-    l.list = {Entry(kPhysicians, REPORT_PRIVILEGE_MODIFY, "Physicians")};
+    OwnedPrivilegeList l;
+    l.list = {PrivilegeEntry(kPhysicians, REPORT_PRIVILEGE_MODIFY, "Physicians")};
     CAdminGroupsDlg dlg(&l.list, 2, 1, nullptr);
     std::vector<bool> enabled;
     bool privilegesOk = true;

@@ -5,6 +5,8 @@
 // groups dialog opened from the main page, columns moved Up and Down, a
 // failed store under the server's fault switch, the flags dialog's
 // refusal, and a screenshot of every page.
+#include "support/report_rows.h"
+#include "support/report_sheet_support.h"
 #include "support/reportlist_gui_support.h"
 
 #include "dbclient/db_utils.h"
@@ -38,27 +40,6 @@
 
 namespace {
 
-long ReportCount(CDBPool* pool)
-{
-    CDBConnection c(pool);
-    CReportTable t;
-    unsigned long n = 0;
-    t.SetSelectToCount(0, 0, &n, nullptr);
-    if (t.ExecuteSelect(&c) != 1) return -1;
-    const int r = t.SelectNext(&c);
-    t.SelectDone(&c);
-    return r == -1 ? long(n) : -1;
-}
-
-_ReportFixedRecord NewRecord(const char* name)
-{
-    _ReportFixedRecord r;
-    InitializeReportFixedRecord(&r);
-    std::strcpy(r.Name, name);
-    r.P_Site = 1;
-    return r;
-}
-
 void SetText(wxWindow* parent, int id, const char* text)
 {
     auto* edit = dynamic_cast<wxTextCtrl*>(parent->FindWindow(id));
@@ -76,22 +57,16 @@ protected:
         ReportListGuiTest::SetUp();
         FillColumnCaptions();  // as the program does at start-up
     }
-    ReportSheetEnvironment Env()
+    int Run(int mode, _ReportFixedRecord* r)
     {
-        ReportSheetEnvironment env;
-        env.pool = client_.pool();
-        env.userGroupId = kPhysicians;
-        env.userGroupName = ReadAdminGroupName(client_.pool(), kPhysicians);
-        env.groupsOption = true;
-        return env;
+        return RunReportSheet(mode, r, &ctx_.site, SheetEnvironment(client_.pool()), nullptr);
     }
-    int Run(int mode, _ReportFixedRecord* r) { return RunReportSheet(mode, r, &ctx_.site, Env(), nullptr); }
 };
 
 TEST_F(ReportSheetWindow, newWithAnImmediateOkStoresTheDefaults)
 {
     const long before = ReportCount(client_.pool());
-    _ReportFixedRecord r = NewRecord("Sheet window new");
+    _ReportFixedRecord r = NewReportRecord("Sheet window new");
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         EXPECT_EQ(s->GetTitle(), "New report");
         wxWindow* apply = s->FindWindow(ID_APPLY_NOW);
@@ -115,7 +90,7 @@ TEST_F(ReportSheetWindow, newWithAnImmediateOkStoresTheDefaults)
 TEST_F(ReportSheetWindow, aBlankNameIsRefusedAndCancelStoresNothing)
 {
     const long before = ReportCount(client_.pool());
-    _ReportFixedRecord r = NewRecord("x");
+    _ReportFixedRecord r = NewReportRecord("x");
     bool stayed = false;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         SetText(s->GetMainPage(), IDC_REPORT_NAME, "   ");
@@ -199,7 +174,7 @@ TEST_F(ReportSheetWindow, quickReportStoresNothingAndKeepsOrphanRows)
               1);
     const long orphans = PrivilegeRowCount(client_.pool(), 0);
     const long before = ReportCount(client_.pool());
-    _ReportFixedRecord r = NewRecord("Quick Report");
+    _ReportFixedRecord r = NewReportRecord("Quick Report");
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         EXPECT_EQ(s->GetTitle(), "Quick Report");
         EXPECT_FALSE(s->GetMainPage()->FindWindow(IDC_REPORT_NAME)->IsEnabled());
@@ -215,7 +190,7 @@ TEST_F(ReportSheetWindow, quickReportStoresNothingAndKeepsOrphanRows)
 TEST_F(ReportSheetWindow, overLongCriteriaAreRefusedOnThePage)
 {
     const long before = ReportCount(client_.pool());
-    _ReportFixedRecord r = NewRecord("Too long");
+    _ReportFixedRecord r = NewReportRecord("Too long");
     bool stayed = false;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         s->SetActivePage(1);
@@ -234,7 +209,7 @@ TEST_F(ReportSheetWindow, overLongCriteriaAreRefusedOnThePage)
 
 TEST_F(ReportSheetWindow, everyPageShownAndStoredFromItsControls)
 {
-    _ReportFixedRecord r = NewRecord("Sheet pages");
+    _ReportFixedRecord r = NewReportRecord("Sheet pages");
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         const char* names[] = {"reportsheet_main", "reportsheet_users_dates", "reportsheet_id_fields",
                                "reportsheet_output"};
@@ -267,7 +242,7 @@ TEST_F(ReportSheetWindow, everyPageShownAndStoredFromItsControls)
 
 TEST_F(ReportSheetWindow, dateButtonsRunTheRangePickerOnTheEditsText)
 {
-    _ReportFixedRecord r = NewRecord("Sheet date picker");
+    _ReportFixedRecord r = NewReportRecord("Sheet date picker");
     std::vector<std::string> opened;
     wxString afterCancel, afterOk;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
@@ -316,7 +291,7 @@ TEST_F(ReportSheetWindow, dateButtonsRunTheRangePickerOnTheEditsText)
 
 TEST_F(ReportSheetWindow, siteButtonsRunTheChooserUnderTheReportsSite)
 {
-    _ReportFixedRecord r = NewRecord("Sheet site picker");
+    _ReportFixedRecord r = NewReportRecord("Sheet site picker");
     std::strcpy(r.TranscriptionistSite, "4");
     size_t listed = 0;
     std::string startedTicked;
@@ -362,7 +337,7 @@ TEST_F(ReportSheetWindow, siteButtonsRunTheChooserUnderTheReportsSite)
 
 TEST_F(ReportSheetWindow, groupsOpenedFromTheMainPageEditTheListTheSheetStores)
 {
-    _ReportFixedRecord r = NewRecord("Sheet groups");
+    _ReportFixedRecord r = NewReportRecord("Sheet groups");
     std::vector<std::string> shown;
     int16_t maskInList = -1;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
@@ -404,7 +379,7 @@ TEST_F(ReportSheetWindow, upAndDownMoveTheSelectedColumnAndTheOrderIsStored)
 {
     // The new report's default columns: Job Id, Status, D. Site, D. User Id,
     // Field 1, Field 2, Date D. Created, Date D. Closed.
-    _ReportFixedRecord r = NewRecord("Sheet column order");
+    _ReportFixedRecord r = NewReportRecord("Sheet column order");
     const struct {
         int select;  // the Display entry selected before the click
         int button;
@@ -489,7 +464,7 @@ protected:
 TEST_F(ReportSheetWindowFaults, aFailedStoreIsShownAndTheSheetStaysOpen)
 {
     const long before = ReportCount(client_.pool());
-    _ReportFixedRecord r = NewRecord("Never stored");
+    _ReportFixedRecord r = NewReportRecord("Never stored");
     bool stayed = false;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         ClickButton(s, IDOK);

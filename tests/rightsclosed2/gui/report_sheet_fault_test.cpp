@@ -3,6 +3,8 @@
 // message; in Properties the groups cannot be edited and OK stores the
 // renamed report with every privilege row as it was; View only shows the
 // groups empty and stores nothing.
+#include "support/report_rows.h"
+#include "support/report_sheet_support.h"
 #include "support/reportlist_gui_support.h"
 
 #include "joblist/admin_groups_dlg.h"
@@ -26,22 +28,6 @@ namespace {
 constexpr const char* kSheetRowsStatement = "AdminGroupPointer *=";
 constexpr const char* kNotRead = "The report's privileges could not be read: ";
 
-std::vector<std::pair<int32_t, int16_t>> StoredRows(CDBPool* pool, int32_t reportId)
-{
-    std::vector<std::pair<int32_t, int16_t>> rows;
-    CDBConnection c(pool);
-    CReportPrivilegeMapTable t;
-    _ReportPrivilegeMapFixedRecord r;
-    std::memset(&r, 0, sizeof r);
-    t.SetFullSelect(0, &r);
-    t.AddToWhere(0, 0, "=", &reportId);
-    if (t.ExecuteSelect(&c) != 1) return {{-1, -1}};
-    while (t.SelectNext(&c) == KPXSQL_ROW) rows.emplace_back(r.AdminGroupPointer, r.PrivilegeMask);
-    t.SelectDone(&c);
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 class SheetPrivilegeFault : public ReportListGuiTest {
 protected:
     static void SetUpTestSuite() {}
@@ -61,12 +47,7 @@ protected:
     }
     int Run(int mode, _ReportFixedRecord* r)
     {
-        ReportSheetEnvironment env;
-        env.pool = client_.pool();
-        env.userGroupId = kPhysicians;
-        env.userGroupName = ReadAdminGroupName(client_.pool(), kPhysicians);
-        env.groupsOption = true;
-        return RunReportSheet(mode, r, &ctx_.site, env, nullptr);
+        return RunReportSheet(mode, r, &ctx_.site, SheetEnvironment(client_.pool()), nullptr);
     }
     int NotReadBoxes() const
     {
@@ -81,7 +62,7 @@ protected:
 
 TEST_F(SheetPrivilegeFault, propertiesStoresTheReportAndKeepsEveryPrivilegeRow)
 {
-    const auto before = StoredRows(client_.pool(), kReportGroupZero);
+    const auto before = StoredPrivilegeRows(client_.pool(), kReportGroupZero);
     ASSERT_EQ(before.size(), 2u);
     _ReportFixedRecord r;
     ASSERT_EQ(ReadReportRecord(client_.pool(), kReportGroupZero, &r), 0);
@@ -98,14 +79,14 @@ TEST_F(SheetPrivilegeFault, propertiesStoresTheReportAndKeepsEveryPrivilegeRow)
     EXPECT_FALSE(groupsEnabled);
     EXPECT_EQ(listed, 0u);
     EXPECT_EQ(ReportName(client_.pool(), kReportGroupZero), "Renamed in the sheet");
-    EXPECT_EQ(StoredRows(client_.pool(), kReportGroupZero), before);
+    EXPECT_EQ(StoredPrivilegeRows(client_.pool(), kReportGroupZero), before);
     // Group 7 still may not run it.
     EXPECT_EQ(LoadReportPrivilegeMask(client_.pool(), kReportGroupZero, kPhysicians), 0);
 }
 
 TEST_F(SheetPrivilegeFault, viewOnlyShowsTheGroupsEmptyAndStoresNothing)
 {
-    const auto before = StoredRows(client_.pool(), kReportGroupZero);
+    const auto before = StoredPrivilegeRows(client_.pool(), kReportGroupZero);
     _ReportFixedRecord r;
     ASSERT_EQ(ReadReportRecord(client_.pool(), kReportGroupZero, &r), 0);
     const std::string name = r.Name;
@@ -122,7 +103,7 @@ TEST_F(SheetPrivilegeFault, viewOnlyShowsTheGroupsEmptyAndStoresNothing)
     EXPECT_EQ(NotReadBoxes(), 1);
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(ReportName(client_.pool(), kReportGroupZero), name);
-    EXPECT_EQ(StoredRows(client_.pool(), kReportGroupZero), before);
+    EXPECT_EQ(StoredPrivilegeRows(client_.pool(), kReportGroupZero), before);
 }
 
 }  // namespace
