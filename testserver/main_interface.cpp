@@ -481,8 +481,8 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
     });
     // 1 for features 7 and 49, 0 for the others.
     Handle(h, [](const main::AreServerFeaturesEnabled& a) {
-        size_t n = std::min<size_t>({a.count, a.features.size(), a.enabled.size()});
-        for (size_t i = 0; i < n; ++i) a.enabled[i] = a.features[i] == 7 || a.features[i] == 49 ? 1 : 0;
+        size_t n = std::min<size_t>({a.count, a.features.size(), a.answers.size()});
+        for (size_t i = 0; i < n; ++i) a.answers[i] = a.features[i] == 7 || a.features[i] == 49 ? 1 : 0;
         return 0u;
     });
     Handle(h, [](const main::GetServerUUID& a) {
