@@ -24,6 +24,7 @@
 #include "rpc/client_tables.h"
 #include "rpc/endpoint_ports.h"
 #include "rpc/http_tunnel_exchange.h"
+#include "rpc/server_main_procedures.h"
 #include "rpc/wire_privacy.h"
 #include "rpcrt/ntlm_credentials.h"
 
@@ -544,8 +545,7 @@ int CClientRpcConnection::QueryInterfaceVersion(unsigned short& major, unsigned 
     if (UseHttp()) return 0;
     const CRpcBindingSlot::Held held = m_pBinding->Get();
     if (held.kind == CRpcBindingSlot::kTunnel) return 0;
-    GUID main;
-    if (!ParseUuid("7b71cd10-8e5d-11cf-bece-0020afd01d51", &main)) return 0;
+    const GUID main = ServerMainRpcInterface.syntax.uuid;
     RPC_IF_ID_VECTOR* vector = nullptr;
     int found = 0;
     try {

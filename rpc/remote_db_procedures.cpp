@@ -1,16 +1,11 @@
-// RemoteDBRpcInterface's procedure table: the 21 procedures of its
-// description (rpc/remote_db_interface.idl) indexed by number.
+// The statement procedures that RemoteDBRpcInterface (rpc/remote_db_interface.idl)
+// and the main interface both carry, held equal.
 #include "rpc/remote_db_procedures.h"
-
-#include <array>
 
 #include "rpc/main_interface_rows.h"
 #include "rpc/remote_db_interface_rows.h"
 
 namespace {
-
-constexpr auto kProcedures = zav_service_rows::MakeProcedures<ZAV_REMOTE_DB_PROCEDURE_COUNT>(
-    zav_remote_db_interface_rows::kRows);
 
 // The statement procedures that CRemoteDBConnection::Call sends one
 // argument array to, on this interface or on the main one: each pair must
@@ -76,16 +71,3 @@ static_assert(kStatementsAgree,
               "a statement procedure of rpc/remote_db_interface.idl differs from its row in rpc/main_interface.idl");
 
 }  // namespace
-
-const NdrInterface RemoteDBRpcInterface = {
-    "RemoteDBRpcInterface",
-    {{0x644912c7, 0x1d8e, 0x4880, {0x81, 0xb3, 0x7f, 0xa9, 0x9d, 0x67, 0x6a, 0xdf}}, 1, 0},
-    kProcedures.data(),
-    ZAV_REMOTE_DB_PROCEDURE_COUNT,
-};
-
-const ZavInterfaceEndpoint RemoteDBRpcEndpoints[3] = {
-    {"ncacn_np", "\\pipe\\zavmediacomm"},
-    {"ncacn_ip_tcp", "4060"},
-    {"ncacn_spx", "4060"},
-};
