@@ -71,7 +71,10 @@ long BareBonesRpcExceptionHandler(unsigned long code, int, int, int) { return lo
 
 CUUIDNameMap::CUUIDNameMap()
 {
-    for (size_t i = 0; i < g_uuidNames_count; ++i) SetAt(g_uuidNames[i].uuid, g_uuidNames[i].name);
+    for (size_t i = 0; i < g_uuidNames_count; ++i) {
+        const UuidNameRow& row = g_uuidNames[i];
+        SetAt(row.record ? FormatUuid(row.record->syntax.uuid).c_str() : row.uuid, row.name);
+    }
 }
 
 BOOL CUUIDNameMap::Lookup(const char* uuid, CString& name) const
