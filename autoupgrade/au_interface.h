@@ -1,7 +1,6 @@
-// The auto-upgrade interface AUIF (03434f7c-1e87-11d3-8bf3-006008a96710 1.2):
-// its package records and its fourteen procedures as one table of rows
-// (generated from autoupgrade/au_interface.idl), which drives the client's
-// stubs, its tunnel calls ("_AUIF_" and the procedure name, client type 7)
+// The auto-upgrade interface AUIF: its package records and its fourteen
+// procedures as one table of rows (generated from
+// autoupgrade/au_interface.idl), which drives the client's stubs, its tunnel calls ("_AUIF_" and the procedure name, client type 7)
 // and the test server's answers.  The table lives in headers (inline
 // constants) so that Patchwell, the test server and the fuzz targets each
 // build it without sharing a symbol.
@@ -43,32 +42,8 @@ static_assert(offsetof(_AutoUpgradePackageBlock, items) == 4);
 // The block size of a download.
 constexpr uint32_t ZAV_AU_TRANSFER_BLOCK = 32768;
 
-// The tunnel's selector of the interface (its client type).
-constexpr int ZAV_AU_TUNNEL_SELECTOR = 7;
-
-// The procedure numbers, their count and the rows, generated from the
-// interface's description (autoupgrade/au_interface.idl).
-#include "autoupgrade/au_interface_opnums.h"
-#include "autoupgrade/au_interface_rows.h"
-
-namespace zav_au_rows {
-
-using namespace zav_service_rows;
-
-inline constexpr auto& kRows = zav_au_interface_rows::kRows;
-
-static_assert(std::size(kRows) == ZAV_AU_PROCEDURE_COUNT, "every auto-upgrade procedure has a row");
-
-inline constexpr auto kProcedures = MakeProcedures<ZAV_AU_PROCEDURE_COUNT>(kRows);
-
-}  // namespace zav_au_rows
-
-inline constexpr NdrInterface AutoUpgradeRpcInterface = {
-    "AUIF",
-    {{0x03434f7c, 0x1e87, 0x11d3, {0x8b, 0xf3, 0x00, 0x60, 0x08, 0xa9, 0x67, 0x10}}, 1, 2},
-    zav_au_rows::kProcedures.data(),
-    ZAV_AU_PROCEDURE_COUNT,
-};
-
-inline constexpr ZavServiceTable AutoUpgradeServiceTable = {&AutoUpgradeRpcInterface, ZAV_AU_TUNNEL_SELECTOR,
-                                                            zav_au_rows::kRows, std::size(zav_au_rows::kRows)};
+// The procedure numbers, their count, the rows, the interface's record
+// AutoUpgradeRpcInterface and its table AutoUpgradeServiceTable (client
+// type 7), generated from the interface's description
+// (autoupgrade/au_interface.idl).
+#include "autoupgrade/au_interface_identity.h"

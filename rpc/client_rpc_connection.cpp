@@ -24,6 +24,7 @@
 #include "rpc/client_tables.h"
 #include "rpc/endpoint_ports.h"
 #include "rpc/http_tunnel_exchange.h"
+#include "rpc/server_main_procedures.h"
 #include "rpc/wire_privacy.h"
 #include "rpcrt/ntlm_credentials.h"
 
@@ -70,7 +71,10 @@ long BareBonesRpcExceptionHandler(unsigned long code, int, int, int) { return lo
 
 CUUIDNameMap::CUUIDNameMap()
 {
-    for (size_t i = 0; i < g_uuidNames_count; ++i) SetAt(g_uuidNames[i].uuid, g_uuidNames[i].name);
+    for (size_t i = 0; i < g_uuidNames_count; ++i) {
+        const UuidNameRow& row = g_uuidNames[i];
+        SetAt(row.record ? FormatUuid(row.record->syntax.uuid).c_str() : row.uuid, row.name);
+    }
 }
 
 BOOL CUUIDNameMap::Lookup(const char* uuid, CString& name) const
@@ -544,8 +548,7 @@ int CClientRpcConnection::QueryInterfaceVersion(unsigned short& major, unsigned 
     if (UseHttp()) return 0;
     const CRpcBindingSlot::Held held = m_pBinding->Get();
     if (held.kind == CRpcBindingSlot::kTunnel) return 0;
-    GUID main;
-    if (!ParseUuid("7b71cd10-8e5d-11cf-bece-0020afd01d51", &main)) return 0;
+    const GUID main = ServerMainRpcInterface.syntax.uuid;
     RPC_IF_ID_VECTOR* vector = nullptr;
     int found = 0;
     try {

@@ -1,7 +1,14 @@
 // The client connection's constant tables: the endpoints of the server's
 // services by client type (row = CLIENT_TYPES value: named pipe, TCP port,
-// SPX port) and the display names of the server interfaces by UUID text.
+// SPX port) and the display names of the server interfaces by UUID text
+// (by record for those described here; the auto-upgrade interface's lives
+// in a layer above).
 #include "rpc/client_tables.h"
+
+#include "rpc/djt_interface_identity.h"
+#include "rpc/main_interface_identity.h"
+#include "rpc/transcoder_interface_identity.h"
+#include "rpc/vr_interface_identity.h"
 
 const ClientEndpointRow g_clientEndpoints[] = {
     {"\\pipe\\svcomm", "4022", "4022"},
@@ -25,14 +32,14 @@ static_assert(sizeof(g_clientEndpoints) / sizeof(g_clientEndpoints[0]) == 15);
 
 const UuidNameRow g_uuidNames[] = {
     {"6abdb500-a9cd-11d0-81a3-00a02456c79d", "Server: Build 4 Auto Upgrade"},
-    {"7b71cd10-8e5d-11cf-bece-0020afd01d51", "Server: Main"},
+    {nullptr, "Server: Main", &ServerMainRpcInterface},
     {"83618180-4c90-11d1-9bab-00a02456c79d", "Server: Extention API"},
     {"00afda76-69e3-11d3-8c08-006008a96710", "Server: Tevra"},
     {"40760e50-3a26-11d2-8f87-0020afc76479", "Tevra: Main"},
     {"03434f7c-1e87-11d3-8bf3-006008a96710", "AutoUpgrade: Main"},
-    {"221f8f50-8f17-11cf-bece-0020afd01d51", "VR: Main"},
-    {"fd432370-bce0-11d0-81c2-00a02456c79d", "DJT: Main"},
+    {nullptr, "VR: Main", &VRRpcInterface},
+    {nullptr, "DJT: Main", &DJTRpcInterface},
     {"069181b1-155d-11d4-ba95-00105a177247", "DB: Connection"},
-    {"d10b2c40-63e8-11d4-a95a-204c4f4f5020", "Transcoder: Main"},
+    {nullptr, "Transcoder: Main", &TranscoderRpcInterface},
 };
 const std::size_t g_uuidNames_count = sizeof(g_uuidNames) / sizeof(g_uuidNames[0]);

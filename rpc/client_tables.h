@@ -13,9 +13,14 @@ struct ClientEndpointRow {
 };
 static_assert(sizeof(ClientEndpointRow) == 153);
 
+struct NdrInterface;
+
+// An interface's display name, by its UUID text or, for an interface this
+// client describes, by its record.
 struct UuidNameRow {
     const char* uuid;
     const char* name;
+    const NdrInterface* record = nullptr;
 };
 
 extern const ClientEndpointRow g_clientEndpoints[];

@@ -1,8 +1,7 @@
-// The commander service's interface, CommanderRpcInterface
-// (5e3c8a71-2d94-4b6f-a1c8-39f0d7e2b64a 1.0): one procedure that answers
-// the addresses of a service of the installation as a comma-separated
-// list.  No token; over the HTTP tunnel under selector 6 (the commander's
-// client type) by its bare name.
+// The commander service's interface, CommanderRpcInterface: one
+// procedure that answers the addresses of a service of the installation
+// as a comma-separated list.  No token; over the HTTP tunnel under
+// selector 6 (the commander's client type) by its bare name.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,9 @@
 #include "rpcrt/ndr_engine.h"
 #include "rpc/service_call.h"
 
-// The procedure numbers and their count, generated from rpc/commander_interface.idl.
-#include "rpc/commander_interface_opnums.h"
+// The procedure numbers and their count, the interface's record and its
+// service table, generated from rpc/commander_interface.idl.
+#include "rpc/commander_interface_identity.h"
 
 // The services a client asks for.
 enum CommanderService : uint32_t {
@@ -20,6 +20,3 @@ enum CommanderService : uint32_t {
     kCommanderServiceAutoUpgrade = 4,
     kCommanderServiceHttp = 7,
 };
-
-ZAV_API extern const NdrInterface CommanderRpcInterface;
-ZAV_API extern const ZavServiceTable CommanderServiceTable;

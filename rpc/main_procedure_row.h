@@ -1,7 +1,7 @@
 // The row type of the main interface's procedure table.  The rows are
 // generated from the interface's description (rpc/main_interface.idl) into
-// rpc/main_interface_rows.h, which server_main_procedures.cpp includes (and
-// remote_db_procedures.cpp, to hold the remote database's rows to them).
+// rpc/main_interface_rows.h, which server_main_procedures.cpp and the
+// interface's generated record include.
 #pragma once
 
 #include <cstdint>

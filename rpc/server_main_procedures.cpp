@@ -1,8 +1,8 @@
 // The main interface's procedure table: its rows, with their NDR parameters,
-// tunnel forms and delivery, are generated from the interface's description
-// (rpc/main_interface.idl); the interface's opnum-indexed array is built
-// from them at compile time, and their sizes checked against the delivery's
-// room here.
+// tunnel forms and delivery, and the interface's record are generated from
+// the interface's description (rpc/main_interface.idl); the rows' tunnel
+// facts are gathered here, and their sizes checked against the delivery's
+// room.
 #include "rpc/server_main_procedures.h"
 
 #include <array>
@@ -15,8 +15,6 @@ namespace {
 using zav_main_rows::Row;
 constexpr auto& kRows = zav_main_interface_rows::kRows;
 constexpr size_t kRowCount = std::size(kRows);
-
-constexpr auto kProcedures = zav_ndr_atoms::MakeProcedures<ZAV_MAIN_PROCEDURE_COUNT>(kRows);
 
 constexpr auto kFacts = [] {
     std::array<ZavMainProcedure, kRowCount> a{};
@@ -44,13 +42,6 @@ constexpr bool kDeliveryFits = [] {
 static_assert(kDeliveryFits, "a row of the main interface's table does not fit its delivery");
 
 }  // namespace
-
-const NdrInterface ServerMainRpcInterface = {
-    "ServerMainRpcInterface",
-    {{0x7b71cd10, 0x8e5d, 0x11cf, {0xbe, 0xce, 0x00, 0x20, 0xaf, 0xd0, 0x1d, 0x51}}, 95, 1},
-    kProcedures.data(),
-    ZAV_MAIN_PROCEDURE_COUNT,
-};
 
 const ZavMainProcedure* FindMainProcedure(uint16_t opnum)
 {

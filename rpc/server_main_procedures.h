@@ -12,9 +12,10 @@
 #include "platform/export.h"
 #include "rpcrt/ndr_engine.h"
 
-// The procedure numbers, their count and the interface's protocol statuses,
-// generated from rpc/main_interface.idl.
-#include "rpc/main_interface_opnums.h"
+// The procedure numbers, their count, the interface's protocol statuses and
+// its record ServerMainRpcInterface (its procedures indexed by number, rows
+// without a name not described yet), generated from rpc/main_interface.idl.
+#include "rpc/main_interface_identity.h"
 
 // One descriptor of a tunnel call: the direction of the tunnel's triple
 // (0 in, 1 out, 2 in text, 3 out text), the NDR parameter it carries and
@@ -72,9 +73,6 @@ struct ZavMainProcedure {
     ZavDelivery delivery{};
 };
 
-// The interface 7b71cd10-8e5d-11cf-bece-0020afd01d51 95.1, its procedures
-// indexed by number (rows without a name are not described yet).
-ZAV_API extern const NdrInterface ServerMainRpcInterface;
 // The tunnel and token facts of procedure `opnum`; nullptr when the table
 // has no row for it.
 ZAV_API const ZavMainProcedure* FindMainProcedure(uint16_t opnum);

@@ -41,6 +41,12 @@ struct ZavServiceTable {
     size_t rowCount;
 };
 
+// A well-known endpoint that an interface's record names.
+struct ZavInterfaceEndpoint {
+    const char* protocol;
+    const char* endpoint;
+};
+
 // Options of one call.
 enum ZavServiceCallFlags : unsigned {
     // The pause after the handler is a plain sleep rather than the

@@ -25,17 +25,13 @@
 #include "testserver/answer_script.h"
 #include "testserver/jobs_db.h"
 #include "testserver/main_handlers.h"
+#include "testserver/main_probe_interface_rows.h"
 #include "testserver/service_checkin.h"
 #include "testserver/slot_check.h"
 #include "testserver/typed_handler.h"
 #include "common/records.h"
 
 namespace {
-
-constexpr NdrParam kProbeParams[] = {
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-};
 
 std::atomic<uint32_t> g_registrations{0};
 std::mutex g_failedMutex;
@@ -284,9 +280,9 @@ const NdrInterface& ServerMainTestInterface()
     static const std::vector<NdrProcedure> procedures = [] {
         std::vector<NdrProcedure> p(ServerMainRpcInterface.procedures,
                                     ServerMainRpcInterface.procedures + ServerMainRpcInterface.procedureCount);
-        p.resize(kServerLoadProbeOpnum + 1, NdrProcedure{0, nullptr, nullptr, 0, true});
-        p[kServerProbeOpnum] = {kServerProbeOpnum, "ServerProbeCounts", kProbeParams, 2, true};
-        p[kServerLoadProbeOpnum] = {kServerLoadProbeOpnum, "ServerProbeLoad", kProbeParams, 2, true};
+        p.resize(ZAV_SERVER_PROBE_END, NdrProcedure{0, nullptr, nullptr, 0, true});
+        for (const ZavServiceProcedure& r : zav_main_probe_interface_rows::kRows)
+            p[r.opnum] = {r.opnum, r.name, r.params, r.paramCount, true};
         return p;
     }();
     static const NdrInterface iface = {ServerMainRpcInterface.name, ServerMainRpcInterface.syntax,
@@ -297,7 +293,7 @@ const NdrInterface& ServerMainTestInterface()
 void RegisterMainInterface(dcerpc::RpcServer& server)
 {
     namespace main = zav_main_interface_args;
-    std::vector<dcerpc::RpcHandler> h(kServerLoadProbeOpnum + 1);
+    std::vector<dcerpc::RpcHandler> h(ZAV_SERVER_PROBE_END);
     Handle(h, [](const main::RegisterClient& a) {
         const char* name = a.registration;
         uint32_t status = AskedStatus(name, 0);

@@ -89,13 +89,9 @@
 #include "rpcrt/ndr_engine.h"
 
 // The main interface as the test server offers it: the client's table plus
-// one probe procedure past its end, kServerProbeOpnum:
-// (out u32 requests, out u32 connections) -> 0, the server's counts so far
-// (requests of every interface, the probe's own included).
-constexpr uint16_t kServerProbeOpnum = 186;
-// and kServerLoadProbeOpnum: (out u32 open connections, out u32 bytes held
-// for requests and answers, the probe's own call not counted) -> 0.
-constexpr uint16_t kServerLoadProbeOpnum = 187;
+// the probe procedures past its end, kServerProbeOpnum and
+// kServerLoadProbeOpnum, generated from testserver/main_probe_interface.idl.
+#include "testserver/main_probe_interface_opnums.h"
 const NdrInterface& ServerMainTestInterface();
 
 // Registers the main interface with its sample handlers and the probe.

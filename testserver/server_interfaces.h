@@ -4,7 +4,7 @@
 
 #include "rpcrt/dcerpc_server.h"
 
-// The server's main interface (7b71cd10-8e5d-11cf-bece-0020afd01d51 95.1).
+// The server's main interface (rpc/main_interface.idl).
 // Its procedures are added as their handlers are written; until then every
 // opnum answers "operation out of range".
 extern const NdrInterface kServerMainInterface;

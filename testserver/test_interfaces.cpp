@@ -1,4 +1,5 @@
-// The test interfaces' tables and handlers.
+// The test interfaces' handlers (their tables are generated from their
+// descriptions).
 #include "testserver/test_interfaces.h"
 
 #include <algorithm>
@@ -11,58 +12,6 @@
 #include "platform/seh.h"
 
 namespace {
-
-constexpr NdrParam kAddParams[] = {
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-};
-constexpr NdrParam kEchoBlockParams[] = {
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_ARRAY, NDR_IN, 1, 1, 0, -1},
-    {NDR_ARRAY, NDR_OUT, 1, 1, 0, -1},
-};
-constexpr NdrParam kFetchBlockParams[] = {
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_ARRAY, NDR_OUT, 1, 1, 0, -1},
-};
-constexpr NdrParam kEchoTextParams[] = {
-    {NDR_STRING, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_STRING, NDR_OUT, 0, 0, 1, -1},
-};
-constexpr NdrParam kRecordParams[] = {
-    {NDR_RECORD, NDR_IN_OUT, sizeof(TestRecord), 8, -1, -1},
-    {NDR_U32, NDR_IN_OUT | NDR_UNIQUE, 0, 0, -1, -1},
-    {NDR_U64, NDR_IN, 0, 0, -1, -1},
-    {NDR_U64, NDR_OUT, 0, 0, -1, -1},
-};
-constexpr NdrParam kRendezvousParams[] = {
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-};
-constexpr NdrParam kRaiseParams[] = {
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-};
-
-constexpr NdrProcedure kTestProcedures[] = {
-    {kTestAdd, "TestAdd", kAddParams, 3, true},
-    {kTestEchoBlock, "TestEchoBlock", kEchoBlockParams, 3, true},
-    {kTestFetchBlock, "TestFetchBlock", kFetchBlockParams, 2, true},
-    {kTestEchoText, "TestEchoText", kEchoTextParams, 3, true},
-    {kTestRecord, "TestRecord", kRecordParams, 4, true},
-    {kTestRendezvous, "TestRendezvous", kRendezvousParams, 2, true},
-    {kTestRaise, "TestRaise", kRaiseParams, 1, true},
-    {kTestSilent, "TestSilent", kRaiseParams, 1, true},
-};
-
-constexpr NdrParam kTwiceParams[] = {
-    {NDR_U32, NDR_IN, 0, 0, -1, -1},
-    {NDR_U32, NDR_OUT, 0, 0, -1, -1},
-};
-constexpr NdrProcedure kSecondProcedures[] = {
-    {0, "TestTwice", kTwiceParams, 2, true},
-};
 
 uint32_t U32(void* p)
 {
@@ -83,22 +32,9 @@ bool g_stopping = false;
 
 }  // namespace
 
-const NdrInterface kRpcTestInterface = {
-    "RpcTest",
-    {{0x5c2e7a1e, 0x3b6f, 0x4d0a, {0x9c, 0x1e, 0x7e, 0x57, 0xed, 0x00, 0x00, 0x01}}, 1, 0},
-    kTestProcedures,
-    8,
-};
-const NdrInterface kRpcTestSecondInterface = {
-    "RpcTestSecond",
-    {{0x5c2e7a1e, 0x3b6f, 0x4d0a, {0x9c, 0x1e, 0x7e, 0x57, 0xed, 0x00, 0x00, 0x02}}, 1, 0},
-    kSecondProcedures,
-    1,
-};
-
 void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
 {
-    std::vector<dcerpc::RpcHandler> h(8);
+    std::vector<dcerpc::RpcHandler> h(ZAV_RPC_TEST_PROCEDURE_COUNT);
     h[kTestAdd] = [](NdrServerFrame& f) {
         SetU32(f.args()[2], U32(f.args()[0]) + U32(f.args()[1]));
         return 0u;
@@ -174,8 +110,8 @@ void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
     };
     server.RegisterInterface(kRpcTestInterface, std::move(h));
 
-    std::vector<dcerpc::RpcHandler> second(1);
-    second[0] = [](NdrServerFrame& f) {
+    std::vector<dcerpc::RpcHandler> second(ZAV_RPC_TEST_SECOND_PROCEDURE_COUNT);
+    second[kSecondTwice] = [](NdrServerFrame& f) {
         SetU32(f.args()[1], U32(f.args()[0]) * 2);
         return 0u;
     };

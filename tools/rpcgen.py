@@ -27,13 +27,43 @@ that is copied above the next procedure's declaration.  Statements:
                                          one of them holds (0 for none), PREFIX
                                          is their tunnel names' prefix
     OPNUM  NAME  PARAMS  OPTIONS         one procedure
+    interface  SYMBOL  UUID  MAJOR.MINOR  [NAME]
+                                         the interface's record SYMBOL
+                                         (an NdrInterface named NAME, default
+                                         SYMBOL, which ends in "Interface")
+    endpoint   PROTOCOL  ENDPOINT        a well-known endpoint of the
+                                         interface, in SYMBOL's "Interface"
+                                         turned "Endpoints" (after interface)
+    clienttype TYPE  TABLE               the service table TABLE, whose tunnel
+                                         selector is CLIENT_TYPE_TYPE of
+                                         CClientRpcConnection (none: -1;
+                                         after interface and rows service)
+    methods  FILE  NAME...               hand-written methods of the client
+                                         for procedures NAME... that the
+                                         description FILE (beside this one)
+                                         carries
+    use  FILE  COLUMN  [notunnel]        the procedures of a family file
+                                         (FILE beside this description) with
+                                         the numbers of its column COLUMN;
+                                         notunnel: none of them tunnelled
+
+A family file holds the procedures that more than one interface carries:
+'numbers COLUMN...' names its number columns, 'client CLASS' the class whose
+methods they are (an including description of another client declares none
+of them), then family statements, comments and rows whose OPNUM is one
+number per column, joined by '/' (and so may NAME be, one name per column);
+a number '-' says the interface of that column does not carry the
+procedure: an includer of the file's client declares its method alone, to
+be written by hand.
 
 PARAMS is '-' or a comma-separated list of the method's parameters in
 order, each ending in its NAME (the method's, the typed view's); a size
 names the parameter that gives it, size_is(NAME):
     DIR TYPE NAME            a scalar: DIR in | out | inout; TYPE one of
-                             LONG DWORD int uint short ushort uchar char,
-                             and ulong (unsigned long) in a hand method only
+                             LONG DWORD int uint short ushort uchar char
+                             uint64, and ulong (unsigned long) in a hand
+                             method only
+    DIR unique TYPE NAME     an out or inout scalar that may be null
     in [unique] text NAME    an in text ([string] char*; unique: may be null)
     inout text(CAPACITY) NAME  a text answered into the caller's buffer
     out text[size_is(N)] NAME  a text of N bytes answered
@@ -66,6 +96,8 @@ OPTIONS, space-separated (a parameter named by its NAME):
 A malformed statement is refused with its file and line.
 """
 import argparse
+import copy
+import os
 import re
 import sys
 
@@ -80,6 +112,7 @@ SCALARS = {
     'ushort': ('unsigned short', 'NDR_U16', 2),
     'uchar': ('unsigned char', 'NDR_U8', 1),
     'char': ('char', 'NDR_U8', 1),
+    'uint64': ('uint64_t', 'NDR_U64', 8),
     # Wider in the method than on the wire: only a hand-written body may
     # take it, and converts.
     'ulong': ('unsigned long', 'NDR_U32', 4),
@@ -145,6 +178,10 @@ class Description:
         self.export = ''
         self.families = {}
         self.procedures = []
+        self.interface = None   # (symbol, uuid, major, minor, name)
+        self.endpoints = []     # (protocol, endpoint)
+        self.clientType = None  # (selector expression, table symbol)
+        self.methodsOnly = []   # methods of procedures of another interface
 
 
 # Words a parameter may not be named: the description's own and C++'s.
@@ -374,8 +411,8 @@ def parse(path, text=None):
     comments = []
     family = None
     seen_ops, seen_names, seen_procs, seen_methods, family_lines = {}, {}, {}, {}, {}
-    for lineno, raw in enumerate(text.split('\n'), 1):
-        where = f'{path}:{lineno}'
+    for source, lineno, raw in expand_uses(path, text):
+        where = f'{source}:{lineno}'
         line = raw.rstrip()
         s = line.strip()
         if not s:
@@ -436,6 +473,13 @@ def parse(path, text=None):
                                        f'than on line {family_lines[family]}')
             family_lines.setdefault(family, lineno)
             d.families[family] = stated
+        elif key in IDENTITY_STATEMENTS:
+            parse_identity(d, f, where)
+        elif key == 'methods':
+            d.methodsOnly += methods_of(path, f, where)
+        elif key == '-':
+            d.methodsOnly.append(parse_method_only(d, f, where, lineno, family))
+            d.methodsOnly[-1].comments, comments = comments, []
         elif key.isdigit():
             if d.count is None:
                 raise DescriptionError(f'{where}: a procedure before the opnums statement')
@@ -457,7 +501,8 @@ def parse(path, text=None):
                                        f'{seen_ops[proc.opnum]}')
             seen_ops[proc.opnum] = lineno
             if f[2].strip() != '-':
-                proc.params = [parse_param(p.strip(), where, i) for i, p in enumerate(f[2].split(','), 1)]
+                proc.params = [parse_nullable_scalar(p.strip(), where, i) or parse_param(p.strip(), where, i)
+                               for i, p in enumerate(f[2].split(','), 1)]
                 resolve_names(proc, where)
             parse_options(proc, f[3] if len(f) == 4 else '', where)
             check_procedure(proc, where, d.delivery)
@@ -483,6 +528,213 @@ def parse(path, text=None):
     if d.count is None:
         raise DescriptionError(f'{path}: no opnums statement')
     return d
+
+
+IDENTITY_STATEMENTS = ('interface', 'endpoint', 'clienttype')
+UUID = re.compile(r'([0-9a-f]{8})-([0-9a-f]{4})-([0-9a-f]{4})-([0-9a-f]{4})-([0-9a-f]{12})$')
+
+
+def parse_identity(d, f, where):
+    """The interface's record, its well-known endpoints and its service table."""
+    key = f[0]
+    if key == 'interface':
+        if len(f) not in (4, 5) or not IDENT.match(f[1]) or not f[1].endswith('Interface'):
+            raise DescriptionError(f'{where}: interface takes SYMBOL (ending in Interface), UUID, MAJOR.MINOR '
+                                   f'and optionally a NAME')
+        if d.interface:
+            raise DescriptionError(f'{where}: a second interface statement')
+        if not UUID.match(f[2]):
+            raise DescriptionError(f'{where}: "{f[2]}" is not a UUID in lower-case hex (8-4-4-4-12)')
+        version = re.fullmatch(r'(\d{1,5})\.(\d{1,5})', f[3])
+        if not version or int(version.group(1)) > 65535 or int(version.group(2)) > 65535:
+            raise DescriptionError(f'{where}: "{f[3]}" is not a version MAJOR.MINOR of 16-bit numbers')
+        if len(f) == 5 and not IDENT.match(f[4]):
+            raise DescriptionError(f'{where}: "{f[4]}" is not a name')
+        d.interface = (f[1], f[2], int(version.group(1)), int(version.group(2)), f[4] if len(f) == 5 else f[1])
+    elif not d.interface:
+        raise DescriptionError(f'{where}: {key} before the interface statement')
+    elif key == 'endpoint':
+        if len(f) != 3 or not re.fullmatch(r'ncacn_\w+', f[1]) or not re.fullmatch(r'[\w\\.]{1,50}', f[2]):
+            raise DescriptionError(f'{where}: endpoint takes a PROTOCOL (ncacn_...) and an ENDPOINT of at most '
+                                   f'50 characters')
+        if any(e[0] == f[1] for e in d.endpoints):
+            raise DescriptionError(f'{where}: a second endpoint of {f[1]}')
+        d.endpoints.append((f[1], f[2]))
+    elif key == 'clienttype':
+        if len(f) != 3 or not re.fullmatch(r'[A-Z][A-Z0-9_]*|none', f[1]) or not IDENT.match(f[2]):
+            raise DescriptionError(f'{where}: clienttype takes a TYPE (as in CLIENT_TYPE_TYPE, or none) and the '
+                                   f'TABLE')
+        if d.clientType:
+            raise DescriptionError(f'{where}: a second clienttype statement')
+        if d.delivery:
+            raise DescriptionError(f'{where}: clienttype needs the service rows (rows service before it)')
+        selector = '-1' if f[1] == 'none' else f'CClientRpcConnection::CLIENT_TYPE_{f[1]}'
+        d.clientType = (selector, f[2])
+
+
+def parse_method_only(d, f, where, lineno, family):
+    """A family file's procedure that the including interface does not
+    carry: only its method, written by hand (it calls another interface)."""
+    if family is None or len(f) not in (3, 4) or not IDENT.match(f[1]):
+        raise DescriptionError(f'{where}: a procedure takes OPNUM, NAME, PARAMS and OPTIONS')
+    proc = Procedure(lineno)
+    proc.where = where
+    proc.token = d.token
+    proc.opnum, proc.name, proc.family = None, f[1], family
+    if f[2].strip() != '-':
+        proc.params = [parse_nullable_scalar(p.strip(), where) or parse_param(p.strip(), where)
+                       for p in f[2].split(',')]
+    parse_options(proc, f[3] if len(f) == 4 else '', where)
+    check_procedure(proc, where, d.delivery)
+    if not proc.hand:
+        raise DescriptionError(f'{where}: {proc.name} is on no procedure of this interface: its method is hand')
+    return proc
+
+
+def methods_of(path, f, where):
+    """The hand-written methods, of this description's client, of procedures
+    that the description beside it names carries (`methods FILE NAME...`)."""
+    if len(f) != 3 or not re.fullmatch(r'\w+\.idl', f[1]) or not all(IDENT.match(n) for n in f[2].split()):
+        raise DescriptionError(f'{where}: methods takes a description (name.idl beside this one) and the names '
+                               f'of its procedures')
+    other_path = os.path.join(os.path.dirname(path), f[1])
+    if os.path.abspath(other_path) == os.path.abspath(path):
+        raise DescriptionError(f'{where}: methods names this description itself')
+    try:
+        with open(other_path, encoding='utf-8') as fh:
+            other = parse(other_path, fh.read())
+    except OSError as e:
+        raise DescriptionError(f'{where}: {other_path} cannot be read ({e.strerror})')
+    found = {p.name: p for p in other.procedures}
+    methods = []
+    for name in f[2].split():
+        if name not in found:
+            raise DescriptionError(f'{where}: {other_path} describes no procedure {name}')
+        proc = copy.copy(found[name])
+        proc.method, proc.hand, proc.also = True, True, None
+        methods.append(proc)
+    return methods
+
+
+def with_methods_only(d):
+    """The description with the methods of its procedures and those of its
+    method-only entries, for the client declarations and definitions."""
+    view = copy.copy(d)
+    view.procedures = d.procedures + d.methodsOnly
+    return view
+
+
+def parse_nullable_scalar(text, where, index=1):
+    """An out or inout scalar that may be null ('inout unique DWORD NAME'),
+    or None for any other parameter."""
+    words = text.split()
+    if len(words) not in (3, 4) or words[0] not in ('out', 'inout') or words[1] != 'unique' or words[2] not in SCALARS:
+        return None
+    p = Param()
+    p.dir, p.type, p.unique = words[0], words[2], True
+    p.name = words[3] if len(words) == 4 else f'p{index}'
+    if not IDENT.match(p.name) or p.name in RESERVED_NAMES or p.name in SCALARS:
+        raise DescriptionError(f'{where}: parameter "{text}": "{p.name}" cannot name a parameter')
+    return p
+
+
+class FamilyFile:
+    """A family file read for one including description."""
+
+    def __init__(self, path, where):
+        self.path = path
+        self.columns = None
+        self.client = None
+        self.lines = []  # (lineno, fields or raw line)
+        try:
+            with open(path, encoding='utf-8') as f:
+                text = f.read()
+        except OSError as e:
+            raise DescriptionError(f'{where}: {path} cannot be read ({e.strerror})')
+        for lineno, raw in enumerate(text.split('\n'), 1):
+            s = raw.strip()
+            at = f'{path}:{lineno}'
+            if not s or s.startswith('#') or s.startswith('//'):
+                self.lines.append((lineno, raw))
+                continue
+            fields = raw.rstrip().split('\t')
+            if fields[0] == 'numbers':
+                if self.columns is not None or len(fields) < 2 or not all(IDENT.match(c) for c in fields[1:]) \
+                        or len(set(fields[1:])) != len(fields) - 1:
+                    raise DescriptionError(f'{at}: numbers takes the names of the columns, once')
+                self.columns = fields[1:]
+            elif fields[0] == 'client':
+                if self.client is not None or len(fields) != 2 or not IDENT.match(fields[1]):
+                    raise DescriptionError(f'{at}: client takes the class name, once')
+                self.client = fields[1]
+            elif fields[0] == 'family':
+                self.lines.append((lineno, raw))
+            elif re.fullmatch(r'[\d/-]+', fields[0]):
+                if self.columns is None:
+                    raise DescriptionError(f'{at}: a procedure before the numbers statement')
+                numbers = fields[0].split('/')
+                if len(numbers) != len(self.columns) or not all(n.isdigit() or n == '-' for n in numbers):
+                    raise DescriptionError(f'{at}: "{fields[0]}" is not one number (or -) per column '
+                                           f'({"/".join(self.columns)})')
+                if all(n == '-' for n in numbers):
+                    raise DescriptionError(f'{at}: a procedure of no interface')
+                names = fields[1].split('/') if len(fields) > 1 else []
+                if len(names) not in (1, len(self.columns)):
+                    raise DescriptionError(f'{at}: "{fields[1]}" is not one name, or one name per column')
+                self.lines.append((lineno, fields))
+            else:
+                raise DescriptionError(f'{at}: "{fields[0]}" does not belong in a family file')
+
+    def rows_for(self, column, client, notunnel, where):
+        """The file's lines as the including description reads them."""
+        if column not in (self.columns or []):
+            raise DescriptionError(f'{where}: {self.path} has no number column {column}')
+        index = self.columns.index(column)
+        comments = []  # the comment lines above the next procedure
+        for lineno, line in self.lines:
+            if isinstance(line, str):
+                if line.strip().startswith('//'):
+                    comments.append((lineno, line))
+                else:
+                    yield from comments
+                    comments = []
+                    yield lineno, line
+                continue
+            names = line[1].split('/')
+            fields = [line[0].split('/')[index], names[index] if len(names) > 1 else names[0]] + line[2:]
+            options = (fields[3] if len(fields) > 3 else '').split()
+            if client != self.client:
+                options = [o for o in options if o != 'hand'] + ['nomethod']
+            if notunnel and 'notunnel' not in options:
+                options.append('notunnel')
+            if fields[0] == '-' and 'nomethod' in options:
+                comments = []  # neither a procedure here nor a method: left out
+                continue
+            yield from comments
+            comments = []
+            yield lineno, '\t'.join(fields[:3] + [' '.join(options)])
+        yield from comments
+
+
+def expand_uses(path, text):
+    """The description's lines (file, line number, text), each use statement
+    replaced by the lines of its family file."""
+    client = None
+    for lineno, raw in enumerate(text.split('\n'), 1):
+        fields = raw.rstrip().split('\t')
+        if fields[0] == 'client' and len(fields) == 2:
+            client = fields[1]
+        if fields[0] != 'use':
+            yield path, lineno, raw
+            continue
+        where = f'{path}:{lineno}'
+        if len(fields) not in (3, 4) or not re.fullmatch(r'\w+\.idl', fields[1]) or \
+                (len(fields) == 4 and fields[3] != 'notunnel'):
+            raise DescriptionError(f'{where}: use takes a family FILE (name.idl beside the description), its '
+                                   f'COLUMN and optionally notunnel')
+        family = FamilyFile(os.path.join(os.path.dirname(path), fields[1]), where)
+        for n, line in family.rows_for(fields[2], client, len(fields) == 4, where):
+            yield family.path, n, line
 
 
 # Code generation.
@@ -697,6 +949,84 @@ def gen_slots(d, namespace):
     return ''.join(out)
 
 
+def syntax_literal(d):
+    """The interface's SyntaxId as a C++ initializer."""
+    _, uuid, major, minor, _ = d.interface
+    g = UUID.match(uuid).groups()
+    tail = g[3] + g[4]
+    node = ', '.join(f'0x{tail[i:i + 2]}' for i in range(0, 16, 2))
+    return f'{{{{0x{g[0]}, 0x{g[1]}, 0x{g[2]}, {{{node}}}}}, {major}, {minor}}}'
+
+
+def endpoints_symbol(d):
+    return d.interface[0][:-len('Interface')] + 'Endpoints'
+
+
+def c_text(text):
+    return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def identity_definitions(d, rows_namespace, qualifier):
+    """The record, the service table and the endpoints, each declared with
+    `qualifier` ('const' or 'inline constexpr')."""
+    symbol, _, _, _, name = d.interface
+    rows = f'{rows_namespace}::kRows'
+    out = [f'{qualifier} NdrInterface {symbol} = {{\n    "{name}",\n    {syntax_literal(d)},\n'
+           f'    {rows_namespace}::kProcedures.data(),\n    {d.countName},\n}};\n']
+    if d.clientType:
+        selector, table = d.clientType
+        out.append(f'{qualifier} ZavServiceTable {table} = {{&{symbol}, {selector}, {rows}, std::size({rows})}};\n')
+    if d.endpoints:
+        out.append(f'{qualifier} ZavInterfaceEndpoint {endpoints_symbol(d)}[{len(d.endpoints)}] = {{\n')
+        out += [f'    {{{c_text(p)}, {c_text(e)}}},\n' for p, e in d.endpoints]
+        out.append('};\n')
+    return ''.join(out)
+
+
+def procedures_block(d, rows_namespace):
+    """The opnum-indexed procedures built from the rows, in the rows' namespace."""
+    return (f'namespace {rows_namespace} {{\n\n'
+            f'inline constexpr auto kProcedures = zav_ndr_atoms::MakeProcedures<{d.countName}>(kRows);\n\n'
+            f'}}  // namespace {rows_namespace}\n\n')
+
+
+def gen_identity_header(d, opnums_header, rows_header, rows_namespace, export, inline):
+    """The declarations of the interface's record, service table and
+    endpoints; with `inline`, their definitions (every user builds its own)."""
+    out = [banner(d, "The interface's identity"), '#pragma once\n\n#include <cstdint>\n']
+    if inline:
+        out.append('#include <iterator>\n')
+    out.append('\n')
+    if export and not inline:
+        out.append('#include "platform/export.h"\n')
+    out.append('#include "rpcrt/ndr_engine.h"\n')
+    if d.clientType or d.endpoints:
+        out.append('#include "rpc/service_call.h"\n')
+    if opnums_header:
+        out.append(f'#include "{opnums_header}"\n')
+    if inline:
+        out.append(f'#include "{rows_header}"\n\n')
+        out.append(procedures_block(d, rows_namespace))
+        out.append(identity_definitions(d, rows_namespace, 'inline constexpr'))
+        return ''.join(out)
+    out.append('\n')
+    api = export + ' ' if export else ''
+    out.append(f'{api}extern const NdrInterface {d.interface[0]};\n')
+    if d.clientType:
+        out.append(f'{api}extern const ZavServiceTable {d.clientType[1]};\n')
+    if d.endpoints:
+        out.append(f'{api}extern const ZavInterfaceEndpoint {endpoints_symbol(d)}[{len(d.endpoints)}];\n')
+    return ''.join(out)
+
+
+def gen_identity_source(d, identity_header, rows_header, rows_namespace):
+    out = [banner(d, "The interface's identity"), '#include <iterator>\n\n']
+    out.append(f'#include "{identity_header}"\n#include "{rows_header}"\n\n')
+    out.append(procedures_block(d, rows_namespace))
+    out.append(identity_definitions(d, rows_namespace, 'const'))
+    return ''.join(out)
+
+
 def view_scalar(p):
     """The C++ type of a scalar as the wire carries it."""
     return 'uint32_t' if p.type == 'ulong' else SCALARS[p.type][0]
@@ -709,6 +1039,8 @@ def view_member(p, i):
         t = view_scalar(p)
         if p.dir == 'in':
             return t, f'zav_ndr_view::In<{t}>(f, {i})'
+        if p.unique:
+            return f'{t}*', f'zav_ndr_view::MaybePlace<{t}>(f, {i})'
         return f'{t}&', f'zav_ndr_view::Place<{t}>(f, {i})'
     if p.form == 'text':
         return 'const char*', f'zav_ndr_view::InText(f, {i})'
@@ -730,7 +1062,7 @@ def view_member(p, i):
 def view_comment(p):
     if p.form in ('array', 'textout'):
         return f'  // size_is({p.countRef})'
-    if p.unique and p.form in ('text', 'record'):
+    if p.unique and p.form in ('text', 'record', 'scalar'):
         return '  // may be null'
     return ''
 
@@ -787,6 +1119,13 @@ def main(argv=None):
     ap.add_argument('--args-namespace', default='zav_generated_args')
     ap.add_argument('--slots')
     ap.add_argument('--slots-namespace', default='zav_generated_slots')
+    ap.add_argument('--identity-header', help="the declarations of the interface's record and tables")
+    ap.add_argument('--identity-source', help='their definitions')
+    ap.add_argument('--identity-include', default='', help='how the definitions include the declarations')
+    ap.add_argument('--rows-header', default='', help='how the identity includes the rows')
+    ap.add_argument('--identity-export', default='', help='the macro the declarations are exported with')
+    ap.add_argument('--identity-inline', action='store_true',
+                    help="the definitions inline in the header (each user builds its own)")
     a = ap.parse_args(argv)
     try:
         d = parse(a.description)
@@ -800,15 +1139,30 @@ def main(argv=None):
     if a.rows:
         write(a.rows, gen_rows(d, a.rows_namespace, a.opnums_header))
     if a.client_types:
-        write(a.client_types, gen_client_types(d))
+        write(a.client_types, gen_client_types(with_methods_only(d)))
     if a.client_decls:
-        write(a.client_decls, gen_client_decls(d))
+        write(a.client_decls, gen_client_decls(with_methods_only(d)))
     if a.client_defs:
-        write(a.client_defs, gen_client_defs(d, a.client_header))
+        write(a.client_defs, gen_client_defs(with_methods_only(d), a.client_header))
     if a.args:
         write(a.args, gen_args(d, a.args_namespace, a.opnums_header))
     if a.slots:
         write(a.slots, gen_slots(d, a.slots_namespace))
+    if (a.identity_header or a.identity_source) and write_identity(d, a):
+        return 1
+    return 0
+
+
+def write_identity(d, a):
+    """Writes the identity files asked for; 1 when the description states no interface."""
+    if not d.interface:
+        print(f'rpcgen: {d.path}: no interface statement', file=sys.stderr)
+        return 1
+    if a.identity_header:
+        write(a.identity_header, gen_identity_header(d, a.opnums_header, a.rows_header, a.rows_namespace,
+                                                     a.identity_export, a.identity_inline))
+    if a.identity_source and not a.identity_inline:
+        write(a.identity_source, gen_identity_source(d, a.identity_include, a.rows_header, a.rows_namespace))
     return 0
 
 

@@ -16,6 +16,7 @@
 #include "rpcrt/dcerpc_pdu.h"
 #include "rpcrt/ntlm.h"
 #include "rpcrt/ntlm_rpc.h"
+#include "rpc/server_main_procedures.h"
 #include "rpc/tunnel_params.h"
 #include "rpcrt/uuid_util.h"
 
@@ -148,8 +149,8 @@ void Procedures()
     Put("tunnel_request", "out-text-of-capacity-0", std::string("0\n1\n0\n_CS_TestEchoText\n6\n0\nid\n9\n") +
                                                        std::string("x\0\0\0\0\0", 6));
     Put("tunnel_request", "huge-out-total", "0\n1\n0\n_CS_ExecuteBareRPCCall\n0\n100000000000\nid\n9\n");
-    const std::string bindReply = "0\r\n5\r\n4022\r\n2\r\n1\r\n0\r\n7b71cd10-8e5d-11cf-bece-0020afd01d51\r\n"
-                                  "Server: Main\r\n1\r\n0\r\n069181b1-155d-11d4-ba95-00105a177247\r\nDB: Connection\r\n";
+    const std::string bindReply = "0\r\n5\r\n4022\r\n2\r\n1\r\n0\r\n" + FormatUuid(ServerMainRpcInterface.syntax.uuid) +
+                                  "\r\nServer: Main\r\n1\r\n0\r\n069181b1-155d-11d4-ba95-00105a177247\r\nDB: Connection\r\n";
     Put("tunnel_reply", "bind", Cat({Choice(0, 0, 0), Bytes(bindReply.begin(), bindReply.end())}));
     Put("tunnel_reply", "free", Cat({Choice(2, 0, 0), Bytes{'0', '\r', '\n'}}));
 }

@@ -13,8 +13,9 @@ from impacket.dcerpc.v5.ndr import NDRCALL, NDRUniConformantArray
 from impacket.uuid import uuidtup_to_bin
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import impacket_privacy  # noqa: E402
+from described_interface import interface  # noqa: E402
 
-AUIF_UUID = ('03434f7c-1e87-11d3-8bf3-006008a96710', '1.2')
+AUIF_UUID = interface('autoupgrade/au_interface.idl')
 
 
 class Connect(NDRCALL):

@@ -13,17 +13,21 @@
 # Alignment gaps carry no value in NDR: impacket fills them with marker bytes
 # (0xab, 0xbf...), our engine with zeros, so a zero of ours against a marker
 # of impacket's counts as a gap.  The values below contain no marker byte.
+import os
 import socket
 import struct
 import sys
 
 from impacket.dcerpc.v5.dtypes import DOUBLE, LONG, NULL, SHORT, STR, UCHAR, ULONG, USHORT
 from impacket.dcerpc.v5.ndr import NDRCALL, NDRPOINTER, NDRSTRUCT, NDRUniConformantArray, NDRUniFixedArray
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from described_interface import interface, interface_bytes  # noqa: E402
 
 PAD_MARKERS = {0xab, 0xbf, 0xef, 0xcc, 0xca, 0xcb, 0xee, 0xbc, 0xbb}
 NDR_SYNTAX = bytes.fromhex('045d888aeb1cc9119fe808002b104860') + struct.pack('<I', 2)
 MGMT_UUID = bytes.fromhex('80bda8af8a7dc911bef408002b102989')
-MAIN_UUID = bytes.fromhex('10cd717b5d8ecf11bece0020afd01d51')
+MAIN_UUID = interface_bytes('rpc/main_interface.idl')
+MAIN_VERSION = tuple(int(n) for n in interface('rpc/main_interface.idl')[1].split('.'))
 TOKEN = 0x01234567
 
 
@@ -290,7 +294,7 @@ def bind_ack(ptype, call_id, body, port, contexts):
 def management(opnum):
     if opnum != 0:
         return b'\0' * 8
-    return (struct.pack('<IIII', 0x00020000, 1, 1, 0x00020004) + MAIN_UUID + struct.pack('<HH', 95, 1) +
+    return (struct.pack('<IIII', 0x00020000, 1, 1, 0x00020004) + MAIN_UUID + struct.pack('<HH', *MAIN_VERSION) +
             struct.pack('<I', 0))
 
 

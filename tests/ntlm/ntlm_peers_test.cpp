@@ -16,6 +16,7 @@
 
 #include "ntlm_fixtures.h"
 #include "rpcrt/rpc_runtime.h"
+#include "rpcrt/uuid_util.h"
 #include "platform/wintypes.h"
 #include "rpc/client_rpc_connection.h"
 #include "support/loopback_capture.h"
@@ -53,7 +54,7 @@ TEST_F(NtlmServerTest, impacketBindsWithPacketPrivacyAndMakesSealedCalls)
     for (auto who : {std::pair<std::string, std::string>{"nurse", ""}, {"doctor", "ward"}}) {
         std::string out = Impacket(who.first, who.first == "nurse" ? kPassword : "other", who.second);
         EXPECT_NE(out.find("count "), std::string::npos) << out;
-        EXPECT_NE(out.find("interface 5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001 1.0\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("interface " + FormatUuid(kRpcTestInterface.syntax.uuid) + " 1.0\n"), std::string::npos) << out;
         EXPECT_NE(out.find("upper SEALED DICTATION\n"), std::string::npos) << out;
         EXPECT_NE(out.find("length 16\n"), std::string::npos) << out;
         EXPECT_NE(out.find("echo-equal 1\n"), std::string::npos) << out;

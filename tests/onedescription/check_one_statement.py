@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A procedure of a described interface is stated in its description only:
-outside the descriptions (rpc/*.idl, autoupgrade/au_interface.idl) no source
+outside the descriptions (rpc/*.idl, autoupgrade/au_interface.idl,
+testserver/*.idl) no source
 of the tree writes a tunnel descriptor table, an interface's enum of
 procedure numbers, a declaration of a described client method in its
 client class's header, or a client method whose body is no more than the
@@ -36,7 +37,7 @@ class Interface:
         # Each described method's name and parameter types: a hand-written
         # overload with other types is no restatement.
         self.methods = set()
-        for p in d.procedures:
+        for p in d.procedures + d.methodsOnly:
             if p.method:
                 self.methods.add((p.methodName or p.name, param_types(method_params(p))))
                 if p.also:
@@ -83,7 +84,10 @@ def main():
     rpcgen = load_tool(root, 'rpcgen')
     cxx_source = load_tool(root, 'cxx_source')
     descriptions = sorted(glob.glob(os.path.join(root, 'rpc', '*.idl'))) + [
-        os.path.join(root, 'autoupgrade', 'au_interface.idl')]
+        os.path.join(root, 'autoupgrade', 'au_interface.idl')] + sorted(
+        glob.glob(os.path.join(root, 'testserver', '*.idl')))
+    # A family file is read through the descriptions that use it.
+    descriptions = [p for p in descriptions if not is_family_file(p)]
     interfaces = []
     for path in descriptions:
         d = rpcgen.parse(path)
@@ -117,6 +121,11 @@ def main():
     for line in found:
         print(line)
     return 1 if found else 0
+
+
+def is_family_file(path):
+    with open(path, encoding='utf-8') as f:
+        return any(line.startswith('numbers\t') for line in f)
 
 
 def class_body(text, brace):

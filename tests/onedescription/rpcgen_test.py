@@ -8,6 +8,7 @@ import sys
 import tempfile
 
 HEAD = 'opnums\tOps\tOP_COUNT\t10\nfamily\tf\t0\t_X_\n'
+UUID = '5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001'
 
 # (what is wrong, the rows after HEAD, the line named, a word of the message)
 CASES = [
@@ -44,6 +45,72 @@ CASES = [
     ('hand and nomethod', '1\tA\t-\thand nomethod\n', 3, 'hand and nomethod'),
     ('unbalanced options', '1\tA\tout DWORD\tCounted(p1, 4\n', 3, 'unbalanced'),
     ('procedure before a family', None, 2, 'before any family'),
+    ('interface without a version', f'interface\tXInterface\t{UUID}\n', 3, 'interface takes'),
+    ('interface symbol not ending in Interface', f'interface\tX\t{UUID}\t1.0\n', 3, 'ending in Interface'),
+    ('interface UUID cut short', 'interface\tXInterface\t5c2e7a1e-3b6f-4d0a-9c1e\t1.0\n', 3, 'is not a UUID'),
+    ('interface UUID in upper case', f'interface\tXInterface\t{UUID.upper()}\t1.0\n', 3, 'is not a UUID'),
+    ('interface version of one number', f'interface\tXInterface\t{UUID}\t1\n', 3, 'is not a version'),
+    ('interface version past 16 bits', f'interface\tXInterface\t{UUID}\t70000.0\n', 3, 'is not a version'),
+    ('interface name not a name', f'interface\tXInterface\t{UUID}\t1.0\tA-B\n', 3, 'is not a name'),
+    ('interface twice', f'interface\tXInterface\t{UUID}\t1.0\ninterface\tYInterface\t{UUID}\t1.0\n', 4,
+     'a second interface'),
+    ('endpoint before the interface', 'endpoint\tncacn_ip_tcp\t4060\n', 3, 'before the interface statement'),
+    ('endpoint of no protocol', f'interface\tXInterface\t{UUID}\t1.0\nendpoint\ttcp\t4060\n', 4,
+     'endpoint takes'),
+    ('endpoint too long', f'interface\tXInterface\t{UUID}\t1.0\nendpoint\tncacn_np\t{"p" * 51}\n', 4,
+     'endpoint takes'),
+    ('endpoint of a protocol twice',
+     f'interface\tXInterface\t{UUID}\t1.0\nendpoint\tncacn_spx\t1\nendpoint\tncacn_spx\t2\n', 5,
+     'a second endpoint of ncacn_spx'),
+    ('clienttype on the main rows', f'interface\tXInterface\t{UUID}\t1.0\nclienttype\tDJT\tT\n', 4,
+     'needs the service rows'),
+    ('clienttype in lower case', f'rows\tservice\ninterface\tXInterface\t{UUID}\t1.0\nclienttype\tdjt\tT\n', 5,
+     'clienttype takes'),
+    ('clienttype without its table', f'rows\tservice\ninterface\tXInterface\t{UUID}\t1.0\nclienttype\tDJT\n', 5,
+     'clienttype takes'),
+    ('clienttype twice',
+     f'rows\tservice\ninterface\tXInterface\t{UUID}\t1.0\nclienttype\tDJT\tT\nclienttype\tVR_SERVER\tU\n', 6,
+     'a second clienttype'),
+]
+
+# A family file beside the including description: (what is wrong, the
+# including rows after HEAD, the family file, the file and line named, a
+# word of the message).
+FAMILY = 'numbers\tmain\tother\nclient\tC\nfamily\tf\t0\t_X_\n// A comment.\n1/7\tA/AA\tin LONG\thand\n2/8\tB\tout DWORD\n'
+USE_CASES = [
+    ('use without a column', 'use\tfam.idl\n', FAMILY, 'case.idl', 3, 'use takes'),
+    ('use of a path', 'use\t../fam.idl\tmain\n', FAMILY, 'case.idl', 3, 'use takes'),
+    ('use with an unknown option', 'use\tfam.idl\tmain\tfast\n', FAMILY, 'case.idl', 3, 'use takes'),
+    ('use of a missing file', 'use\tnone.idl\tmain\n', FAMILY, 'case.idl', 3, 'cannot be read'),
+    ('use of an unknown column', 'use\tfam.idl\tthird\n', FAMILY, 'case.idl', 3, 'has no number column third'),
+    ('family row before the numbers', 'use\tfam.idl\tmain\n', 'family\tf\t0\t_X_\n1/2\tA\t-\n', 'fam.idl', 2,
+     'before the numbers statement'),
+    ('family row of one number for two columns', 'use\tfam.idl\tmain\n', 'numbers\tmain\tother\n1\tA\t-\n',
+     'fam.idl', 2, 'is not one number (or -) per column'),
+    ('family row of three names for two columns', 'use\tfam.idl\tmain\n', 'numbers\tmain\tother\n1/2\tA/B/C\t-\n',
+     'fam.idl', 2, 'one name per column'),
+    ('numbers twice', 'use\tfam.idl\tmain\n', 'numbers\tmain\nnumbers\tother\n', 'fam.idl', 2,
+     'numbers takes'),
+    ('a column named twice', 'use\tfam.idl\tmain\n', 'numbers\tmain\tmain\n', 'fam.idl', 1, 'numbers takes'),
+    ('a statement of a description in a family file', 'use\tfam.idl\tmain\n', 'numbers\tmain\nopnums\tX\tY\t3\n',
+     'fam.idl', 2, 'does not belong in a family file'),
+    ('a family file using another', 'use\tfam.idl\tmain\n', 'numbers\tmain\nuse\tfam.idl\tmain\n', 'fam.idl', 2,
+     'does not belong in a family file'),
+    ('a malformed row of the family file', 'use\tfam.idl\tmain\n',
+     'numbers\tmain\nfamily\tf\t0\t_X_\n1\tA\tsideways LONG\n', 'fam.idl', 3, 'in, out or inout'),
+    ('a family row twice over the including rows', '1\tA\t-\nuse\tfam.idl\tmain\n', FAMILY, 'fam.idl', 5,
+     'procedure number 1 is already on line 3'),
+    ('a family row of no interface', 'use\tfam.idl\tmain\n', 'numbers\tmain\tother\nfamily\tf\t0\t_X_\n-/-\tA\t-\n',
+     'fam.idl', 3, 'of no interface'),
+    ('a method alone not written by hand', 'client\tC\nuse\tfam.idl\tmain\n',
+     'numbers\tmain\tother\nclient\tC\nfamily\tf\t0\t_X_\n-/1\tA\tin LONG\n', 'fam.idl', 4, 'its method is hand'),
+    ('methods without names', 'methods\tfam.idl\n', HEAD, 'case.idl', 3, 'methods takes'),
+    ('methods of this description', 'methods\tcase.idl\tA\n', HEAD, 'case.idl', 3, 'this description itself'),
+    ('methods of a missing description', 'methods\tnone.idl\tA\n', HEAD, 'case.idl', 3, 'cannot be read'),
+    ('methods of a procedure not described', 'methods\tfam.idl\tB\n', HEAD + '1\tA\tin LONG\n', 'case.idl', 3,
+     'describes no procedure B'),
+    ('methods of a malformed description', 'methods\tfam.idl\tA\n', HEAD + '1\tA\tsideways LONG\n', 'fam.idl', 3,
+     'in, out or inout'),
 ]
 
 
@@ -77,6 +144,20 @@ def main():
     except rpcgen.DescriptionError as e:
         failures.append(f'identical family restatement: refused "{e}"')
 
+    # An in-out scalar may be null; an in scalar, passed by value, may not.
+    try:
+        d = rpcgen.parse('case.idl', HEAD + '1\tA\tinout unique DWORD, out unique uint64\tnomethod\n')
+        p = d.procedures[0].params
+        if not (p[0].unique and p[0].dir == 'inout' and p[1].unique and p[1].type == 'uint64'):
+            failures.append('nullable scalars: not read as unique in-out and out scalars')
+        elif rpcgen.ndr_param(d.procedures[0], p[1]) != '{NDR_U64, NDR_OUT | NDR_UNIQUE, 0, 0, -1, -1}':
+            failures.append(f'nullable scalars: 64-bit row {rpcgen.ndr_param(d.procedures[0], p[1])}')
+    except rpcgen.DescriptionError as e:
+        failures.append(f'nullable scalars: refused "{e}"')
+
+    failures += use_cases(rpcgen)
+    failures += identity_round_trip(rpcgen)
+
     # The command line: a refused description exits 1 with its file and line
     # on stderr and writes nothing; a good one writes every file asked for.
     with tempfile.TemporaryDirectory() as tmp:
@@ -107,6 +188,118 @@ def main():
     for f in failures:
         print(f)
     return 1 if failures else 0
+
+
+def use_cases(rpcgen):
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        case = os.path.join(tmp, 'case.idl')
+        family = os.path.join(tmp, 'fam.idl')
+        for what, rows, text, named, line, word in USE_CASES:
+            with open(family, 'w') as f:
+                f.write(text)
+            try:
+                rpcgen.parse(case, HEAD + rows)
+                failures.append(f'{what}: accepted')
+            except rpcgen.DescriptionError as e:
+                message = str(e)
+                if not message.startswith(f'{os.path.join(tmp, named)}:{line}:') or word not in message:
+                    failures.append(f'{what}: "{message}" (wanted {named}:{line} and "{word}")')
+
+        # Each including description reads its own numbers and names; the
+        # family's client declares the methods, another includer none; notunnel
+        # holds every row from the tunnel.
+        with open(family, 'w') as f:
+            f.write(FAMILY)
+        expected = {
+            ('main', 'C', ''): [(1, 'A', True, True, True), (2, 'B', True, False, True)],
+            ('other', 'C', '\tnotunnel'): [(7, 'AA', True, True, False), (8, 'B', True, False, False)],
+            ('main', 'D', ''): [(1, 'A', False, False, True), (2, 'B', False, False, True)],
+        }
+        for (column, client, option), procs in expected.items():
+            what = f'use of column {column} by client {client}{option.strip() and " " + option.strip()}'
+            try:
+                d = rpcgen.parse(case, HEAD + f'client\t{client}\nuse\tfam.idl\t{column}{option}\n3\tZ\t-\n')
+                got = [(p.opnum, p.name, p.method, p.hand, p.tunnel) for p in d.procedures[:2]]
+                if got != procs:
+                    failures.append(f'{what}: {got}, wanted {procs}')
+                if d.client != client or d.procedures[2].family != 'f' or d.procedures[0].comments != ['// A comment.']:
+                    failures.append(f'{what}: the includer\'s client, the family or the comment not kept')
+            except rpcgen.DescriptionError as e:
+                failures.append(f'{what}: refused "{e}"')
+        # A procedure that the including interface does not carry: the
+        # family's client declares its method alone (with the comment above
+        # it), another client neither the method nor the comment.
+        with open(family, 'w') as f:
+            f.write('numbers\tmain\tother\nclient\tC\nfamily\tf\t0\t_X_\n// Alone.\n-/4\tM\tin LONG, out DWORD\thand\n'
+                    '// Both.\n5/6\tN\t-\n')
+        for client, methods in (('C', [('M', ['// Alone.'])]), ('D', [])):
+            what = f'a method alone, client {client}'
+            try:
+                d = rpcgen.parse(case, HEAD + f'client\t{client}\nuse\tfam.idl\tmain\n')
+                got = [(p.name, p.comments) for p in d.methodsOnly]
+                if got != methods or [(p.opnum, p.name, p.comments) for p in d.procedures] != [(5, 'N', ['// Both.'])]:
+                    failures.append(f'{what}: methods {got}, procedures '
+                                    f'{[(p.opnum, p.name, p.comments) for p in d.procedures]}')
+                decls = rpcgen.gen_client_decls(rpcgen.with_methods_only(d))
+                if (client == 'C') != ('long M(LONG p1, DWORD* p2);' in decls):
+                    failures.append(f'{what}: declarations {decls!r}')
+            except rpcgen.DescriptionError as e:
+                failures.append(f'{what}: refused "{e}"')
+
+        # methods: the named procedures of the description beside, as
+        # hand-written methods of this description's client.
+        with open(family, 'w') as f:
+            f.write(HEAD + '// Its comment.\n1\tA\tin LONG, out DWORD\n2\tB\tin text\tnotoken\n')
+        try:
+            d = rpcgen.parse(case, HEAD + 'client\tC\nmethods\tfam.idl\tB A\n')
+            got = [(p.name, p.hand, p.opnum, p.comments) for p in d.methodsOnly]
+            if got != [('B', True, 2, []), ('A', True, 1, ['// Its comment.'])] or d.procedures:
+                failures.append(f'methods: {got}, procedures {[p.name for p in d.procedures]}')
+            decls = rpcgen.gen_client_decls(rpcgen.with_methods_only(d))
+            if 'long A(LONG p1, DWORD* p2);' not in decls or 'long B(const char* p1);' not in decls:
+                failures.append(f'methods: declarations {decls!r}')
+            if 'long' in rpcgen.gen_client_defs(rpcgen.with_methods_only(d), 'c.h'):
+                failures.append('methods: a definition of a hand-written method')
+        except rpcgen.DescriptionError as e:
+            failures.append(f'methods: refused "{e}"')
+    return failures
+
+
+# The records the five service interfaces, the main and the remote database
+# interface were written by hand with before their descriptions stated them.
+HAND_RECORDS = {
+    'rpc/main_interface.idl': ('ServerMainRpcInterface', 'ServerMainRpcInterface',
+                               '{{0x7b71cd10, 0x8e5d, 0x11cf, {0xbe, 0xce, 0x00, 0x20, 0xaf, 0xd0, 0x1d, 0x51}}, 95, 1}'),
+    'rpc/vr_interface.idl': ('VRRpcInterface', 'VRRpcInterface',
+                             '{{0x221f8f50, 0x8f17, 0x11cf, {0xbe, 0xce, 0x00, 0x20, 0xaf, 0xd0, 0x1d, 0x51}}, 3, 5}'),
+    'rpc/commander_interface.idl': ('CommanderRpcInterface', 'CommanderRpcInterface',
+                                    '{{0x5e3c8a71, 0x2d94, 0x4b6f, {0xa1, 0xc8, 0x39, 0xf0, 0xd7, 0xe2, 0xb6, 0x4a}}, 1, 0}'),
+    'rpc/transcoder_interface.idl': ('TranscoderRpcInterface', 'TranscoderRpcInterface',
+                                     '{{0xd10b2c40, 0x63e8, 0x11d4, {0xa9, 0x5a, 0x20, 0x4c, 0x4f, 0x4f, 0x50, 0x20}}, 1, 0}'),
+    'rpc/djt_interface.idl': ('DJTRpcInterface', 'DJTRpcInterface',
+                              '{{0xfd432370, 0xbce0, 0x11d0, {0x81, 0xc2, 0x00, 0xa0, 0x24, 0x56, 0xc7, 0x9d}}, 2, 0}'),
+    'rpc/djt_target_interface.idl': ('DJTTargetRpcInterface', 'DJTTargetRpcInterface',
+                                     '{{0x93096610, 0xc6e0, 0x11d4, {0xa9, 0xa2, 0x20, 0x4c, 0x4f, 0x4f, 0x50, 0x20}}, 1, 0}'),
+    'rpc/remote_db_interface.idl': ('RemoteDBRpcInterface', 'RemoteDBRpcInterface',
+                                    '{{0x644912c7, 0x1d8e, 0x4880, {0x81, 0xb3, 0x7f, 0xa9, 0x9d, 0x67, 0x6a, 0xdf}}, 1, 0}'),
+    'autoupgrade/au_interface.idl': ('AutoUpgradeRpcInterface', 'AUIF',
+                                     '{{0x03434f7c, 0x1e87, 0x11d3, {0x8b, 0xf3, 0x00, 0x60, 0x08, 0xa9, 0x67, 0x10}}, 1, 2}'),
+}
+
+
+def identity_round_trip(rpcgen):
+    """The tree's descriptions give the records that were written by hand."""
+    failures = []
+    root = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), '..')
+    for path, (symbol, name, syntax) in HAND_RECORDS.items():
+        d = rpcgen.parse(os.path.join(root, path))
+        source = rpcgen.gen_identity_source(d, 'identity.h', 'rows.h', 'rows')
+        record = (f'const NdrInterface {symbol} = {{\n    "{name}",\n    {syntax},\n    rows::kProcedures.data(),\n'
+                  f'    {d.countName},\n}};\n')
+        if record not in source:
+            failures.append(f'{path}: the generated record is not the hand-written one:\n{source}')
+    return failures
 
 
 if __name__ == '__main__':

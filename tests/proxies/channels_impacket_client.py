@@ -13,8 +13,9 @@ from impacket.dcerpc.v5.ndr import NDRCALL, NDRSTRUCT, NDRUniConformantArray, ND
 from impacket.uuid import uuidtup_to_bin
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import impacket_privacy  # noqa: E402
+from described_interface import interface  # noqa: E402
 
-MAIN_UUID = ('7b71cd10-8e5d-11cf-bece-0020afd01d51', '95.1')
+MAIN_UUID = interface('rpc/main_interface.idl')
 
 
 def fixed_bytes(n):

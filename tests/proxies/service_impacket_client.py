@@ -12,10 +12,11 @@ from impacket.dcerpc.v5.ndr import NDRCALL, NDRSTRUCT
 from impacket.uuid import uuidtup_to_bin
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import impacket_privacy  # noqa: E402
+from described_interface import interface  # noqa: E402
 
-VR_UUID = ('221f8f50-8f17-11cf-bece-0020afd01d51', '3.5')
-DJT_UUID = ('fd432370-bce0-11d0-81c2-00a02456c79d', '2.0')
-TARGET_UUID = ('93096610-c6e0-11d4-a9a2-204c4f4f5020', '1.0')
+VR_UUID = interface('rpc/vr_interface.idl')
+DJT_UUID = interface('rpc/djt_interface.idl')
+TARGET_UUID = interface('rpc/djt_target_interface.idl')
 
 
 def fnv(data):

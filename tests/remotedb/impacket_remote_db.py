@@ -13,11 +13,12 @@ from impacket.dcerpc.v5.ndr import NDRCALL, NDRUniConformantArray
 from impacket.uuid import uuidtup_to_bin
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import impacket_privacy  # noqa: E402
+from described_interface import interface  # noqa: E402
 
 # The token a registration gave (the channel is a registered client's).
 TOKEN = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 
-REMOTE_DB_UUID = ('644912c7-1d8e-4880-81b3-7fa99d676adf', '1.0')
+REMOTE_DB_UUID = interface('rpc/remote_db_interface.idl')
 
 
 class UlongArray(NDRUniConformantArray):

@@ -13,11 +13,14 @@
 #include "support/temp_folder.h"
 #include "common/registry.h"
 #include "rpcrt/dcerpc_server.h"
+#include "rpcrt/uuid_util.h"
 #include "platform/registry_api.h"
 #include "rpc/client_rpc_connection.h"
+#include "rpc/server_main_procedures.h"
 #include "support/registry_folder.h"
 #include "support/testserver_process.h"
 #include "testserver/server_interfaces.h"
+#include "testserver/test_interfaces.h"
 
 namespace {
 
@@ -99,10 +102,10 @@ TEST(ClientRpcConnection, bindsAndFillsTheInterfaceTable)
     c.GetInterfaceInformation(0, major, minor, uuid, name);
     EXPECT_EQ(major, 95);
     EXPECT_EQ(minor, 1);
-    EXPECT_STREQ(uuid, "7b71cd10-8e5d-11cf-bece-0020afd01d51");
+    EXPECT_STREQ(uuid, FormatUuid(ServerMainRpcInterface.syntax.uuid).c_str());
     EXPECT_STREQ(name, "Server: Main");
     c.GetInterfaceInformation(1, major, minor, uuid, name);
-    EXPECT_STREQ(uuid, "5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001");
+    EXPECT_STREQ(uuid, FormatUuid(kRpcTestInterface.syntax.uuid).c_str());
     EXPECT_STREQ(name, "");  // not in the name map: keeps its previous name
     EXPECT_EQ(c.QueryInterfaceVersion(major, minor), 1);
     EXPECT_EQ(major, 95);

@@ -15,11 +15,20 @@
 #include "support/temp_folder.h"
 #include "support/child_process.h"
 #include "rpcrt/rpc_runtime.h"
+#include "rpcrt/uuid_util.h"
+#include "rpc/server_main_procedures.h"
 #include "support/loopback_capture.h"
 #include "support/testserver_process.h"
 #include "testserver/test_interfaces.h"
 
 namespace {
+
+// The line the impacket client prints for an interface the server lists.
+std::string InterfaceLine(const NdrInterface& i)
+{
+    return "interface " + FormatUuid(i.syntax.uuid) + " " + std::to_string(i.syntax.major) + "." +
+           std::to_string(i.syntax.minor) + "\n";
+}
 
 class TempDir {
 public:
@@ -46,8 +55,8 @@ TEST(RpcPeers, impacketBindsListsInterfacesAndCallsInFragments)
                           60000, &output);
     ASSERT_EQ(code, 0) << output;
     EXPECT_NE(output.find("count "), std::string::npos) << output;
-    EXPECT_NE(output.find("interface 7b71cd10-8e5d-11cf-bece-0020afd01d51 95.1\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("interface 5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001 1.0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(InterfaceLine(ServerMainRpcInterface)), std::string::npos) << output;
+    EXPECT_NE(output.find(InterfaceLine(kRpcTestInterface)), std::string::npos) << output;
     EXPECT_NE(output.find("listening-status 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("echo-equal 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("echo-sum-equal 1\n"), std::string::npos) << output;

@@ -13,7 +13,9 @@
 #include "rpcrt/dcerpc_server.h"
 #include "rpcrt/rpc_mgmt.h"
 #include "rpcrt/rpc_runtime.h"
+#include "rpcrt/uuid_util.h"
 #include "platform/seh.h"
+#include "rpc/server_main_procedures.h"
 #include "testserver/server_interfaces.h"
 #include "testserver/test_interfaces.h"
 
@@ -168,9 +170,9 @@ TEST(RpcLoopback, managementListsTheServersInterfaces)
     RPC_IF_ID_VECTOR* v = nullptr;
     ASSERT_EQ(RpcMgmtInqIfIds(b.h, &v), 0);
     ASSERT_GE(v->Count, 3u);  // the main and test interfaces first, then the services
-    EXPECT_EQ(FormatUuid(v->IfId[0]->Uuid), "7b71cd10-8e5d-11cf-bece-0020afd01d51");
-    EXPECT_EQ(v->IfId[0]->VersMajor, 95);
-    EXPECT_EQ(v->IfId[0]->VersMinor, 1);
+    EXPECT_EQ(FormatUuid(v->IfId[0]->Uuid), FormatUuid(ServerMainRpcInterface.syntax.uuid));
+    EXPECT_EQ(v->IfId[0]->VersMajor, ServerMainRpcInterface.syntax.major);
+    EXPECT_EQ(v->IfId[0]->VersMinor, ServerMainRpcInterface.syntax.minor);
     EXPECT_TRUE(v->IfId[1]->Uuid == kRpcTestInterface.syntax.uuid);
     RpcIfIdVectorFree(&v);
     EXPECT_EQ(v, nullptr);

@@ -31,8 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, StringBindingRoundTrip,
     ::testing::Values(
         BindingCase{{"", "ncacn_ip_tcp", "10.1.2.3", "4022", ""}, "ncacn_ip_tcp:10.1.2.3[4022]"},
-        BindingCase{{"7b71cd10-8e5d-11cf-bece-0020afd01d51", "ncacn_ip_tcp", "srv", "4022", ""},
-                    "7b71cd10-8e5d-11cf-bece-0020afd01d51@ncacn_ip_tcp:srv[4022]"},
+        BindingCase{{"1a2b3c4d-5e6f-11aa-bccd-00112233ee55", "ncacn_ip_tcp", "srv", "4022", ""},
+                    "1a2b3c4d-5e6f-11aa-bccd-00112233ee55@ncacn_ip_tcp:srv[4022]"},
         BindingCase{{"", "ncacn_np", "host", "\\pipe\\svcomm", "security=impersonation"},
                     "ncacn_np:host[\\\\pipe\\\\svcomm,security=impersonation]"},
         BindingCase{{"", "ncacn_ip_tcp", "host", "", ""}, "ncacn_ip_tcp:host"},
@@ -101,16 +101,16 @@ TEST(StringBinding, protocolSequencesWithoutTransportAnswer1703)
 TEST(Uuid, textAndWireForms)
 {
     GUID g;
-    ASSERT_TRUE(ParseUuid("7B71CD10-8E5D-11CF-BECE-0020AFD01D51", &g));
-    EXPECT_EQ(FormatUuid(g), "7b71cd10-8e5d-11cf-bece-0020afd01d51");
+    ASSERT_TRUE(ParseUuid("1A2B3C4D-5E6F-11AA-BCCD-00112233EE55", &g));
+    EXPECT_EQ(FormatUuid(g), "1a2b3c4d-5e6f-11aa-bccd-00112233ee55");
     uint8_t wire[16];
     UuidToWire(g, wire);
-    EXPECT_EQ(wire[0], 0x10);  // first field little-endian
-    EXPECT_EQ(wire[3], 0x7b);
-    EXPECT_EQ(wire[8], 0xbe);  // the last eight bytes as written
+    EXPECT_EQ(wire[0], 0x4d);  // first field little-endian
+    EXPECT_EQ(wire[3], 0x1a);
+    EXPECT_EQ(wire[8], 0xbc);  // the last eight bytes as written
     EXPECT_TRUE(UuidFromWire(wire) == g);
-    EXPECT_FALSE(ParseUuid("7b71cd10-8e5d-11cf-bece-0020afd01d5", &g));
-    EXPECT_FALSE(ParseUuid("7b71cd10x8e5d-11cf-bece-0020afd01d51", &g));
+    EXPECT_FALSE(ParseUuid("1a2b3c4d-5e6f-11aa-bccd-00112233ee5", &g));
+    EXPECT_FALSE(ParseUuid("1a2b3c4dx5e6f-11aa-bccd-00112233ee55", &g));
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ from impacket.dcerpc.v5.ndr import NDRCALL
 from impacket.uuid import uuidtup_to_bin
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import impacket_privacy  # noqa: E402
+from described_interface import interface  # noqa: E402
 
-COMMANDER_UUID = ('5e3c8a71-2d94-4b6f-a1c8-39f0d7e2b64a', '1.0')
+COMMANDER_UUID = interface('rpc/commander_interface.idl')
 
 
 class GetAddressForService(NDRCALL):

@@ -4,7 +4,9 @@
 from impacket.dcerpc.v5.dtypes import STR, ULONG
 from impacket.dcerpc.v5.ndr import NDRCALL, NDRUniConformantArray
 
-TEST_UUID = ('5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001', '1.0')
+from described_interface import interface
+
+TEST_UUID = interface('testserver/test_interface.idl')
 
 
 class ByteArray(NDRUniConformantArray):

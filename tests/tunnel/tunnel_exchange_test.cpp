@@ -10,6 +10,7 @@
 #include "rpc/http_tunnel.h"
 #include "platform/message_box.h"
 #include "rpc/http_tunnel_exchange.h"
+#include "rpcrt/uuid_util.h"
 #include "testserver/test_interfaces.h"
 #include "support/tunnel_support.h"
 
@@ -89,7 +90,7 @@ TEST_P(TunnelExchange, bindCallAndReleaseWithTheirFraming)
     CString uuid, name;
     c.GetInterfaceInformation(1, major, minor, uuid, name);
     EXPECT_EQ(major, 1);
-    EXPECT_STREQ(uuid, "5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001");
+    EXPECT_STREQ(uuid, FormatUuid(kRpcTestInterface.syntax.uuid).c_str());
     EXPECT_STREQ(name, "RpcTest");
 
     // Plain requests end in "NonSSL", secure ones do not; the server checks it too.
