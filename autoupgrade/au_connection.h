@@ -158,6 +158,21 @@ private:
     int DownloadItem(const _AutoUpgradePackageItem& item, const CString& name, int holdingFolder,
                      CStringArray& files, const patchwell::UpgradeTrust& trust, const std::string* installed,
                      const std::string* signatureText);
+    // The parts of DownloadItem, in their order.
+    struct ItemDownload;
+    enum class ItemTransfer { Complete, Failed, Cancelled, Stopped };
+    enum class ItemPlacing { Named, Failed, LeftOut };
+    // The item's blocks into its file in the holding folder, the progress
+    // stepped; Complete only when the total is the item's size.
+    ItemTransfer ReceiveItem(ItemDownload& item);
+    // A complete download's times set, its bytes checked against the
+    // signature, the signature written beside it, then its name taken;
+    // LeftOut when the step has been dealt with (refused, the installed
+    // bytes, a name that cannot take a file).
+    ItemPlacing PlaceDownload(ItemDownload& item);
+    // The download listed and counted, or the step dropped, cancelled or
+    // failed as the transfer ended; 1 when listed.
+    int EndDownload(ItemDownload& item, ItemTransfer transfer);
     // Fetches a signature file's bytes (at most its 4 KB) into `text`;
     // false when the download failed (the step is then dropped).
     bool FetchSignatureText(const _AutoUpgradePackageItem& signature, const std::string& file,

@@ -553,143 +553,176 @@ void CAutoUpgradeRpcConnection::RefuseUntrusted(const std::string& name, const s
     TellUntrustedOnce();
 }
 
+// One item's download as its parts hand it on.
+struct CAutoUpgradeRpcConnection::ItemDownload {
+    ItemDownload(const _AutoUpgradePackageItem& r, const CString& n, int h, CStringArray& f, const UpgradeTrust& t,
+                 const std::string* i, const std::string* s)
+        : raw(r), name(n), holding(h), files(f), trust(t), installed(i), signatureText(s),
+          target(ClientFolder() + "/" + kHoldingFolderName + "/" + n.GetString())
+    {
+    }
+    const _AutoUpgradePackageItem& raw;
+    const CString& name;
+    int holding;
+    CStringArray& files;
+    const UpgradeTrust& trust;
+    const std::string* installed;
+    const std::string* signatureText;
+    const std::string target;  // the download's path in the holding folder
+    std::string version;
+    DownloadProgress* progress = nullptr;
+    ReplacementFile* file = nullptr;
+    CString cause;  // why the download failed, when it did
+};
+
 int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, const CString& name, int holding,
                                             CStringArray& files, const UpgradeTrust& trust,
                                             const std::string* installed, const std::string* signatureText)
 {
-    const std::string target = ClientFolder() + "/" + kHoldingFolderName + "/" + name.GetString();
-    std::string version;
-    FieldText(raw.version, sizeof raw.version, &version);
+    ItemDownload item(raw, name, holding, files, trust, installed, signatureText);
+    FieldText(raw.version, sizeof raw.version, &item.version);
     std::unique_ptr<DownloadProgress> progress;
     if (m_bShowProgressDialogs) progress = MakeProgressWindow();
     if (progress)
-        progress->Begin(FormatText(kIdsDownloading, {name, CString(version.c_str()), Number(long(raw.size))}),
+        progress->Begin(FormatText(kIdsDownloading, {name, CString(item.version.c_str()), Number(long(raw.size))}),
                         int(raw.size / ZAV_AU_TRANSFER_BLOCK + 1));
+    item.progress = progress.get();
 
     ReplacementFile download(holding, name.GetString(), 0600, false);
     if (const int error = download.Open()) {
-        ClientLog("Autoupgrade: cannot create a file in %s (error %d: %s)", target.c_str(), error,
+        ClientLog("Autoupgrade: cannot create a file in %s (error %d: %s)", item.target.c_str(), error,
                   std::strerror(error));
-        StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, target, files);
+        StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, item.target, files);
         return 0;
     }
+    item.file = &download;
+    ItemTransfer transfer = ReceiveItem(item);
+    if (transfer == ItemTransfer::Complete) {
+        const ItemPlacing placing = PlaceDownload(item);
+        if (placing == ItemPlacing::LeftOut) return 0;
+        if (placing == ItemPlacing::Failed) transfer = ItemTransfer::Failed;
+    }
+    if (transfer != ItemTransfer::Complete) download.Abandon();
+    return EndDownload(item, transfer);
+}
+
+CAutoUpgradeRpcConnection::ItemTransfer CAutoUpgradeRpcConnection::ReceiveItem(ItemDownload& item)
+{
     std::vector<unsigned char> buffer(ZAV_AU_TRANSFER_BLOCK);
     uint64_t received = 0;
-    bool failed = false, cancelled = false, stopped = false;
-    CString cause;
     for (;;) {
-        if (m_bStopRequested) {
-            stopped = true;
-            break;
-        }
+        if (m_bStopRequested) return ItemTransfer::Stopped;
         unsigned long count = 0;
-        long result = TransferBuffer2(name, buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
-        if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, raw.size)) {
-            cause = BlockFaultCause(result, count, received, raw.size);
-            failed = true;
-            break;
+        long result = TransferBuffer2(item.name, buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
+        if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, item.raw.size)) {
+            item.cause = BlockFaultCause(result, count, received, item.raw.size);
+            return ItemTransfer::Failed;
         }
         if (count > 0) {
-            if (const int error = download.Write(buffer.data(), count)) {
+            if (const int error = item.file->Write(buffer.data(), count)) {
                 // A full disk (or any local write fault) is a failed
                 // download: nothing installed, the next start tries again.
-                cause.Format("it cannot be written to %s (error %d: %s)", target.c_str(), error,
-                             std::strerror(error));
-                failed = true;
-                break;
+                item.cause.Format("it cannot be written to %s (error %d: %s)", item.target.c_str(), error,
+                                  std::strerror(error));
+                return ItemTransfer::Failed;
             }
         }
         received += count;
-        if (progress && !progress->Step()) {
-            cancelled = true;
-            break;
-        }
+        if (item.progress && !item.progress->Step()) return ItemTransfer::Cancelled;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (count != ZAV_AU_TRANSFER_BLOCK) break;
     }
-    if (!failed && !cancelled && !stopped && received != raw.size) {
-        cause.Format("it ended after %llu of %u bytes", (unsigned long long)received, unsigned(raw.size));
-        failed = true;
+    if (received != item.raw.size) {
+        item.cause.Format("it ended after %llu of %u bytes", (unsigned long long)received, unsigned(item.raw.size));
+        return ItemTransfer::Failed;
     }
-    if (!failed && !cancelled && !stopped) {
-        time_t modified = 0;
-        struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-        if (TimestampToTime(raw.modified, &modified)) times[1] = {modified, 0};
-        time_t accessed = 0;
-        if (TimestampToTime(raw.accessed, &accessed)) times[0] = {accessed, 0};
-        ::futimens(download.fd(), times);
-        // The bytes as written are checked before the file takes its name.
-        const TrustVerdict verdict = CheckTrust(trust, download.fd(), target, signatureText, name.GetString(), &version);
-        if (verdict.trust == FileTrust::Refused) {
-            download.Abandon();
-            RefuseUntrusted(name.GetString(), version, verdict.reason, holding, files);
-            return 0;
-        }
-        if (verdict.trust == FileTrust::Unsigned) {
-            // Nothing vouches for the version text: bytes the installed
-            // file already has are no upgrade (else a server whose text
-            // the bytes do not carry would upgrade at every start).
-            if (installed && SameFileBytes(download.fd(), *installed)) {
-                ClientLog("Autoupgrade: %s v%s is the installed file's very bytes; nothing to install",
-                          name.GetString(), version.c_str());
-                download.Abandon();
-                return 0;
-            }
-            ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
-                      name.GetString(), version.c_str(), verdict.reason.c_str());
-        }
-        // The watcher checks the download again against its signature,
-        // written beside it first.
-        const std::string signatureFile = SignatureName(name.GetString());
-        int error = 0;
-        if (signatureText) {
-            ReplacementFile signature(holding, signatureFile, 0600, false);
-            error = signature.Open();
-            if (!error) error = signature.Write(*signatureText);
-            if (!error) error = signature.Commit();
-        } else {
-            ::unlinkat(holding, signatureFile.c_str(), 0);
-        }
-        bool named = false;
-        if (!error) {
-            error = download.Commit();
-            named = error != 0;
-        }
-        if (error && named && !IsWriteFault(error)) {
-            // The name cannot take a file (a folder stands there): the
-            // file cannot be saved, as when it cannot be created.
-            ClientLog("Autoupgrade: cannot put %s in place (error %d: %s)", target.c_str(), error,
-                      std::strerror(error));
-            download.Abandon();
-            ::unlinkat(holding, signatureFile.c_str(), 0);
-            StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, target, files);
-            return 0;
-        }
-        if (error) {
-            cause.Format("it cannot be written to %s (error %d: %s)", target.c_str(), error, std::strerror(error));
-            failed = true;
-        }
-    }
-    if (failed || cancelled || stopped) download.Abandon();
+    return ItemTransfer::Complete;
+}
 
-    if (stopped) {
+CAutoUpgradeRpcConnection::ItemPlacing CAutoUpgradeRpcConnection::PlaceDownload(ItemDownload& item)
+{
+    ReplacementFile& download = *item.file;
+    time_t modified = 0;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    if (TimestampToTime(item.raw.modified, &modified)) times[1] = {modified, 0};
+    time_t accessed = 0;
+    if (TimestampToTime(item.raw.accessed, &accessed)) times[0] = {accessed, 0};
+    ::futimens(download.fd(), times);
+    // The bytes as written are checked before the file takes its name.
+    const TrustVerdict verdict =
+        CheckTrust(item.trust, download.fd(), item.target, item.signatureText, item.name.GetString(), &item.version);
+    if (verdict.trust == FileTrust::Refused) {
+        download.Abandon();
+        RefuseUntrusted(item.name.GetString(), item.version, verdict.reason, item.holding, item.files);
+        return ItemPlacing::LeftOut;
+    }
+    if (verdict.trust == FileTrust::Unsigned) {
+        // Nothing vouches for the version text: bytes the installed file
+        // already has are no upgrade (else a server whose text the bytes do
+        // not carry would upgrade at every start).
+        if (item.installed && SameFileBytes(download.fd(), *item.installed)) {
+            ClientLog("Autoupgrade: %s v%s is the installed file's very bytes; nothing to install",
+                      item.name.GetString(), item.version.c_str());
+            download.Abandon();
+            return ItemPlacing::LeftOut;
+        }
+        ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
+                  item.name.GetString(), item.version.c_str(), verdict.reason.c_str());
+    }
+    // The watcher checks the download again against its signature, written
+    // beside it first.
+    const std::string signatureFile = SignatureName(item.name.GetString());
+    int error = 0;
+    if (item.signatureText) {
+        ReplacementFile signature(item.holding, signatureFile, 0600, false);
+        error = signature.Open();
+        if (!error) error = signature.Write(*item.signatureText);
+        if (!error) error = signature.Commit();
+    } else {
+        ::unlinkat(item.holding, signatureFile.c_str(), 0);
+    }
+    bool named = false;
+    if (!error) {
+        error = download.Commit();
+        named = error != 0;
+    }
+    if (error && named && !IsWriteFault(error)) {
+        // The name cannot take a file (a folder stands there): the file
+        // cannot be saved, as when it cannot be created.
+        ClientLog("Autoupgrade: cannot put %s in place (error %d: %s)", item.target.c_str(), error,
+                  std::strerror(error));
+        download.Abandon();
+        ::unlinkat(item.holding, signatureFile.c_str(), 0);
+        StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, item.target, item.files);
+        return ItemPlacing::LeftOut;
+    }
+    if (error) {
+        item.cause.Format("it cannot be written to %s (error %d: %s)", item.target.c_str(), error,
+                          std::strerror(error));
+        return ItemPlacing::Failed;
+    }
+    return ItemPlacing::Named;
+}
+
+int CAutoUpgradeRpcConnection::EndDownload(ItemDownload& item, ItemTransfer transfer)
+{
+    if (transfer == ItemTransfer::Stopped) {
         // The program ends: the step is dropped without a word to the user.
         ClientLog("Autoupgrade: the download of %s stopped: the program ends; nothing of this upgrade is installed",
-                  name.GetString());
-        DropStep(holding, name.GetString(), files);
+                  item.name.GetString());
+        DropStep(item.holding, item.name.GetString(), item.files);
         return 0;
     }
-
-    if (cancelled) {
-        Abandon(files);
+    if (transfer == ItemTransfer::Cancelled) {
+        Abandon(item.files);
         IncrementFilesDownloaded();
         return 0;
     }
-    if (failed) {
-        FailDownload(name.GetString(), cause.GetString(), holding, files);
+    if (transfer == ItemTransfer::Failed) {
+        FailDownload(item.name.GetString(), item.cause.GetString(), item.holding, item.files);
         return 0;
     }
-    files.Add("\"" + name + "\"");
+    item.files.Add("\"" + item.name + "\"");
     IncrementFilesDownloaded();
     return 1;
 }
