@@ -135,8 +135,12 @@ if (($# == 0)); then
   check_host_unchanged
 fi
 # The short fuzz pass (a full run of the suite only): every fuzz target
-# built with clang and run for a few seconds on its seeds.
+# built with clang and run for a few seconds on its seeds; then Patchwell
+# linked in that build.
 if (($# == 0)); then
   cd "$root" && ZAV_FUZZ_SEED=${ZAV_FUZZ_SEED:-1} fuzz/run.sh "${ZAV_FUZZ_SECONDS:-10}"
   check_host_unchanged
+  # Patchwell is linked with --no-undefined: with clang its sanitizer
+  # runtime must be the shared one.
+  cmake --build "${ZAV_FUZZ_BUILD_DIR:-build-fuzz}" -j "${ZAV_JOBS:-$(nproc)}" --target Patchwell
 fi

@@ -18,6 +18,10 @@
 #include "rpc/client_rpc_connection.h"
 
 class UpgradeProgressDlg;
+namespace patchwell {
+struct InstallTarget;
+struct PackageItem;
+}  // namespace patchwell
 
 // The class is exported whole (its type information too), so that a
 // program may make one; it reaches the connection's base only through the
@@ -118,6 +122,34 @@ private:
     // signature of `name`) from the holding folder and empties the list.
     void DropStep(int holdingFolder, const std::string& name, CStringArray& files);
     bool StepEnded() const { return m_bCancelled || m_bUntrusted || m_bDownloadFailed || m_bStopRequested; }
+    // The parts of UpgradeThisPackage, in their order (au_package.cpp).
+    struct PackageRun;
+    // The items of the package block, each in turn until the step ends; 1
+    // when one was downloaded.
+    int UpgradePackageItems(PackageRun& run, const _AutoUpgradePackageBlock& block);
+    // One item: compared with the installed file, its signature checked,
+    // the user asked about a newer one, then fetched; whether it was.
+    bool UpgradeItem(PackageRun& run, uint32_t index);
+    // The item's name (without its required mark); false for an item that
+    // is skipped (".", "..", a signature) or refused.
+    bool ReadItem(PackageRun& run, uint32_t index, patchwell::PackageItem* item);
+    // The item's signature, fetched and checked before a byte of the item;
+    // false when the item is not to be fetched (refused, or current).
+    bool CheckItemSignature(PackageRun& run, patchwell::PackageItem& item, const patchwell::InstallTarget& target,
+                            int itemStatus, std::string* signatureText, bool* signedItem);
+    // The signed `version` against the versions installed; false when it
+    // is not to be fetched.
+    bool SignedVersionWanted(PackageRun& run, patchwell::PackageItem& item, const patchwell::InstallTarget& target,
+                             int itemStatus, const std::string& version, const std::string& signatureText,
+                             bool signedItem);
+    // The user's answer about newer software, asked once a package.
+    int AnswerNewer(PackageRun& run);
+    // The holding folder, made and opened when the first item is fetched;
+    // false (the step stopped as unwritable) when it cannot be.
+    bool OpenHolding(PackageRun& run);
+    // The download of one item, when its install fits on the disks.
+    bool FetchItem(PackageRun& run, const _AutoUpgradePackageItem& raw, const patchwell::PackageItem& item,
+                   const patchwell::InstallTarget& target, const std::string& signatureText, bool signedItem);
     // Downloads one item into the holding folder, after its signature (the
     // text fetched first, null for an unsigned item): checked against the
     // signature before it takes its name, the signature written beside it,
@@ -126,6 +158,21 @@ private:
     int DownloadItem(const _AutoUpgradePackageItem& item, const CString& name, int holdingFolder,
                      CStringArray& files, const patchwell::UpgradeTrust& trust, const std::string* installed,
                      const std::string* signatureText);
+    // The parts of DownloadItem, in their order.
+    struct ItemDownload;
+    enum class ItemTransfer { Complete, Failed, Cancelled, Stopped };
+    enum class ItemPlacing { Named, Failed, LeftOut };
+    // The item's blocks into its file in the holding folder, the progress
+    // stepped; Complete only when the total is the item's size.
+    ItemTransfer ReceiveItem(ItemDownload& item);
+    // A complete download's times set, its bytes checked against the
+    // signature, the signature written beside it, then its name taken;
+    // LeftOut when the step has been dealt with (refused, the installed
+    // bytes, a name that cannot take a file).
+    ItemPlacing PlaceDownload(ItemDownload& item);
+    // The download listed and counted, or the step dropped, cancelled or
+    // failed as the transfer ended; 1 when listed.
+    int EndDownload(ItemDownload& item, ItemTransfer transfer);
     // Fetches a signature file's bytes (at most its 4 KB) into `text`;
     // false when the download failed (the step is then dropped).
     bool FetchSignatureText(const _AutoUpgradePackageItem& signature, const std::string& file,

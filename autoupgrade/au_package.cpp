@@ -292,171 +292,221 @@ void CAutoUpgradeRpcConnection::FailDownload(const std::string& name, const std:
     TellDownloadFailedOnce();
 }
 
+// One package's state while its items are read: the client folder, the
+// holding folder (opened when the first item is fetched), the block, the
+// machine's trust, the versions installed, and the user's answer about
+// newer items, which holds for the whole package.
+struct CAutoUpgradeRpcConnection::PackageRun {
+    PackageRun(const char* p, const char* a, CStringArray& f, int& s)
+        : product(p), application(a), client(ClientFolder()), holdingPath(client + "/" + kHoldingFolderName),
+          files(f), status(s)
+    {
+    }
+    const char* product;
+    const char* application;
+    const std::string client;
+    const std::string holdingPath;
+    CStringArray& files;
+    int& status;
+    Descriptor holding{-1};
+    const _AutoUpgradePackageBlock* block = nullptr;
+    uint32_t count = 0;
+    UpgradeTrust trust;
+    InstalledState installed;
+    bool asked = false;
+    int answer = kStatusDownload;
+};
+
 int CAutoUpgradeRpcConnection::UpgradeThisPackage(const char* product, const char* application,
                                                   unsigned short major, unsigned short minor, CStringArray& files,
                                                   int& status)
 {
     if (StepEnded() || status == kStatusDeclined) return 0;
-    const std::string client = ClientFolder();
-    const std::string holdingPath = client + "/" + kHoldingFolderName;
-    // The holding folder is made and opened only when an item is to be
-    // fetched: what it is cannot matter to a start that fetches nothing.
-    Descriptor holding{-1};
-    auto useHolding = [&]() -> bool {
-        if (holding.fd >= 0) return true;
-        std::string aside;
-        holding.fd = OpenHoldingFolder(client, &aside);
-        const int error = errno;
-        if (!aside.empty())
-            ClientLog("Autoupgrade: %s was not a folder; it is set aside as %s", holdingPath.c_str(), aside.c_str());
-        if (holding.fd >= 0) return true;
-        ClientLog("Autoupgrade: the holding folder %s cannot be made or opened (error %d: %s)", holdingPath.c_str(),
-                  error, std::strerror(error));
-        StopUnwritable(holdingPath, holdingPath, files);
-        return false;
-    };
-
+    PackageRun run(product, application, files, status);
     SetLastError(Connect(m_strUniqueClientName, product, application, major, minor));
     if (!IsConnected()) return 0;
 
     int downloaded = 0;
     auto block = std::make_unique<_AutoUpgradePackageBlock>();
-    if (OpenPackage2(block.get()) == 0) {
-        const uint32_t count = PackageItemCount(*block);
-        if (block->count > count)
-            ClientLog("Autoupgrade: package %s/%s lists %u items; only the first %u are read", product,
-                      application, unsigned(block->count), unsigned(count));
-        const UpgradeTrust trust = LoadUpgradeTrust();
-        InstalledState installedState;
-        if (ReadInstalledState(client, &installedState) < 0)
-            ClientLog("Autoupgrade: the installed state %s/%s cannot be read whole; only its %zu well-formed "
-                      "records are known",
-                      client.c_str(), kInstalledStateName, installedState.items.size());
-        bool asked = false;
-        int answer = kStatusDownload;
-        for (uint32_t i = 0; i < count && !StepEnded(); ++i) {
-            const _AutoUpgradePackageItem& raw = block->items[i];
-            PackageItem item;
-            ItemVerdict verdict = ReadPackageItem(raw, &item);
-            if (verdict == ItemVerdict::Skip) continue;
-            if (verdict == ItemVerdict::Refused) {
-                ClientLog("Autoupgrade: item %u of package %s/%s has no plain file name; refused", unsigned(i),
-                          product, application);
-                continue;
-            }
-            // A signature comes with its item and is never installed itself.
-            if (IsSignatureName(item.name)) continue;
-            // Where the item lives and whether it can be installed there: the
-            // watcher's own rule.
-            const InstallTarget target = FindInstallTarget(client, item.name, raw.size);
-            if (!target.exists && !item.required) continue;
-            if (target.refused || target.notAFile) {
-                LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + item.version +
-                                             " cannot be installed: " + target.reason + "; it is left out");
-                continue;
-            }
-            const std::string& local = target.path;
-            int itemStatus = target.exists ? int(CompareLocalFile(local, raw, item.version.c_str())) : kStatusDownload;
-            if (itemStatus != kStatusNewer && itemStatus != kStatusDownload) {
-                if (status != kStatusDeclined) status = itemStatus;
-                continue;
-            }
-            // The signature first, before a byte of the item: its key, and its
-            // trusted comment against the item's name and version.
-            const _AutoUpgradePackageItem* signature = FindSignatureItem(*block, count, item.name);
-            std::string signatureText;
-            bool signedItem = false;
-            if (!signature || (trust.keys.empty() && trust.allowUnsigned)) {
-                // Taken unsigned where the administrator allows it (checked
-                // and logged after the download).
-                if (!trust.allowUnsigned) {
-                    RefuseUntrusted(item.name, item.version, "it has no signature", holding.fd, files);
-                    continue;
-                }
-            } else if (trust.keys.empty()) {
-                RefuseUntrusted(item.name, item.version,
-                                trust.keysDamaged ? "the trusted key setting is not a list of keys"
-                                                  : "this computer trusts no key",
-                                holding.fd, files);
-                continue;
-            } else if (signature->size > kMaxSignatureFileSize) {
-                RefuseUntrusted(item.name, item.version, "its signature file is too large", holding.fd, files);
-                continue;
-            } else {
-                if (!FetchSignatureText(*signature, SignatureName(item.name), item.name, &signatureText, files))
-                    continue;
-                const TrustVerdict alone = CheckSignatureText(trust, signatureText, item.name, &item.version);
-                if (alone.trust == FileTrust::Refused) {
-                    RefuseUntrusted(item.name, item.version, alone.reason, holding.fd, files);
-                    continue;
-                }
-                signedItem = alone.trust == FileTrust::Signed;
-                // The replay bar orders signed versions: one it cannot
-                // order is never fetched.
-                if (signedItem && !IsSignedVersion(alone.version)) {
-                    LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + alone.version +
-                                                 " is not installed: its signed version is not 1 to 4 whole "
-                                                 "numbers of at most 2147483647 separated by dots; it is left out");
-                    continue;
-                }
-                // A file once signed is never served again to go back.
-                const InstalledItem* record = signedItem ? FindInstalled(installedState, item.name) : nullptr;
-                if (record && CompareSignedVersions(alone.version, record->version) < 0) {
-                    LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + alone.version +
-                                                 " is not installed: v" + record->version +
-                                                 " was installed; an older version is never installed again");
-                    continue;
-                }
-                // The installed file may be the very file signed, whatever
-                // its version text says.
-                if (signedItem && target.exists && itemStatus == kStatusNewer &&
-                    CheckTrust(trust, -1, local, &signatureText, item.name, &item.version).trust ==
-                        FileTrust::Signed) {
-                    LogSignedButOtherText(item.name, local, item.version);
-                    continue;
-                }
-                // Else the version recorded for the installed file may be the
-                // one signed (1.2.4 and 1.2.4.0 alike): current, whatever the
-                // file's own version text says.
-                if (record && target.exists && itemStatus == kStatusNewer &&
-                    CompareSignedVersions(alone.version, record->version) == 0) {
-                    LogOncePerRun(item.name, "Autoupgrade: " + item.name + " is current: v" + record->version +
-                                                 " is installed and the item is signed as v" + alone.version);
-                    continue;
-                }
-            }
-            if (itemStatus == kStatusNewer) {
-                if (!asked) {
-                    asked = true;
-                    answer = Box(LoadText(kIdsNewerSoftware), LoadText(kIdsInformation),
-                                 MB_YESNO | MB_ICONINFORMATION) == IDYES
-                                 ? kStatusDownload
-                                 : kStatusDeclined;
-                }
-                itemStatus = answer;
-            }
-            // A refusal stays for the rest of the step.
-            if (status != kStatusDeclined) status = itemStatus;
-            if (itemStatus != kStatusDownload) continue;
-            if (!useHolding()) continue;
-            // An install that cannot fit is a failed download, found before
-            // anything is fetched.
-            std::string noRoom;
-            if (!RoomForInstall(client, holding.fd, holdingPath, files, target, raw.size, signatureText.size(),
-                                &noRoom)) {
-                FailDownload(item.name, noRoom, holding.fd, files);
-                continue;
-            }
-            if (DownloadItem(raw, CString(item.name.c_str()), holding.fd, files, trust,
-                             target.exists ? &local : nullptr, signedItem ? &signatureText : nullptr))
-                downloaded = 1;
-        }
-    }
+    if (OpenPackage2(block.get()) == 0) downloaded = UpgradePackageItems(run, *block);
     // A step stopped between two items hands nothing on.
-    if (m_bStopRequested) DropStep(holding.fd, std::string(), files);
+    if (m_bStopRequested) DropStep(run.holding.fd, std::string(), files);
     Disconnect();
     // A step abandoned whole has downloaded nothing that counts.
     return StepEnded() ? 0 : downloaded;
+}
+
+int CAutoUpgradeRpcConnection::UpgradePackageItems(PackageRun& run, const _AutoUpgradePackageBlock& block)
+{
+    run.block = &block;
+    run.count = PackageItemCount(block);
+    if (block.count > run.count)
+        ClientLog("Autoupgrade: package %s/%s lists %u items; only the first %u are read", run.product,
+                  run.application, unsigned(block.count), unsigned(run.count));
+    run.trust = LoadUpgradeTrust();
+    if (ReadInstalledState(run.client, &run.installed) < 0)
+        ClientLog("Autoupgrade: the installed state %s/%s cannot be read whole; only its %zu well-formed "
+                  "records are known",
+                  run.client.c_str(), kInstalledStateName, run.installed.items.size());
+    int downloaded = 0;
+    for (uint32_t i = 0; i < run.count && !StepEnded(); ++i)
+        if (UpgradeItem(run, i)) downloaded = 1;
+    return downloaded;
+}
+
+bool CAutoUpgradeRpcConnection::UpgradeItem(PackageRun& run, uint32_t index)
+{
+    const _AutoUpgradePackageItem& raw = run.block->items[index];
+    PackageItem item;
+    if (!ReadItem(run, index, &item)) return false;
+    // Where the item lives and whether it can be installed there: the
+    // watcher's own rule.
+    const InstallTarget target = FindInstallTarget(run.client, item.name, raw.size);
+    if (!target.exists && !item.required) return false;
+    if (target.refused || target.notAFile) {
+        LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + item.version +
+                                     " cannot be installed: " + target.reason + "; it is left out");
+        return false;
+    }
+    int itemStatus = target.exists ? int(CompareLocalFile(target.path, raw, item.version.c_str())) : kStatusDownload;
+    if (itemStatus != kStatusNewer && itemStatus != kStatusDownload) {
+        if (run.status != kStatusDeclined) run.status = itemStatus;
+        return false;
+    }
+    std::string signatureText;
+    bool signedItem = false;
+    if (!CheckItemSignature(run, item, target, itemStatus, &signatureText, &signedItem)) return false;
+    if (itemStatus == kStatusNewer) itemStatus = AnswerNewer(run);
+    // A refusal stays for the rest of the step.
+    if (run.status != kStatusDeclined) run.status = itemStatus;
+    if (itemStatus != kStatusDownload) return false;
+    return FetchItem(run, raw, item, target, signatureText, signedItem);
+}
+
+bool CAutoUpgradeRpcConnection::ReadItem(PackageRun& run, uint32_t index, PackageItem* item)
+{
+    const ItemVerdict verdict = ReadPackageItem(run.block->items[index], item);
+    if (verdict == ItemVerdict::Skip) return false;
+    if (verdict == ItemVerdict::Refused) {
+        ClientLog("Autoupgrade: item %u of package %s/%s has no plain file name; refused", unsigned(index),
+                  run.product, run.application);
+        return false;
+    }
+    // A signature comes with its item and is never installed itself.
+    return !IsSignatureName(item->name);
+}
+
+bool CAutoUpgradeRpcConnection::CheckItemSignature(PackageRun& run, PackageItem& item, const InstallTarget& target,
+                                                   int itemStatus, std::string* signatureText, bool* signedItem)
+{
+    const UpgradeTrust& trust = run.trust;
+    const _AutoUpgradePackageItem* signature = FindSignatureItem(*run.block, run.count, item.name);
+    if (!signature || (trust.keys.empty() && trust.allowUnsigned)) {
+        // Taken unsigned where the administrator allows it (checked and
+        // logged after the download).
+        if (trust.allowUnsigned) return true;
+        RefuseUntrusted(item.name, item.version, "it has no signature", run.holding.fd, run.files);
+        return false;
+    }
+    if (trust.keys.empty()) {
+        RefuseUntrusted(item.name, item.version,
+                        trust.keysDamaged ? "the trusted key setting is not a list of keys"
+                                          : "this computer trusts no key",
+                        run.holding.fd, run.files);
+        return false;
+    }
+    if (signature->size > kMaxSignatureFileSize) {
+        RefuseUntrusted(item.name, item.version, "its signature file is too large", run.holding.fd, run.files);
+        return false;
+    }
+    if (!FetchSignatureText(*signature, SignatureName(item.name), item.name, signatureText, run.files)) return false;
+    const TrustVerdict alone = CheckSignatureText(trust, *signatureText, item.name, &item.version);
+    if (alone.trust == FileTrust::Refused) {
+        RefuseUntrusted(item.name, item.version, alone.reason, run.holding.fd, run.files);
+        return false;
+    }
+    *signedItem = alone.trust == FileTrust::Signed;
+    return SignedVersionWanted(run, item, target, itemStatus, alone.version, *signatureText, *signedItem);
+}
+
+bool CAutoUpgradeRpcConnection::SignedVersionWanted(PackageRun& run, PackageItem& item, const InstallTarget& target,
+                                                    int itemStatus, const std::string& version,
+                                                    const std::string& signatureText, bool signedItem)
+{
+    // The replay bar orders signed versions: one it cannot order is never
+    // fetched.
+    if (signedItem && !IsSignedVersion(version)) {
+        LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + version +
+                                     " is not installed: its signed version is not 1 to 4 whole "
+                                     "numbers of at most 2147483647 separated by dots; it is left out");
+        return false;
+    }
+    // A file once signed is never served again to go back.
+    const InstalledItem* record = signedItem ? FindInstalled(run.installed, item.name) : nullptr;
+    if (record && CompareSignedVersions(version, record->version) < 0) {
+        LogOncePerRun(item.name, "Autoupgrade: " + item.name + " v" + version + " is not installed: v" +
+                                     record->version + " was installed; an older version is never installed again");
+        return false;
+    }
+    // The installed file may be the very file signed, whatever its version
+    // text says.
+    if (signedItem && target.exists && itemStatus == kStatusNewer &&
+        CheckTrust(run.trust, -1, target.path, &signatureText, item.name, &item.version).trust == FileTrust::Signed) {
+        LogSignedButOtherText(item.name, target.path, item.version);
+        return false;
+    }
+    // Else the version recorded for the installed file may be the one
+    // signed (1.2.4 and 1.2.4.0 alike): current, whatever the file's own
+    // version text says.
+    if (record && target.exists && itemStatus == kStatusNewer && CompareSignedVersions(version, record->version) == 0) {
+        LogOncePerRun(item.name, "Autoupgrade: " + item.name + " is current: v" + record->version +
+                                     " is installed and the item is signed as v" + version);
+        return false;
+    }
+    return true;
+}
+
+int CAutoUpgradeRpcConnection::AnswerNewer(PackageRun& run)
+{
+    if (!run.asked) {
+        run.asked = true;
+        run.answer = Box(LoadText(kIdsNewerSoftware), LoadText(kIdsInformation), MB_YESNO | MB_ICONINFORMATION) == IDYES
+                         ? kStatusDownload
+                         : kStatusDeclined;
+    }
+    return run.answer;
+}
+
+bool CAutoUpgradeRpcConnection::OpenHolding(PackageRun& run)
+{
+    if (run.holding.fd >= 0) return true;
+    std::string aside;
+    run.holding.fd = OpenHoldingFolder(run.client, &aside);
+    const int error = errno;
+    if (!aside.empty())
+        ClientLog("Autoupgrade: %s was not a folder; it is set aside as %s", run.holdingPath.c_str(), aside.c_str());
+    if (run.holding.fd >= 0) return true;
+    ClientLog("Autoupgrade: the holding folder %s cannot be made or opened (error %d: %s)", run.holdingPath.c_str(),
+              error, std::strerror(error));
+    StopUnwritable(run.holdingPath, run.holdingPath, run.files);
+    return false;
+}
+
+bool CAutoUpgradeRpcConnection::FetchItem(PackageRun& run, const _AutoUpgradePackageItem& raw,
+                                          const PackageItem& item, const InstallTarget& target,
+                                          const std::string& signatureText, bool signedItem)
+{
+    if (!OpenHolding(run)) return false;
+    // An install that cannot fit is a failed download, found before
+    // anything is fetched.
+    std::string noRoom;
+    if (!RoomForInstall(run.client, run.holding.fd, run.holdingPath, run.files, target, raw.size,
+                        signatureText.size(), &noRoom)) {
+        FailDownload(item.name, noRoom, run.holding.fd, run.files);
+        return false;
+    }
+    return DownloadItem(raw, CString(item.name.c_str()), run.holding.fd, run.files, run.trust,
+                        target.exists ? &target.path : nullptr, signedItem ? &signatureText : nullptr) != 0;
 }
 
 bool CAutoUpgradeRpcConnection::FetchSignatureText(const _AutoUpgradePackageItem& raw, const std::string& file,
@@ -503,143 +553,176 @@ void CAutoUpgradeRpcConnection::RefuseUntrusted(const std::string& name, const s
     TellUntrustedOnce();
 }
 
+// One item's download as its parts hand it on.
+struct CAutoUpgradeRpcConnection::ItemDownload {
+    ItemDownload(const _AutoUpgradePackageItem& r, const CString& n, int h, CStringArray& f, const UpgradeTrust& t,
+                 const std::string* i, const std::string* s)
+        : raw(r), name(n), holding(h), files(f), trust(t), installed(i), signatureText(s),
+          target(ClientFolder() + "/" + kHoldingFolderName + "/" + n.GetString())
+    {
+    }
+    const _AutoUpgradePackageItem& raw;
+    const CString& name;
+    int holding;
+    CStringArray& files;
+    const UpgradeTrust& trust;
+    const std::string* installed;
+    const std::string* signatureText;
+    const std::string target;  // the download's path in the holding folder
+    std::string version;
+    DownloadProgress* progress = nullptr;
+    ReplacementFile* file = nullptr;
+    CString cause;  // why the download failed, when it did
+};
+
 int CAutoUpgradeRpcConnection::DownloadItem(const _AutoUpgradePackageItem& raw, const CString& name, int holding,
                                             CStringArray& files, const UpgradeTrust& trust,
                                             const std::string* installed, const std::string* signatureText)
 {
-    const std::string target = ClientFolder() + "/" + kHoldingFolderName + "/" + name.GetString();
-    std::string version;
-    FieldText(raw.version, sizeof raw.version, &version);
+    ItemDownload item(raw, name, holding, files, trust, installed, signatureText);
+    FieldText(raw.version, sizeof raw.version, &item.version);
     std::unique_ptr<DownloadProgress> progress;
     if (m_bShowProgressDialogs) progress = MakeProgressWindow();
     if (progress)
-        progress->Begin(FormatText(kIdsDownloading, {name, CString(version.c_str()), Number(long(raw.size))}),
+        progress->Begin(FormatText(kIdsDownloading, {name, CString(item.version.c_str()), Number(long(raw.size))}),
                         int(raw.size / ZAV_AU_TRANSFER_BLOCK + 1));
+    item.progress = progress.get();
 
     ReplacementFile download(holding, name.GetString(), 0600, false);
     if (const int error = download.Open()) {
-        ClientLog("Autoupgrade: cannot create a file in %s (error %d: %s)", target.c_str(), error,
+        ClientLog("Autoupgrade: cannot create a file in %s (error %d: %s)", item.target.c_str(), error,
                   std::strerror(error));
-        StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, target, files);
+        StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, item.target, files);
         return 0;
     }
+    item.file = &download;
+    ItemTransfer transfer = ReceiveItem(item);
+    if (transfer == ItemTransfer::Complete) {
+        const ItemPlacing placing = PlaceDownload(item);
+        if (placing == ItemPlacing::LeftOut) return 0;
+        if (placing == ItemPlacing::Failed) transfer = ItemTransfer::Failed;
+    }
+    if (transfer != ItemTransfer::Complete) download.Abandon();
+    return EndDownload(item, transfer);
+}
+
+CAutoUpgradeRpcConnection::ItemTransfer CAutoUpgradeRpcConnection::ReceiveItem(ItemDownload& item)
+{
     std::vector<unsigned char> buffer(ZAV_AU_TRANSFER_BLOCK);
     uint64_t received = 0;
-    bool failed = false, cancelled = false, stopped = false;
-    CString cause;
     for (;;) {
-        if (m_bStopRequested) {
-            stopped = true;
-            break;
-        }
+        if (m_bStopRequested) return ItemTransfer::Stopped;
         unsigned long count = 0;
-        long result = TransferBuffer2(name, buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
-        if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, raw.size)) {
-            cause = BlockFaultCause(result, count, received, raw.size);
-            failed = true;
-            break;
+        long result = TransferBuffer2(item.name, buffer.data(), ZAV_AU_TRANSFER_BLOCK, &count);
+        if (!BlockAnswerValid(result, uint32_t(count), ZAV_AU_TRANSFER_BLOCK, received, item.raw.size)) {
+            item.cause = BlockFaultCause(result, count, received, item.raw.size);
+            return ItemTransfer::Failed;
         }
         if (count > 0) {
-            if (const int error = download.Write(buffer.data(), count)) {
+            if (const int error = item.file->Write(buffer.data(), count)) {
                 // A full disk (or any local write fault) is a failed
                 // download: nothing installed, the next start tries again.
-                cause.Format("it cannot be written to %s (error %d: %s)", target.c_str(), error,
-                             std::strerror(error));
-                failed = true;
-                break;
+                item.cause.Format("it cannot be written to %s (error %d: %s)", item.target.c_str(), error,
+                                  std::strerror(error));
+                return ItemTransfer::Failed;
             }
         }
         received += count;
-        if (progress && !progress->Step()) {
-            cancelled = true;
-            break;
-        }
+        if (item.progress && !item.progress->Step()) return ItemTransfer::Cancelled;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (count != ZAV_AU_TRANSFER_BLOCK) break;
     }
-    if (!failed && !cancelled && !stopped && received != raw.size) {
-        cause.Format("it ended after %llu of %u bytes", (unsigned long long)received, unsigned(raw.size));
-        failed = true;
+    if (received != item.raw.size) {
+        item.cause.Format("it ended after %llu of %u bytes", (unsigned long long)received, unsigned(item.raw.size));
+        return ItemTransfer::Failed;
     }
-    if (!failed && !cancelled && !stopped) {
-        time_t modified = 0;
-        struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-        if (TimestampToTime(raw.modified, &modified)) times[1] = {modified, 0};
-        time_t accessed = 0;
-        if (TimestampToTime(raw.accessed, &accessed)) times[0] = {accessed, 0};
-        ::futimens(download.fd(), times);
-        // The bytes as written are checked before the file takes its name.
-        const TrustVerdict verdict = CheckTrust(trust, download.fd(), target, signatureText, name.GetString(), &version);
-        if (verdict.trust == FileTrust::Refused) {
-            download.Abandon();
-            RefuseUntrusted(name.GetString(), version, verdict.reason, holding, files);
-            return 0;
-        }
-        if (verdict.trust == FileTrust::Unsigned) {
-            // Nothing vouches for the version text: bytes the installed
-            // file already has are no upgrade (else a server whose text
-            // the bytes do not carry would upgrade at every start).
-            if (installed && SameFileBytes(download.fd(), *installed)) {
-                ClientLog("Autoupgrade: %s v%s is the installed file's very bytes; nothing to install",
-                          name.GetString(), version.c_str());
-                download.Abandon();
-                return 0;
-            }
-            ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
-                      name.GetString(), version.c_str(), verdict.reason.c_str());
-        }
-        // The watcher checks the download again against its signature,
-        // written beside it first.
-        const std::string signatureFile = SignatureName(name.GetString());
-        int error = 0;
-        if (signatureText) {
-            ReplacementFile signature(holding, signatureFile, 0600, false);
-            error = signature.Open();
-            if (!error) error = signature.Write(*signatureText);
-            if (!error) error = signature.Commit();
-        } else {
-            ::unlinkat(holding, signatureFile.c_str(), 0);
-        }
-        bool named = false;
-        if (!error) {
-            error = download.Commit();
-            named = error != 0;
-        }
-        if (error && named && !IsWriteFault(error)) {
-            // The name cannot take a file (a folder stands there): the
-            // file cannot be saved, as when it cannot be created.
-            ClientLog("Autoupgrade: cannot put %s in place (error %d: %s)", target.c_str(), error,
-                      std::strerror(error));
-            download.Abandon();
-            ::unlinkat(holding, signatureFile.c_str(), 0);
-            StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, target, files);
-            return 0;
-        }
-        if (error) {
-            cause.Format("it cannot be written to %s (error %d: %s)", target.c_str(), error, std::strerror(error));
-            failed = true;
-        }
-    }
-    if (failed || cancelled || stopped) download.Abandon();
+    return ItemTransfer::Complete;
+}
 
-    if (stopped) {
+CAutoUpgradeRpcConnection::ItemPlacing CAutoUpgradeRpcConnection::PlaceDownload(ItemDownload& item)
+{
+    ReplacementFile& download = *item.file;
+    time_t modified = 0;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    if (TimestampToTime(item.raw.modified, &modified)) times[1] = {modified, 0};
+    time_t accessed = 0;
+    if (TimestampToTime(item.raw.accessed, &accessed)) times[0] = {accessed, 0};
+    ::futimens(download.fd(), times);
+    // The bytes as written are checked before the file takes its name.
+    const TrustVerdict verdict =
+        CheckTrust(item.trust, download.fd(), item.target, item.signatureText, item.name.GetString(), &item.version);
+    if (verdict.trust == FileTrust::Refused) {
+        download.Abandon();
+        RefuseUntrusted(item.name.GetString(), item.version, verdict.reason, item.holding, item.files);
+        return ItemPlacing::LeftOut;
+    }
+    if (verdict.trust == FileTrust::Unsigned) {
+        // Nothing vouches for the version text: bytes the installed file
+        // already has are no upgrade (else a server whose text the bytes do
+        // not carry would upgrade at every start).
+        if (item.installed && SameFileBytes(download.fd(), *item.installed)) {
+            ClientLog("Autoupgrade: %s v%s is the installed file's very bytes; nothing to install",
+                      item.name.GetString(), item.version.c_str());
+            download.Abandon();
+            return ItemPlacing::LeftOut;
+        }
+        ClientLog("Autoupgrade: %s v%s is taken unsigned (%s): the administrator allows unsigned upgrades",
+                  item.name.GetString(), item.version.c_str(), verdict.reason.c_str());
+    }
+    // The watcher checks the download again against its signature, written
+    // beside it first.
+    const std::string signatureFile = SignatureName(item.name.GetString());
+    int error = 0;
+    if (item.signatureText) {
+        ReplacementFile signature(item.holding, signatureFile, 0600, false);
+        error = signature.Open();
+        if (!error) error = signature.Write(*item.signatureText);
+        if (!error) error = signature.Commit();
+    } else {
+        ::unlinkat(item.holding, signatureFile.c_str(), 0);
+    }
+    bool named = false;
+    if (!error) {
+        error = download.Commit();
+        named = error != 0;
+    }
+    if (error && named && !IsWriteFault(error)) {
+        // The name cannot take a file (a folder stands there): the file
+        // cannot be saved, as when it cannot be created.
+        ClientLog("Autoupgrade: cannot put %s in place (error %d: %s)", item.target.c_str(), error,
+                  std::strerror(error));
+        download.Abandon();
+        ::unlinkat(item.holding, signatureFile.c_str(), 0);
+        StopUnwritable(ClientFolder() + "/" + kHoldingFolderName, item.target, item.files);
+        return ItemPlacing::LeftOut;
+    }
+    if (error) {
+        item.cause.Format("it cannot be written to %s (error %d: %s)", item.target.c_str(), error,
+                          std::strerror(error));
+        return ItemPlacing::Failed;
+    }
+    return ItemPlacing::Named;
+}
+
+int CAutoUpgradeRpcConnection::EndDownload(ItemDownload& item, ItemTransfer transfer)
+{
+    if (transfer == ItemTransfer::Stopped) {
         // The program ends: the step is dropped without a word to the user.
         ClientLog("Autoupgrade: the download of %s stopped: the program ends; nothing of this upgrade is installed",
-                  name.GetString());
-        DropStep(holding, name.GetString(), files);
+                  item.name.GetString());
+        DropStep(item.holding, item.name.GetString(), item.files);
         return 0;
     }
-
-    if (cancelled) {
-        Abandon(files);
+    if (transfer == ItemTransfer::Cancelled) {
+        Abandon(item.files);
         IncrementFilesDownloaded();
         return 0;
     }
-    if (failed) {
-        FailDownload(name.GetString(), cause.GetString(), holding, files);
+    if (transfer == ItemTransfer::Failed) {
+        FailDownload(item.name.GetString(), item.cause.GetString(), item.holding, item.files);
         return 0;
     }
-    files.Add("\"" + name + "\"");
+    item.files.Add("\"" + item.name + "\"");
     IncrementFilesDownloaded();
     return 1;
 }

@@ -187,6 +187,36 @@ private:
     long CheckinOnce(unsigned long* ping);
     void SendEnvironmentRecord();
     long StartWatcherForRecovery();
+    // The parts of DoAutoUpgrade, in their order (portico_upgrade.cpp).
+    struct UpgradeStep;
+    // The packages of the upgrade servers, with one auto-upgrade
+    // connection; false when the program ends meanwhile.
+    bool UpgradeFromServers(const char* protocol, const char* addressList, const char* httpAddress,
+                            UpgradeStep& step);
+    // The note that the auto-upgrade server is being reached.
+    void AnnounceAutoUpgrade(const CString& auAddresses, const CString& auProtocol, const CString& http);
+    // The self-upgrade package from the first auto-upgrade server that
+    // binds; whether one did.
+    bool UpgradeSelfPackage(CAutoUpgradeRpcConnection& au, const CString& auAddresses, const CString& auProtocol,
+                            const CString& http, UpgradeStep& step);
+    // The client packages (and the runtime's, and the requested ones) for
+    // the version of the first server that binds; the binding result of
+    // the last server tried.
+    long UpgradeClientPackages(CAutoUpgradeRpcConnection& au, const char* addressList, const CString& serverProtocol,
+                               const CString& http, CStringArray& files);
+    // The packages asked for with AskForAdditionalAutoUpgradePackages,
+    // each taken from the queue.
+    void UpgradeRequestedPackages(CAutoUpgradeRpcConnection& au, CStringArray& files);
+    // The box of a cancelled step: by the user, or for a folder that
+    // cannot be written.
+    void TellUpgradeCancelled(const CString& unwritable);
+    // The downloads to the watcher when this user may install them, then
+    // the note that the program must be restarted; else the box that
+    // rights are missing.
+    void HandDownloadsToWatcher(CStringArray& files, bool selfUpgrade);
+    // The browser's sign-on where it is set up for this program; whether it
+    // was opened (or tried).
+    bool OpenWebSignOn();
     void DoShutdownClient(int error);
 
     RECT m_rcSaved = {0, 0, 0, 0};
