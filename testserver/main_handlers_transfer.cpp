@@ -5,15 +5,15 @@
 // Sample answers:
 //   DJTValidateJob    87 for an empty job text; else 0 and a validation
 //                     entry numbered 1, 2, ... in order: {number, length of
-//                     p1, length of p2, 0, 0, 0}
+//                     job, length of server, 0, 0, 0}
 //   GetDJTValidationEntry  the entry, its fourth long the caller's first
 //                     long as sent; 2 for an unknown number
 //   RemoveDJTValidationFixedRecord  0, or 2 for an unknown number
 //   DisconnectDJTChannel  0 for channels below 16, else 87
-//   SendSourceTargetsJobId  remembers target p2 for source job p1;
-//                     ValidateTransferredJobIdOurs 0 when p2 is p1's
-//                     target, else 2; DJTTransferedToReady 0 for a
-//                     remembered target, else 2
+//   SendSourceTargetsJobId  remembers targetJob for sourceJob;
+//                     ValidateTransferredJobIdOurs 0 when targetJob is
+//                     sourceJob's target, else 2; DJTTransferedToReady 0 for
+//                     a remembered target, else 2
 //   SignalSourceServerConnected  0
 //   PrepareSourceFileForDJT  every byte sent comes back one higher, the
 //                     handle 0x7000 + job; CompleteDJTFileUsage 0 for an
@@ -28,7 +28,7 @@
 //                     CompleteLibraryTransfer ends the session (87 unknown)
 //   FR jobs           jobs 501, 502, 503, ready and unlocked: FRGetNextJob
 //                     the first ready unlocked one (18 when none);
-//                     FRLockJob (p3 = 1) 32 when another user holds it;
+//                     FRLockJob (action 1) 32 when another user holds it;
 //                     FRUnlockAudioJobAndClearECD, FRMoveJobToXFR,
 //                     FRSignoff and FRReject need the caller's lock (5) and
 //                     the last three take the job out of the ready ones;
@@ -39,7 +39,7 @@
 //                     end; the close answers the bytes delivered
 //   FRSetSelfAssignMask  remembers what arrived: 1 no block, 2 a block
 //                     whose first text is "use pool in user profile", 3 any
-//                     other block, and the user p2
+//                     other block, and the user
 //   FRGetSettings     {what FRSetSelfAssignMask remembered, its user, 102,
 //                     103, ...}
 //   Provider roles    11 "Attending Physician", 12 "Resident", 13 a name of
@@ -59,15 +59,20 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "common/records.h"
 #include "platform/wintypes.h"
+#include "rpc/main_interface_args.h"
 #include "rpc/server_main_procedures.h"
 #include "testserver/main_handlers.h"
+#include "testserver/typed_handler.h"
 
 namespace {
+
+namespace main = zav_main_interface_args;
 
 constexpr uint32_t kNotFound = 2;
 constexpr uint32_t kAccessDenied = 5;
@@ -76,16 +81,6 @@ constexpr uint32_t kNoMoreJobs = 18;
 constexpr uint32_t kLockedByOther = 32;
 constexpr uint32_t kInvalidParameter = 87;
 constexpr uint32_t kExhausted = uint32_t(-317);
-
-uint32_t U32(const void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void SetU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
-const char* Text(NdrServerFrame& f, size_t i) { return static_cast<const char*>(f.args()[i]); }
-unsigned char* Bytes(NdrServerFrame& f, size_t i) { return static_cast<unsigned char*>(f.args()[i]); }
 
 struct FRJob {
     uint32_t lockedBy = 0;
@@ -149,12 +144,12 @@ static_assert(sizeof "Consulting Radiologist (Interventional)." == 41);
 constexpr uint32_t kActiveRoles = 3;
 
 // Actions on a job the caller holds locked.
-uint32_t LockedAction(NdrServerFrame& f, bool takeOut)
+uint32_t LockedAction(LONG user, DWORD job, bool takeOut)
 {
     std::lock_guard<std::mutex> lock(S().mutex);
-    auto it = S().jobs.find(U32(f.args()[2]));
+    auto it = S().jobs.find(job);
     if (it == S().jobs.end()) return kNotFound;
-    if (it->second.lockedBy != U32(f.args()[1])) return kAccessDenied;
+    if (it->second.lockedBy != uint32_t(user)) return kAccessDenied;
     it->second.lockedBy = 0;
     if (takeOut) it->second.ready = false;
     return 0;
@@ -162,255 +157,244 @@ uint32_t LockedAction(NdrServerFrame& f, bool takeOut)
 
 void AddDJTHandlers(std::vector<dcerpc::RpcHandler>& h)
 {
-    h[kOpDJTValidateJob] = [](NdrServerFrame& f) {
-        const char* job = Text(f, 1);
-        if (!job || !*job) return kInvalidParameter;
+    Handle(h, [](const main::DJTValidateJob& a) {
+        if (!a.job || !*a.job) return kInvalidParameter;
         std::lock_guard<std::mutex> lock(S().mutex);
         uint32_t n = S().nextValidation++;
-        S().validations[n] = {{int32_t(n), int32_t(std::strlen(job)), int32_t(std::strlen(Text(f, 2))), 0, 0, 0}};
+        S().validations[n] = {{int32_t(n), int32_t(std::strlen(a.job)), int32_t(std::strlen(a.server)), 0, 0, 0}};
         return 0u;
-    };
-    h[kOpGetDJTValidationEntry] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::GetDJTValidationEntry& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto it = S().validations.find(U32(f.args()[1]));
+        auto it = S().validations.find(a.number);
         if (it == S().validations.end()) return kNotFound;
         _RPC_DJTValidationFixedRecord r = it->second;
-        std::memcpy(&r.Value[3], f.args()[2], 4);  // the caller's first long as sent
-        std::memcpy(f.args()[2], &r, sizeof r);
+        r.Value[3] = a.entry.Value[0];  // the caller's first long as sent
+        a.entry = r;
         return 0u;
-    };
-    h[kOpRemoveDJTValidationFixedRecord] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::RemoveDJTValidationFixedRecord& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        return S().validations.erase(U32(f.args()[1])) ? 0u : kNotFound;
-    };
-    h[kOpDisconnectDJTChannel] = [](NdrServerFrame& f) { return U32(f.args()[2]) < 16 ? 0u : kInvalidParameter; };
-    h[kOpSendSourceTargetsJobId] = [](NdrServerFrame& f) {
+        return S().validations.erase(a.number) ? 0u : kNotFound;
+    });
+    Handle(h, [](const main::DisconnectDJTChannel& a) { return a.channel < 16 ? 0u : kInvalidParameter; });
+    Handle(h, [](const main::SendSourceTargetsJobId& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        S().targets[U32(f.args()[1])] = U32(f.args()[2]);
+        S().targets[a.sourceJob] = a.targetJob;
         return 0u;
-    };
-    h[kOpValidateTransferredJobIdOurs] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::ValidateTransferredJobIdOurs& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto it = S().targets.find(U32(f.args()[1]));
-        return it != S().targets.end() && it->second == U32(f.args()[2]) ? 0u : kNotFound;
-    };
-    h[kOpDJTTransferedToReady] = [](NdrServerFrame& f) {
+        auto it = S().targets.find(a.sourceJob);
+        return it != S().targets.end() && it->second == a.targetJob ? 0u : kNotFound;
+    });
+    Handle(h, [](const main::DJTTransferedToReady& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
         for (const auto& t : S().targets)
-            if (t.second == U32(f.args()[1])) return 0u;
+            if (t.second == a.job) return 0u;
         return kNotFound;
-    };
-    h[kOpSignalSourceServerConnected] = [](NdrServerFrame&) { return 0u; };
-    h[kOpPrepareSourceFileForDJT] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[3]);
-        unsigned char* bytes = Bytes(f, 2);
-        for (uint32_t i = 0; i < n && i < f.capacity(2); ++i) bytes[i] = uint8_t(bytes[i] + 1);
-        uint32_t handle = 0x7000 + U32(f.args()[1]);
-        SetU32(f.args()[4], handle);
+    });
+    Handle(h, [](const main::SignalSourceServerConnected&) { return 0u; });
+    Handle(h, [](const main::PrepareSourceFileForDJT& a) {
+        uint32_t n = uint32_t(a.size);
+        for (uint32_t i = 0; i < n && i < a.data.size(); ++i) a.data[i] = uint8_t(a.data[i] + 1);
+        uint32_t handle = 0x7000 + uint32_t(a.job);
+        a.handle = handle;
         std::lock_guard<std::mutex> lock(S().mutex);
         S().openFiles.insert(handle);
         return 0u;
-    };
-    h[kOpCompleteDJTFileUsage] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::CompleteDJTFileUsage& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        return S().openFiles.erase(U32(f.args()[1])) ? 0u : kNotFound;
-    };
-    h[kOpInsertJTResult] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[2]);
-        return n >= 3 && std::memcmp(f.args()[1], "JT:", 3) == 0 ? 0u : kInvalidData;
-    };
+        return S().openFiles.erase(a.handle) ? 0u : kNotFound;
+    });
+    Handle(h, [](const main::InsertJTResult& a) {
+        return uint32_t(a.size) >= 3 && a.result.size() >= 3 && std::memcmp(a.result.data(), "JT:", 3) == 0
+                   ? 0u
+                   : kInvalidData;
+    });
 }
 
 void AddLibraryHandlers(std::vector<dcerpc::RpcHandler>& h)
 {
-    h[kOpPrepareLibraryTransfer] = [](NdrServerFrame& f) {
-        uint32_t library = U32(f.args()[1]);
+    Handle(h, [](const main::PrepareLibraryTransfer& a) {
+        uint32_t library = uint32_t(a.library);
         if (library < 1 || library > 99) return kNotFound;
         std::lock_guard<std::mutex> lock(S().mutex);
         uint32_t session = 0x5000 + S().nextSession++;
         S().libraries[session] = {library, 0};
-        SetU32(f.args()[2], session);
+        a.session = session;
         return 0u;
-    };
-    h[kOpTransferLibraryBlock] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::TransferLibraryBlock& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto it = S().libraries.find(U32(f.args()[1]));
+        auto it = S().libraries.find(a.session);
         if (it == S().libraries.end()) return kInvalidParameter;
-        uint32_t most = U32(f.args()[2]);
+        uint32_t most = uint32_t(a.size);
         if (it->second.id == 99) {
             // A server that reports more than the block it may send.
-            SetU32(f.args()[4], most + 50);
+            a.delivered = LONG(most + 50);
             return 0u;
         }
         uint32_t size = 1000 + it->second.id;
         uint32_t left = size - it->second.offset;
         if (left == 0) {
-            SetU32(f.args()[4], 0);
+            a.delivered = 0;
             return kExhausted;
         }
         uint32_t n = left < most ? left : most;
-        unsigned char* out = Bytes(f, 3);
-        for (uint32_t i = 0; i < n; ++i) out[i] = LibraryByte(it->second.id, it->second.offset + i);
+        for (uint32_t i = 0; i < n; ++i) a.block[i] = LibraryByte(it->second.id, it->second.offset + i);
         it->second.offset += n;
-        SetU32(f.args()[4], n);
+        a.delivered = LONG(n);
         return 0u;
-    };
-    h[kOpCompleteLibraryTransfer] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::CompleteLibraryTransfer& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        return S().libraries.erase(U32(f.args()[1])) ? 0u : kInvalidParameter;
-    };
+        return S().libraries.erase(a.session) ? 0u : kInvalidParameter;
+    });
 }
 
 void AddSiblingHandlers(std::vector<dcerpc::RpcHandler>& h)
 {
-    h[kOpFRGetNextJob] = [](NdrServerFrame& f) {
+    Handle(h, [](const main::FRGetNextJob& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
         for (const auto& j : S().jobs)
             if (j.second.ready && j.second.lockedBy == 0) {
-                SetU32(f.args()[2], j.first);
+                a.job = j.first;
                 return 0u;
             }
         return kNoMoreJobs;
-    };
-    h[kOpFRLockJob] = [](NdrServerFrame& f) {
-        uint32_t user = U32(f.args()[1]);
+    });
+    Handle(h, [](const main::FRLockJob& a) {
+        uint32_t user = uint32_t(a.user);
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto it = S().jobs.find(U32(f.args()[2]));
+        auto it = S().jobs.find(a.job);
         if (it == S().jobs.end()) return kNotFound;
-        if (*Bytes(f, 3) != 1) return kInvalidParameter;
+        if (a.action != 1) return kInvalidParameter;
         if (it->second.lockedBy != 0 && it->second.lockedBy != user) return kLockedByOther;
         it->second.lockedBy = user;
         return 0u;
-    };
-    h[kOpFRUnlockAudioJobAndClearECD] = [](NdrServerFrame& f) { return LockedAction(f, false); };
-    h[kOpFRMoveJobToXFR] = [](NdrServerFrame& f) { return LockedAction(f, true); };
-    h[kOpFRSignoff] = h[kOpFRMoveJobToXFR];
-    h[kOpFRReject] = h[kOpFRMoveJobToXFR];
-    h[kOpFRInitiateAudioFileDownloadSessionSpecifyingEncoding2] = [](NdrServerFrame& f) {
-        uint32_t job = U32(f.args()[1]);
+    });
+    Handle(h, [](const main::FRUnlockAudioJobAndClearECD& a) { return LockedAction(a.user, a.job, false); });
+    auto takeOut = [](const auto& a) { return LockedAction(a.user, a.job, true); };
+    Handle<main::FRMoveJobToXFR>(h, takeOut);
+    Handle<main::FRSignoff>(h, takeOut);
+    Handle<main::FRReject>(h, takeOut);
+    Handle(h, [](const main::FRInitiateAudioFileDownloadSessionSpecifyingEncoding2& a) {
+        uint32_t job = a.job;
         std::lock_guard<std::mutex> lock(S().mutex);
         if (!S().jobs.count(job)) return kNotFound;
         uint32_t session = S().nextSession++;
         uint32_t size = 3000 + (job - 500);
         S().downloads[session] = {size, uint8_t(job), 0};
-        SetU32(f.args()[3], session);
-        SetU32(f.args()[4], size);
+        a.session = LONG(session);
+        a.size = LONG(size);
         return 0u;
-    };
-    h[kOpFRGetAudioFileBlock3] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::FRGetAudioFileBlock3& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto it = S().downloads.find(U32(f.args()[1]));
+        auto it = S().downloads.find(uint32_t(a.session));
         if (it == S().downloads.end()) return kInvalidParameter;
-        uint32_t most = U32(f.args()[2]);
-        uint32_t position = U32(f.args()[5]);
+        uint32_t most = uint32_t(a.size);
+        uint32_t position = uint32_t(a.position);
         if (position >= it->second.size) {
-            SetU32(f.args()[4], 0);
+            a.delivered = 0;
             return kExhausted;
         }
         uint32_t left = it->second.size - position;
         uint32_t n = left < most ? left : most;
-        unsigned char* out = Bytes(f, 3);
-        for (uint32_t i = 0; i < n; ++i) out[i] = uint8_t(position + i + it->second.seed);
+        for (uint32_t i = 0; i < n; ++i) a.block[i] = uint8_t(position + i + it->second.seed);
         it->second.delivered += n;
-        SetU32(f.args()[4], n);
-        SetU32(f.args()[5], position + n);
+        a.delivered = LONG(n);
+        a.position = LONG(position + n);
         return 0u;
-    };
-    h[kOpFRCloseAudioFileDownloadSession2] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::FRCloseAudioFileDownloadSession2& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto it = S().downloads.find(U32(f.args()[1]));
+        auto it = S().downloads.find(uint32_t(a.session));
         if (it == S().downloads.end()) return kInvalidParameter;
-        SetU32(f.args()[2], it->second.delivered);
+        a.total = it->second.delivered;
         S().downloads.erase(it);
         return 0u;
-    };
-    h[kOpFRUploadLogFile] = [](NdrServerFrame& f) { return U32(f.args()[2]) > 0 ? 0u : kInvalidParameter; };
-    h[kOpFRSetSelfAssignMask] = [](NdrServerFrame& f) {
-        const auto* block = static_cast<const APISearchBlockDef*>(f.args()[1]);
+    });
+    Handle(h, [](const main::FRUploadLogFile& a) { return a.size > 0 ? 0u : kInvalidParameter; });
+    Handle(h, [](const main::FRSetSelfAssignMask& a) {
+        const APISearchBlockDef* block = a.criteria;
         std::lock_guard<std::mutex> lock(S().mutex);
         if (!block) S().maskState = 1;
         else if (std::strncmp(block->Text[0], "use pool in user profile", sizeof block->Text[0]) == 0)
             S().maskState = 2;
         else S().maskState = 3;
-        S().maskUser = U32(f.args()[2]);
+        S().maskUser = uint32_t(a.user);
         return 0u;
-    };
-    h[kOpFRGetSettings] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[1]);
+    });
+    Handle(h, [](const main::FRGetSettings& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        for (uint32_t i = 0; i < n && (i + 1) * 4 <= f.capacity(2); ++i)
-            SetU32(Bytes(f, 2) + 4 * i, i == 0 ? S().maskState : i == 1 ? S().maskUser : 100 + i);
+        for (uint32_t i = 0; i < a.count && i < a.settings.size(); ++i)
+            a.settings[i] = i == 0 ? S().maskState : i == 1 ? S().maskUser : 100 + i;
         return 0u;
-    };
+    });
 }
 
 void AddRoleAndProfileHandlers(std::vector<dcerpc::RpcHandler>& h)
 {
-    h[kOpGetFoliantProviderRoleCount] = [](NdrServerFrame& f) {
+    Handle(h, [](const main::GetFoliantProviderRoleCount& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
         std::string fault = Fault();
-        SetU32(f.args()[1], fault == "huge" ? 0x7FFFFFFFu : fault == "empty" ? 0u : kActiveRoles);
+        a.count = fault == "huge" ? 0x7FFFFFFFu : fault == "empty" ? 0u : kActiveRoles;
         return 0u;
-    };
-    h[kOpGetFoliantProviderRoles] = [](NdrServerFrame& f) {
-        uint16_t flag;
-        std::memcpy(&flag, f.args()[1], 2);
-        uint32_t asked = U32(f.args()[2]);
-        uint32_t width = U32(f.args()[3]);
+    });
+    Handle(h, [](const main::GetFoliantProviderRoles& a) {
+        uint32_t asked = a.count;
+        uint32_t width = a.width;
         std::string fault;
         {
             std::lock_guard<std::mutex> lock(S().mutex);
             fault = Fault();
         }
         if (fault == "fail") return kInvalidParameter;
-        uint32_t roles = fault == "empty" ? 0 : flag ? 4 : kActiveRoles;
+        uint32_t roles = fault == "empty" ? 0 : a.flag ? 4 : kActiveRoles;
         if (roles == 0) {
             // No roles: nothing to fill, whatever buffers came.
-            SetU32(f.args()[2], 0);
+            a.count = 0;
             return 0u;
         }
         if (fault == "grow" || fault == "needs-all" || asked < roles) {
-            SetU32(f.args()[2], fault == "grow" ? asked + 1 : fault == "needs-all" ? 0xFFFFFFFFu : roles);
+            a.count = fault == "grow" ? asked + 1 : fault == "needs-all" ? 0xFFFFFFFFu : roles;
             return uint32_t(kListTooSmall);
         }
-        if (width == 0 || uint64_t(roles) * width > f.capacity(5) || uint64_t(roles) * 4 > f.capacity(4))
-            return kInvalidParameter;
-        unsigned char* names = Bytes(f, 5);
+        if (width == 0 || uint64_t(roles) * width > a.names.size() || roles > a.ids.size()) return kInvalidParameter;
         for (uint32_t i = 0; i < roles; ++i) {
-            SetU32(Bytes(f, 4) + 4 * i, uint32_t(kRoles[i].id));
+            a.ids[i] = kRoles[i].id;
+            std::span<unsigned char> slot = a.names.subspan(size_t(i) * width, width);
             size_t n = std::strlen(kRoles[i].name);
-            std::memset(names + size_t(i) * width, 0, width);
-            std::memcpy(names + size_t(i) * width, kRoles[i].name, n < width ? n : width);
+            std::memset(slot.data(), 0, slot.size());
+            std::memcpy(slot.data(), kRoles[i].name, n < width ? n : width);
         }
-        SetU32(f.args()[2], roles);
+        a.count = roles;
         return 0u;
-    };
-    h[kOpGetProfileItem] = [](NdrServerFrame& f) {
+    });
+    Handle(h, [](const main::GetProfileItem& a) {
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto it = S().profile.find({U32(f.args()[1]), U32(f.args()[2])});
+        auto it = S().profile.find({a.section, a.item});
         if (it == S().profile.end()) return kNotFound;
-        size_t room = f.capacity(3);
-        if (room == 0) return kInvalidParameter;
-        char* out = static_cast<char*>(f.args()[3]);
-        size_t n = it->second.size() < room - 1 ? it->second.size() : room - 1;
-        std::memcpy(out, it->second.data(), n);
-        out[n] = '\0';
+        if (a.value.room == 0) return kInvalidParameter;
+        a.value.Put(it->second);  // cut to the room, terminated
         return 0u;
-    };
-    h[kOpSetProfileItem] = [](NdrServerFrame& f) {
-        std::pair<uint32_t, uint32_t> key{U32(f.args()[1]), U32(f.args()[2])};
-        const char* text = Text(f, 3);
+    });
+    Handle(h, [](const main::SetProfileItem& a) {
+        std::pair<uint32_t, uint32_t> key{a.section, a.item};
         std::lock_guard<std::mutex> lock(S().mutex);
-        if (!text || !*text) S().profile.erase(key);
-        else S().profile[key] = text;
+        if (!a.value || !*a.value) S().profile.erase(key);
+        else S().profile[key] = a.value;
         return 0u;
-    };
-    h[kOpProcedure113] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[2]), sum = 0;
-        for (size_t a = 3; a <= 5; ++a)
-            for (uint32_t i = 0; i < n && (i + 1) * 4 <= f.capacity(a); ++i) sum += U32(Bytes(f, a) + 4 * i);
+    });
+    Handle(h, [](const main::Procedure113& a) {
+        uint32_t sum = 0;
+        for (std::span<const DWORD> array : {a.columns, a.types, a.lengths})
+            for (uint32_t i = 0; i < a.count && i < array.size(); ++i) sum += array[i];
         return sum;
-    };
+    });
 }
 
 }  // namespace
