@@ -208,8 +208,10 @@ bool SaveScreenshot(wxWindow* window, const std::string& name)
     std::filesystem::create_directories(folder, ec);
     window->Refresh();
     window->Update();
-    PumpUntil([window] { return window->IsShownOnScreen(); }, 2000);
-    PumpUntilDrawn(window);
+    // A window shown is drawn on the display first; one hidden (shown by
+    // nothing the loop could run) is drawn into the image as it is.
+    if (window->IsShown() && PumpUntil([window] { return window->IsShownOnScreen(); }, 2000))
+        PumpUntilDrawn(window);
     // The window draws itself into an image of its own, so windows of tests
     // that run beside this one on the same display never show in it.
     GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());

@@ -319,7 +319,7 @@ TEST_F(QuilletWindows, templatesOpenUntitledDocumentsInChildFramesOfTheMainFrame
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetTitle(), "Job List");
     EXPECT_EQ(manager.GetDocumentsVector().size(), 2u);
-    PumpUntil([child] { return child->IsShownOnScreen(); }, 2000);
+    EXPECT_TRUE(PumpUntilDrawn(frame_)) << "the main window was not drawn";
     EXPECT_TRUE(SaveScreenshot(frame_, "joblist_main_frame_documents"));
     // File > New's rule: a report list that exists is activated.
     EXPECT_EQ(FindFirstView(reports), view);
