@@ -208,8 +208,8 @@ bool SaveScreenshot(wxWindow* window, const std::string& name)
     std::filesystem::create_directories(folder, ec);
     window->Refresh();
     window->Update();
-    // A window shown is drawn on the display first; one hidden (shown by
-    // nothing the loop could run) is drawn into the image as it is.
+    // A window shown is first drawn on the display; a hidden one would not
+    // become shown by waiting, and is drawn into the image as it is.
     if (window->IsShown() && PumpUntil([window] { return window->IsShownOnScreen(); }, 2000))
         PumpUntilDrawn(window);
     // The window draws itself into an image of its own, so windows of tests
