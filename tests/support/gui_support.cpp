@@ -154,6 +154,44 @@ void Pump(int milliseconds)
     PumpUntil(nullptr, milliseconds);
 }
 
+namespace {
+gboolean NoteDrawn(GtkWidget*, cairo_t*, gpointer drawn)
+{
+    *static_cast<bool*>(drawn) = true;
+    return FALSE;
+}
+}
+
+bool PumpUntilDrawn(wxWindow* window, int milliseconds)
+{
+    if (!ToolkitStarted())
+        return true;
+    GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget)
+        return false;
+    bool drawn = false;
+    const gulong handler = g_signal_connect_after(widget, "draw", G_CALLBACK(NoteDrawn), &drawn);
+    gtk_widget_queue_draw(widget);
+    const bool done = PumpUntil([&drawn] { return drawn; }, milliseconds);
+    g_signal_handler_disconnect(widget, handler);
+    return done;
+}
+
+bool PumpUntilSettled(int milliseconds)
+{
+    GdkDisplay* display = ToolkitStarted() ? gdk_display_get_default() : nullptr;
+    return PumpUntil(
+        [display] {
+            if (!wxPendingDelete.IsEmpty() || wxTheApp->HasPendingEvents())
+                return false;
+            if (!display)
+                return true;
+            gdk_display_sync(display);
+            return !gdk_events_pending();
+        },
+        milliseconds);
+}
+
 void ClickButton(wxWindow* parent, int id)
 {
     wxWindow* button = parent->FindWindow(id);
@@ -170,8 +208,10 @@ bool SaveScreenshot(wxWindow* window, const std::string& name)
     std::filesystem::create_directories(folder, ec);
     window->Refresh();
     window->Update();
-    PumpUntil([window] { return window->IsShownOnScreen(); }, 2000);
-    Pump(200);
+    // A window shown is first drawn on the display; a hidden one would not
+    // become shown by waiting, and is drawn into the image as it is.
+    if (window->IsShown() && PumpUntil([window] { return window->IsShownOnScreen(); }, 2000))
+        PumpUntilDrawn(window);
     // The window draws itself into an image of its own, so windows of tests
     // that run beside this one on the same display never show in it.
     GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());

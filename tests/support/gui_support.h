@@ -1,7 +1,7 @@
 // Window tests: the toolkit starts once, when the first test runs, on a
 // display of the test program's own (a private Xvfb, where a display is
-// named at all); events are pumped until a condition holds or for a bounded
-// time; screenshots go into the build tree.
+// named at all); events are pumped until a condition holds, with a
+// deadline; screenshots go into the build tree.
 #pragma once
 
 #include <wx/window.h>
@@ -31,7 +31,18 @@ bool ToolkitStarted();
 // Runs the event loop until `done` answers true or `milliseconds` passed;
 // the result is `done`'s last answer (without a toolkit: at once).
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
+// Runs the event loop for that long: only where nothing observable tells
+// that what the test waits for has happened.
 void Pump(int milliseconds = 100);
+// Runs the event loop until the window has been drawn on the display: a
+// drawing asked for now has been done, so the window is shown, laid out and
+// painted.  False when it was not drawn in time (hidden, never realised).
+bool PumpUntilDrawn(wxWindow* window, int milliseconds = 5000);
+// Runs the event loop until what earlier actions left to do is done: no
+// window waits to be deleted (Destroy() of a top level window deletes it at
+// the next idle time), no event is queued, and the display has delivered
+// the events of every request already made.
+bool PumpUntilSettled(int milliseconds = 5000);
 // Sends a button click with that id to the window's button.
 void ClickButton(wxWindow* parent, int id);
 // Saves the window as screenshots/<name>.png in the build tree; true when

@@ -27,13 +27,14 @@ protected:
                                          wxSize(1000, 700));
         frame_->Show();
         wxTheApp->SetTopWindow(frame_);
-        Pump(50);
+        EXPECT_TRUE(PumpUntilDrawn(frame_)) << "the job list main window was not drawn";
     }
     void CloseJobListWindow()
     {
         if (manager_) manager_->CloseDocuments(true);
         if (frame_) frame_->Destroy();
-        Pump(50);
+        // The frame goes at the next idle time, before its document manager.
+        EXPECT_TRUE(PumpUntilSettled()) << "the job list main window was not deleted";
         delete manager_;
         manager_ = nullptr;
         SetJobListEnvironmentSource(previous_);
@@ -45,8 +46,11 @@ protected:
         CQuilletDoc* doc = OpenJobListDocument(tmpl_, report, oneTime);
         EXPECT_NE(doc, nullptr);
         if (!doc) return nullptr;
-        Pump(50);
-        return dynamic_cast<CQuilletView*>(doc->GetFirstView());
+        auto* view = dynamic_cast<CQuilletView*>(doc->GetFirstView());
+        if (view) {
+            EXPECT_TRUE(PumpUntilDrawn(view->GetFrame())) << "the job list window was not drawn";
+        }
+        return view;
     }
 
     wxDocManager* manager_ = nullptr;

@@ -40,12 +40,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartLoggedOn({}, true));
         dialog_ = new CDlgAccessAudit(nullptr);
         ASSERT_TRUE(dialog_->CreateModeless(nullptr));
-        Pump(200);
+        ASSERT_TRUE(PumpUntilDrawn(dialog_)) << "the dialog was not drawn";
     }
     void TearDown() override
     {
         if (dialog_) dialog_->Destroy();
-        Pump(50);
+        PumpUntilSettled();
         LoggedOnDemo::TearDown();
     }
     wxTextCtrl* Edit(int id) { return dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(id)); }
@@ -186,7 +186,7 @@ TEST_F(AccessAuditWindow, functionKeysFitTheColumnsFromAnyControlAndTheListFollo
     ClickButton(dialog_, IDC_AUDIT_SEARCH);
     ASSERT_EQ(list->GetItemCount(), 12);
     dialog_->Raise();
-    Pump(200);
+    PumpUntil([&] { return dialog_->IsActive(); }, 5000);
     wxUIActionSimulator sim;
     auto narrowAll = [&] {
         for (int c = 0; c < kAccessAuditColumnCount; ++c) list->SetColumnWidth(c, 5);
@@ -198,7 +198,7 @@ TEST_F(AccessAuditWindow, functionKeysFitTheColumnsFromAnyControlAndTheListFollo
         for (int attempt = 0; attempt < 3; ++attempt) {
             dialog_->Raise();
             focus->SetFocus();
-            Pump(100);
+            PumpUntil([&] { return dialog_->IsActive() && wxWindow::FindFocus() == focus; }, 5000);
             sim.Char(WXK_F2, modifiers);
             if (PumpUntil([&] { return list->GetColWidth(0) > 5; })) return true;
         }
@@ -215,8 +215,7 @@ TEST_F(AccessAuditWindow, functionKeysFitTheColumnsFromAnyControlAndTheListFollo
     EXPECT_GT(list->GetColWidth(17), 5);
 
     dialog_->SetSize(1100, 700);
-    Pump(200);
-    PumpUntil([&] { return list->GetSize().GetWidth() == dialog_->GetClientSize().GetWidth() - 20; }, 2000);
+    PumpUntil([&] { return list->GetSize().GetWidth() == dialog_->GetClientSize().GetWidth() - 20; }, 5000);
     EXPECT_EQ(list->GetSize().GetWidth(), dialog_->GetClientSize().GetWidth() - 20);
     EXPECT_EQ(list->GetPosition().y + list->GetSize().GetHeight(), dialog_->GetClientSize().GetHeight() - 30);
     EXPECT_TRUE(SaveScreenshot(dialog_, "access_audit_resized"));

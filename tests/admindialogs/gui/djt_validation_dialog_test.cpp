@@ -40,7 +40,7 @@ TEST_F(DJTValidationWindow, clearRemovesOnlyTheRowShown)
         ScopedMessageBoxRecorder boxes;
         auto* dialog = new CDJTValidationDlg(1, 2, nullptr);
         ASSERT_TRUE(dialog->CreateModeless(nullptr));
-        Pump(100);
+        ASSERT_TRUE(PumpUntilDrawn(dialog)) << "the dialog was not drawn";
         CKPXListCtrl* list = dialog->GetList();
         ASSERT_EQ(list->GetItemCount(), 4);
         EXPECT_EQ(dialog->GetTitle(), "4 jobs currently waiting for DJT validation");
@@ -81,14 +81,14 @@ TEST_F(DJTValidationWindow, clearRemovesOnlyTheRowShown)
         EXPECT_EQ(sourceRows, 1);
         EXPECT_EQ(boxes.Calls().size(), 3u);
         dialog->Destroy();
-        Pump(20);
+        EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
 
         dialog = new CDJTValidationDlg(4, 0, nullptr);  // site 4 sees itself: one job
         ASSERT_TRUE(dialog->CreateModeless(nullptr));
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(dialog)) << "the dialog was not drawn";
         EXPECT_EQ(dialog->GetTitle(), "1 job currently waiting for DJT validation");
         dialog->Destroy();
-        Pump(20);
+        EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
     }
 }
 

@@ -55,7 +55,7 @@ TEST(AccessionNumbersWindow, showsTheCountWithinTheListsRoom)
         list.Count = c.count;
         auto* dialog = new CAccessionNumbersDlg(&list, 20011, nullptr);
         ASSERT_TRUE(dialog->CreateModeless(nullptr));
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(dialog)) << "the dialog was not drawn";
         EXPECT_EQ(dialog->GetTitle(), "Accession numbers for job 20011");
         ASSERT_EQ(dialog->GetListBox()->GetCount(), c.shown);
         if (c.shown) {
@@ -66,7 +66,7 @@ TEST(AccessionNumbersWindow, showsTheCountWithinTheListsRoom)
             EXPECT_TRUE(SaveScreenshot(dialog, "accession_numbers_full"));
         }
         dialog->Destroy();
-        Pump(20);
+        EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(SkippedJobsWindow, searchCountsTheVisibleRowsAndPrintReachesTheVerb)
     ScopedMessageBoxRecorder boxes;
     auto* dialog = new CSkippedJobsDlg({1, 0}, nullptr);  // site 1, sees only itself
     ASSERT_TRUE(dialog->CreateModeless(nullptr));
-    Pump(100);
+    ASSERT_TRUE(PumpUntilDrawn(dialog)) << "the dialog was not drawn";
     CKPXListCtrl* list = dialog->GetList();
     EXPECT_EQ(list->GetColumnCount(), 5);
     auto count = [&] { return static_cast<wxStaticText*>(dialog->FindWindow(IDC_SKIPPED_COUNT))->GetLabel(); };
@@ -168,7 +168,7 @@ TEST_F(SkippedJobsWindow, searchCountsTheVisibleRowsAndPrintReachesTheVerb)
     else unsetenv("APPDATA");
     EXPECT_EQ(boxes.Calls().size(), 2u);
     dialog->Destroy();
-    Pump(20);
+    EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(ReviewAccessWindows, selectedJobsReviewsAndPrint)
     const int32_t ids[] = {22950, 22951};
     auto* dialog = new CReviewAccessDlg(ids, 2, 4, nullptr);  // site 4 sees itself
     ASSERT_TRUE(dialog->CreateModeless(nullptr));
-    Pump(100);
+    ASSERT_TRUE(PumpUntilDrawn(dialog)) << "the dialog was not drawn";
     CKPXListCtrl* list = dialog->GetList();
     ASSERT_EQ(list->GetItemCount(), 2);
     EXPECT_EQ(Cell(list, 0, 1), "<Default>");
@@ -63,16 +63,16 @@ TEST_F(ReviewAccessWindows, selectedJobsReviewsAndPrint)
     }
     EXPECT_TRUE(std::filesystem::exists(file));
     dialog->Destroy();
-    Pump(20);
+    EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
 
     const int32_t none[] = {20002};
     dialog = new CReviewAccessDlg(none, 1, 1, nullptr);
     ASSERT_TRUE(dialog->CreateModeless(nullptr));
-    Pump(50);
+    ASSERT_TRUE(PumpUntilDrawn(dialog)) << "the dialog was not drawn";
     EXPECT_EQ(dialog->GetList()->GetItemCount(), 0);
     EXPECT_FALSE(dialog->FindWindow(IDC_REVIEW_PRINT)->IsEnabled());
     dialog->Destroy();
-    Pump(20);
+    EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
     EXPECT_TRUE(boxes.Calls().empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(ReviewAccessWindows, searchByUserAndChosenSites)
     });
     auto* dialog = new CReviewAccessByUserDlg(3, nullptr);
     ASSERT_TRUE(dialog->CreateModeless(nullptr));
-    Pump(100);
+    ASSERT_TRUE(PumpUntilDrawn(dialog)) << "the dialog was not drawn";
     auto* sites = static_cast<wxTextCtrl*>(dialog->FindWindow(IDC_REVIEW_SITES));
     EXPECT_EQ(sites->GetValue(), "<All sites>");
     CKPXListCtrl* list = dialog->GetList();
@@ -112,7 +112,7 @@ TEST_F(ReviewAccessWindows, searchByUserAndChosenSites)
     EXPECT_EQ(Cell(list, 1, 2), "asmith");
     EXPECT_TRUE(SaveScreenshot(dialog, "review_access_by_user"));
     dialog->Destroy();
-    Pump(20);
+    EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
     CReviewAccessByUserDlg::SetSiteChooser(previous);
     EXPECT_TRUE(boxes.Calls().empty());
 }

@@ -72,7 +72,7 @@ TEST_F(AutoUpgradeProgressWindow, cancelAtTheSecondBlockAbandonsTheStep)
     EXPECT_EQ(c.GetUpdatedFileCount(), 1);
     EXPECT_TRUE(HoldingFiles().empty());
     // The window is gone, and the object does no further package work.
-    Pump(100);
+    PumpUntil([] { return ProgressWindow() == nullptr; }, 5000);
     EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_EQ(c.UpgradeThisPackage("ZAV", "Slow", 0, 0, files, status), 0);
     EXPECT_TRUE(HoldingFiles().empty());
@@ -91,7 +91,7 @@ TEST_F(AutoUpgradeProgressWindow, completeDownloadClosesTheWindow)
     EXPECT_EQ(c.UpgradeThisPackage("ZAV", "Quick", 0, 0, files, status), 1);
     ASSERT_EQ(files.GetSize(), 1);
     EXPECT_STREQ(files[0], "\"small.dat\"");
-    Pump(100);
+    PumpUntil([] { return ProgressWindow() == nullptr; }, 5000);
     EXPECT_EQ(ProgressWindow(), nullptr);
 }
 

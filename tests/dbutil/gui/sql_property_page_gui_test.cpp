@@ -168,7 +168,7 @@ protected:
     void TearDown() override
     {
         if (sheet_) sheet_->Destroy();
-        Pump(50);
+        PumpUntilSettled();
     }
     // A sheet with the main page (and the other page when more).
     SchedulePage* Open(bool more = false)

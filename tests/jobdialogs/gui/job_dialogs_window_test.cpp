@@ -92,7 +92,7 @@ protected:
     void TearDown() override
     {
         if (auto* status = FindTopLevel<COperationStatusDlg>()) ClickButton(status, IDOK);
-        Pump(50);
+        PumpUntilSettled();
         CloseJobListWindow();
         JobListRunTest::TearDown();
     }
@@ -152,8 +152,9 @@ TEST_F(JobDialogWindows, editFromTheJobListChangesTheRowsAndTheirCells)
         // A refused first OK: the priority is out of range.
         Type(dlg, IDC_JE_PRIORITY, "300");
         Type(dlg, IDC_JE_FIELD1, "00MRN5");
+        const size_t boxesBefore = boxes_.Calls().size();
         ClickButton(dlg, IDOK);
-        Pump(20);
+        PumpUntil([&] { return boxes_.Calls().size() > boxesBefore; }, 5000);  // the refusal's message
         firstRefused = dlg->IsShown();
         Type(dlg, IDC_JE_PRIORITY, "77");
         Type(dlg, IDC_JE_LENGTH, "5");

@@ -81,7 +81,7 @@ protected:
     void TearDown() override
     {
         if (frame_) frame_->Destroy();
-        Pump(50);
+        PumpUntilSettled();
         ListBusyFlag = 0;
     }
     CMainFrame* MakeFrame()
@@ -180,7 +180,7 @@ TEST_F(QuilletWindows, reportListMenusAreMenu130AndTheTabbedFrameDisablesTheArra
     auto* child = new wxMDIChildFrame(frame_, wxID_ANY, "Report List");
     child->SetMenuBar(BuildReportListMenuBar());
     child->Show();
-    Pump(50);
+    ASSERT_TRUE(PumpUntilDrawn(child)) << "the child window was not drawn";
     wxMenuBar* bar = child->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 4u);
     const std::vector<std::vector<std::string>> expected = {
@@ -210,7 +210,7 @@ TEST_F(QuilletWindows, reportListMenusAreMenu130AndTheTabbedFrameDisablesTheArra
     bar->GetMenu(1)->UpdateUI(child);
     EXPECT_FALSE(bar->IsChecked(WxId(ID_VIEW_TOOLBAR)));
     child->Destroy();
-    Pump(50);
+    EXPECT_TRUE(PumpUntilSettled()) << "the child window was not deleted";
 }
 
 TEST_F(QuilletWindows, commandsFollowTheBusyFlagAndTheConnection)
@@ -238,7 +238,7 @@ TEST_F(QuilletWindows, commandsFollowTheBusyFlagAndTheConnection)
     owner_.status = -9;
     ListBusyFlag = 0;
     frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    Pump(100);
+    PumpUntil([&] { return !frame_->GetToolBar()->GetToolEnabled(WxId(ID_FILE_NEW)); }, 5000);
     EXPECT_FALSE(frame_->GetToolBar()->GetToolEnabled(WxId(ID_FILE_NEW)));
     EXPECT_TRUE(SaveScreenshot(frame_, "joblist_main_frame_retrying"));
 }
@@ -247,7 +247,7 @@ TEST_F(QuilletWindows, connectThatMustEndSavesTheRectangleAndCloses)
 {
     MakeFrame();
     frame_->SetSize(60, 70, 820, 610);
-    Pump(200);
+    PumpUntilSettled();  // the display has answered the move
     const RECT expected = frame_->GetNormalRect();
     owner_.connectResult = ZAV_RESULT_MUST_END;
     Command(ID_FILE_CONNECT);
@@ -319,12 +319,12 @@ TEST_F(QuilletWindows, templatesOpenUntitledDocumentsInChildFramesOfTheMainFrame
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetTitle(), "Job List");
     EXPECT_EQ(manager.GetDocumentsVector().size(), 2u);
-    PumpUntil([child] { return child->IsShownOnScreen(); }, 2000);
+    EXPECT_TRUE(PumpUntilDrawn(frame_)) << "the main window was not drawn";
     EXPECT_TRUE(SaveScreenshot(frame_, "joblist_main_frame_documents"));
     // File > New's rule: a report list that exists is activated.
     EXPECT_EQ(FindFirstView(reports), view);
     manager.CloseDocuments(true);
-    Pump(100);
+    PumpUntil([&] { return FindFirstView(reports) == nullptr; }, 5000);
     EXPECT_EQ(FindFirstView(reports), nullptr);
 }
 
@@ -344,20 +344,20 @@ TEST_F(QuilletWindows, helpBookOpensAtEveryContextOfItsPages)
     };
     for (std::size_t i = 0; i < g_quilletHelpPages_count; ++i) {
         EXPECT_EQ(OpenHelpContext(g_quilletHelpPages[i].context, nullptr), 1) << g_quilletHelpPages[i].title;
-        Pump(20);
+        PumpUntil([&] { return shown() && shown()->GetOpenedPageTitle() == wxString::FromUTF8(g_quilletHelpPages[i].title); }, 5000);
         wxHtmlWindow* page = shown();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->GetOpenedPageTitle(), wxString::FromUTF8(g_quilletHelpPages[i].title));
         EXPECT_FALSE(page->ToText().Contains("<h1>")) << page->ToText();
     }
     EXPECT_EQ(OpenHelpContext(9999, nullptr), 0);
-    Pump(200);
+    PumpUntilSettled();
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* top = dynamic_cast<wxTopLevelWindow*>(w); top && top->GetTitle().Contains("Docketry Help"))
             SaveScreenshot(top, "joblist_help_book");
     ShutdownHtmlHelp();
     SetHelpFilePath("");
-    Pump(100);
+    EXPECT_TRUE(PumpUntilSettled()) << "the help window was not deleted";
 }
 
 TEST(QuilletPoolFailure, aPoolWhoseChannelDoesNotAnswerShowsThePoolFailureDialog)

@@ -172,6 +172,8 @@ TEST_F(ProgramWorld, startsLogsOnShowsItsFrameWhereItWasAndEndsCleanly)
     // The demo group's id-field names; field 3 has none and keeps its own.
     EXPECT_TRUE(Contains(seen_, "captions \"MRN\" \"MRN (Text)\" \"Field 3\"")) << seen_;
     EXPECT_TRUE(Contains(seen_, "documents 1")) << seen_;
+    // The program's window is another client's: the display tells nothing
+    // of its drawing, so it is given a short time for that.
     Pump(300);
     EXPECT_TRUE(SaveDisplay("joblist_program_running"));
     ASSERT_TRUE(WaitFor("result 0")) << seen_;

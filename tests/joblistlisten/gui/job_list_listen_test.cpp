@@ -61,8 +61,11 @@ protected:
         std::snprintf(r.DisplayInformation, sizeof r.DisplayInformation, "%s", "0,10,1,10,19,10");
         CQuilletDoc* doc = OpenJobListDocument(tmpl_, r, 1);
         if (!doc) return nullptr;
-        Pump(50);
-        return dynamic_cast<CQuilletView*>(doc->GetFirstView());
+        auto* view = dynamic_cast<CQuilletView*>(doc->GetFirstView());
+        if (view) {
+            EXPECT_TRUE(PumpUntilDrawn(view->GetFrame())) << "the job list window was not drawn";
+        }
+        return view;
     }
     // Selects exactly the rows of the jobs; false when one is not listed.
     static bool Select(CQuilletView* view, const std::vector<DWORD>& jobs)

@@ -53,14 +53,14 @@ protected:
         main_ = new wxFrame(nullptr, wxID_ANY, "Job list", wxDefaultPosition, wxSize(640, 420));
         wxTheApp->SetTopWindow(main_);
         main_->Show();
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(main_)) << "the main window was not drawn";
     }
     void TearDown() override
     {
         for (wxWindow* w : wxTopLevelWindows)
             if (w != main_) w->Destroy();
         if (main_) main_->Destroy();
-        Pump(50);
+        PumpUntilSettled();
         ListenTest::TearDown();
     }
     // The share of a bar's width drawn in the theme's (blue) fill colour,
@@ -93,11 +93,13 @@ protected:
     // for a share within `tolerance` of `expected` before answering.
     static double SettledShare(wxGauge* bar, double expected, double tolerance)
     {
-        double share = DrawnShare(bar);
-        for (int i = 0; i < 100 && std::abs(share - expected) > tolerance; ++i) {
-            Pump(50);
-            share = DrawnShare(bar);
-        }
+        double share = -1;
+        PumpUntil(
+            [&] {
+                share = DrawnShare(bar);
+                return std::abs(share - expected) <= tolerance;
+            },
+            5000);
         return share;
     }
     static wxString Label(wxWindow* dlg, int id) { return static_cast<wxStaticText*>(dlg->FindWindow(id))->GetLabel(); }

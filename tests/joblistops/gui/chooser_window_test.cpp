@@ -30,8 +30,9 @@ TEST_F(ChooserWindow, searchOnlineSortAndChoose)
     size_t boxesAfterEmptyOk = 0;
     WhenModal([&] {
         auto* list = static_cast<CKPXListCtrl*>(dlg.FindWindow(IDC_ST_LIST));
+        const size_t boxesBefore = boxes_.Calls().size();
         ClickButton(&dlg, IDOK);  // nothing listed yet
-        Pump(20);
+        PumpUntil([&] { return boxes_.Calls().size() > boxesBefore; }, 5000);
         boxesAfterEmptyOk = boxes_.Calls().size();
         dlg.OnSearch();
         for (int r = 0; r < list->GetItemCount(); ++r) {

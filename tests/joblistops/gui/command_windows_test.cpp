@@ -86,7 +86,7 @@ TEST_F(CommandWindows, markReadyWithTheOverrideQuestion)
     EXPECT_TRUE(PumpUntil([&] { return main->IsEnabled(); }, 2000));
     EXPECT_EQ(commands.LastStatus(), nullptr);
     main->Destroy();
-    Pump(50);
+    PumpUntilSettled();
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(JobDialogs, priorityAndNoteChecksThePriority)
     WhenModal([&] {
         // Confirmed at once: the priority 0 is refused and the dialog stays.
         ClickButton(&dlg, IDOK);
-        Pump(50);
+        PumpUntil([&] { return !boxes.Calls().empty(); }, 5000);  // the refusal's message
         EXPECT_TRUE(dlg.IsShown());
         EXPECT_EQ(boxes.Calls().size(), 1u);
         static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_NOTE_PRIORITY))->ChangeValue("250");

@@ -75,7 +75,7 @@ protected:
     {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<COperationStatusDlg*>(w)) ClickButton(d, IDOK);
-        Pump(50);
+        PumpUntilSettled();
         CloseJobListWindow();
         SetGlobalPool(nullptr);
         JobOpsTest::TearDown();
@@ -466,7 +466,7 @@ TEST_F(JobListCommands, findSelectsTheRowThatHoldsTheText)
     Command(view, ID_SEARCH_FIND);
     wxFindReplaceDialog* find = view->GetList()->GetFindReplaceDlg();
     ASSERT_NE(find, nullptr);
-    Pump(50);
+    ASSERT_TRUE(PumpUntilDrawn(find)) << "the find dialog was not drawn";
     const std::string wanted = Cell(view, 2, 0);
     wxFindDialogEvent event(wxEVT_FIND, find->GetId());
     event.SetEventObject(find);

@@ -24,12 +24,12 @@ protected:
         main_ = new wxFrame(nullptr, wxID_ANY, "Job list", wxDefaultPosition, wxSize(600, 400));
         wxTheApp->SetTopWindow(main_);
         main_->Show();
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(main_)) << "the main window was not drawn";
     }
     void TearDown() override
     {
         if (main_) main_->Destroy();
-        Pump(50);
+        PumpUntilSettled();
     }
     static wxString Label(wxWindow* dlg, int id) { return static_cast<wxStaticText*>(dlg->FindWindow(id))->GetLabel(); }
 
@@ -62,7 +62,7 @@ TEST_F(OperationStatusWindow, aRunOfFourJobsWithOneFailure)
 
     // Cancel while the run still writes: finished at once, OK enabled.
     ClickButton(dlg, IDC_OPSTATUS_CANCEL);
-    Pump(50);
+    PumpUntil([&] { return link.Cancelled() && dlg->FindWindow(IDOK)->IsEnabled(); }, 5000);
     EXPECT_TRUE(link.Cancelled());
     EXPECT_TRUE(dlg->FindWindow(IDOK)->IsEnabled());
     EXPECT_FALSE(dlg->FindWindow(IDC_OPSTATUS_CANCEL)->IsEnabled());
@@ -72,7 +72,7 @@ TEST_F(OperationStatusWindow, aRunOfFourJobsWithOneFailure)
 
     // The close box only repeats the finished state.
     dlg->Close();
-    Pump(50);
+    PumpUntilSettled();  // whatever the close left to do is done
     EXPECT_TRUE(dlg->IsShown());
 
     ClickButton(dlg, IDOK);
@@ -89,7 +89,7 @@ TEST_F(OperationStatusWindow, theMainWindowComesBackWhenTheWindowIsDestroyed)
     ASSERT_TRUE(dlg->Create());
     EXPECT_FALSE(main_->IsEnabled());
     dlg->Destroy();
-    Pump(50);
+    PumpUntil([&] { return main_->IsEnabled(); }, 5000);
     EXPECT_TRUE(main_->IsEnabled());
 }
 

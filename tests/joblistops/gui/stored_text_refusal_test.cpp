@@ -246,7 +246,7 @@ TEST_P(StoredTextRefusal, namesTheCharacterAndStoresNothing)
 
     Type(dialog, row.field, kTyped);
     ClickButton(dialog, row.confirm);
-    Pump(20);
+    PumpUntil([&] { return !boxes_.Calls().empty(); }, 5000);  // the refusal's message
 
     EXPECT_EQ(row.stored(*this, dialog), before);
     EXPECT_EQ(dialog->GetResult(), 0);
@@ -255,7 +255,7 @@ TEST_P(StoredTextRefusal, namesTheCharacterAndStoresNothing)
     EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->FindWindow(row.field))->GetValue().utf8_string(), kTyped);
     const std::vector<MessageBoxCall> calls = boxes_.Calls();
     dialog->Destroy();
-    Pump(20);
+    PumpUntilSettled();
     ASSERT_EQ(calls.size(), 1u);
     // The one message of the notes, naming the character.
     EXPECT_EQ(calls[0].text, CodePageRefusal(wxString::FromUTF8(kTyped)));

@@ -247,7 +247,7 @@ TEST_F(JobListWindow, closingSavesOnlyTheChangedLayoutColumn)
     view->GetList()->SetColumnWidth(0, 13 * average + 1);  // saved rounded up: 14
     mark = LogMark();
     view->GetDocument()->Close();
-    Pump(50);
+    PumpUntil([&] { return ReportColumn("DisplayInformation").rfind("0,14,", 0) == 0; }, 5000);
     const std::string layout = ReportColumn("DisplayInformation");
     EXPECT_EQ(layout.rfind("0,14,", 0), 0u) << layout;
     std::string update;
@@ -286,7 +286,7 @@ TEST_F(JobListWindow, closingKeepsALayoutChangedMeanwhileAndSaysNothing)
     // The window's close then writes nothing more.
     mark = LogMark();
     view->GetDocument()->Close();
-    Pump(50);
+    PumpUntilSettled();  // the window's close is done
     EXPECT_EQ(CountWith(mark, "UPDATE"), 0u);
     EXPECT_EQ(ReportColumn("DisplayInformation"), "0,9,1,9");
 }
@@ -441,7 +441,7 @@ TEST_F(JobListWindow, escapeOnTheKeyboardDuringTheFetchCancelsTheRun)
         EXPECT_EQ(events, (std::vector<int32_t>{300005, 300006}));
     }
     manager_->CloseDocuments(true);
-    Pump(50);
+    PumpUntilSettled();
     SetJobListEnvironmentSource(outer);
     rpc.FreeBinding();
     client.Disconnect();
@@ -494,7 +494,7 @@ TEST_F(JobListWindow, columnClicksSortTheRecordsAndSizeToFitMeasuresThem)
     list->SetColumnWidth(2, 4);
     view->OnSizeToFit(0);
     EXPECT_GT(list->GetColWidth(2), 30);
-    Pump(50);
+    PumpUntilDrawn(frame_);
     SaveScreenshot(frame_, "joblistview_sorted");
 }
 
@@ -596,10 +596,13 @@ TEST_F(JobListWindow, altAndALetterFromTheListOpensThatMenu)
     press({XK_Alt_L, XK_f});
     const bool opened = PumpUntil([&] { return watch.opened != nullptr; }, 3000);
     wxMenuBar* bar = watch.opened ? watch.opened->GetMenuBar() : nullptr;
-    // The menu closed again before the window goes: the toolkit posts no
-    // event once the Escape key has been taken in, so a short settle.
-    if (opened) press({XK_Escape});
-    Pump(100);
+    // The menu closed again before the window goes: the Escape key has been
+    // taken in once the open menu is no longer mapped.
+    if (opened) {
+        press({XK_Escape});
+        EXPECT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(watch.opened->m_menu); }, 5000))
+            << "the menu stayed open";
+    }
     XCloseDisplay(display);
     wxEvtHandler::RemoveFilter(&watch);
     ASSERT_TRUE(opened);

@@ -16,6 +16,7 @@
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 
+#include <functional>
 #include <set>
 
 class ReportListWindow : public ReportListGuiTest {
@@ -33,12 +34,12 @@ protected:
         RegisterQuilletPictures();
         view_->CreateTree(frame_);
         frame_->Show();
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(frame_)) << "the window was not drawn";
     }
     void TearDown() override
     {
         if (frame_) frame_->Destroy();
-        Pump(50);
+        PumpUntilSettled();  // the frame is deleted before its view
         delete view_;  // the document goes with its last view
         ReportListGuiTest::TearDown();
     }
@@ -193,16 +194,19 @@ TEST_F(ReportListWindow, executeChecksTheOutputAndDoubleClickNeedsTheExecuteRigh
     view_->OnExecuteReport();
     EXPECT_EQ(opened, (std::vector<int32_t>{kReportAllReady}));
 
-    auto activate = [&](const char* text) {
+    // A double-click on the item; then a wait until `done` holds or, where
+    // nothing is to happen, until what the event left to do is done.
+    auto activate = [&](const char* text, const std::function<bool()>& done = nullptr) {
         wxTreeEvent e(wxEVT_TREE_ITEM_ACTIVATED, tree(), Item(text));
         tree()->GetEventHandler()->ProcessEvent(e);
-        Pump(100);
+        if (done) PumpUntil(done, 5000);
+        else PumpUntilSettled();
     };
     activate("View only");  // no Execute bit: nothing
     EXPECT_EQ(opened.size(), 1u);
-    activate("Execute only");
+    activate("Execute only", [&] { return opened.size() > 1; });
     EXPECT_EQ(opened, (std::vector<int32_t>{kReportAllReady, kReportExecuteOnly}));
-    activate("Audit Access");
+    activate("Audit Access", [&] { return audits > 0; });
     EXPECT_EQ(audits, 1);
 }
 
@@ -217,14 +221,14 @@ TEST_F(ReportListWindow, openingOrRefreshingWhileTheServerIsAwaySaysSo)
                              "itself once the server answers; then try again.";
     wxTreeEvent open(wxEVT_TREE_ITEM_ACTIVATED, tree(), Item("All Ready"));
     tree()->GetEventHandler()->ProcessEvent(open);
-    Pump(100);
+    PumpUntil([&] { return !boxes_.Calls().empty(); }, 5000);
     ASSERT_EQ(boxes_.Calls().size(), 1u);
     EXPECT_EQ(boxes_.Calls()[0].text.str(), away);
     wxKeyEvent f5(wxEVT_CHAR_HOOK);
     f5.m_keyCode = WXK_F5;
     f5.SetEventObject(tree());
     tree()->GetEventHandler()->ProcessEvent(f5);
-    Pump(100);
+    PumpUntil([&] { return boxes_.Calls().size() > 1; }, 5000);
     ASSERT_EQ(boxes_.Calls().size(), 2u);
     EXPECT_EQ(boxes_.Calls()[1].text.str(), away);
     EXPECT_TRUE(opened.empty());
@@ -234,7 +238,7 @@ TEST_F(ReportListWindow, openingOrRefreshingWhileTheServerIsAwaySaysSo)
     status = 0;
     wxTreeEvent again(wxEVT_TREE_ITEM_ACTIVATED, tree(), Item("All Ready"));
     tree()->GetEventHandler()->ProcessEvent(again);
-    Pump(100);
+    PumpUntil([&] { return !opened.empty(); }, 5000);
     EXPECT_EQ(opened, (std::vector<int32_t>{kReportAllReady}));
     EXPECT_EQ(boxes_.Calls().size(), 2u);
 }

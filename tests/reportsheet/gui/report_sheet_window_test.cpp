@@ -71,7 +71,7 @@ TEST_F(ReportSheetWindow, newWithAnImmediateOkStoresTheDefaults)
         EXPECT_EQ(s->GetTitle(), "New report");
         wxWindow* apply = s->FindWindow(ID_APPLY_NOW);
         EXPECT_TRUE(apply == nullptr || !apply->IsShown());
-        Pump(100);
+        EXPECT_TRUE(PumpUntilDrawn(s)) << "the sheet was not drawn";
         EXPECT_TRUE(SaveScreenshot(s, "reportsheet_main"));
         ClickButton(s, IDOK);
     });
@@ -126,7 +126,7 @@ TEST_F(ReportSheetWindow, escapeAndCancelLeaveTheDatabase)
                 for (int attempt = 0; attempt < 3 && !closedByEscape; ++attempt) {
                     s->Raise();
                     s->GetMainPage()->FindWindow(IDC_REPORT_NAME)->SetFocus();
-                    Pump(100);
+                    PumpUntil([&] { return s->IsActive() && wxWindow::FindFocus() == s->GetMainPage()->FindWindow(IDC_REPORT_NAME); }, 5000);
                     sim.Char(WXK_ESCAPE);
                     closedByEscape = PumpUntil([&] { return !s->IsModal(); }, 2000);
                 }
@@ -153,7 +153,7 @@ TEST_F(ReportSheetWindow, viewOnlyStoresNothingAndDisablesOrdering)
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         SetText(s->GetMainPage(), IDC_REPORT_NAME, "Changed while viewing");
         s->SetActivePage(3);
-        Pump(100);
+        EXPECT_TRUE(PumpUntilDrawn(s->GetActivePage())) << "the output page was not drawn";
         CNewReportOutputPage* out = s->GetOutputPage();
         ASSERT_GT(out->GetDisplayList()->GetCount(), 1u);
         out->GetDisplayList()->SetSelection(1);
@@ -194,7 +194,7 @@ TEST_F(ReportSheetWindow, overLongCriteriaAreRefusedOnThePage)
     bool stayed = false;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         s->SetActivePage(1);
-        Pump(100);
+        EXPECT_TRUE(PumpUntilDrawn(s->GetActivePage())) << "the page was not drawn";
         SetText(s->GetUsersAndDatesPage(), 1169, "1/1/2026,1/3/2026");
         ClickButton(s, IDOK);
         stayed = s->IsModal() && s->GetActiveIndex() == 1;
@@ -215,7 +215,7 @@ TEST_F(ReportSheetWindow, everyPageShownAndStoredFromItsControls)
                                "reportsheet_output"};
         for (int i = 0; i < 4; ++i) {
             EXPECT_TRUE(s->SetActivePage(i));
-            Pump(150);
+            EXPECT_TRUE(PumpUntilDrawn(s->GetActivePage())) << "page " << i << " was not drawn";
             EXPECT_TRUE(SaveScreenshot(s, names[i]));
         }
         SetText(s->GetUsersAndDatesPage(), 1166, "jdoe");
@@ -247,7 +247,7 @@ TEST_F(ReportSheetWindow, dateButtonsRunTheRangePickerOnTheEditsText)
     wxString afterCancel, afterOk;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         ASSERT_TRUE(s->SetActivePage(1));
-        Pump(100);
+        EXPECT_TRUE(PumpUntilDrawn(s->GetActivePage())) << "the page was not drawn";
         CNewReportUsersAndDatesPage* page = s->GetUsersAndDatesPage();
         // Every date row has its button; "Target Time:" is the last.
         for (int button : {1168, 1170, 1172, 1174, 1176, 1182, 1190})
@@ -298,7 +298,7 @@ TEST_F(ReportSheetWindow, siteButtonsRunTheChooserUnderTheReportsSite)
     wxString afterCancel, afterOk, transShown;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         ASSERT_TRUE(s->SetActivePage(1));
-        Pump(100);
+        EXPECT_TRUE(PumpUntilDrawn(s->GetActivePage())) << "the page was not drawn";
         CNewReportUsersAndDatesPage* page = s->GetUsersAndDatesPage();
         transShown = page->SiteEdit(1)->GetValue();
         // The read-only edit takes no typing.
@@ -396,7 +396,7 @@ TEST_F(ReportSheetWindow, upAndDownMoveTheSelectedColumnAndTheOrderIsStored)
     std::vector<std::string> problems;
     WhenDialogOf<CNewReportSheet>::Arm([&](CNewReportSheet* s) {
         ASSERT_TRUE(s->SetActivePage(3));
-        Pump(100);
+        EXPECT_TRUE(PumpUntilDrawn(s->GetActivePage())) << "the page was not drawn";
         CNewReportOutputPage* out = s->GetOutputPage();
         wxListBox* display = out->GetDisplayList();
         ASSERT_EQ(display->GetCount(), 8u);

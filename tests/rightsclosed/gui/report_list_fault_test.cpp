@@ -33,12 +33,12 @@ protected:
         view_->SetDocument(doc_);
         view_->CreateTree(frame_);  // the first fill
         frame_->Show();
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(frame_)) << "the window was not drawn";
     }
     void TearDown() override
     {
         if (frame_) frame_->Destroy();
-        Pump(50);
+        PumpUntilSettled();  // the frame is deleted before its view
         delete view_;
         ReportListGuiTest::TearDown();
         TearDownTestSuite();

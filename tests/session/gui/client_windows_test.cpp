@@ -79,11 +79,11 @@ TEST_F(ClientWindows, mdiFrameShowsServerPingAndIconsPerProtocol)
         // The frame's own refresh picks the change up within its second.
         EXPECT_TRUE(PumpUntil([&] { return status.GetStatusIcon() == c.statusIcon; }, 10000));
         EXPECT_EQ(status.GetSecureIcon(), c.secureIcon);
-        Pump(150);
+        EXPECT_TRUE(PumpUntilDrawn(frame)) << "the frame was not drawn";
         EXPECT_TRUE(SaveScreenshot(frame, c.shot));
     }
     frame->Destroy();
-    Pump(50);
+    EXPECT_TRUE(PumpUntilSettled()) << "the frame was not deleted";
 }
 
 TEST_F(ClientWindows, frameWithoutBarStaysQuiet)
@@ -104,10 +104,10 @@ TEST_F(ClientWindows, frameWithoutBarStaysQuiet)
     sdi->Show();
     ASSERT_NE(sdi->GetStatusBar(), nullptr);
     EXPECT_EQ(sdi->GetStatusBar()->GetFieldsCount(), 5);
-    Pump(150);
+    EXPECT_TRUE(PumpUntilDrawn(sdi)) << "the frame was not drawn";
     EXPECT_TRUE(SaveScreenshot(sdi, "session_sdi_frame"));
     sdi->Destroy();
-    Pump(50);
+    EXPECT_TRUE(PumpUntilSettled()) << "the frames were not deleted";
 }
 
 // A dialog of two buttons in a sizer, as the program's dialogs are built.
@@ -160,7 +160,7 @@ TEST_F(ClientWindows, dialogGrowsByTheBarAndKeepsItsControls)
     EXPECT_TRUE(PumpUntil([&] { return dlg->GetClientStatus().GetStatusIcon() == IDI_STATUS_UP; }, 10000));
     EXPECT_TRUE(SaveScreenshot(dlg, "session_client_dialog"));
     dlg->Destroy();
-    Pump(50);
+    EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
 }
 
 TEST_F(ClientWindows, pleaseWaitNoteShowsItsTexts)
@@ -169,7 +169,7 @@ TEST_F(ClientWindows, pleaseWaitNoteShowsItsTexts)
     EXPECT_STREQ(note->GetServerText(), "127.0.0.1 (TCP/IP)");
     ASSERT_EQ(note->StartModeless(), 1);
     EXPECT_EQ(note->DoModal(), 2);
-    Pump(150);
+    EXPECT_TRUE(PumpUntilDrawn(note)) << "the note was not drawn";
     auto* server = dynamic_cast<wxStaticText*>(note->FindWindow(IDC_WAIT_SERVER));
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(server->GetLabel().ToStdString(), "127.0.0.1 (TCP/IP)");
@@ -180,7 +180,7 @@ TEST_F(ClientWindows, pleaseWaitNoteShowsItsTexts)
     EXPECT_EQ(note->GetTitle().ToStdString(), "Please wait...");
     EXPECT_TRUE(SaveScreenshot(note, "session_please_wait"));
     note->Destroy();
-    Pump(50);
+    EXPECT_TRUE(PumpUntilSettled()) << "the note was not deleted";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ T* Control(int id)
 class DateTimeDialogs : public ::testing::Test {
 protected:
     void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
-    void TearDown() override { Pump(50); }
+    void TearDown() override { PumpUntilSettled(); }
 };
 
 TEST_F(DateTimeDialogs, basicSelectorShowsTheNewTimeAtOnceAndReturnsIt)

@@ -84,7 +84,7 @@ void SendKey(wxWindow* window, int key, bool shift)
 class DialogBases : public ::testing::Test {
 protected:
     void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
-    void TearDown() override { Pump(20); }
+    void TearDown() override { PumpUntilSettled(); }
 };
 
 TEST_F(DialogBases, dataExchangeFillsControlsAndRefusesTooLongText)
@@ -301,7 +301,7 @@ TEST_F(DialogBases, helpBookOpensAtTheContextOfItsContents)
     EXPECT_EQ(OpenHelpContext(7001, nullptr), 0);
     ShutdownHtmlHelp();
     SetHelpFilePath("");
-    Pump(100);
+    EXPECT_TRUE(PumpUntilSettled()) << "the help window was not deleted";
 }
 
 TEST(ConnectionHolder, defaultIsEmptyAndCopiesKeepAllFiveValues)

@@ -119,7 +119,7 @@ protected:
 class DialogKeysWindow : public ::testing::Test {
 protected:
     void SetUp() override { ZAV_START_TOOLKIT_OR_SKIP(); }
-    void TearDown() override { Pump(30); }
+    void TearDown() override { PumpUntilSettled(); }
 };
 
 TEST_F(DialogKeysWindow, escapeAndReturnInACellEditorEndTheEditAndLeaveTheDialogOpen)
@@ -137,7 +137,7 @@ TEST_F(DialogKeysWindow, escapeAndReturnInACellEditorEndTheEditAndLeaveTheDialog
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_TRUE(editor->IsCancelled());
     EXPECT_EQ(root->GetInfo()->GetSubItem(0), "3");
-    Pump(30);
+    PumpUntil([&] { return dialog->grid->FindWindow(IDC_TREEGRID_CELL_EDIT) == nullptr; }, 5000);
     EXPECT_EQ(dialog->grid->FindWindow(IDC_TREEGRID_CELL_EDIT), nullptr);
 
     editor = dynamic_cast<CEditInListView*>(dialog->grid->EditLabelEx(0, 1));
@@ -147,7 +147,7 @@ TEST_F(DialogKeysWindow, escapeAndReturnInACellEditorEndTheEditAndLeaveTheDialog
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialog->GetResult(), 0);
     EXPECT_EQ(root->GetInfo()->GetSubItem(0), "42");
-    Pump(30);
+    PumpUntil([&] { return dialog->grid->FindWindow(IDC_TREEGRID_CELL_EDIT) == nullptr; }, 5000);
 
     // Without an editor, Escape still cancels the dialog.
     CharHook(dialog->grid, WXK_ESCAPE);

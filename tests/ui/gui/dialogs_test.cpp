@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        Pump(50);
+        PumpUntilSettled();
         TempRegistry::TearDown();
     }
 };

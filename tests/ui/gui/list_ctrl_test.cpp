@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         if (m_dialog) m_dialog->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     void Fill()
     {
@@ -179,7 +179,7 @@ TEST_F(ListCtrl, providedRowsTakeEveryTextFromTheOwnersRecords)
     m_list->GetItemText(3, 1, cell);
     EXPECT_EQ(cell, "own");
     EXPECT_GT(asked, 0);
-    Pump(50);
+    EXPECT_TRUE(PumpUntilDrawn(m_list)) << "the list was not drawn";
 }
 
 TEST_F(ListCtrl, selectionFocusMovesAndDeletions)

@@ -64,7 +64,7 @@ protected:
     void TearDown() override
     {
         SetPasswordServerResolver(nullptr);
-        Pump(50);
+        PumpUntilSettled();
         TempRegistry::TearDown();
     }
     FakeServer server;

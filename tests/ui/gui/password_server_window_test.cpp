@@ -74,7 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        Pump(30);
+        PumpUntilSettled();
         TempRegistry::TearDown();
     }
     CConnectionHolder HolderFor(const char* login)

@@ -110,7 +110,7 @@ protected:
         CPrintSetup::SetApplication(nullptr);
         if (m_dialog)
             m_dialog->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     void FillList(int rows, int authorWidth = 150, const std::string& note = "")
     {

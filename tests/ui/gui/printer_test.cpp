@@ -142,7 +142,7 @@ protected:
     {
         if (m_dialog)
             m_dialog->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     // What File > Print does with the list, the robot answering the dialog.
     DWORD PrintList(const std::string& path, CPrinterObject& printer)

@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         if (frame) frame->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     void Columns(int n, int width)
     {
@@ -60,7 +60,7 @@ protected:
             ch.SetEventObject(rows);
             rows->GetEventHandler()->ProcessEvent(ch);
         }
-        Pump(10);
+        PumpUntilSettled();  // the list's idle work (scrolling to the focus) is done
     }
     // The focused row as the toolkit itself knows it.
     long ToolkitFocus() const { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); }
@@ -96,7 +96,7 @@ TEST_F(ListWindow, takesEveryJobListColumnAndFillsTenThousandRowsWithoutSelectin
                                "S", "T", "U", "V", "W", "X", "Y", "Z", "0", last.c_str()),
                   r);
     }
-    Pump(20);
+    PumpUntilSettled();
     EXPECT_EQ(list->GetCount(), 10000);
     EXPECT_EQ(list->GetItemCount(), 10000);
     EXPECT_EQ(list->GetSelectedItemCount(), 0);
@@ -164,14 +164,14 @@ TEST_F(ListWindow, scrollsSidewaysToAColumnAndFindShowsTheMatchingColumn)
     for (int r = 0; r < 30; ++r)
         list->AddRow(r, 0, 20, "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
                      "p", "q", "r", r == 25 ? "needle" : "s", "t");
-    Pump(20);
+    PumpUntilSettled();
     const int page = list->GetClientSize().GetWidth();
     ASSERT_LT(page, 1000);
     EXPECT_EQ(list->GetCurColPosition(), 0);
 
     const int x15 = list->GetColumnPosition(15);
     list->EnsureColumnVisible(x15);
-    Pump(10);
+    PumpUntil([&] { return list->GetCurColPosition() > 0; }, 5000);
     int pos = list->GetCurColPosition();
     EXPECT_GT(pos, 0);
     EXPECT_LE(pos, x15);
@@ -207,7 +207,7 @@ TEST_F(ListWindow, keysMoveTheFocusDownAndTheListFollows)
     for (int r = 0; r < 500; ++r)
         list->AddRow(r, 0, 3, std::to_string(r).c_str(), "x", "y");
     list->SetCurSel(0);
-    Pump(20);
+    PumpUntilSettled();
     Key(WXK_END);
     EXPECT_EQ(ToolkitFocus(), 499);
     EXPECT_EQ(list->GetCurSel(), 499);

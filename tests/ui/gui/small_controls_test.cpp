@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         if (m_dialog) m_dialog->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     template <class T>
     T* Get(int id) { return dynamic_cast<T*>(m_dialog->FindWindow(id)); }

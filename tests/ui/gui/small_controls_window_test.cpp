@@ -24,7 +24,7 @@ protected:
     void TearDown() override
     {
         if (frame) frame->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     wxFrame* frame = nullptr;
 };
@@ -102,7 +102,7 @@ TEST_F(SmallControlsWindow, comboCellEditorReportsTheChosenEntryWithItsDataAndNo
     EXPECT_EQ(combo->GetSelection(), wxNOT_FOUND);
     combo->EndEdit();   // left without a choice
     EXPECT_TRUE(ends.empty());
-    Pump(30);
+    PumpUntil([&] { return list->FindWindow(4661) == nullptr; }, 5000);  // the editor is gone
 
     combo = new CComboInListView(5, 1, choices);
     ASSERT_TRUE(combo->Create(list, 4661, TreeGridRect{10, 10, 150, 30}));
@@ -115,7 +115,7 @@ TEST_F(SmallControlsWindow, comboCellEditorReportsTheChosenEntryWithItsDataAndNo
     EXPECT_EQ(ends[0].itemData, 77);
     EXPECT_EQ(ends[0].item, 5);
     EXPECT_EQ(ends[0].subItem, 1);
-    Pump(30);
+    PumpUntil([&] { return list->FindWindow(4661) == nullptr; }, 5000);
 
     // Escape: the choice is reported cancelled, without its text.
     combo = new CComboInListView(6, 1, choices);
@@ -124,7 +124,7 @@ TEST_F(SmallControlsWindow, comboCellEditorReportsTheChosenEntryWithItsDataAndNo
     combo->EndByKey(true);
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_FALSE(ends[1].hasText);
-    Pump(30);
+    PumpUntil([&] { return list->FindWindow(4661) == nullptr; }, 5000);
 }
 
 }  // namespace

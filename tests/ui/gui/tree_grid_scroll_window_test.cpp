@@ -13,6 +13,7 @@
 #include <wx/fdrepdlg.h>
 #include <wx/headerctrl.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <list>
@@ -61,13 +62,13 @@ protected:
         }
         frame->Show();
         PumpUntil([this] { return grid->IsShownOnScreen(); }, 2000);
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(grid)) << "the grid was not drawn";  // laid out at its size
         visible = grid->GridLayout().VisibleRows();
     }
     void TearDown() override
     {
         if (frame) frame->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     void Key(int code)
     {
@@ -154,7 +155,7 @@ TEST_F(GridScrollWindow, keysScrollBarsAndTheWheelMoveTheRowsShown)
     Bar(wxEVT_SCROLLWIN_BOTTOM, wxHORIZONTAL);
     EXPECT_EQ(grid->GetScrollX(), grid->GridLayout().TotalWidth() - grid->GridLayout().clientWidth);
     EXPECT_TRUE(ColumnShown(7));
-    Pump(30);
+    EXPECT_TRUE(PumpUntilDrawn(grid)) << "the grid was not drawn";
     EXPECT_TRUE(SaveScreenshot(frame, "lists_tree_grid_scrolled_sideways"));
     grid->MakeColumnVisible(1);
     EXPECT_TRUE(ColumnShown(1));
@@ -164,7 +165,7 @@ TEST_F(GridScrollWindow, keysScrollBarsAndTheWheelMoveTheRowsShown)
     grid->EnsureVisible(150);
     EXPECT_LE(grid->GetTopRow(), 150);
     EXPECT_GT(grid->GetTopRow() + visible, 150);
-    Pump(30);
+    EXPECT_TRUE(PumpUntilDrawn(grid)) << "the grid was not drawn";
     EXPECT_TRUE(SaveScreenshot(frame, "lists_tree_grid_scrolled"));
 }
 
@@ -179,7 +180,7 @@ TEST_F(GridScrollWindow, aColumnIsResizedByDraggingItsHeaderSeparator)
     Mouse(header, wxEVT_LEFT_DOWN, edge, y, true);
     Mouse(header, wxEVT_MOTION, edge + 40, y, true);
     Mouse(header, wxEVT_LEFT_UP, edge + 60, y, false);
-    Pump(30);
+    PumpUntil([&] { return std::abs(grid->GetColumnWidth(0) - 220) <= 2; }, 5000);
     EXPECT_NEAR(grid->GetColumnWidth(0), 220, 2);
     EXPECT_EQ(grid->GridLayout().ColumnLeft(1), grid->GetColumnWidth(0));
     EXPECT_EQ(grid->GetScrollRange(wxHORIZONTAL), grid->GridLayout().TotalWidth());
@@ -232,7 +233,7 @@ TEST_F(GridScrollWindow, findExportAndSortAsTheReportListDoes)
     close.SetEventObject(grid->GetFindReplaceDlg());
     grid->GetFindReplaceDlg()->GetEventHandler()->ProcessEvent(close);
     EXPECT_EQ(grid->GetFindReplaceDlg(), nullptr);
-    Pump(20);
+    PumpUntilSettled();  // the find dialog is deleted
 
     std::list<CString> text;
     grid->ToStringList(text, 1);
@@ -254,7 +255,7 @@ TEST_F(GridScrollWindow, paintingShowsTheHooksImageWithoutWritingItIntoTheRowDat
 {
     grid->Refresh();
     grid->Update();
-    Pump(30);
+    ASSERT_TRUE(PumpUntilDrawn(grid)) << "the grid was not drawn";
     for (int r = 0; r < visible; ++r)
         EXPECT_EQ(grid->GetTreeItem(r)->GetInfo()->GetImage(), 5) << "row " << r;
 }

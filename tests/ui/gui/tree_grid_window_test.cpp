@@ -52,12 +52,12 @@ protected:
         other = grid->InsertRootItem(Row("Archive", "0", "closed"));
         frame->Show();
         PumpUntil([this] { return grid->IsShownOnScreen(); }, 2000);
-        Pump(50);
+        ASSERT_TRUE(PumpUntilDrawn(grid)) << "the grid was not drawn";
     }
     void TearDown() override
     {
         if (frame) frame->Destroy();
-        Pump(20);
+        PumpUntilSettled();
     }
     void Mouse(wxEventType type, wxPoint p, bool left = false)
     {
@@ -133,7 +133,7 @@ TEST_F(GridWindow, cellEditorStoresTypedTextAndEscapeKeepsTheOld)
     editor->EndEdit();
     EXPECT_EQ(root->GetInfo()->GetSubItem(1), "closed");
     EXPECT_EQ(seenByParent, 1);
-    Pump(50);
+    PumpUntil([&] { return grid->FindWindow(IDC_TREEGRID_CELL_EDIT) == nullptr; }, 5000);  // the editor is gone
 
     editor = dynamic_cast<CEditInListView*>(grid->EditLabelEx(0, 1));
     ASSERT_NE(editor, nullptr);
@@ -143,7 +143,7 @@ TEST_F(GridWindow, cellEditorStoresTypedTextAndEscapeKeepsTheOld)
     editor->GetEventHandler()->ProcessEvent(esc);
     EXPECT_EQ(root->GetInfo()->GetSubItem(0), "3");
     EXPECT_EQ(seenByParent, 2);
-    Pump(50);
+    PumpUntil([&] { return grid->FindWindow(IDC_TREEGRID_CELL_EDIT) == nullptr; }, 5000);
     EXPECT_EQ(grid->FindWindow(IDC_TREEGRID_CELL_EDIT), nullptr);
 }
 

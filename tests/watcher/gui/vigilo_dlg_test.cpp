@@ -88,7 +88,7 @@ TEST(VigiloWindow, timerDrivesTheStepsUntilTheClientEndsAndTheFileIsReplaced)
     for (const std::string& box : boxes.asked)
         if (box.find("cannot proceed") == std::string::npos) ADD_FAILURE() << box;
     dialog->Destroy();
-    Pump(100);
+    EXPECT_TRUE(PumpUntilSettled()) << "the dialog was not deleted";
 }
 
 }  // namespace
