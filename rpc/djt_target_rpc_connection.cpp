@@ -13,9 +13,9 @@ CDJTTargetServerRpcConnection::CDJTTargetServerRpcConnection()
 
 CDJTTargetServerRpcConnection::~CDJTTargetServerRpcConnection() = default;
 
-long CDJTTargetServerRpcConnection::RegisterClient(const char* p1, const char* p2, DWORD* token)
+long CDJTTargetServerRpcConnection::RegisterClient(const char* client, const char* application, DWORD* token)
 {
-    void* args[] = {const_cast<char*>(p1), const_cast<char*>(p2), token};
+    void* args[] = {const_cast<char*>(client), const_cast<char*>(application), token};
     long result =
         CallServiceProcedure(*this, DJTTargetServiceTable, kDJTTargetRegisterClient, args, kServiceCallPlainSleep);
     if (result == 0 && token) SetToken(*token);

@@ -69,67 +69,67 @@ void TerminateRows(Row* rows, DWORD count)
 
 }  // namespace
 
-long CServerRpcConnection::LockGenericObjectRPC(LONG p1, LONG p2, unsigned char p3, unsigned char* p4, DWORD p5)
+long CServerRpcConnection::LockGenericObjectRPC(LONG kind, LONG objectId, unsigned char operation, unsigned char* holder, DWORD holderSize)
 {
     // The holder's name is read straight into the caller's buffer, which
     // starts empty, so that it holds a terminated text whatever the outcome.
-    if (p4) std::memset(p4, 0, p5);
-    long result = Call(kOpLockGenericObjectRPC, p1, p2, p3, p4, p5);
-    if (p4 && p5 > 0) p4[p5 - 1] = 0;
+    if (holder) std::memset(holder, 0, holderSize);
+    long result = Call(kOpLockGenericObjectRPC, kind, objectId, operation, holder, holderSize);
+    if (holder && holderSize > 0) holder[holderSize - 1] = 0;
     return result;
 }
 
-long CServerRpcConnection::LockGenericObject(LONG p1, LONG p2, unsigned char p3, char* p4, DWORD p5)
+long CServerRpcConnection::LockGenericObject(LONG kind, LONG objectId, unsigned char operation, char* holder, DWORD holderSize)
 {
-    return LockGenericObjectRPC(p1, p2, p3, reinterpret_cast<unsigned char*>(p4), p5);
+    return LockGenericObjectRPC(kind, objectId, operation, reinterpret_cast<unsigned char*>(holder), holderSize);
 }
 
-long CServerRpcConnection::RetrieveLockedJobsList(_ExportableLockedJobsInfo* p1, DWORD p2, DWORD* p3)
+long CServerRpcConnection::RetrieveLockedJobsList(_ExportableLockedJobsInfo* jobs, DWORD capacity, DWORD* count)
 {
-    long result = Call(kOpRetrieveLockedJobsList, p1, p2, p3);
-    if (result == 0) TerminateRows(p1, *p3);
+    long result = Call(kOpRetrieveLockedJobsList, jobs, capacity, count);
+    if (result == 0) TerminateRows(jobs, *count);
     return result;
 }
 
-long CServerRpcConnection::RetrieveLockedObjectList(_ExportableLockedObjectInfo* p1, DWORD p2, DWORD* p3)
+long CServerRpcConnection::RetrieveLockedObjectList(_ExportableLockedObjectInfo* objects, DWORD capacity, DWORD* count)
 {
-    long result = Call(kOpRetrieveLockedObjectList, p1, p2, p3);
-    if (result == 0) TerminateRows(p1, *p3);
+    long result = Call(kOpRetrieveLockedObjectList, objects, capacity, count);
+    if (result == 0) TerminateRows(objects, *count);
     return result;
 }
 
-long CServerRpcConnection::RISIAddAccessionNumber(LONG p1, const char* p2, _RISReportData* p3, LONG* p4)
+long CServerRpcConnection::RISIAddAccessionNumber(LONG jobId, const char* number, _RISReportData* report, LONG* count)
 {
-    long result = Call(kOpRISIAddAccessionNumber, p1, p2, p3, p4);
-    if (result == 0) TerminateRecord(*p3);
+    long result = Call(kOpRISIAddAccessionNumber, jobId, number, report, count);
+    if (result == 0) TerminateRecord(*report);
     return result;
 }
 
-long CServerRpcConnection::RISIGetAccessionNumbers(LONG p1, LONG p2, _AccessionNumberList* p3, LONG* p4)
+long CServerRpcConnection::RISIGetAccessionNumbers(LONG jobId, LONG value, _AccessionNumberList* list, LONG* risStatus)
 {
-    long result = Call(kOpRISIGetAccessionNumbers, p1, p2, p3, p4);
-    if (result == 0) TerminateRecord(*p3);
+    long result = Call(kOpRISIGetAccessionNumbers, jobId, value, list, risStatus);
+    if (result == 0) TerminateRecord(*list);
     return result;
 }
 
-long CServerRpcConnection::RISIMgtGetAccessionNumbers(LONG p1, _AccessionNumberList* p2, LONG* p3)
+long CServerRpcConnection::RISIMgtGetAccessionNumbers(LONG jobId, _AccessionNumberList* list, LONG* risStatus)
 {
-    long result = Call(kOpRISIMgtGetAccessionNumbers, p1, p2, p3);
-    if (result == 0) TerminateRecord(*p2);
+    long result = Call(kOpRISIMgtGetAccessionNumbers, jobId, list, risStatus);
+    if (result == 0) TerminateRecord(*list);
     return result;
 }
 
-long CServerRpcConnection::AccessionNumbers(LONG p1, DWORD p2, _AccessionNumberList* p3, DWORD p4)
+long CServerRpcConnection::AccessionNumbers(LONG operation, DWORD jobId, _AccessionNumberList* list, DWORD value)
 {
-    long result = Call(kOpAccessionNumbers, p1, p2, p3, p4);
-    if (result == 0) TerminateRecord(*p3);
+    long result = Call(kOpAccessionNumbers, operation, jobId, list, value);
+    if (result == 0) TerminateRecord(*list);
     return result;
 }
 
-long CServerRpcConnection::GetRemoteDictation(const char* p1, const char* p2, short p3, _RemoteDictationBlock* p4)
+long CServerRpcConnection::GetRemoteDictation(const char* site, const char* user, short kind, _RemoteDictationBlock* dictation)
 {
-    long result = Call(kOpGetRemoteDictation, p1, p2, p3, p4);
-    if (result == 0) TerminateRecord(*p4);
+    long result = Call(kOpGetRemoteDictation, site, user, kind, dictation);
+    if (result == 0) TerminateRecord(*dictation);
     return result;
 }
 

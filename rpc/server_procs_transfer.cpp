@@ -20,40 +20,40 @@ constexpr char kUseProfilePool[] = "use pool in user profile";
 
 }  // namespace
 
-long CServerRpcConnection::FRSetSelfAssignMask(const APISearchBlockDef* p1, LONG p2)
+long CServerRpcConnection::FRSetSelfAssignMask(const APISearchBlockDef* criteria, LONG user)
 {
     if (UseHttp()) {
         // The tunnel carries no null reference: the pool block stands for
         // "no block".
         APISearchBlockDef pool{};
         std::memcpy(pool.Text[0], kUseProfilePool, sizeof kUseProfilePool);
-        return Call(kOpFRSetSelfAssignMask, p1 ? p1 : &pool, p2);
+        return Call(kOpFRSetSelfAssignMask, criteria ? criteria : &pool, user);
     }
     // Over RPC the pool is asked for by sending no block.
-    const bool pool = p1 && strnlen(p1->Text[0], sizeof p1->Text[0]) == sizeof kUseProfilePool - 1 &&
-                      std::memcmp(p1->Text[0], kUseProfilePool, sizeof kUseProfilePool - 1) == 0;
-    return Call(kOpFRSetSelfAssignMask, pool ? nullptr : p1, p2);
+    const bool pool = criteria && strnlen(criteria->Text[0], sizeof criteria->Text[0]) == sizeof kUseProfilePool - 1 &&
+                      std::memcmp(criteria->Text[0], kUseProfilePool, sizeof kUseProfilePool - 1) == 0;
+    return Call(kOpFRSetSelfAssignMask, pool ? nullptr : criteria, user);
 }
 
-long CServerRpcConnection::GetFoliantProviderRoles(short p1, DWORD* p2, DWORD p3, LONG* p4, unsigned char* p5,
-                                                   DWORD p6)
+long CServerRpcConnection::GetFoliantProviderRoles(short flag, DWORD* count, DWORD width, LONG* ids, unsigned char* names,
+                                                   DWORD namesSize)
 {
-    long result = Call(kOpGetFoliantProviderRoles, p1, p2, p3, p4, p5, p6);
-    // Each role needs its id and p3 bytes of name: a needed count is capped
+    long result = Call(kOpGetFoliantProviderRoles, flag, count, width, ids, names, namesSize);
+    // Each role needs its id and width bytes of name: a needed count is capped
     // at what one answer can carry of both.
-    if (result == kListTooSmall) *p2 = std::min<DWORD>(*p2, DWORD(dcerpc::kMaxStubSize / (4 + std::max<DWORD>(p3, 1))));
+    if (result == kListTooSmall) *count = std::min<DWORD>(*count, DWORD(dcerpc::kMaxStubSize / (4 + std::max<DWORD>(width, 1))));
     return result;
 }
 
-long CServerRpcConnection::GetProfileItem(DWORD p1, DWORD p2, char* p3, LONG p4)
+long CServerRpcConnection::GetProfileItem(DWORD section, DWORD item, char* value, LONG size)
 {
-    if (!p3) return long(RPC_X_NULL_REF_POINTER);
+    if (!value) return long(RPC_X_NULL_REF_POINTER);
     // The answer needs room for at least its terminator.
-    if (p4 < 1 || uint64_t(p4) > dcerpc::kMaxStubSize) return long(RPC_X_BAD_STUB_DATA);
-    long result = Call(kOpGetProfileItem, p1, p2, p3, p4);
-    // The tunnel fills all p4 bytes: the text ends inside them.
-    p3[p4 - 1] = '\0';
-    if (result != 0) std::memset(p3, 0, size_t(p4));
+    if (size < 1 || uint64_t(size) > dcerpc::kMaxStubSize) return long(RPC_X_BAD_STUB_DATA);
+    long result = Call(kOpGetProfileItem, section, item, value, size);
+    // The tunnel fills all size bytes: the text ends inside them.
+    value[size - 1] = '\0';
+    if (result != 0) std::memset(value, 0, size_t(size));
     return result;
 }
 

@@ -38,20 +38,20 @@ long CServerRpcConnection::CallTextAnswers(uint16_t opnum, char** texts, size_t 
     return result;
 }
 
-long CServerRpcConnection::GetSQLLoginAndPasswordStrings(char* p1, char* p2)
+long CServerRpcConnection::GetSQLLoginAndPasswordStrings(char* login, char* password)
 {
-    char* texts[] = {p1, p2};
+    char* texts[] = {login, password};
     return CallTextAnswers(kOpGetSQLLoginAndPasswordStrings, texts, 2);
 }
 
-long CServerRpcConnection::GetServerUUID(char* p1)
+long CServerRpcConnection::GetServerUUID(char* uuid)
 {
-    char* texts[] = {p1};
+    char* texts[] = {uuid};
     return CallTextAnswers(kOpGetServerUUID, texts, 1);
 }
 
-long CServerRpcConnection::GetServerName(char* p1)
+long CServerRpcConnection::GetServerName(char* name)
 {
-    char* texts[] = {p1};
+    char* texts[] = {name};
     return CallTextAnswers(kOpGetServerName, texts, 1);
 }

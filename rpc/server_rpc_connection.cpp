@@ -89,28 +89,28 @@ long CServerRpcConnection::CallThroughTunnel(const ZavMainProcedure& row, void**
     return kTunnelCallers[row.tunnelCount](this, row.tunnelName, triples);
 }
 
-long CServerRpcConnection::RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5,
-                                          short p6, DWORD* p7)
+long CServerRpcConnection::RegisterClient(const char* detail, const char* registration, const char* computer, const char* login, short clientType,
+                                          short instance, DWORD* token)
 {
-    if (!p7) {
+    if (!token) {
         // Nowhere to receive the token: the connection stays unregistered.
         SetToken(0);
         return long(RPC_X_NULL_REF_POINTER);
     }
-    void* args[] = {const_cast<char*>(p1), const_cast<char*>(p2), const_cast<char*>(p3), const_cast<char*>(p4),
-                    &p5, &p6, p7};
+    void* args[] = {const_cast<char*>(detail), const_cast<char*>(registration), const_cast<char*>(computer), const_cast<char*>(login),
+                    &clientType, &instance, token};
     long result = CallMainProcedure(kOpRegisterClient, args, true);
-    SetToken(*p7);
+    SetToken(*token);
     return result;
 }
 
 long CServerRpcConnection::ExecuteBareRPCCall() { return CallMainProcedure(kOpExecuteBareRPCCall, nullptr); }
 
-long CServerRpcConnection::GetUserCountBySiteUniqueIdandClientType(LONG p1, LONG p2, LONG* p3)
+long CServerRpcConnection::GetUserCountBySiteUniqueIdandClientType(LONG site, LONG clientType, LONG* count)
 {
     // The count is the server's answer whatever the result: received in place.
     DWORD token = 0;
-    void* args[] = {&token, &p1, &p2, p3};
+    void* args[] = {&token, &site, &clientType, count};
     return CallMainProcedure(kOpGetUserCountBySiteUniqueIdandClientType, args);
 }
 

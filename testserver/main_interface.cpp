@@ -25,6 +25,7 @@
 #include "testserver/answer_script.h"
 #include "testserver/jobs_db.h"
 #include "testserver/main_handlers.h"
+#include "testserver/main_probe_interface_args.h"
 #include "testserver/main_probe_interface_rows.h"
 #include "testserver/service_checkin.h"
 #include "testserver/slot_check.h"
@@ -67,7 +68,6 @@ uint32_t FirstToken()
     return first;
 }
 
-void SetU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // "status:N" asks for the answer N; anything else for `otherwise`.
 uint32_t AskedStatus(const char* text, uint32_t otherwise)
@@ -517,18 +517,19 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         AnswerBytes(a.version, "Sonvale test server 9.5.1");
         return 0u;
     });
-    h[kServerProbeOpnum] = [&server](NdrServerFrame& f) {
-        SetU32(f.args()[0], uint32_t(server.requestCount()));
-        SetU32(f.args()[1], uint32_t(server.connectionCount()));
+    namespace probe = zav_main_probe_interface_args;
+    Handle(h, [&server](const probe::ServerProbeCounts& a) {
+        a.requests = uint32_t(server.requestCount());
+        a.connections = uint32_t(server.connectionCount());
         return 0u;
-    };
-    h[kServerLoadProbeOpnum] = [&server](NdrServerFrame& f) {
-        SetU32(f.args()[0], uint32_t(server.openConnections()));
+    });
+    Handle(h, [&server](const probe::ServerProbeLoad& a, NdrServerFrame& frame) {
+        a.connections = uint32_t(server.openConnections());
         // Not counting this call's own arguments.
-        uint64_t held = server.bufferedBytes() - f.StorageBytes();
-        SetU32(f.args()[1], held > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(held));
+        uint64_t held = server.bufferedBytes() - frame.StorageBytes();
+        a.heldBytes = held > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(held);
         return 0u;
-    };
+    });
     AddJobHandlers(h);
     AddChannelHandlers(h);
     AddTransferHandlers(h);

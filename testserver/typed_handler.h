@@ -3,7 +3,9 @@
 // { ... }) fills the slot of procedure P with a handler that reads the
 // frame through that view.  The slot is the view's own, so a handler can
 // only answer the procedure whose arguments it reads.  A lambda that takes
-// `auto` names its view: Handle<zav_x_interface_args::P>(h, lambda).
+// `auto` names its view: Handle<zav_x_interface_args::P>(h, lambda).  One
+// that needs the frame itself (its storage, not its arguments) takes it
+// second: [](const P& a, NdrServerFrame& frame).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,14 @@ template <typename C, typename R, typename A>
 struct ViewOf<R (C::*)(A)> {
     using type = std::remove_cvref_t<A>;
 };
+template <typename C, typename R, typename A>
+struct ViewOf<R (C::*)(A, NdrServerFrame&) const> {
+    using type = std::remove_cvref_t<A>;
+};
+template <typename C, typename R, typename A>
+struct ViewOf<R (C::*)(A, NdrServerFrame&)> {
+    using type = std::remove_cvref_t<A>;
+};
 }  // namespace typed_handler_detail
 
 template <typename View, typename F>
@@ -31,7 +41,10 @@ void Handle(std::vector<dcerpc::RpcHandler>& h, F f)
 {
     h.at(View::kOpnum) = [f = std::move(f)](NdrServerFrame& frame) mutable -> uint32_t {
         View view(frame);
-        return f(view);
+        if constexpr (std::is_invocable_v<F&, View&, NdrServerFrame&>)
+            return f(view, frame);
+        else
+            return f(view);
     };
 }
 

@@ -582,8 +582,9 @@ def parse_method_only(d, f, where, lineno, family):
     proc.token = d.token
     proc.opnum, proc.name, proc.family = None, f[1], family
     if f[2].strip() != '-':
-        proc.params = [parse_nullable_scalar(p.strip(), where) or parse_param(p.strip(), where)
-                       for p in f[2].split(',')]
+        proc.params = [parse_nullable_scalar(p.strip(), where, i) or parse_param(p.strip(), where, i)
+                       for i, p in enumerate(f[2].split(','), 1)]
+        resolve_names(proc, where)
     parse_options(proc, f[3] if len(f) == 4 else '', where)
     check_procedure(proc, where, d.delivery)
     if not proc.hand:
