@@ -213,8 +213,8 @@ def parse_param(text, where, index=1):
         raise DescriptionError(f'{where}: parameter "{text}" is not understood')
     p.type, paren, bracket, mods, p.name = m.group(1), m.group(2), m.group(3), m.group(4), m.group(5)
     if p.name is None:
-        p.name = f'p{index}'
-    elif not IDENT.match(p.name) or p.name in RESERVED_NAMES or p.name in SCALARS:
+        raise DescriptionError(f'{where}: parameter "{text}" has no name')
+    if not IDENT.match(p.name) or p.name in RESERVED_NAMES or p.name in SCALARS or re.fullmatch(r'p\d+', p.name):
         raise DescriptionError(f'{where}: parameter "{text}": "{p.name}" cannot name a parameter')
     if bracket is not None and bracket.startswith('size_is('):
         bracket = bracket[len('size_is('):-1]
@@ -273,16 +273,12 @@ def parse_param(text, where, index=1):
 
 
 def parse_pn(text, where, params=None):
-    """The 1-based number of the parameter that `text` names: by its name,
-    or (for a parameter that has none) as pN."""
+    """The 1-based number of the parameter that `text` names."""
     text = text.strip()
     for i, p in enumerate(params or [], 1):
         if p.name == text:
             return i
-    m = re.fullmatch(r'p(\d+)', text)
-    if not m or int(m.group(1)) < 1:
-        raise DescriptionError(f'{where}: "{text}" does not name a parameter')
-    return int(m.group(1))
+    raise DescriptionError(f'{where}: "{text}" does not name a parameter')
 
 
 def resolve_names(proc, where):
@@ -633,8 +629,10 @@ def parse_nullable_scalar(text, where, index=1):
         return None
     p = Param()
     p.dir, p.type, p.unique = words[0], words[2], True
-    p.name = words[3] if len(words) == 4 else f'p{index}'
-    if not IDENT.match(p.name) or p.name in RESERVED_NAMES or p.name in SCALARS:
+    if len(words) == 3:
+        raise DescriptionError(f'{where}: parameter "{text}" has no name')
+    p.name = words[3]
+    if not IDENT.match(p.name) or p.name in RESERVED_NAMES or p.name in SCALARS or re.fullmatch(r'p\d+', p.name):
         raise DescriptionError(f'{where}: parameter "{text}": "{p.name}" cannot name a parameter')
     return p
 

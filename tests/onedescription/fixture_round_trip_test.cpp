@@ -14,7 +14,7 @@
 #include "testserver/slot_check.h"
 
 // The one method the fixture marks as written by hand.
-long CFixtureClient::AnswerName(char* p1) { return Call(kOpAnswerName, p1); }
+long CFixtureClient::AnswerName(char* name) { return Call(kOpAnswerName, name); }
 
 namespace {
 

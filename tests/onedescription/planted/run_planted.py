@@ -80,12 +80,12 @@ def main():
     no_hello = handlers.replace(HELLO, '')
     cases = [
         ('as planted', planted, handlers, None, None),
-        ('Count removed from the description', planted.replace('1\tCount\tout DWORD\n', ''), handlers, 'compile',
+        ('Count removed from the description', planted.replace('1\tCount\tout DWORD count\n', ''), handlers, 'compile',
          'kOpCount'),
-        ('Extra added without a handler', planted + '3\tExtra\tin LONG\n', handlers, 'slots',
+        ('Extra added without a handler', planted + '3\tExtra\tin LONG value\n', handlers, 'slots',
          'interface.idl:8: Extra has no handler slot'),
-        ('Extra added and marked unanswered', planted + '3\tExtra\tin LONG\tunanswered\n', handlers, None, None),
-        ('Hello marked unanswered but answered', planted.replace('0\tHello\tin LONG', '0\tHello\tin LONG\tunanswered'),
+        ('Extra added and marked unanswered', planted + '3\tExtra\tin LONG value\tunanswered\n', handlers, None, None),
+        ('Hello marked unanswered but answered', planted.replace('0\tHello\tin LONG value', '0\tHello\tin LONG value\tunanswered'),
          handlers, 'slots', 'Hello is marked unanswered'),
         ('Hello filled by a loop', planted, handlers.replace(HELLO, FILL_LOOP), None, None),
         ('Hello filled by a typed handler', planted, handlers.replace(HELLO, TYPED_HELLO).replace(FIRST, TYPED + FIRST),
