@@ -194,7 +194,17 @@ RESERVED_NAMES = {'in', 'out', 'inout', 'unique', 'mutable', 'text',
                   'union', 'unsigned', 'using', 'virtual', 'void', 'volatile', 'while', 'kOpnum', 'kName'}
 
 
-def parse_param(text, where, index=1):
+def parse_row(proc, f, where, delivery):
+    """A procedure row's parameters and options, checked together."""
+    if f[2].strip() != '-':
+        proc.params = [parse_nullable_scalar(p.strip(), where) or parse_param(p.strip(), where)
+                       for p in f[2].split(',')]
+        resolve_names(proc, where)
+    parse_options(proc, f[3] if len(f) == 4 else '', where)
+    check_procedure(proc, where, delivery)
+
+
+def parse_param(text, where):
     p = Param()
     words = text.split()
     if not words or words[0] not in DIRS:
@@ -496,12 +506,7 @@ def parse(path, text=None):
                 raise DescriptionError(f'{where}: procedure number {proc.opnum} is already on line '
                                        f'{seen_ops[proc.opnum]}')
             seen_ops[proc.opnum] = lineno
-            if f[2].strip() != '-':
-                proc.params = [parse_nullable_scalar(p.strip(), where, i) or parse_param(p.strip(), where, i)
-                               for i, p in enumerate(f[2].split(','), 1)]
-                resolve_names(proc, where)
-            parse_options(proc, f[3] if len(f) == 4 else '', where)
-            check_procedure(proc, where, d.delivery)
+            parse_row(proc, f, where, d.delivery)
             op = d.opPrefix + (proc.op or proc.name)
             if op in seen_names:
                 raise DescriptionError(f'{where}: {op} is already on line {seen_names[op]}')
@@ -577,12 +582,7 @@ def parse_method_only(d, f, where, lineno, family):
     proc.where = where
     proc.token = d.token
     proc.opnum, proc.name, proc.family = None, f[1], family
-    if f[2].strip() != '-':
-        proc.params = [parse_nullable_scalar(p.strip(), where, i) or parse_param(p.strip(), where, i)
-                       for i, p in enumerate(f[2].split(','), 1)]
-        resolve_names(proc, where)
-    parse_options(proc, f[3] if len(f) == 4 else '', where)
-    check_procedure(proc, where, d.delivery)
+    parse_row(proc, f, where, d.delivery)
     if not proc.hand:
         raise DescriptionError(f'{where}: {proc.name} is on no procedure of this interface: its method is hand')
     return proc
@@ -621,7 +621,7 @@ def with_methods_only(d):
     return view
 
 
-def parse_nullable_scalar(text, where, index=1):
+def parse_nullable_scalar(text, where):
     """An out or inout scalar that may be null ('inout unique DWORD NAME'),
     or None for any other parameter."""
     words = text.split()
@@ -739,7 +739,7 @@ def expand_uses(path, text):
 # Code generation.
 
 def ndr_index(proc, n):
-    """The NDR parameter index of method parameter pN."""
+    """The NDR parameter index of the method's n-th parameter."""
     return n if proc.token else n - 1
 
 
@@ -770,7 +770,7 @@ def ndr_param(proc, p):
 
 
 def tunnel_descriptors(proc, n):
-    """The tunnel's descriptors of method parameter pN (check_procedure has
+    """The tunnel's descriptors of the method's n-th parameter (check_procedure has
     refused a text of a fixed size in a tunnelled procedure)."""
     p = proc.params[n - 1]
     i = ndr_index(proc, n)
