@@ -66,12 +66,10 @@ void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
         return uint32_t(std::strlen(in));
     });
     Handle(h, [](const t::TestRecord& a) {
-        TestRecord r;
-        std::memcpy(&r, &a.record, sizeof r);
+        TestRecord& r = a.record;
         r.id += 1;
         r.value *= 2;
         std::swap(r.a, r.b);
-        std::memcpy(&a.record, &r, sizeof r);
         if (a.counter) *a.counter += 1;
         a.bigger = a.big + 1;
         return 0u;
