@@ -74,11 +74,11 @@ const CClientRpcConnection* OrUnbound(const CClientRpcConnection* source)
 
 CRemoteDBConnection::CRemoteDBConnection() = default;
 
-CRemoteDBConnection::CRemoteDBConnection(const char* p1, const char* p2, const char* p3, const char* p4, short p5,
-                                         short p6)
+CRemoteDBConnection::CRemoteDBConnection(const char* detail, const char* registration, const char* computer,
+                                         const char* login, short clientType, short instance)
     : CClientRpcConnection(CLIENT_TYPE_REMOTE_DB, nullptr, nullptr, nullptr)
 {
-    RegisterClient(p1, p2, p3, p4, p5, p6);
+    RegisterClient(detail, registration, computer, login, clientType, instance);
 }
 
 CRemoteDBConnection::CRemoteDBConnection(const CClientRpcConnection* source)
@@ -116,14 +116,14 @@ long CRemoteDBConnection::Call(uint16_t mainOpnum, int mediaOpnum, void** args, 
     return CallStubWithRetry(ServerMainRpcInterface, mainOpnum, args, row->hasToken, plainSleep);
 }
 
-long CRemoteDBConnection::RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5,
-                                         short p6)
+long CRemoteDBConnection::RegisterClient(const char* detail, const char* registration, const char* computer,
+                                         const char* login, short clientType, short instance)
 {
     if (m_bBorrowed) return 0;
     DWORD token = 0;
-    void* args[] = {const_cast<char*>(p1), const_cast<char*>(p2), const_cast<char*>(p3), const_cast<char*>(p4),
-                    &p5, &p6, &token};
-    for (const char* text : {p1, p2, p3, p4})
+    void* args[] = {const_cast<char*>(detail), const_cast<char*>(registration), const_cast<char*>(computer),
+                    const_cast<char*>(login), &clientType, &instance, &token};
+    for (const char* text : {detail, registration, computer, login})
         if (!text) {
             SetToken(0);
             return long(RPC_X_NULL_REF_POINTER);
@@ -265,8 +265,9 @@ long CRemoteDBConnection::RegisterItem(DWORD* value)
     return Call(kOpRegisterItem, -1, args);
 }
 
-long CRemoteDBConnection::WriteText(DWORD* h, DWORD* other, const char* object, int p4,
-                                    unsigned char textPointerLength, int p6, int p7, LONG size, const char* data)
+long CRemoteDBConnection::WriteText(DWORD* h, DWORD* other, const char* object, int objectLength,
+                                    unsigned char textPointerLength, int firstOption, int secondOption, LONG size,
+                                    const char* data)
 {
     if (RefusesTextOperations()) return kNotOffered;
     if (!h || !other || !object) return long(RPC_X_NULL_REF_POINTER);
@@ -279,8 +280,8 @@ long CRemoteDBConnection::WriteText(DWORD* h, DWORD* other, const char* object, 
     }
     DWORD token = 0;
     DWORD n = DWORD(size);
-    void* args[] = {&token, h, other, const_cast<char*>(object), &p4, &textPointerLength,
-                    &p6,    &p7, &n,  const_cast<char*>(data)};
+    void* args[] = {&token,       h,   other, const_cast<char*>(object), &objectLength, &textPointerLength,
+                    &firstOption, &secondOption, &n, const_cast<char*>(data)};
     return Call(kOpWriteText, -1, args);
 }
 

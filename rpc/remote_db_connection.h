@@ -21,7 +21,8 @@ public:
     // Client type 9 with no protocol, address or endpoint; registers at
     // once with the six arguments (without a binding that answers -9 and
     // leaves the token 0).
-    CRemoteDBConnection(const char* p1, const char* p2, const char* p3, const char* p4, short p5, short p6);
+    CRemoteDBConnection(const char* detail, const char* registration, const char* computer, const char* login,
+                        short clientType, short instance);
     // A copy of `source` (binding, token, client type, protocol, addresses,
     // handler, retry policy) that borrows its binding.  Every call takes the
     // source's binding as it stands then, so that a reconnection of the
@@ -38,7 +39,8 @@ public:
     // 0 at once on a borrowed connection; otherwise procedure 1 (or the
     // tunnel's registration), after which the token received, or 0, is
     // the connection's token whatever the status.
-    long RegisterClient(const char* p1, const char* p2, const char* p3, const char* p4, short p5, short p6);
+    long RegisterClient(const char* detail, const char* registration, const char* computer, const char* login,
+                        short clientType, short instance);
 
     // The statement and text operations, as their family file
     // (rpc/database_statements.idl) states them, and the main interface's

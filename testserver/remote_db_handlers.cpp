@@ -1,169 +1,212 @@
 // Test equipment: the remote database channel's procedures on the server's
-// sessions, read from and answered into the call's frame by the channel's
-// parameter lists (parameter 0 the token, 1 the statement handle).
+// sessions, read from and answered into the call's frame through the
+// procedures' typed views (the token and the statement handle first).
 #include "testserver/remote_db_handlers.h"
 
 #include <chrono>
 #include <initializer_list>
-#include <cstring>
+#include <span>
 #include <string_view>
 #include <thread>
 
+#include "rpc/main_interface_args.h"
+#include "rpc/remote_db_interface_args.h"
 #include "testserver/main_interface.h"
 #include "testserver/remote_db_faults.h"
 #include "testserver/remote_db_sessions.h"
 
 namespace {
 
-uint32_t U32(void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void SetU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// The statement handle both ways, around one session operation.
-template <typename F>
-uint32_t OnHandle(NdrServerFrame& f, F op)
-{
-    uint32_t h = U32(f.args()[1]);
-    int32_t result = op(h);
-    SetU32(f.args()[1], h);
-    return uint32_t(result);
-}
-
-// Column arrays of `count` entries starting at parameter `first`, checked
-// against what the frame holds.
-bool Binds(NdrServerFrame& f, size_t countParam, size_t first, remotedb::ColumnBinds* b)
-{
-    b->count = U32(f.args()[countParam]);
-    for (size_t i = first; i < first + 3; ++i)
-        if (f.capacity(i) / 4 < b->count) return false;
-    b->columns = static_cast<const uint32_t*>(f.args()[first]);
-    b->types = static_cast<const uint32_t*>(f.args()[first + 1]);
-    b->lengths = static_cast<const uint32_t*>(f.args()[first + 2]);
-    return true;
-}
-
-std::string_view Text(NdrServerFrame& f, size_t i)
-{
-    const char* p = static_cast<const char*>(f.args()[i]);
-    return std::string_view(p, strnlen(p, f.capacity(i)));
-}
-
-void Grow(std::vector<dcerpc::RpcHandler>& h, uint16_t opnum)
-{
-    if (h.size() <= opnum) h.resize(size_t(opnum) + 1);
-}
+namespace rdb = zav_remote_db_interface_args;
+namespace mainif = zav_main_interface_args;
 
 constexpr uint32_t kBadParameter = 87;
 // What a call from a client that never registered gets, as a check-in does.
 constexpr uint32_t kNotRegistered = uint32_t(-9);
 
 // The database channel belongs to a registered client: a call whose token
-// (parameter 0) RegisterClient did not hand out runs nothing.
-void RequireRegistration(std::vector<dcerpc::RpcHandler>& h, std::initializer_list<uint16_t> ops)
+// RegisterClient did not hand out runs nothing.
+template <typename A, typename F>
+uint32_t ForRegistered(const A& a, F answer)
 {
-    for (uint16_t op : ops) {
-        if (!h[op]) continue;  // an empty slot stays empty
-        dcerpc::RpcHandler inner = std::move(h[op]);
-        h[op] = [inner](NdrServerFrame& f) { return IsRegisteredToken(U32(f.args()[0])) ? inner(f) : kNotRegistered; };
-    }
+    return IsRegisteredToken(a.token) ? answer() : kNotRegistered;
+}
+
+// A session operation on the statement handle (which goes both ways) of a
+// registered client.
+template <typename A, typename F>
+uint32_t OnHandle(const A& a, F op)
+{
+    return ForRegistered(a, [&] { return uint32_t(op(a.handle)); });
+}
+
+// The three column arrays of `count` entries, refused when one holds fewer.
+bool Binds(uint32_t count, std::span<const DWORD> columns, std::span<const DWORD> types,
+           std::span<const DWORD> lengths, remotedb::ColumnBinds* b)
+{
+    b->count = count;
+    for (std::span<const DWORD> array : {columns, types, lengths})
+        if (array.size() < count) return false;
+    b->columns = columns.data();
+    b->types = types.data();
+    b->lengths = lengths.data();
+    return true;
 }
 
 }  // namespace
 
-void AddStatementHandlers(std::vector<dcerpc::RpcHandler>& h, const RemoteDbOpnums& at)
+namespace remote_db_handlers {
+
+template <typename A>
+uint32_t DoSERB(const A& a)
 {
-    for (uint16_t op : {at.doSERB, at.exec, at.results, at.setCommand, at.closeConnection, at.bindData,
-                        at.selectNextNRows, at.readText, at.cancel, at.getErrorInformation})
-        Grow(h, op);
-    h[at.doSERB] = [](NdrServerFrame& f) {
+    return ForRegistered(a, [&] {
         remotedb::ColumnBinds b{};
-        if (!Binds(f, 3, 4, &b)) return kBadParameter;
-        std::string_view text = Text(f, 2);
-        return OnHandle(f, [&](uint32_t& handle) {
-            int32_t out[4] = {1, 1, 1, 1};
-            int32_t r = remotedb::DoSERB(handle, text, b, out);
-            for (int i = 0; i < 4; ++i) SetU32(f.args()[7 + i], uint32_t(out[i]));
-            return r;
-        });
-    };
-    h[at.exec] = [](NdrServerFrame& f) { return OnHandle(f, [](uint32_t& x) { return remotedb::Exec(x); }); };
-    h[at.results] = [](NdrServerFrame& f) { return OnHandle(f, [](uint32_t& x) { return remotedb::Results(x); }); };
-    h[at.setCommand] = [](NdrServerFrame& f) {
-        std::string_view text = Text(f, 2);
-        return OnHandle(f, [&](uint32_t& x) { return remotedb::SetCommand(x, text); });
-    };
-    h[at.closeConnection] = [](NdrServerFrame& f) {
-        return OnHandle(f, [](uint32_t& x) { return remotedb::CloseConnection(x); });
-    };
-    h[at.bindData] = [](NdrServerFrame& f) {
-        remotedb::ColumnBinds b{};
-        if (!Binds(f, 2, 3, &b)) return kBadParameter;
-        return OnHandle(f, [&](uint32_t& x) { return remotedb::BindData(x, b); });
-    };
-    h[at.selectNextNRows] = [](NdrServerFrame& f) {
-        if (const unsigned ms = remotedb::SlowRowFetchMs())
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return OnHandle(f, [&](uint32_t& x) {
-            uint32_t capacity = U32(f.args()[2]);
-            uint32_t delivered = 0;
-            int32_t r = remotedb::SelectNextNRows(x, capacity, U32(f.args()[3]), static_cast<uint8_t*>(f.args()[4]),
-                                                  f.capacity(4), delivered);
-            SetU32(f.args()[2], capacity);
-            SetU32(f.args()[5], delivered);
-            return r;
-        });
-    };
-    h[at.readText] = [](NdrServerFrame& f) {
-        return OnHandle(f, [&](uint32_t& x) {
-            uint32_t length = U32(f.args()[2]);
-            int32_t r = remotedb::ReadText(x, length, static_cast<uint8_t*>(f.args()[3]), f.capacity(3));
-            SetU32(f.args()[2], length);
-            return r;
-        });
-    };
-    h[at.cancel] = [](NdrServerFrame& f) { return OnHandle(f, [](uint32_t& x) { return remotedb::Cancel(x); }); };
-    h[at.getErrorInformation] = [](NdrServerFrame& f) {
-        return OnHandle(f, [&](uint32_t& x) {
-            int32_t number = 0;
-            int32_t r = remotedb::GetErrorInformation(x, number, static_cast<char*>(f.args()[3]), f.capacity(3));
-            SetU32(f.args()[2], uint32_t(number));
-            return r;
-        });
-    };
-    RequireRegistration(h, {at.doSERB, at.exec, at.results, at.setCommand, at.closeConnection, at.bindData,
-                            at.selectNextNRows, at.readText, at.cancel, at.getErrorInformation});
+        if (!Binds(a.count, a.columns, a.types, a.lengths, &b)) return kBadParameter;
+        int32_t out[4] = {1, 1, 1, 1};
+        int32_t r = remotedb::DoSERB(a.handle, a.statement, b, out);
+        a.first = out[0];
+        a.second = out[1];
+        a.third = out[2];
+        a.fourth = out[3];
+        return uint32_t(r);
+    });
 }
 
-void AddTextAndItemHandlers(std::vector<dcerpc::RpcHandler>& h, uint16_t registerItem, uint16_t writeText,
-                            uint16_t moreText, uint16_t sqlOk)
+template <typename A>
+uint32_t Exec(const A& a)
 {
-    for (uint16_t op : {registerItem, writeText, moreText, sqlOk}) Grow(h, op);
-    h[registerItem] = [](NdrServerFrame& f) {
-        SetU32(f.args()[1], remotedb::RegisterItem());
-        return 0u;
-    };
-    h[writeText] = [](NdrServerFrame& f) {
-        uint32_t size = U32(f.args()[8]);
-        const uint8_t* data = static_cast<const uint8_t*>(f.args()[9]);
-        if (data && f.capacity(9) < size) return kBadParameter;
-        std::string_view object = Text(f, 3);
-        return OnHandle(f, [&](uint32_t& x) {
-            uint32_t other = U32(f.args()[2]);
-            int32_t r = remotedb::WriteText(x, other, object, data, size);
-            SetU32(f.args()[2], other);
-            return r;
-        });
-    };
-    h[moreText] = [](NdrServerFrame& f) {
-        uint32_t size = U32(f.args()[2]);
-        if (f.capacity(3) < size) return kBadParameter;
-        const uint8_t* data = static_cast<const uint8_t*>(f.args()[3]);
-        return OnHandle(f, [&](uint32_t& x) { return remotedb::MoreText(x, data, size); });
-    };
-    h[sqlOk] = [](NdrServerFrame& f) { return OnHandle(f, [](uint32_t& x) { return remotedb::SQLok(x); }); };
-    RequireRegistration(h, {registerItem, writeText, moreText, sqlOk});
+    return OnHandle(a, [](uint32_t& x) { return remotedb::Exec(x); });
 }
+
+template <typename A>
+uint32_t Results(const A& a)
+{
+    return OnHandle(a, [](uint32_t& x) { return remotedb::Results(x); });
+}
+
+template <typename A>
+uint32_t SetCommand(const A& a)
+{
+    return OnHandle(a, [&](uint32_t& x) { return remotedb::SetCommand(x, a.command); });
+}
+
+template <typename A>
+uint32_t CloseConnection(const A& a)
+{
+    return OnHandle(a, [](uint32_t& x) { return remotedb::CloseConnection(x); });
+}
+
+template <typename A>
+uint32_t BindData(const A& a)
+{
+    return ForRegistered(a, [&] {
+        remotedb::ColumnBinds b{};
+        if (!Binds(a.count, a.columns, a.types, a.lengths, &b)) return kBadParameter;
+        return uint32_t(remotedb::BindData(a.handle, b));
+    });
+}
+
+template <typename A>
+uint32_t SelectNextNRows(const A& a)
+{
+    return ForRegistered(a, [&] {
+        if (const unsigned ms = remotedb::SlowRowFetchMs())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        uint32_t capacity = uint32_t(a.bytes);
+        uint32_t delivered = 0;
+        int32_t r = remotedb::SelectNextNRows(a.handle, capacity, uint32_t(a.rows), a.buffer.data(), a.buffer.size(),
+                                              delivered);
+        a.bytes = LONG(capacity);
+        a.delivered = LONG(delivered);
+        return uint32_t(r);
+    });
+}
+
+template <typename A>
+uint32_t ReadText(const A& a)
+{
+    return OnHandle(a, [&](uint32_t& x) {
+        uint32_t length = uint32_t(a.size);
+        int32_t r = remotedb::ReadText(x, length, a.buffer.data(), a.buffer.size());
+        a.size = LONG(length);
+        return r;
+    });
+}
+
+template <typename A>
+uint32_t Cancel(const A& a)
+{
+    return OnHandle(a, [](uint32_t& x) { return remotedb::Cancel(x); });
+}
+
+template <typename A>
+uint32_t GetErrorInformation(const A& a)
+{
+    return OnHandle(a, [&](uint32_t& x) {
+        int32_t number = 0;
+        int32_t r = remotedb::GetErrorInformation(x, number, a.message.data(), a.message.size());
+        a.number = number;
+        return r;
+    });
+}
+
+template <typename A>
+uint32_t RegisterItem(const A& a)
+{
+    return ForRegistered(a, [&] {
+        a.item = remotedb::RegisterItem();
+        return 0u;
+    });
+}
+
+template <typename A>
+uint32_t WriteText(const A& a)
+{
+    return ForRegistered(a, [&] {
+        uint32_t size = uint32_t(a.size);
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(a.data.data());
+        if (data && a.data.size() < size) return kBadParameter;
+        return uint32_t(remotedb::WriteText(a.handle, a.other, a.object, data, size));
+    });
+}
+
+template <typename A>
+uint32_t MoreText(const A& a)
+{
+    return ForRegistered(a, [&] {
+        uint32_t size = uint32_t(a.size);
+        if (a.data.size() < size) return kBadParameter;
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(a.data.data());
+        return uint32_t(remotedb::MoreText(a.handle, data, size));
+    });
+}
+
+template <typename A>
+uint32_t SQLok(const A& a)
+{
+    return OnHandle(a, [](uint32_t& x) { return remotedb::SQLok(x); });
+}
+
+// The views of both interfaces that carry the statement operations.
+#define ZAV_STATEMENT_HANDLER(name, mainView, remoteView)      \
+    template uint32_t name(const mainif::mainView&);           \
+    template uint32_t name(const rdb::remoteView&);
+ZAV_STATEMENT_HANDLER(DoSERB, DoSERB, DoSERB)
+ZAV_STATEMENT_HANDLER(Exec, Exec2, Exec)
+ZAV_STATEMENT_HANDLER(Results, Results2, Results)
+ZAV_STATEMENT_HANDLER(SetCommand, SetCommand2, SetCommand)
+ZAV_STATEMENT_HANDLER(CloseConnection, CloseConnection2, CloseConnection)
+ZAV_STATEMENT_HANDLER(BindData, BindData2, BindData)
+ZAV_STATEMENT_HANDLER(SelectNextNRows, SelectNextNRows2, SelectNextNRows)
+ZAV_STATEMENT_HANDLER(ReadText, ReadText2, ReadText)
+ZAV_STATEMENT_HANDLER(Cancel, Cancel2, Cancel)
+ZAV_STATEMENT_HANDLER(GetErrorInformation, GetErrorInformation2, GetErrorInformation)
+#undef ZAV_STATEMENT_HANDLER
+
+template uint32_t RegisterItem(const mainif::RegisterItem&);
+template uint32_t WriteText(const mainif::WriteText&);
+template uint32_t MoreText(const mainif::MoreText&);
+template uint32_t SQLok(const mainif::SQLok&);
+
+}  // namespace remote_db_handlers

@@ -1,21 +1,45 @@
 // Test equipment: the handlers of the remote database channel's procedures,
 // shared by the remote database interface and the main interface, whose
-// statement operations carry the same parameters under other numbers.
+// statement operations carry the same parameters under other numbers.  Each
+// is a function of the procedure's typed view, for the view of either
+// interface (remote_db_handlers.cpp makes both):
+// Handle<zav_main_interface_args::Exec2>(h, remote_db_handlers::Exec<...>).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "rpcrt/dcerpc_server.h"
+namespace remote_db_handlers {
 
-// Where each statement operation sits in an interface's handler table.
-struct RemoteDbOpnums {
-    uint16_t doSERB, exec, results, setCommand, closeConnection, bindData, selectNextNRows, readText, cancel,
-        getErrorInformation;
-};
+// The statement operations, both interfaces.
+template <typename A>
+uint32_t DoSERB(const A& a);
+template <typename A>
+uint32_t Exec(const A& a);
+template <typename A>
+uint32_t Results(const A& a);
+template <typename A>
+uint32_t SetCommand(const A& a);
+template <typename A>
+uint32_t CloseConnection(const A& a);
+template <typename A>
+uint32_t BindData(const A& a);
+template <typename A>
+uint32_t SelectNextNRows(const A& a);
+template <typename A>
+uint32_t ReadText(const A& a);
+template <typename A>
+uint32_t Cancel(const A& a);
+template <typename A>
+uint32_t GetErrorInformation(const A& a);
 
-// Fills the slots of the statement operations (the table grows to hold them).
-void AddStatementHandlers(std::vector<dcerpc::RpcHandler>& h, const RemoteDbOpnums& at);
-// The main interface's own: RegisterItem, WriteText, MoreText, SQLok.
-void AddTextAndItemHandlers(std::vector<dcerpc::RpcHandler>& h, uint16_t registerItem, uint16_t writeText,
-                            uint16_t moreText, uint16_t sqlOk);
+// The main interface's own.
+template <typename A>
+uint32_t RegisterItem(const A& a);
+template <typename A>
+uint32_t WriteText(const A& a);
+template <typename A>
+uint32_t MoreText(const A& a);
+template <typename A>
+uint32_t SQLok(const A& a);
+
+}  // namespace remote_db_handlers

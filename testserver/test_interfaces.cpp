@@ -10,16 +10,11 @@
 #include <mutex>
 
 #include "platform/seh.h"
+#include "testserver/test_interface_args.h"
+#include "testserver/test_second_interface_args.h"
+#include "testserver/typed_handler.h"
 
 namespace {
-
-uint32_t U32(void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void SetU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 std::mutex g_meetMutex;
 std::condition_variable g_meetCv;
@@ -34,21 +29,21 @@ bool g_stopping = false;
 
 void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
 {
+    namespace t = zav_test_interface_args;
     std::vector<dcerpc::RpcHandler> h(ZAV_RPC_TEST_PROCEDURE_COUNT);
-    h[kTestAdd] = [](NdrServerFrame& f) {
-        SetU32(f.args()[2], U32(f.args()[0]) + U32(f.args()[1]));
+    Handle(h, [](const t::TestAdd& add) {
+        add.sum = add.a + add.b;
         return 0u;
-    };
-    h[kTestEchoBlock] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[0]);
-        std::memcpy(f.args()[2], f.args()[1], n);
+    });
+    Handle(h, [](const t::TestEchoBlock& a) {
+        std::memcpy(a.echo.data(), a.block.data(), a.size);
         uint32_t sum = 0;
-        for (uint32_t i = 0; i < n; ++i) sum += static_cast<uint8_t*>(f.args()[1])[i];
+        for (uint32_t i = 0; i < a.size; ++i) sum += a.block[i];
         return sum;
-    };
-    h[kTestFetchBlock] = [](NdrServerFrame& f) {
-        uint32_t n = U32(f.args()[0]);
-        auto* out = static_cast<uint8_t*>(f.args()[1]);
+    });
+    Handle(h, [](const t::TestFetchBlock& a) {
+        uint32_t n = a.size;
+        uint8_t* out = a.block.data();
         // (i * 7) & 0xff repeats every 256 bytes: write the first cycle,
         // then double what is written, a few long copies instead of many
         // short ones.
@@ -60,32 +55,27 @@ void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
             done += take;
         }
         return 0u;
-    };
-    h[kTestEchoText] = [](NdrServerFrame& f) {
-        const char* in = static_cast<const char*>(f.args()[0]);
-        char* out = static_cast<char*>(f.args()[2]);
-        size_t cap = f.capacity(2);
+    });
+    Handle(h, [](const t::TestEchoText& a) {
+        const char* in = a.input;
+        char* out = a.upper.data;
+        size_t cap = a.upper.room;
         size_t n = 0;
         for (; in[n] && n + 1 < cap; ++n) out[n] = char(std::toupper(static_cast<unsigned char>(in[n])));
         if (cap) out[n] = 0;
         return uint32_t(std::strlen(in));
-    };
-    h[kTestRecord] = [](NdrServerFrame& f) {
-        TestRecord r;
-        std::memcpy(&r, f.args()[0], sizeof r);
+    });
+    Handle(h, [](const t::TestRecord& a) {
+        TestRecord& r = a.record;
         r.id += 1;
         r.value *= 2;
         std::swap(r.a, r.b);
-        std::memcpy(f.args()[0], &r, sizeof r);
-        if (f.args()[1]) SetU32(f.args()[1], U32(f.args()[1]) + 1);
-        uint64_t big;
-        std::memcpy(&big, f.args()[2], 8);
-        big += 1;
-        std::memcpy(f.args()[3], &big, 8);
+        if (a.counter) *a.counter += 1;
+        a.bigger = a.big + 1;
         return 0u;
-    };
-    h[kTestRendezvous] = [](NdrServerFrame& f) {
-        uint32_t parties = U32(f.args()[0]);
+    });
+    Handle(h, [](const t::TestRendezvous& a) {
+        uint32_t parties = a.parties;
         std::unique_lock<std::mutex> lock(g_meetMutex);
         uint32_t generation = g_generation;
         uint32_t met = ++g_inside;
@@ -98,23 +88,23 @@ void RegisterRpcTestInterfaces(dcerpc::RpcServer& server)
             if (g_generation == generation) --g_inside;
             else met = parties;
         }
-        SetU32(f.args()[1], met);
+        a.met = met;
         return 0u;
-    };
-    h[kTestRaise] = [](NdrServerFrame& f) -> uint32_t { RaiseException(U32(f.args()[0])); };
-    h[kTestSilent] = [](NdrServerFrame& f) {
-        uint32_t seconds = std::min<uint32_t>(U32(f.args()[0]), 60);
+    });
+    Handle(h, [](const t::TestRaise& a) -> uint32_t { RaiseException(a.code); });
+    Handle(h, [](const t::TestSilent& a) {
+        uint32_t seconds = std::min<uint32_t>(a.seconds, 60);
         std::unique_lock<std::mutex> lock(g_silentMutex);
         g_silentCv.wait_for(lock, std::chrono::seconds(seconds), [] { return g_stopping; });
         return 0u;
-    };
+    });
     server.RegisterInterface(kRpcTestInterface, std::move(h));
 
     std::vector<dcerpc::RpcHandler> second(ZAV_RPC_TEST_SECOND_PROCEDURE_COUNT);
-    second[kSecondTwice] = [](NdrServerFrame& f) {
-        SetU32(f.args()[1], U32(f.args()[0]) * 2);
+    Handle(second, [](const zav_test_second_interface_args::TestTwice& a) {
+        a.twice = a.value * 2;
         return 0u;
-    };
+    });
     server.RegisterInterface(kRpcTestSecondInterface, std::move(second));
 }
 

@@ -1049,10 +1049,13 @@ def view_member(p, i):
         if p.size:
             # A record known by its size only: its bytes.
             return f'std::span<{const}uint8_t>', f'zav_ndr_view::Bytes<{const}uint8_t>(f, {i}, {p.size})'
+        # Records are named from the global namespace: a view is named after
+        # its procedure, and may be named as a record of its own is.
+        t = f'{const}::{p.type}'
         if p.unique:
-            return f'{const}{p.type}*', f'zav_ndr_view::MaybePlace<{const}{p.type}>(f, {i})'
-        return f'{const}{p.type}&', f'zav_ndr_view::Place<{const}{p.type}>(f, {i})'
-    elem = view_scalar(p) if p.type in SCALARS else p.type
+            return f'{t}*', f'zav_ndr_view::MaybePlace<{t}>(f, {i})'
+        return f'{t}&', f'zav_ndr_view::Place<{t}>(f, {i})'
+    elem = view_scalar(p) if p.type in SCALARS else f'::{p.type}'
     if p.form == 'fixed':
         return f'std::span<{const}{elem}, {p.fixed}>', f'zav_ndr_view::Fixed<{const}{elem}, {p.fixed}>(f, {i})'
     return f'std::span<{const}{elem}>', f'zav_ndr_view::Array<{const}{elem}>(f, {i})'
