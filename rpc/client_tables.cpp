@@ -5,6 +5,7 @@
 // in a layer above).
 #include "rpc/client_tables.h"
 
+#include "rpc/au_interface_uuid.h"
 #include "rpc/djt_interface_identity.h"
 #include "rpc/main_interface_identity.h"
 #include "rpc/transcoder_interface_identity.h"
@@ -36,7 +37,7 @@ const UuidNameRow g_uuidNames[] = {
     {"83618180-4c90-11d1-9bab-00a02456c79d", "Server: Extention API"},
     {"00afda76-69e3-11d3-8c08-006008a96710", "Server: Tevra"},
     {"40760e50-3a26-11d2-8f87-0020afc76479", "Tevra: Main"},
-    {"03434f7c-1e87-11d3-8bf3-006008a96710", "AutoUpgrade: Main"},
+    {kAutoUpgradeRpcInterfaceUuid, "AutoUpgrade: Main"},
     {nullptr, "VR: Main", &VRRpcInterface},
     {nullptr, "DJT: Main", &DJTRpcInterface},
     {"069181b1-155d-11d4-ba95-00105a177247", "DB: Connection"},

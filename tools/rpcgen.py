@@ -1121,6 +1121,7 @@ def main(argv=None):
     ap.add_argument('--args-namespace', default='zav_generated_args')
     ap.add_argument('--slots')
     ap.add_argument('--slots-namespace', default='zav_generated_slots')
+    ap.add_argument('--uuid-text', help="the interface's UUID as a text constant")
     ap.add_argument('--identity-header', help="the declarations of the interface's record and tables")
     ap.add_argument('--identity-source', help='their definitions')
     ap.add_argument('--identity-include', default='', help='how the definitions include the declarations')
@@ -1150,9 +1151,17 @@ def main(argv=None):
         write(a.args, gen_args(d, a.args_namespace, a.opnums_header))
     if a.slots:
         write(a.slots, gen_slots(d, a.slots_namespace))
-    if (a.identity_header or a.identity_source) and write_identity(d, a):
+    if (a.identity_header or a.identity_source or a.uuid_text) and write_identity(d, a):
         return 1
     return 0
+
+
+def gen_uuid_text(d):
+    """The interface's UUID as text, for a layer below the one that holds
+    its record."""
+    symbol, uuid = d.interface[0], d.interface[1]
+    return (banner(d, "The interface's UUID") + '#pragma once\n\n'
+            f'inline constexpr char k{symbol}Uuid[] = "{uuid}";\n')
 
 
 def write_identity(d, a):
@@ -1163,6 +1172,8 @@ def write_identity(d, a):
     if a.identity_header:
         write(a.identity_header, gen_identity_header(d, a.opnums_header, a.rows_header, a.rows_namespace,
                                                      a.identity_export, a.identity_inline))
+    if a.uuid_text:
+        write(a.uuid_text, gen_uuid_text(d))
     if a.identity_source and not a.identity_inline:
         write(a.identity_source, gen_identity_source(d, a.identity_include, a.rows_header, a.rows_namespace))
     return 0
