@@ -8,7 +8,7 @@ import sys
 import tempfile
 
 HEAD = 'opnums\tOps\tOP_COUNT\t10\nfamily\tf\t0\t_X_\n'
-UUID = '5c2e7a1e-3b6f-4d0a-9c1e-7e57ed000001'
+UUID = '0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d'
 
 # (what is wrong, the rows after HEAD, the line named, a word of the message)
 CASES = [
