@@ -28,6 +28,6 @@ constexpr DWORD ZAV_RIS_JOBS_FIRST_ROWS = 10;
 ZAV_API long RetrieveAllLockedJobs(CServerRpcConnection& c, std::vector<_ExportableLockedJobsInfo>* rows);
 ZAV_API long RetrieveAllLockedObjects(CServerRpcConnection& c, std::vector<_ExportableLockedObjectInfo>* rows);
 // The jobs of accession number `accession`; *status is the RIS status of
-// the last call (in/out, as RISIGetJobNumber's p5).
+// the last call (in/out, as RISIGetJobNumber's risStatus).
 ZAV_API long RISIGetAllJobNumbers(CServerRpcConnection& c, const char* accession, std::vector<_RISIJobIdList>* rows,
                                   LONG* status);

@@ -17,8 +17,8 @@
 //   CheckinWithServer, CheckinWithServerWithActivity  -9 from a token not
 //                     handed out by this run, else 0, or the check-in
 //                     script's answers (testserver/service_checkin.h)
-//   GetUserCountBySiteUniqueIdandClientType  p3 = the token it was sent,
-//                     answers p1 - p2
+//   GetUserCountBySiteUniqueIdandClientType  count = the token it was
+//                     sent, answers site - clientType
 //   UploadMSINFOLog   answers the byte count when the name is not empty, else
 //                     -1; the bytes are kept as service_checkin.h says
 //   UploadEnvironmentData  1 with a record, 0 without
@@ -54,11 +54,11 @@
 //                     features 7 and 49, else 1
 //   ReportEvent, AuditLog, RedirectServerSink, FlagClientForLogfileUpload
 //                     0, or N for a first text "status:N" (ReportEvent:
-//                     p6); AuditLog answers 87 for a kind above 2
-//   GetClientStatus   0 and p2 = 1 for a name registered before, else 1
-//   SetTraceDumpMask  p1 = the mask in force (first 0x11); a non-zero p2
-//                     sets the mask sent
-//   RetrieveBurningPassword  4242 for p1 = 0, else 87; AuthenticateBurn
+//                     text1); AuditLog answers 87 for a kind above 2
+//   GetClientStatus   0 and status = 1 for a name registered before, else 1
+//   SetTraceDumpMask  mask = the mask in force (first 0x11); a non-zero
+//                     set sets the mask sent
+//   RetrieveBurningPassword  4242 for a number 0, else 87; AuthenticateBurn
 //                     0 for 4242, else 5
 //   GetRpcStatsCount  3
 //   GetClientList / GetUnlockedClientList  3 / 2 rows "station-a"... up to
@@ -66,7 +66,7 @@
 //                     capacity
 //   GetSQLLoginAndPassword / GetSQLsaLoginAndPassword  "zavuser" /
 //                     "zavadmin", "zavdb", 1433
-//   GetRpcStats       p1 rows "Procedure n" with 10 n calls
+//   GetRpcStats       `rows` rows "Procedure n" with 10 n calls
 //   AreServerFeaturesEnabled  1 for features 7 and 49, else 0
 //   GetServerUUID / GetServerName  "8d3f2a10-5b7c-4e21-9a0f-3c6d1e2b4a55" /
 //                     "ZAV-TEST-SERVER-01"; GetSQLLoginAndPasswordStrings

@@ -21,13 +21,13 @@
 //                        A = 99 fills the whole buffer with 'x' and no NUL
 //     LogoffAndShutdownClient  the token is forgotten; 0
 //     UserGetFirst / UserGetNext  the users "jdoe" ("Jane Doe") and
-//                        "asmith" ("Alan Smith") with Flag = p1, starting at
-//                        the login p2 (none or empty: the first); 18 past
+//                        "asmith" ("Alan Smith") with Flag = flag, starting at
+//                        the login (none or empty: the first); 18 past
 //                        the last or for an unknown login
 //   Transcoder
 //     Testit 0;  RedirectSinkTo 0, or N for "status:N"
-//     TranscodeFile      lengths: 10000 * |p1| + 100 * |p2| + |p3|
-//     TranscodeFileInPlace  100 * |p1| + |p2|
+//     TranscodeFile      lengths: 10000 * |source| + 100 * |target| + |format|
+//     TranscodeFileInPlace  100 * |file| + |format|
 //     EncryptFileA / DecryptFileA  every byte + 7 / - 7, answers n; a file
 //                        "status:N" answers N and leaves the bytes
 //   Voice response (selector 2)
