@@ -41,22 +41,30 @@ T* MaybePlace(NdrServerFrame& f, size_t i)
 // An in text: never null unless it is unique.
 inline const char* InText(NdrServerFrame& f, size_t i) { return static_cast<const char*>(f.args()[i]); }
 
+// As much of `text` as `room` bytes at `data` hold, with a terminator and
+// the rest zeroed; false when it was cut (or there is no room at all).
+inline bool PutText(char* data, size_t room, std::string_view text)
+{
+    if (room == 0) return text.empty();
+    size_t n = text.size() < room ? text.size() : room - 1;
+    std::memset(data, 0, room);
+    std::memcpy(data, text.data(), n);
+    return n == text.size();
+}
+
+// A text answered into a byte array.
+inline bool PutText(std::span<uint8_t> to, std::string_view text)
+{
+    return PutText(reinterpret_cast<char*>(to.data()), to.size(), text);
+}
+
 // A text answered into the frame's buffer: `room` bytes, terminator
 // included (for an in/out text, the caller's text is there on entry).
 struct TextPlace {
     char* data = nullptr;
     size_t room = 0;
 
-    // As much of `text` as the room holds, with a terminator and the rest
-    // zeroed; false when it was cut (or there is no room at all).
-    bool Put(std::string_view text) const
-    {
-        if (room == 0) return text.empty();
-        size_t n = text.size() < room ? text.size() : room - 1;
-        std::memset(data, 0, room);
-        std::memcpy(data, text.data(), n);
-        return n == text.size();
-    }
+    bool Put(std::string_view text) const { return PutText(data, room, text); }
 };
 
 inline TextPlace Text(NdrServerFrame& f, size_t i) { return {static_cast<char*>(f.args()[i]), f.capacity(i)}; }

@@ -73,14 +73,6 @@ uint32_t AskedStatus(const char* text, uint32_t otherwise)
     return uint32_t(int32_t(std::strtol(text + 7, nullptr, 10)));
 }
 
-// An answer into a byte buffer: as much of `text` as it holds, with a
-// terminator.
-void AnswerBytes(std::span<uint8_t> to, const std::string& text)
-{
-    if (to.empty()) return;
-    CopyText(reinterpret_cast<char*>(to.data()), to.size(), text.c_str());
-}
-
 struct State {
     std::mutex mutex;
     std::map<int32_t, _ExternalChannelData> channels;
@@ -440,16 +432,16 @@ void AddChannelHandlers(std::vector<dcerpc::RpcHandler>& h)
         if (a.count > a.fields.size()) return kRefused;
         std::string text;
         for (uint32_t i = 0; i < a.count; ++i) text += "field:" + std::to_string(a.fields[i]) + ";";
-        AnswerBytes(a.answer, text);
+        zav_ndr_view::PutText(a.answer, text);
         return 0u;
     });
     Handle(h, [](const main::DownloadVoiceFormLibrarySelections& a) {
-        AnswerBytes(a.answer, "Radiology;Cardiology;Orthopedics");
+        zav_ndr_view::PutText(a.answer, "Radiology;Cardiology;Orthopedics");
         return 0u;
     });
     Handle(h, [](const main::DownloadVoiceFormLibraryStrings& a) {
         if (a.library < 1 || a.library > 3) return kRefused;
-        AnswerBytes(a.answer, "Library " + std::to_string(a.library) + ": Findings|Impression|Plan");
+        zav_ndr_view::PutText(a.answer, "Library " + std::to_string(a.library) + ": Findings|Impression|Plan");
         return 0u;
     });
 }

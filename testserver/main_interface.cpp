@@ -265,14 +265,6 @@ uint32_t FillGrowingList(std::span<Row> rows, uint32_t capacity, DWORD& filled, 
     return 0;
 }
 
-// A text into a byte buffer: as much of `text` as it holds, with a
-// terminator.
-void AnswerBytes(std::span<uint8_t> to, const char* text)
-{
-    if (to.empty()) return;
-    CopyText(reinterpret_cast<char*>(to.data()), to.size(), text);
-}
-
 }  // namespace
 
 const NdrInterface& ServerMainTestInterface()
@@ -514,7 +506,7 @@ void RegisterMainInterface(dcerpc::RpcServer& server)
         return named;
     });
     Handle(h, [](const main::GetServerVersionData& a) {
-        AnswerBytes(a.version, "Sonvale test server 9.5.1");
+        zav_ndr_view::PutText(a.version, "Sonvale test server 9.5.1");
         return 0u;
     });
     namespace probe = zav_main_probe_interface_args;

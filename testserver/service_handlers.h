@@ -70,9 +70,6 @@ uint32_t ServiceSampleDigest(const void* data, size_t size);
 
 // Small helpers of the handler files.
 namespace service_sample {
-uint32_t U32(const void* p);
-uint16_t U16(const void* p);
-void SetU32(void* p, uint32_t v);
 // "status:N" asks for the answer N; anything else for `otherwise`.
 uint32_t AskedStatus(const char* text, uint32_t otherwise);
 uint32_t Length(const void* text);

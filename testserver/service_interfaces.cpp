@@ -43,22 +43,6 @@ uint32_t ServiceSampleDigest(const void* data, size_t size)
 
 namespace service_sample {
 
-uint32_t U32(const void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint16_t U16(const void* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-void SetU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 uint32_t AskedStatus(const char* text, uint32_t otherwise)
 {
     if (!text || std::strncmp(text, "status:", 7) != 0) return otherwise;
